@@ -1,0 +1,139 @@
+// The script object interfaces and the value record that every library speaks.
+#pragma once
+
+#include <cstdint>
+
+#include "common/visibility.h"
+
+class IScriptObject;
+class IScriptString;
+
+// Value type codes.
+enum VmType : int32_t {
+  VT_NONE = 0,
+  VT_CHAR = 1,
+  VT_BOOL = 2,
+  VT_INT = 3,
+  VT_LONG = 4,
+  VT_DOUBLE = 5,
+  VT_OBJECT = 6,
+  VT_STRING = 7,
+};
+
+// The 16-byte value record: type, four zero bytes, eight bytes of payload.
+// It carries no reference of its own; VmDataImpl is the owning form.
+struct _vm_data {
+  int32_t type;
+  int32_t reserved;
+  union {
+    int8_t c;
+    bool b;
+    int32_t i;
+    int64_t l;
+    double d;
+    IScriptObject* o;
+    IScriptString* s;
+    uint64_t raw;
+  };
+};
+static_assert(sizeof(_vm_data) == 16, "the value record is exactly 16 bytes");
+
+inline _vm_data MakeVm(int32_t type, uint64_t raw = 0) {
+  _vm_data v;
+  v.type = type;
+  v.reserved = 0;
+  v.raw = raw;
+  return v;
+}
+inline _vm_data VmInt(int32_t i) { _vm_data v = MakeVm(VT_INT); v.i = i; return v; }
+inline _vm_data VmLong(int64_t l) { _vm_data v = MakeVm(VT_LONG); v.l = l; return v; }
+inline _vm_data VmDouble(double d) { _vm_data v = MakeVm(VT_DOUBLE); v.d = d; return v; }
+inline _vm_data VmBool(bool b) { _vm_data v = MakeVm(VT_BOOL); v.b = b; return v; }
+inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return v; }
+inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
+inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
+inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
+
+// Operation order is part of every cross-library contract.
+class VY_SHARED IScriptUnknown {
+ public:
+  virtual int32_t AddRef() = 0;
+  virtual int32_t Release() = 0;
+  virtual int32_t Unref() = 0;
+  virtual const char* GetTypeName() = 0;
+  virtual int32_t IsObject() = 0;
+  virtual int32_t IsUserObject() = 0;
+  virtual int32_t IsCollection() = 0;
+  virtual int32_t IsEnumable() = 0;
+
+ protected:
+  ~IScriptUnknown() = default;
+};
+
+class VY_SHARED IScriptObject : public IScriptUnknown {
+ public:
+  virtual _vm_data* GetProp(_vm_data* out, const char* name) = 0;
+  virtual void SetProp(const char* name, _vm_data value) = 0;
+  virtual _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) = 0;
+  virtual IScriptString* ToString() = 0;
+  virtual int32_t CanOperate(int32_t op) = 0;
+  virtual int32_t GetMemberVarCount() = 0;
+  virtual IScriptString* GetMemberVar(int32_t index) = 0;
+  virtual int32_t GetMemberFunctionCount() = 0;
+  virtual IScriptString* GetMemberFunction(int32_t index) = 0;
+  virtual _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) = 0;
+
+ protected:
+  ~IScriptObject() = default;
+};
+
+class VY_SHARED IScriptCollection : public IScriptObject {
+ public:
+  virtual _vm_data* GetArrayProp(_vm_data* out, _vm_data key) = 0;
+  virtual void SetArrayProp(_vm_data key, _vm_data value) = 0;
+  virtual int32_t GetCount() = 0;
+  virtual void Clear() = 0;
+  virtual void Add(_vm_data value) = 0;
+  virtual void Remove(_vm_data key) = 0;
+
+ protected:
+  ~IScriptCollection() = default;
+};
+
+class VY_SHARED IScriptEnumable : public IScriptCollection {
+ public:
+  virtual _vm_data* Iterator(_vm_data* out) = 0;
+  virtual _vm_data* NextIterator(_vm_data* out, _vm_data iterator) = 0;
+  virtual _vm_data* Each(_vm_data* out, _vm_data iterator) = 0;
+  virtual bool IsEnd(_vm_data iterator) = 0;
+  virtual void RemoveIterator(_vm_data iterator) = 0;
+
+ protected:
+  ~IScriptEnumable() = default;
+};
+
+class VY_SHARED IScriptString : public IScriptUnknown {
+ public:
+  virtual const char* c_str() = 0;
+  virtual void Assign(const char* text) = 0;
+  virtual char* Alloc(int32_t n) = 0;
+
+ protected:
+  ~IScriptString() = default;
+};
+
+class VY_SHARED IScriptException : public IScriptObject {
+ public:
+  virtual int32_t GetCode() = 0;
+  virtual const char* GetDescription() = 0;
+
+ protected:
+  ~IScriptException() = default;
+};
+
+// Operator codes shared by the engine and every object's operator operation.
+enum ScriptOperator : int32_t {
+  OP_ADD = 1, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_BITAND, OP_BITOR, OP_BITNOT, OP_XOR,
+  OP_AND, OP_OR, OP_NOT, OP_INC, OP_DEC, OP_SHL, OP_SHR, OP_LT, OP_LE, OP_GT, OP_GE,
+  OP_EQ, OP_NE, OP_ASSIGN,
+};

@@ -1,0 +1,77 @@
+// Default answers of the script object bases.
+#include "common/script_object_impl.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/script_exception.h"
+#include "common/script_string_impl.h"
+
+void ThrowNotImplementedProp(const char* verb, const char* type, const char* name) {
+  ThrowErrorF("%s %s.%s not implement!", verb, type, name ? name : "(null)");
+}
+
+void ThrowNotImplementedCall(const char* type, const char* name) {
+  ThrowErrorF("%s.%s() not implement!", type, name ? name : "(null)");
+}
+
+void ThrowNotImplementedIndex(const char* verb, const char* type) {
+  ThrowErrorF("%s %s[] not implement!", verb, type);
+}
+
+IScriptString* NewEmptyScriptString() { return new IScriptStringImpl; }
+
+IScriptString* AddressText(const void* object) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", object);
+  IScriptStringImpl* s = new IScriptStringImpl;
+  s->Assign(text);
+  return s;
+}
+
+namespace {
+
+bool Is(const char* name, const char* method) { return std::strcmp(name, method) == 0; }
+
+int32_t IntArgument(int32_t argc, const _vm_data* argv) {
+  if (argc < 1) ThrowError("missing arg");
+  if (argv[0].type != VT_INT) ThrowError("wrong data type");
+  return argv[0].i;
+}
+
+}  // namespace
+
+_vm_data* CallObjectDefaults(IScriptObject* self, _vm_data* out, const char* name, int32_t argc,
+                             _vm_data* argv) {
+  if (name) {
+    if (Is(name, "ToString")) {
+      *out = VmString(self->ToString());
+      return out;
+    }
+    if (Is(name, "GetMemberVarCount")) {
+      *out = VmInt(self->GetMemberVarCount());
+      return out;
+    }
+    if (Is(name, "GetMemberVar")) {
+      *out = VmString(self->GetMemberVar(IntArgument(argc, argv)));
+      return out;
+    }
+    if (Is(name, "GetMemberFunctionCount")) {
+      *out = VmInt(self->GetMemberFunctionCount());
+      return out;
+    }
+    if (Is(name, "GetMemberFunction")) {
+      *out = VmString(self->GetMemberFunction(IntArgument(argc, argv)));
+      return out;
+    }
+  }
+  ThrowNotImplementedCall(self->GetTypeName(), name);
+}
+
+_vm_data* CallCollectionDefaults(IScriptObject* self, _vm_data* out, const char* name) {
+  if (name && Is(name, "ToString")) {
+    *out = VmString(self->ToString());
+    return out;
+  }
+  ThrowNotImplementedCall(self->GetTypeName(), name);
+}

@@ -1,0 +1,42 @@
+// Counted string objects.
+#include "common/script_string_impl.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/script_exception.h"
+
+int32_t IScriptStringImpl::AddRef() { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+int32_t IScriptStringImpl::Release() {
+  int32_t n = count_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (n == 0) delete this;
+  return n;
+}
+
+int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
+
+IScriptStringImpl::~IScriptStringImpl() { delete[] buffer_; }
+
+void IScriptStringImpl::Assign(const char* text) {
+  if (text == buffer_ && text != nullptr) return;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  if (!text || !*text) return;
+  size_t n = std::strlen(text);
+  char* copy = new (std::nothrow) char[n + 1];
+  if (!copy) ThrowError("out of memory");
+  std::memcpy(copy, text, n + 1);
+  buffer_ = copy;
+}
+
+char* IScriptStringImpl::Alloc(int32_t n) {
+  delete[] buffer_;
+  buffer_ = nullptr;
+  if (n < 0) return nullptr;
+  char* fresh = new (std::nothrow) char[size_t(n) + 1];
+  if (!fresh) return nullptr;
+  fresh[0] = 0;
+  buffer_ = fresh;
+  return buffer_;
+}

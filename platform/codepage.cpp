@@ -1,0 +1,176 @@
+// Code-page conversion over iconv; one set of handles per thread, since iconv
+// descriptors carry state and must not be shared.
+#include "platform/codepage.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts the input; an unconvertible or malformed character is replaced by
+  // `replacement` and skipped as a unit of `skip` input bytes at a time.
+  std::string Run(const char* in, size_t inLeft, std::string_view replacement,
+                  size_t (*skip)(const char*, size_t)) {
+    std::string out;
+    out.resize(inLeft * 2 + 16);
+    char* inPtr = const_cast<char*>(in);
+    size_t outUsed = 0;
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+      char* outPtr = out.data() + outUsed;
+      size_t outLeft = out.size() - outUsed;
+      size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      outUsed = out.size() - outLeft;
+      if (r != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      // EILSEQ or EINVAL: replace one character and go on behind it.
+      size_t n = skip(inPtr, inLeft);
+      inPtr += n;
+      inLeft -= n;
+      out.resize(std::max(out.size(), outUsed + replacement.size() + inLeft * 2 + 16));
+      out.replace(outUsed, replacement.size(), replacement);
+      outUsed += replacement.size();
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(outUsed);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+size_t SkipAnsiChar(const char* p, size_t left) {
+  unsigned char lead = static_cast<unsigned char>(p[0]);
+  if (lead >= 0x81 && lead <= 0xFE && left >= 2) {
+    unsigned char trail = static_cast<unsigned char>(p[1]);
+    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
+  }
+  return 1;
+}
+
+size_t SkipUtf16Char(const char* p, size_t left) {
+  if (left < 2) return left;
+  unsigned hi = static_cast<unsigned char>(p[1]);
+  bool highSurrogate = hi >= 0xD8 && hi <= 0xDB;
+  if (highSurrogate && left >= 4) {
+    unsigned hi2 = static_cast<unsigned char>(p[3]);
+    if (hi2 >= 0xDC && hi2 <= 0xDF) return 4;
+  }
+  return 2;
+}
+
+size_t SkipUtf8Char(const char* p, size_t left) {
+  unsigned char lead = static_cast<unsigned char>(p[0]);
+  size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (n > left) return left;
+  for (size_t i = 1; i < n; ++i) {
+    if ((static_cast<unsigned char>(p[i]) & 0xC0) != 0x80) return i;
+  }
+  return n;
+}
+
+struct Converters {
+  Converter ansiToWide{"UTF-16LE", "CP936"};
+  Converter wideToAnsi{"CP936", "UTF-16LE"};
+  Converter ansiToUtf8{"UTF-8", "CP936"};
+  Converter utf8ToAnsi{"CP936", "UTF-8"};
+};
+
+Converters& ThreadConverters() {
+  thread_local Converters converters;
+  return converters;
+}
+
+bool IsAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+const char kWideQuestion[2] = {'?', 0};
+
+}  // namespace
+
+std::u16string AnsiToWide(std::string_view ansi) {
+  std::u16string wide;
+  if (IsAscii(ansi)) {
+    wide.assign(ansi.begin(), ansi.end());
+    return wide;
+  }
+  std::string bytes = ThreadConverters().ansiToWide.Run(
+      ansi.data(), ansi.size(), std::string_view(kWideQuestion, 2), SkipAnsiChar);
+  wide.resize(bytes.size() / 2);
+  for (size_t i = 0; i < wide.size(); ++i) {
+    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+  }
+  return wide;
+}
+
+std::string WideToAnsi(std::u16string_view wide) {
+  bool ascii = true;
+  for (char16_t c : wide) ascii = ascii && c < 0x80;
+  if (ascii) return std::string(wide.begin(), wide.end());
+  std::string bytes(wide.size() * 2, '\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    bytes[2 * i] = static_cast<char>(wide[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<char>(wide[i] >> 8);
+  }
+  return ThreadConverters().wideToAnsi.Run(bytes.data(), bytes.size(), "?", SkipUtf16Char);
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  if (IsAscii(ansi)) return std::string(ansi);
+  return ThreadConverters().ansiToUtf8.Run(ansi.data(), ansi.size(), "?", SkipAnsiChar);
+}
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  return ThreadConverters().utf8ToAnsi.Run(utf8.data(), utf8.size(), "?", SkipUtf8Char);
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
+    else return false;
+    if (i + n >= bytes.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      unsigned char t = static_cast<unsigned char>(bytes[i + k]);
+      if ((t & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    bool overlong = (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000);
+    bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    if (overlong || surrogate || cp > 0x10FFFF) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+}  // namespace platform
