@@ -1,0 +1,258 @@
+// Applying an operator to two values, and the conversions the operators use.
+#include "script/runtime/operators.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "script/runtime/compile_exception.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* message) { ThrowCompileError(0, 0, message); }
+
+const char kDivideByZero[] = "被0除";
+
+bool IsComparison(int32_t code) { return code >= OP_LT && code <= OP_NE; }
+
+// A double outside the target range goes to the nearest limit; NaN has no
+// nearest limit and reads as 0.
+template <class Int>
+Int TruncateDouble(double d) {
+  if (std::isnan(d)) return 0;
+  if (d <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+  // max() rounds up to a power of two as a double, which is itself out of range.
+  if (d >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
+  return static_cast<Int>(d);
+}
+
+// Shift counts use only the low 8 bits of the right operand.
+int32_t ShiftCount(int64_t b) { return static_cast<int32_t>(b & 0xFF); }
+
+template <class Int>
+bool Compare(Int a, Int b, int32_t code) {
+  switch (code) {
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_EQ: return a == b;
+    default: return a != b;
+  }
+}
+
+// Two's complement arithmetic without undefined behaviour, for int32 and int64.
+template <class Int>
+Int ComputeInteger(Int a, Int b, int32_t code) {
+  using U = std::make_unsigned_t<Int>;
+  constexpr int kBits = std::numeric_limits<U>::digits;
+  switch (code) {
+    case OP_ADD: return static_cast<Int>(static_cast<U>(a) + static_cast<U>(b));
+    case OP_SUB: return static_cast<Int>(static_cast<U>(a) - static_cast<U>(b));
+    case OP_MUL: return static_cast<Int>(static_cast<U>(a) * static_cast<U>(b));
+    case OP_DIV:
+      if (b == 0) Fail(kDivideByZero);
+      // The minimum divided by -1 wraps to itself instead of trapping.
+      if (b == -1) return static_cast<Int>(U(0) - static_cast<U>(a));
+      return a / b;
+    case OP_MOD:
+      if (b == 0) Fail(kDivideByZero);
+      if (b == -1) return 0;
+      return a % b;
+    case OP_BITAND: return a & b;
+    case OP_BITOR: return a | b;
+    case OP_XOR: return a ^ b;
+    case OP_BITNOT: return ~b;
+    case OP_AND: return (a != 0 && b != 0) ? 1 : 0;
+    case OP_OR: return (a != 0 || b != 0) ? 1 : 0;
+    case OP_NOT: return b == 0 ? 1 : 0;
+    case OP_INC: return static_cast<Int>(static_cast<U>(b) + 1);
+    case OP_DEC: return static_cast<Int>(static_cast<U>(b) - 1);
+    case OP_SHL: {
+      int32_t n = ShiftCount(b);
+      if (n >= kBits) return 0;
+      return static_cast<Int>(static_cast<U>(a) << n);
+    }
+    case OP_SHR: {
+      int32_t n = ShiftCount(b);
+      if (n >= kBits) return a < 0 ? -1 : 0;
+      return a >> n;
+    }
+    default: Fail("invalid operation");
+  }
+}
+
+VmDataImpl IntegerResult(int32_t v) { return VmDataImpl(VmInt(v)); }
+VmDataImpl IntegerResult(int64_t v) { return VmDataImpl(VmLong(v)); }
+
+template <class Int>
+VmDataImpl EvaluateInteger(Int a, Int b, int32_t code) {
+  if (IsComparison(code)) return VmDataImpl(VmInt(Compare(a, b, code) ? 1 : 0));
+  return IntegerResult(ComputeInteger(a, b, code));
+}
+
+double ComputeDouble(double a, double b, int32_t code) {
+  switch (code) {
+    case OP_ADD: return a + b;
+    case OP_SUB: return a - b;
+    case OP_MUL: return a * b;
+    case OP_DIV:
+      if (b == 0) Fail(kDivideByZero);
+      return a / b;
+    case OP_MOD: {
+      if (b == 0) Fail(kDivideByZero);
+      int64_t divisor = TruncateDouble<int64_t>(b);
+      // A divisor that truncates to 0 has no integer remainder; the real one is the closest.
+      if (divisor == 0) return std::fmod(a, b);
+      return static_cast<double>(ComputeInteger<int64_t>(TruncateDouble<int64_t>(a), divisor, OP_MOD));
+    }
+    case OP_BITAND:
+    case OP_BITOR:
+    case OP_XOR:
+    case OP_BITNOT:
+    case OP_SHL:
+    case OP_SHR:
+      return static_cast<double>(
+          ComputeInteger<int64_t>(TruncateDouble<int64_t>(a), TruncateDouble<int64_t>(b), code));
+    case OP_AND: return (a != 0 && b != 0) ? 1.0 : 0.0;
+    case OP_OR: return (a != 0 || b != 0) ? 1.0 : 0.0;
+    case OP_NOT: return b == 0 ? 1.0 : 0.0;
+    case OP_INC: return b + 1.0;
+    case OP_DEC: return b - 1.0;
+    default: Fail("invalid operation");
+  }
+}
+
+VmDataImpl EvaluateDouble(double a, double b, int32_t code) {
+  // NaN makes every relation false, so "<>" alone comes out true.
+  if (IsComparison(code)) return VmDataImpl(VmInt(Compare(a, b, code) ? 1 : 0));
+  return VmDataImpl(VmDouble(ComputeDouble(a, b, code)));
+}
+
+VmDataImpl EvaluateNumeric(const _vm_data& left, const _vm_data& right, int32_t code) {
+  if (left.type == VT_DOUBLE) return EvaluateDouble(left.d, ToDouble(right), code);
+  if (left.type == VT_LONG) return EvaluateInteger<int64_t>(left.l, ToLong(right), code);
+  if (right.type == VT_DOUBLE) return EvaluateDouble(ToDouble(left), right.d, code);
+  if (right.type == VT_LONG) return EvaluateInteger<int64_t>(ToLong(left), right.l, code);
+  return EvaluateInteger<int32_t>(ToInt(left), ToInt(right), code);
+}
+
+// Operators with only a right operand: the left one is never read.
+VmDataImpl EvaluateUnary(const _vm_data& right, int32_t code) {
+  if (right.type == VT_DOUBLE) return EvaluateDouble(0.0, right.d, code);
+  if (right.type == VT_LONG) return EvaluateInteger<int64_t>(0, right.l, code);
+  return EvaluateInteger<int32_t>(0, ToInt(right), code);
+}
+
+VmDataImpl StringResult(const sstring& text) {
+  // A string result is always a string object of its own, even when empty.
+  sstring held = text;
+  if (!held.get()) held.AssignPointer(sstring::NewStringObject());
+  return VmDataImpl(VmString(held.get()));
+}
+
+VmDataImpl EvaluateString(const _vm_data& left, const _vm_data& right, int32_t code) {
+  const char* leftText = TextOf(left.s);
+  if (code == OP_ADD) return StringResult(sstring::ConcatText(leftText, ToString(right).c_str()));
+  if (code == OP_SUB) {
+    sstring result(leftText);
+    RemoveSubstring(result, ToString(right).c_str());
+    return StringResult(result);
+  }
+  if (!IsComparison(code)) Fail("无效操作符");
+  int order = CompareText(leftText, ToString(right).c_str());
+  return VmDataImpl(VmBool(Compare(order, 0, code)));
+}
+
+VmDataImpl EvaluateObject(const _vm_data& left, const _vm_data& right, int32_t code) {
+  bool same = right.type == VT_OBJECT && right.o == left.o;
+  if (code == OP_EQ) return VmDataImpl(VmInt(same ? 1 : 0));
+  if (code == OP_NE) return VmDataImpl(VmInt(same ? 0 : 1));
+  if (!left.o || !left.o->CanOperate(code)) Fail("invalid operate on object");
+  _vm_data out = VmNull();
+  left.o->Operate(&out, code, right);
+  return VmDataImpl(out);
+}
+
+int64_t ParseInt64(const char* text) {
+  // strtoll clamps to the int64 range by itself.
+  return std::strtoll(text, nullptr, 10);
+}
+
+}  // namespace
+
+VmDataImpl EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
+  // An increment or decrement below the root of an expression has only its
+  // right operand too; it gives that operand plus or minus 1.
+  if (code == OP_BITNOT || code == OP_NOT || code == OP_INC || code == OP_DEC) {
+    return EvaluateUnary(right, code);
+  }
+  if (left.type == VT_OBJECT) return EvaluateObject(left, right, code);
+  if (left.type == VT_STRING) return EvaluateString(left, right, code);
+  return EvaluateNumeric(left, right, code);
+}
+
+int32_t ToInt(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return v.b ? 1 : 0;
+    case VT_INT: return v.i;
+    case VT_LONG: return static_cast<int32_t>(v.l);
+    case VT_DOUBLE: return TruncateDouble<int32_t>(v.d);
+    case VT_OBJECT:
+    case VT_STRING: return ToString(v).ToInt();
+    default: return 0;
+  }
+}
+
+int64_t ToLong(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return v.b ? 1 : 0;
+    case VT_INT: return v.i;
+    case VT_LONG: return v.l;
+    case VT_DOUBLE: return TruncateDouble<int64_t>(v.d);
+    case VT_OBJECT:
+    case VT_STRING: return StringToInt(ToString(v));
+    default: return 0;
+  }
+}
+
+double ToDouble(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return v.b ? 1.0 : 0.0;
+    case VT_INT: return v.i;
+    case VT_LONG: return static_cast<double>(v.l);
+    case VT_DOUBLE: return v.d;
+    case VT_OBJECT:
+    case VT_STRING: return ToString(v).ToDouble();
+    default: return 0.0;
+  }
+}
+
+sstring ToString(const _vm_data& v) { return VmDataImpl::ToString(v); }
+
+int64_t StringToInt(const sstring& text) { return ParseInt64(text.c_str()); }
+
+void RemoveSubstring(sstring& s, const char* text) {
+  if (!text || !*text || s.empty()) return;
+  const char* source = s.c_str();
+  const char* hit = std::strstr(source, text);
+  if (!hit) return;
+  // Searching on where a cut was made is searching the original text after the
+  // occurrence, so the pieces between non-overlapping matches are the result.
+  size_t step = std::strlen(text);
+  std::string result;
+  result.reserve(std::strlen(source));
+  for (; hit; hit = std::strstr(source, text)) {
+    result.append(source, hit);
+    source = hit + step;
+  }
+  result.append(source);
+  s = sstring(result.c_str());
+  if (!s.get()) s.AssignPointer(sstring::NewStringObject());
+}
