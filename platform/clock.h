@@ -1,0 +1,13 @@
+// The tick count and sleeping.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits like the system tick count:
+// compare two counts by their unsigned difference.
+uint32_t TickCount();
+void SleepMs(uint32_t milliseconds);
+
+}  // namespace platform
