@@ -1,0 +1,124 @@
+// Array members, collection and enumeration operations.
+#include "libs/base/array_object.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/script_exception.h"
+#include "libs/base/value_rules.h"
+
+_vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
+  if (IsName(name, "Count")) {
+    *out = VmInt(GetCount());
+    return out;
+  }
+  ThrowUnknownProperty(GetTypeName(), name);
+}
+
+_vm_data* IArrayImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
+  if (IsName(name, "Create")) {
+    *out = VmObject(new IArrayImpl(true));
+    return out;
+  }
+  if (!created_) ThrowError("array must be created");
+  if (IsName(name, "Add")) {
+    for (int32_t i = 0; i < argc; ++i) Add(argv[i]);
+    *out = VmObject(this);
+    return out;
+  }
+  if (IsName(name, "Clear")) {
+    Clear();
+    *out = VmInt(1);
+    return out;
+  }
+  if (IsName(name, "Remove")) {
+    for (int32_t i = 0; i < argc; ++i) RemoveFirstEqual(argv[i]);
+    *out = VmInt(1);
+    return out;
+  }
+  ThrowUnknownMethod(GetTypeName(), name);
+}
+
+IScriptString* IArrayImpl::ToString() {
+  std::string text;
+  for (const VmDataImpl& element : elements_) text += ValueText(element).c_str();
+  return NewTextObject(text.c_str());
+}
+
+_vm_data* IArrayImpl::Operate(_vm_data* out, int32_t op, _vm_data other) {
+  if (op != OP_ADD) {
+    *out = VmInt(0);
+    return out;
+  }
+  Add(other);
+  *out = VmObject(this);
+  return out;
+}
+
+size_t IArrayImpl::CheckedIndex(const _vm_data& key, const char* message) {
+  int32_t i = ValueToInt(key);
+  if (i < 0 || i >= GetCount()) ThrowError(message);
+  return static_cast<size_t>(i);
+}
+
+_vm_data* IArrayImpl::GetArrayProp(_vm_data* out, _vm_data key) {
+  *out = elements_[CheckedIndex(key, "out of bound(array)")];
+  return out;
+}
+
+void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
+  elements_[CheckedIndex(key, "out of bound(array)")] = value;
+}
+
+void IArrayImpl::Clear() {
+  // Released after the array is empty, so a destructor that looks back sees it consistent.
+  std::vector<VmDataImpl> old;
+  old.swap(elements_);
+}
+
+void IArrayImpl::Remove(_vm_data key) {
+  int32_t i = ValueToInt(key);
+  if (i < 0 || i >= GetCount()) return;
+  VmDataImpl removed = std::move(elements_[static_cast<size_t>(i)]);
+  elements_.erase(elements_.begin() + i);
+}
+
+bool IArrayImpl::SameValue(const _vm_data& element, const _vm_data& wanted) {
+  if (element.type != wanted.type) return false;
+  switch (element.type) {
+    case VT_CHAR:
+    case VT_BOOL: return (element.raw & 0xFF) == (wanted.raw & 0xFF);
+    case VT_INT: return element.i == wanted.i;
+    case VT_LONG: return element.l == wanted.l;
+    case VT_DOUBLE: return element.d == wanted.d;
+    case VT_OBJECT: return element.o == wanted.o;
+    case VT_STRING: return std::strcmp(TextOf(element.s), TextOf(wanted.s)) == 0;
+    default: return false;
+  }
+}
+
+void IArrayImpl::RemoveFirstEqual(const _vm_data& wanted) {
+  for (size_t i = 0; i < elements_.size(); ++i) {
+    if (!SameValue(elements_[i], wanted)) continue;
+    VmDataImpl removed = std::move(elements_[i]);
+    elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(i));
+    return;
+  }
+}
+
+_vm_data* IArrayImpl::Iterator(_vm_data* out) {
+  *out = VmInt(0);
+  return out;
+}
+
+_vm_data* IArrayImpl::NextIterator(_vm_data* out, _vm_data iterator) {
+  *out = VmInt(static_cast<int32_t>(static_cast<uint32_t>(ValueToInt(iterator)) + 1u));
+  return out;
+}
+
+_vm_data* IArrayImpl::Each(_vm_data* out, _vm_data iterator) {
+  *out = elements_[CheckedIndex(iterator, "out of array bound")];
+  return out;
+}
+
+bool IArrayImpl::IsEnd(_vm_data iterator) { return ValueToInt(iterator) >= GetCount(); }

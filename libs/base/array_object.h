@@ -1,0 +1,46 @@
+// Array: the script list of values, filled by "Add", "+" or the collection's add.
+#pragma once
+
+#include <vector>
+
+#include "common/script_object_impl.h"
+#include "common/vm_data.h"
+#include "libs/base/vybase.h"
+
+class IArrayImpl final : public ScriptEnumableBase<IArray> {
+ public:
+  // The root makes class objects; "Create" makes instances.
+  explicit IArrayImpl(bool created = false) : created_(created) {}
+
+  const char* GetTypeName() override { return "Array"; }
+  _vm_data* GetProp(_vm_data* out, const char* name) override;
+  void SetProp(const char*, _vm_data) override {}
+  _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  IScriptString* ToString() override;
+  int32_t CanOperate(int32_t op) override { return op == OP_ADD; }
+  _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override;
+
+  _vm_data* GetArrayProp(_vm_data* out, _vm_data key) override;
+  void SetArrayProp(_vm_data key, _vm_data value) override;
+  int32_t GetCount() override { return static_cast<int32_t>(elements_.size()); }
+  void Clear() override;
+  void Add(_vm_data value) override { elements_.emplace_back(value); }
+  void Remove(_vm_data key) override;
+
+  _vm_data* Iterator(_vm_data* out) override;
+  _vm_data* NextIterator(_vm_data* out, _vm_data iterator) override;
+  _vm_data* Each(_vm_data* out, _vm_data iterator) override;
+  bool IsEnd(_vm_data iterator) override;
+  void RemoveIterator(_vm_data iterator) override { Remove(iterator); }
+
+  bool IsCreated() const { return created_; }
+
+ private:
+  // "Remove" finds elements by type and payload, never by converting.
+  static bool SameValue(const _vm_data& element, const _vm_data& wanted);
+  void RemoveFirstEqual(const _vm_data& wanted);
+  size_t CheckedIndex(const _vm_data& key, const char* message);
+
+  std::vector<VmDataImpl> elements_;
+  bool created_;
+};
