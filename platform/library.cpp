@@ -1,0 +1,68 @@
+#include "platform/library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string ExecutablePath() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::string();
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
+// With a trailing "/", or empty when the module is unknown.
+std::string FolderOfModule(const void* anchor) {
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (anchor == nullptr ||
+      dladdr1(anchor, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+    return std::string();
+  }
+  // The program's own entry has an empty name.
+  std::string file = map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0'
+                         ? std::string(map->l_name)
+                         : ExecutablePath();
+  size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+void* Open(const std::string& file) {
+  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) dlerror();  // a missing library is not an error worth keeping
+  return library;
+}
+
+}  // namespace
+
+std::string SharedLibraryFileName(const char* windowsName) {
+  std::string name = windowsName != nullptr ? windowsName : "";
+  const size_t n = name.size();
+  if (n > 4 && strcasecmp(name.c_str() + n - 4, ".dll") == 0) return "lib" + name.substr(0, n - 4) + ".so";
+  return name;
+}
+
+void* LoadLibraryByName(const char* windowsName, const void* anchor) {
+  const std::string file = SharedLibraryFileName(windowsName);
+  if (file.empty()) return nullptr;
+  const std::string folder = FolderOfModule(anchor);
+  if (!folder.empty()) {
+    if (void* library = Open(folder + file)) return library;
+  }
+  return Open(file);
+}
+
+void* GetExport(void* library, const char* name) {
+  if (library == nullptr || name == nullptr) return nullptr;
+  return dlsym(library, name);
+}
+
+void FreeLibrary(void* library) {
+  if (library != nullptr) dlclose(library);
+}
+
+}  // namespace platform

@@ -1,0 +1,18 @@
+// Loading libraries by their Windows names: "vybase.dll" is libvybase.so, looked for
+// beside the module that asks, then on the default search path.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// "name.dll" (any case of the ending) becomes "libname.so"; any other name is kept.
+std::string SharedLibraryFileName(const char* windowsName);
+// The folder of the program or library holding `anchor` (any address of its code or data)
+// is searched first. Null, silently, when the library cannot be loaded.
+void* LoadLibraryByName(const char* windowsName, const void* anchor);
+void* GetExport(void* library, const char* name);
+// Never while a thread of that library may still run.
+void FreeLibrary(void* library);
+
+}  // namespace platform
