@@ -1,0 +1,122 @@
+// Map members, collection and enumeration operations.
+#include "libs/base/map_object.h"
+
+#include "common/script_exception.h"
+#include "libs/base/value_rules.h"
+
+namespace {
+
+_mapIterator* AsIterator(const _vm_data& v) {
+  if (!IsObjectOfType(v, "_mapIterator")) return nullptr;
+  return dynamic_cast<_mapIterator*>(v.o);
+}
+
+}  // namespace
+
+void _mapIterator::Advance() {
+  if (advanced_by_erase_) {
+    advanced_by_erase_ = false;
+    return;
+  }
+  if (!AtEnd()) ++position_;
+}
+
+void _mapIterator::EraseCurrent(MapEntries& entries) {
+  if (AtEnd()) return;
+  // Unlinked before the value is released, in case its release reaches this map.
+  MapEntries::node_type node = entries.extract(position_++);
+  advanced_by_erase_ = true;
+}
+
+IMapImpl::~IMapImpl() { Clear(); }
+
+void IMapImpl::RequireCreated() const {
+  if (!created_) ThrowError("non instanced map object");
+}
+
+sstring IMapImpl::KeyOf(const _vm_data& v) {
+  sstring key = ValueText(v);
+  if (key.empty()) key.Reset();
+  return key;
+}
+
+_vm_data* IMapImpl::GetProp(_vm_data* out, const char* name) {
+  RequireCreated();
+  if (IsName(name, "Count")) {
+    *out = VmInt(GetCount());
+    return out;
+  }
+  ThrowUnknownProperty(GetTypeName(), name);
+}
+
+void IMapImpl::SetProp(const char*, _vm_data) { RequireCreated(); }
+
+_vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
+  if (IsName(name, "Create")) {
+    *out = VmObject(new IMapImpl(true));
+    return out;
+  }
+  RequireCreated();
+  if (IsName(name, "Exists")) {
+    const _vm_data& key = RequireArg(argc, argv);
+    *out = VmBool(entries_.count(KeyOf(key)) != 0);
+    return out;
+  }
+  ThrowUnknownMethod(GetTypeName(), name);
+}
+
+_vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
+  auto found = entries_.find(KeyOf(key));
+  if (found == entries_.end()) ThrowError("out of bound(map)");
+  *out = found->second;
+  return out;
+}
+
+void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) { entries_[KeyOf(key)] = value; }
+
+void IMapImpl::Clear() {
+  MapEntries old;
+  old.swap(entries_);
+}
+
+_vm_data* IMapImpl::NewIterator(_vm_data* out, MapEntries::iterator position) {
+  *out = VmObject(new _mapIterator(this, position, entries_.end()));
+  return out;
+}
+
+_vm_data* IMapImpl::Iterator(_vm_data* out) { return NewIterator(out, entries_.begin()); }
+
+_vm_data* IMapImpl::NextIterator(_vm_data* out, _vm_data iterator) {
+  if (_mapIterator* it = AsIterator(iterator)) it->Advance();
+  *out = iterator;
+  return out;
+}
+
+_vm_data* IMapImpl::Each(_vm_data* out, _vm_data iterator) {
+  _mapIterator* it = AsIterator(iterator);
+  if (!it || it->AtEnd()) return ReturnNull(out);
+  *out = it->Position()->second;
+  return out;
+}
+
+bool IMapImpl::IsEnd(_vm_data iterator) {
+  _mapIterator* it = AsIterator(iterator);
+  return !it || it->AtEnd();
+}
+
+void IMapImpl::RemoveIterator(_vm_data iterator) {
+  _mapIterator* it = AsIterator(iterator);
+  // Another map's iterator would unlink a node from the wrong tree.
+  if (!it || !it->BelongsTo(this)) return;
+  it->EraseCurrent(entries_);
+}
+
+IScriptString* IMapImpl::GetKey(_vm_data iterator) {
+  _mapIterator* it = AsIterator(iterator);
+  if (!it || it->AtEnd()) return nullptr;
+  return it->Position()->first.get();
+}
+
+_vm_data* IMapImpl::Find(_vm_data* out, const char* key) {
+  return NewIterator(out, entries_.find(sstring(key)));
+}

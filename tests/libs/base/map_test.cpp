@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "common/counted.h"
+#include "libs/base/map_object.h"
+#include "tests/libs/base/base_test_support.h"
+
+using namespace base_test;
+
+namespace {
+
+class Probe : public ScriptObjectBase<IScriptObject> {};
+
+sobject<IMapImpl> NewInstance() { return sobject<IMapImpl>(new IMapImpl(true)); }
+
+// Walks the map as the engine's each does and gives the values' texts.
+std::vector<std::string> Walk(IMapImpl* m) {
+  std::vector<std::string> seen;
+  _vm_data first;
+  VmDataImpl it(*m->Iterator(&first));
+  while (!m->IsEnd(it)) {
+    _vm_data v;
+    seen.push_back(Text(*m->Each(&v, it)));
+    _vm_data next;
+    it = *m->NextIterator(&next, it);
+  }
+  return seen;
+}
+
+std::vector<std::string> Keys(IMapImpl* m) {
+  std::vector<std::string> keys;
+  _vm_data first;
+  VmDataImpl it(*m->Iterator(&first));
+  for (; !m->IsEnd(it); m->NextIterator(&first, it)) keys.push_back(TextOf(m->GetKey(it)));
+  return keys;
+}
+
+TEST(Map, ClassObjectRefusesMembersButTakesIndexAndIteration) {
+  sobject<IMapImpl> cls(new IMapImpl);
+  const std::string refused = "non instanced map object";
+  EXPECT_EQ(ErrorOf([&] { GetProperty(cls.get(), "Count"); }), refused);
+  EXPECT_EQ(ErrorOf([&] { cls->SetProp("Count", VmInt(1)); }), refused);
+  EXPECT_EQ(ErrorOf([&] { CallMethod(cls.get(), "Exists", {Str("a")}); }), refused);
+  EXPECT_EQ(ErrorOf([&] { CallMethod(cls.get(), nullptr); }), refused);
+
+  cls->SetArrayProp(Str("a"), VmInt(1));
+  EXPECT_EQ(GetIndex(cls.get(), Str("a")).i, 1);
+  EXPECT_EQ(Walk(cls.get()), (std::vector<std::string>{"1"}));
+
+  VmDataImpl made = CallMethod(cls.get(), "Create");
+  auto* instance = static_cast<IMapImpl*>(made.o);
+  EXPECT_TRUE(instance->IsCreated());
+  EXPECT_EQ(GetProperty(instance, "Count").i, 0);
+  EXPECT_NE(CallMethod(instance, "Create").o, instance);
+}
+
+TEST(Map, MembersAndTheirFailures) {
+  auto m = NewInstance();
+  m->SetProp("Anything", VmInt(1));  // ignored once created
+  EXPECT_EQ(ErrorOf([&] { GetProperty(m.get(), "count"); }), "Map.count not implement!");
+  EXPECT_EQ(ErrorOf([&] { CallMethod(m.get(), "Keys"); }), "Map.Keys() not implement!");
+  EXPECT_EQ(ErrorOf([&] { CallMethod(m.get(), "Exists"); }), "missing arg");
+  EXPECT_EQ(ErrorOf([&] { m->Add(VmInt(1)); }), "Map.Add() not implement!");
+  EXPECT_EQ(ErrorOf([&] { m->Remove(VmInt(1)); }), "Map.Remove() not implement!");
+  EXPECT_EQ(ErrorOf([&] { GetIndex(m.get(), Str("never")); }), "out of bound(map)");
+  EXPECT_FALSE(CallMethod(m.get(), "Exists", {Str("never")}).b);
+  EXPECT_EQ(m->IsCollection(), 1);
+  EXPECT_EQ(m->IsEnumable(), 1);
+}
+
+TEST(Map, KeysAreTextFormsSoEqualTextsShareOneEntry) {
+  auto m = NewInstance();
+  struct Case { const char* name; VmDataImpl key; };
+  const Case sevens[] = {
+      {"int", VmInt(7)}, {"long", VmLong(7)}, {"double", VmDouble(7)}, {"text", Str("7")}};
+  int value = 0;
+  for (const Case& c : sevens) m->SetArrayProp(c.key, VmInt(++value));
+  EXPECT_EQ(m->GetCount(), 1);
+  for (const Case& c : sevens) EXPECT_EQ(GetIndex(m.get(), c.key).i, 4) << c.name;
+
+  m->SetArrayProp(VmNull(), Str("empty"));
+  EXPECT_EQ(Text(GetIndex(m.get(), VmDataImpl())), "empty");
+  EXPECT_EQ(Text(GetIndex(m.get(), Str(""))), "empty");
+  EXPECT_TRUE(CallMethod(m.get(), "Exists", {VmNull()}).b);
+  EXPECT_EQ(GetProperty(m.get(), "Count").i, 2);
+}
+
+TEST(Map, IterationFollowsSignedByteOrder) {
+  struct Case { const char* name; std::vector<const char*> written; std::vector<std::string> order; };
+  const Case cases[] = {
+      {"empty key first", {"b", "a", ""}, {"", "a", "b"}},
+      {"GBK lead bytes before ASCII", {"abc", "中文", "Z"}, {"中文", "Z", "abc"}},
+      {"a prefix sorts before an ASCII continuation", {"ab", "a"}, {"a", "ab"}},
+      {"a prefix sorts after a GBK continuation", {"a", "a中"}, {"a中", "a"}},
+  };
+  for (const Case& c : cases) {
+    auto m = NewInstance();
+    for (const char* key : c.written) m->SetArrayProp(Str(key), Str(key));
+    EXPECT_EQ(Keys(m.get()), c.order) << c.name;
+    EXPECT_EQ(Walk(m.get()), c.order) << c.name;
+  }
+}
+
+TEST(Map, RewritingAKeyKeepsOneEntryAndReleasesTheOldValue) {
+  sobject<Probe> probe(new Probe);
+  auto m = NewInstance();
+  m->SetArrayProp(Str("k"), VmObject(probe.get()));
+  EXPECT_EQ(probe->RefCount(), 2);
+  m->SetArrayProp(Str("k"), VmInt(2));
+  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(m->GetCount(), 1);
+  EXPECT_EQ(GetIndex(m.get(), Str("k")).i, 2);
+  m->SetArrayProp(Str("k"), VmObject(probe.get()));
+  m->Clear();
+  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(m->GetCount(), 0);
+}
+
+TEST(Map, IteratorsAndValuesThatAreNoIterators) {
+  auto m = NewInstance();
+  _vm_data out;
+  VmDataImpl atEnd(*m->Iterator(&out));
+  EXPECT_TRUE(m->IsEnd(atEnd));
+  m->NextIterator(&out, atEnd);
+  EXPECT_TRUE(m->IsEnd(atEnd));  // stays at the end
+  EXPECT_STREQ(atEnd.o->GetTypeName(), "_mapIterator");
+  EXPECT_EQ(atEnd.o->IsObject() + atEnd.o->IsCollection() + atEnd.o->IsEnumable() +
+                atEnd.o->IsUserObject(),
+            0);
+
+  m->SetArrayProp(Str("a"), VmInt(1));
+  VmDataImpl notIterator = VmInt(0);
+  EXPECT_TRUE(m->IsEnd(notIterator));
+  EXPECT_EQ(m->NextIterator(&out, notIterator)->i, 0);
+  EXPECT_EQ(m->Each(&out, notIterator)->type, VT_OBJECT);
+  EXPECT_EQ(out.o, nullptr);
+  EXPECT_EQ(m->GetKey(notIterator), nullptr);
+  m->RemoveIterator(notIterator);
+  EXPECT_EQ(m->GetCount(), 1);
+}
+
+TEST(Map, FindPositionsAnIteratorAtAKey) {
+  auto m = NewInstance();
+  for (const char* key : {"a", "b", "c"}) m->SetArrayProp(Str(key), Str(key));
+  _vm_data out;
+  VmDataImpl it(*m->Find(&out, "b"));
+  EXPECT_STREQ(TextOf(m->GetKey(it)), "b");
+  m->NextIterator(&out, it);
+  EXPECT_EQ(Text(*m->Each(&out, it)), "c");
+  VmDataImpl missing(*m->Find(&out, "zz"));
+  EXPECT_TRUE(m->IsEnd(missing));
+  EXPECT_EQ(m->GetKey(missing), nullptr);
+}
+
+TEST(Map, RemovingDuringTheWalkVisitsEveryEntry) {
+  auto m = NewInstance();
+  for (const char* key : {"a", "b", "c", "d"}) m->SetArrayProp(Str(key), Str(key));
+  std::vector<std::string> seen;
+  _vm_data out;
+  VmDataImpl it(*m->Iterator(&out));
+  for (; !m->IsEnd(it); m->NextIterator(&out, it)) {
+    std::string value = Text(*m->Each(&out, it));
+    seen.push_back(value);
+    if (value == "a" || value == "b") m->RemoveIterator(it);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "b", "c", "d"}));
+  EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"c", "d"}));
+}
+
+TEST(Map, AnotherMapsIteratorRemovesNothing) {
+  auto m = NewInstance(), other = NewInstance();
+  m->SetArrayProp(Str("a"), VmInt(1));
+  other->SetArrayProp(Str("a"), VmInt(2));
+  _vm_data out;
+  VmDataImpl foreign(*other->Iterator(&out));
+  m->RemoveIterator(foreign);
+  EXPECT_EQ(m->GetCount(), 1);
+  EXPECT_EQ(other->GetCount(), 1);
+}
+
+}  // namespace
