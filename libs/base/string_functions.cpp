@@ -1,0 +1,59 @@
+// Text functions over the common library's string operations.
+#include "libs/base/string_functions.h"
+
+#include <utility>
+
+namespace text_functions {
+
+std::vector<sstring> Split(const sstring& s, const sstring& separator) {
+  std::vector<sstring> pieces;
+  int sepLength = separator.GetLength();
+  if (sepLength == 0) {
+    pieces.push_back(s);
+    return pieces;
+  }
+  int length = s.GetLength();
+  int x = 0;
+  for (;;) {
+    int y = s.Find(separator.c_str(), x);
+    if (y < 0) {
+      pieces.push_back(x < length ? sstring(s.c_str() + x) : sstring());
+      return pieces;
+    }
+    pieces.push_back(sstring::Left(s.c_str() + x, y - x));
+    x = y + sepLength;
+  }
+}
+
+int Find(const sstring& s, const sstring& pattern, int start) {
+  if (s.empty() || pattern.empty()) return -1;
+  return s.Find(pattern.c_str(), start);
+}
+
+sstring Replace(const sstring& s, const sstring& from, const sstring& to) {
+  sstring result = s;
+  result.Replace(from.c_str(), to.c_str());
+  return result;
+}
+
+sstring Left(const sstring& s, int n) { return s.Head(n); }
+sstring Right(const sstring& s, int n) { return s.Right(n); }
+sstring Mid(const sstring& s, int start, int count) { return s.Mid(start, count); }
+sstring ToLower(sstring s) { return std::move(s.ToLower()); }
+sstring ToUpper(sstring s) { return std::move(s.ToUpper()); }
+
+// The common trims also start at a tab; here only a leading (trailing) space opens the trim.
+sstring TrimLeft(sstring s) {
+  if (s.c_str()[0] != ' ') return s;
+  return std::move(s.TrimLeft());
+}
+
+sstring TrimRight(sstring s) {
+  int length = s.GetLength();
+  if (length == 0 || s.c_str()[length - 1] != ' ') return s;
+  return std::move(s.TrimRight());
+}
+
+sstring Trim(sstring s) { return TrimRight(TrimLeft(std::move(s))); }
+
+}  // namespace text_functions

@@ -1,0 +1,25 @@
+// The text functions behind String's methods, on byte strings of the ANSI code page.
+#pragma once
+
+#include <vector>
+
+#include "common/sstring.h"
+
+namespace text_functions {
+
+// Pieces between separators, empty ones kept; no separator gives the whole text.
+std::vector<sstring> Split(const sstring& s, const sstring& separator);
+int Find(const sstring& s, const sstring& pattern, int start);
+sstring Replace(const sstring& s, const sstring& from, const sstring& to);
+sstring Left(const sstring& s, int n);
+sstring Right(const sstring& s, int n);
+// A piece that would run past the end is moved back to end at the end.
+sstring Mid(const sstring& s, int start, int count);
+sstring ToLower(sstring s);
+sstring ToUpper(sstring s);
+// Only a text that begins (ends) with a space loses its blanks at that end.
+sstring TrimLeft(sstring s);
+sstring TrimRight(sstring s);
+sstring Trim(sstring s);
+
+}  // namespace text_functions

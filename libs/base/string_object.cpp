@@ -1,0 +1,96 @@
+// String's methods: each reads its arguments and returns a new value.
+#include "libs/base/string_object.h"
+
+#include "common/script_exception.h"
+#include "libs/base/array_object.h"
+#include "libs/base/string_functions.h"
+#include "libs/base/value_rules.h"
+
+namespace {
+
+void RequireArgs(int32_t argc, int32_t needed) {
+  if (argc < needed) ThrowError("missing arg");
+}
+
+_vm_data* ReturnInt(_vm_data* out, int32_t value) {
+  *out = VmInt(value);
+  return out;
+}
+
+_vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
+  // Made as the root makes arrays: readable, but scripts cannot add to it.
+  IArrayImpl* array = new IArrayImpl(false);
+  sobject<IArrayImpl> hold(array);
+  for (const sstring& piece : pieces) {
+    VmDataImpl value(VmString(piece.empty() ? nullptr : NewTextObject(piece.c_str())));
+    array->Add(value);
+  }
+  hold.Leak()->Unref();
+  *out = VmObject(array);
+  return out;
+}
+
+}  // namespace
+
+_vm_data* IStringImpl::GetProp(_vm_data*, const char* name) {
+  ThrowUnknownProperty(GetTypeName(), name);
+}
+
+IScriptString* IStringImpl::ToString() { return NewTextObject(text_.c_str()); }
+
+_vm_data* IStringImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
+  namespace tf = text_functions;
+  if (IsName(name, "Length")) {
+    if (argc != 1) ThrowError("wrong param count");
+    return ReturnInt(out, ValueText(argv[0]).GetLength());
+  }
+  if (IsName(name, "Split")) {
+    RequireArgs(argc, 1);
+    sstring separator = argc > 1 ? ValueText(argv[1]) : sstring();
+    return ReturnPieces(out, tf::Split(ValueText(argv[0]), separator));
+  }
+  if (IsName(name, "Find")) {
+    RequireArgs(argc, 2);
+    int start = argc > 2 ? ValueToInt(argv[2]) : 0;
+    return ReturnInt(out, tf::Find(ValueText(argv[0]), ValueText(argv[1]), start));
+  }
+  if (IsName(name, "Replace")) {
+    RequireArgs(argc, 2);
+    sstring to = argc > 2 ? ValueText(argv[2]) : sstring();
+    return ReturnText(out, tf::Replace(ValueText(argv[0]), ValueText(argv[1]), to).c_str());
+  }
+  if (IsName(name, "Left")) {
+    RequireArgs(argc, 2);
+    return ReturnText(out, tf::Left(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+  }
+  if (IsName(name, "Right")) {
+    RequireArgs(argc, 2);
+    return ReturnText(out, tf::Right(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+  }
+  if (IsName(name, "Mid")) {
+    RequireArgs(argc, 3);
+    sstring piece = tf::Mid(ValueText(argv[0]), ValueToInt(argv[1]), ValueToInt(argv[2]));
+    return ReturnText(out, piece.c_str());
+  }
+  if (IsName(name, "ToLower")) {
+    RequireArgs(argc, 1);
+    return ReturnText(out, tf::ToLower(ValueText(argv[0])).c_str());
+  }
+  if (IsName(name, "ToUpper")) {
+    RequireArgs(argc, 1);
+    return ReturnText(out, tf::ToUpper(ValueText(argv[0])).c_str());
+  }
+  if (IsName(name, "TrimLeft")) {
+    RequireArgs(argc, 1);
+    return ReturnText(out, tf::TrimLeft(ValueText(argv[0])).c_str());
+  }
+  if (IsName(name, "TrimRight")) {
+    RequireArgs(argc, 1);
+    return ReturnText(out, tf::TrimRight(ValueText(argv[0])).c_str());
+  }
+  if (IsName(name, "Trim")) {
+    RequireArgs(argc, 1);
+    return ReturnText(out, tf::Trim(ValueText(argv[0])).c_str());
+  }
+  ThrowUnknownMethod(GetTypeName(), name);
+}
