@@ -49,21 +49,17 @@ class sobject {
   sobject& operator=(T* p) { AssignPointer(p); return *this; }
   sobject& operator=(const sobject& other) { AssignPointer(other.p_); return *this; }
   sobject& operator=(sobject&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      p_ = other.p_;
-      other.p_ = nullptr;
-    }
+    if (this != &other) Replace(other.Leak());
     return *this;
   }
 
-  // Assigning the pointer already held touches nothing; otherwise the old
-  // object is released before the new one gains its reference.
+  // Assigning the pointer already held touches nothing. The new object gains
+  // its reference before the old one is released, so a holder may be given an
+  // object that only the old one keeps alive (a body's own child).
   void AssignPointer(T* p) {
     if (p == p_) return;
-    Reset();
-    p_ = p;
-    if (p_) p_->AddRef();
+    if (p) p->AddRef();
+    Replace(p);
   }
   void Reset() {
     T* old = p_;
@@ -80,6 +76,13 @@ class sobject {
   bool empty() const { return p_ == nullptr; }
 
  private:
+  // Holds p, whose reference is already taken, and releases the old object.
+  void Replace(T* p) {
+    T* old = p_;
+    p_ = p;
+    if (old) old->Release();
+  }
+
   T* p_ = nullptr;
 };
 template <class T>

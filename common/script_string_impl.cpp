@@ -16,18 +16,23 @@ int32_t IScriptStringImpl::Release() {
 
 int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
+int32_t IScriptStringImpl::RefCount() const { return count_.load(std::memory_order_relaxed); }
+
 IScriptStringImpl::~IScriptStringImpl() { delete[] buffer_; }
 
 void IScriptStringImpl::Assign(const char* text) {
   if (text == buffer_ && text != nullptr) return;
+  // Copy before freeing: the text may lie inside the old buffer.
+  bool wanted = text && *text;
+  char* copy = nullptr;
+  if (wanted) {
+    size_t n = std::strlen(text);
+    copy = new (std::nothrow) char[n + 1];
+    if (copy) std::memcpy(copy, text, n + 1);
+  }
   delete[] buffer_;
-  buffer_ = nullptr;
-  if (!text || !*text) return;
-  size_t n = std::strlen(text);
-  char* copy = new (std::nothrow) char[n + 1];
-  if (!copy) ThrowError("out of memory");
-  std::memcpy(copy, text, n + 1);
   buffer_ = copy;
+  if (wanted && !copy) ThrowError("out of memory");
 }
 
 char* IScriptStringImpl::Alloc(int32_t n) {

@@ -1,19 +1,21 @@
 // Counted strings and their operations.
 #include "common/sstring.h"
 
+#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/script_exception.h"
 #include "platform/codepage.h"
 
 namespace {
 
-bool g_engineStrings = false;
+// Set once when the engine library loads; read by every thread after that.
+std::atomic<bool> g_engineStrings{false};
 
 bool IsEmptyText(const char* t) { return !t || !*t; }
 
@@ -66,35 +68,31 @@ int CompareTextN(const char* a, const char* b, int n) {
   return 0;
 }
 
-void sstring::UseEngineStrings(bool on) { g_engineStrings = on; }
+void sstring::UseEngineStrings(bool on) { g_engineStrings.store(on, std::memory_order_relaxed); }
 
 IScriptString* sstring::NewStringObject() {
-  if (g_engineStrings) return new IScriptStringImplEx;
+  if (g_engineStrings.load(std::memory_order_relaxed)) return new IScriptStringImplEx;
   return new IScriptStringImpl;
 }
 
 sstring& sstring::operator=(sstring&& other) noexcept {
-  if (this != &other) {
-    Reset();
-    p_ = other.p_;
-    other.p_ = nullptr;
-  }
+  // Take the other's object before releasing ours, which may own the other.
+  if (this != &other) Hold(std::exchange(other.p_, nullptr));
   return *this;
+}
+
+void sstring::Hold(IScriptString* referenced) {
+  IScriptString* old = p_;
+  p_ = referenced;
+  if (old) old->Release();
 }
 
 void sstring::Take(IScriptString* fresh) {
   fresh->AddRef();
-  IScriptString* old = p_;
-  p_ = fresh;
-  if (old) old->Release();
+  Hold(fresh);
 }
 
-sstring& sstring::Assign(const char* text) {
-  if (p_ && text && text == p_->c_str()) return *this;
-  if (IsEmptyText(text)) {
-    Reset();
-    return *this;
-  }
+void sstring::HoldCopy(const char* text) {
   IScriptString* fresh = NewStringObject();
   fresh->AddRef();
   try {
@@ -103,25 +101,26 @@ sstring& sstring::Assign(const char* text) {
     fresh->Release();
     throw;
   }
-  IScriptString* old = p_;
-  p_ = fresh;
-  if (old) old->Release();
+  Hold(fresh);
+}
+
+sstring& sstring::Assign(const char* text) {
+  if (p_ && text && text == p_->c_str()) return *this;
+  if (IsEmptyText(text)) {
+    Reset();
+    return *this;
+  }
+  HoldCopy(text);
   return *this;
 }
 
 void sstring::AssignPointer(IScriptString* p) {
   if (p == p_) return;
   if (p) p->AddRef();
-  IScriptString* old = p_;
-  p_ = p;
-  if (old) old->Release();
+  Hold(p);
 }
 
-void sstring::Reset() {
-  IScriptString* old = p_;
-  p_ = nullptr;
-  if (old) old->Release();
-}
+void sstring::Reset() { Hold(nullptr); }
 
 IScriptString* sstring::Detach() {
   IScriptString* p = p_;
@@ -352,18 +351,8 @@ void sstring::Split(const sstring& separator, std::vector<sstring>& pieces) cons
 
 sstring& sstring::FromWide(const char16_t* text) {
   std::u16string_view wide = text ? std::u16string_view(text) : std::u16string_view();
-  std::string ansi = platform::WideToAnsi(wide);
-  IScriptString* fresh = NewStringObject();
-  fresh->AddRef();
-  try {
-    fresh->Assign(ansi.c_str());
-  } catch (...) {
-    fresh->Release();
-    throw;
-  }
-  IScriptString* old = p_;
-  p_ = fresh;
-  if (old) old->Release();
+  // An empty text still gives a string object, not the null string.
+  HoldCopy(platform::WideToAnsi(wide).c_str());
   return *this;
 }
 
@@ -379,7 +368,6 @@ int sstring::ToWide(char16_t* buffer) const {
 }
 
 int32_t sstring::ToInt() const {
-  errno = 0;
   long long v = std::strtoll(c_str(), nullptr, 10);
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;

@@ -89,7 +89,9 @@ class sstring {
   double ToDouble() const;
 
  private:
-  void Take(IScriptString* fresh);  // holds a new object (count 0) in place of the old
+  void Hold(IScriptString* referenced);  // p_ = referenced (reference taken); old released
+  void Take(IScriptString* fresh);       // holds a new object (count 0) in place of the old
+  void HoldCopy(const char* text);       // holds a new object with a copy of the text
 
   IScriptString* p_ = nullptr;
 };

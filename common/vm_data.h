@@ -8,6 +8,7 @@
 class VmDataImpl : public _vm_data {
  public:
   VmDataImpl() { type = VT_NONE; reserved = 0; raw = 0; }
+  VmDataImpl(int32_t t, uint64_t payload) { Init(MakeVm(t, payload)); }
   VmDataImpl(const _vm_data& v) { Init(v); }  // NOLINT: plain records convert implicitly
   VmDataImpl(const VmDataImpl& v) : _vm_data() { Init(v); }
   VmDataImpl(VmDataImpl&& v) noexcept : _vm_data(v) { v.type = VT_NONE; v.raw = 0; }

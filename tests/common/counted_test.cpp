@@ -56,7 +56,7 @@ TEST(Counted, HolderTakesAndDropsExactlyOneReference) {
   EXPECT_EQ(destroyed, 1);
 }
 
-TEST(Counted, HolderReleasesOldBeforeReferencingNew) {
+TEST(Counted, HolderAssignedAnotherReleasesTheOld) {
   int destroyedA = 0, destroyedB = 0;
   auto* b = new Tracked(&destroyedB);
   sobject<Tracked> holder(new Tracked(&destroyedA));
@@ -65,6 +65,32 @@ TEST(Counted, HolderReleasesOldBeforeReferencingNew) {
   EXPECT_EQ(b->RefCount(), 1);
   holder.Reset();
   EXPECT_EQ(destroyedB, 1);
+}
+
+// A component that owns one other component, as a body owns its children.
+class Owner : public Tracked {
+ public:
+  Owner(int* destroyed, Tracked* child) : Tracked(destroyed), child_(child) {}
+  Tracked* child() const { return child_.get(); }
+  sobject<Tracked>& childHolder() { return child_; }
+
+ private:
+  sobject<Tracked> child_;
+};
+
+TEST(Counted, HolderMayBeGivenWhatOnlyItsOldObjectKeepsAlive) {
+  int destroyed = 0;
+  sobject<Tracked> holder(new Owner(&destroyed, new Tracked(&destroyed)));
+  Tracked* child = static_cast<Owner*>(holder.get())->child();
+  holder = child;  // the owner goes; the child must survive it
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(child->RefCount(), 1);
+
+  // Moving from a holder that the old object owns.
+  sobject<Tracked> other(new Owner(&destroyed, new Tracked(&destroyed)));
+  other = std::move(static_cast<Owner*>(other.get())->childHolder());
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(other->RefCount(), 1);
 }
 
 TEST(ObjArray, GrowthRuleAndOneReferencePerSlot) {
