@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "common/counted.h"
+#include "libs/base/array_object.h"
+#include "libs/base/guid_text.h"
+#include "libs/base/helper_object.h"
+#include "libs/base/map_object.h"
+#include "tests/libs/base/base_test_support.h"
+
+using namespace base_test;
+
+namespace {
+
+// Stands in for a script-class instance: named member variables read as properties.
+class Record : public ScriptObjectBase<IScriptObject> {
+ public:
+  Record(std::vector<std::pair<const char*, VmDataImpl>> members) : members_(std::move(members)) {}
+  int32_t GetMemberVarCount() override { return static_cast<int32_t>(members_.size()); }
+  IScriptString* GetMemberVar(int32_t i) override {
+    return members_[i].first ? sstring(members_[i].first).Detach() : nullptr;
+  }
+  _vm_data* GetProp(_vm_data* out, const char* name) override {
+    for (auto& m : members_) {
+      if (std::string(m.first ? m.first : "") == name) {
+        *out = m.second;
+        return out;
+      }
+    }
+    ThrowError("no such member");
+  }
+
+ private:
+  std::vector<std::pair<const char*, VmDataImpl>> members_;
+};
+
+class Helper : public ::testing::Test {
+ protected:
+  std::string Json(const _vm_data& v) { return Text(CallMethod(helper_.get(), "ConvertToJson", {v})); }
+  std::string Html(const _vm_data& v) { return Text(CallMethod(helper_.get(), "HtmlEncode", {v})); }
+
+  sobject<IHelperImpl> helper_{new IHelperImpl};
+};
+
+VmDataImpl NewArray(std::vector<VmDataImpl> elements) {
+  auto* a = new IArrayImpl(true);
+  for (auto& e : elements) a->Add(e);
+  return VmDataImpl(VmObject(a));
+}
+
+TEST_F(Helper, JsonOfPlainValuesIsAlwaysAString) {
+  struct Case { const char* name; VmDataImpl value; std::string json; };
+  const Case cases[] = {
+      {"int", VmInt(5), "\"5\"\n"},
+      {"bool true is the digit 1", VmBool(true), "\"1\"\n"},
+      {"double", VmDouble(2.5), "\"2.5\"\n"},
+      {"null object", VmNull(), "\"\"\n"},
+      {"empty value", VmDataImpl(), "\"\"\n"},
+      {"escaped text", Str("a\"b\\\t"), "\"a\\\"b\\\\\\t\"\n"},
+      {"Chinese text leaves as UTF-16 escapes", Str("中文"), "\"\\u4e2d\\u6587\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Json(c.value), c.json) << c.name;
+}
+
+TEST_F(Helper, JsonOfCollectionsAndMembers) {
+  EXPECT_EQ(Json(NewArray({})), "[]\n");
+  EXPECT_EQ(Json(NewArray({VmInt(1), NewArray({Str("2"), Str("x")}), NewArray({})})),
+            "[\n   \"1\",\n   [ \"2\", \"x\" ],\n   []\n]\n");
+
+  sobject<Record> record(new Record({{"name", Str("张三")},
+                                     {"tags", NewArray({Str("a")})},
+                                     {nullptr, VmInt(1)}}));
+  EXPECT_EQ(Json(VmObject(record.get())),
+            "{\n   \"\" : \"1\",\n   \"name\" : \"\\u5f20\\u4e09\",\n   \"tags\" : [ \"a\" ]\n}\n");
+
+  sobject<Record> inArray(new Record({{"n", Str("中")}}));
+  EXPECT_EQ(Json(NewArray({VmObject(inArray.get())})), "[\n   {\n      \"n\" : \"\\u4e2d\"\n   }\n]\n");
+  sobject<IHelperImpl> noMembers(new IHelperImpl);
+  EXPECT_EQ(Json(VmObject(noMembers.get())), "{}\n");
+}
+
+TEST_F(Helper, JsonOfMapsReadsNumericKeysOrFails) {
+  sobject<IMapImpl> numbered(new IMapImpl(true));
+  numbered->SetArrayProp(VmInt(1), Str("b"));
+  numbered->SetArrayProp(VmInt(0), Str("a"));
+  EXPECT_EQ(Json(VmObject(numbered.get())), "[ \"a\", \"b\" ]\n");
+
+  sobject<IMapImpl> named(new IMapImpl(true));
+  named->SetArrayProp(Str("a"), VmInt(1));
+  named->SetArrayProp(Str("b"), VmInt(2));
+  EXPECT_EQ(ErrorOf([&] { Json(VmObject(named.get())); }), "out of bound(map)");
+}
+
+TEST_F(Helper, HtmlEncode) {
+  struct Case { const char* name; VmDataImpl value; std::string html; };
+  const Case cases[] = {
+      {"tab is four spaces", Str("a\tb"), "a&nbsp;&nbsp;&nbsp;&nbsp;b"},
+      {"line break", Str("a\nb"), "a<br>b"},
+      {"an entity is encoded again", Str("&lt;"), "&amp;lt;"},
+      {"markup and quotes", Str("<a href=\"x\">"), "&lt;a&nbsp;href=&quot;x&quot;&gt;"},
+      {"carriage return and GBK kept", Str("中\r"), "中\r"},
+      {"number's text", VmInt(-3), "-3"},
+      {"null", VmNull(), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Html(c.value), c.html) << c.name;
+}
+
+TEST_F(Helper, FailuresAndIgnoredMembers) {
+  EXPECT_EQ(ErrorOf([&] { CallMethod(helper_.get(), "ConvertToJson"); }), "missing arg");
+  EXPECT_EQ(ErrorOf([&] { CallMethod(helper_.get(), "HtmlEncode"); }), "missing arg");
+  EXPECT_EQ(ErrorOf([&] { CallMethod(helper_.get(), "htmlEncode", {Str("x")}); }),
+            "helper.htmlEncode() not implement!");
+  EXPECT_EQ(ErrorOf([&] { CallMethod(helper_.get(), nullptr); }), "helper.(null)() not implement!");
+  EXPECT_EQ(Html(Str("<")), Text(CallMethod(helper_.get(), "HtmlEncode", {Str("<"), VmInt(9)})));
+  VmDataImpl anything = GetProperty(helper_.get(), "Anything");
+  EXPECT_EQ(anything.type, VT_OBJECT);
+  EXPECT_EQ(anything.o, nullptr);
+  helper_->SetProp("Anything", VmInt(1));
+}
+
+TEST_F(Helper, NewGuidsAreWellFormedAndDistinct) {
+  const std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[0-9A-F]{4}-[0-9A-F]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 10000; ++i) {
+    std::string text = Text(CallMethod(helper_.get(), "NewGUID", {VmInt(1)}));
+    ASSERT_TRUE(std::regex_match(text, form)) << text;
+    seen.insert(text);
+  }
+  EXPECT_EQ(seen.size(), 10000u);
+  sstring direct;
+  direct.AssignPointer(helper_->NewGUID());
+  EXPECT_EQ(direct.GetLength(), 36);
+}
+
+TEST(GuidText, TailGroupsAreLittleEndianNumbers) {
+  platform::Guid guid{0x01234567, 0x89AB, 0x4CDE, {0x80, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}};
+  EXPECT_STREQ(FormatGuidNumbers(GuidToNumbers(guid)).c_str(), "01234567-89AB-4CDE-1180-332277665544");
+}
+
+TEST(GuidText, FallbackSeedsEachDrawWithTheTickPlusItsIndex) {
+  uint32_t reads = 0;
+  GuidNumbers numbers = FallbackGuidNumbers([&] {
+    ++reads;
+    return 1000u;
+  });
+  EXPECT_EQ(reads, 6u);
+  // The first draws after seeding with 1000 to 1005 (seed 1 would draw 41).
+  EXPECT_EQ(numbers, (GuidNumbers{3304, 3307, 3310, 3313, 3317, 3320}));
+  EXPECT_STREQ(FormatGuidNumbers(numbers).c_str(), "00000CE8-0CEB-0CEE-0CF1-0CF500000CF8");
+}
+
+}  // namespace
