@@ -1,0 +1,240 @@
+// Reader, writer and path lookup of the configuration tree. Reading, writing
+// and releasing walk the tree with explicit stacks, so that a deeply nested
+// text cannot exhaust the thread's stack.
+#include "common/sconfig.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SBody = SConfig::SBody;
+
+SBody* AppendBody(sobjarray<SBody>& list, const sstring& name) {
+  SBody* body = new SBody(name);
+  list.Append(body);
+  return body;
+}
+
+// Hands each child's reference to `to` and empties the list.
+void MoveChildren(sobjarray<SBody>& from, std::vector<SBody*>& to) {
+  for (SBody* child : from) {
+    if (!child) continue;
+    child->AddRef();
+    to.push_back(child);
+  }
+  from.Clear();
+}
+
+// The written form of a key or a value.
+void AppendToken(std::string& out, const char* text) {
+  if (!*text) {
+    out += "\"\"";
+    return;
+  }
+  if (std::strchr(text, '"')) {
+    out += '"';
+    for (const char* p = text; *p; ++p) {
+      if (*p == '"') out += '\\';
+      out += *p;
+    }
+    out += '"';
+    return;
+  }
+  if (std::strpbrk(text, "# \t\r\n{}:")) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += text;
+}
+
+void AppendBodyOpening(std::string& out, const SBody& body) {
+  // The name is written as it stands; an empty one as "" so that a child
+  // without a name reads back as a child rather than as a stray brace.
+  out += body.GetName().empty() ? "\"\"" : body.GetName().c_str();
+  out += "\n{\n";
+  for (const auto& [key, value] : body.GetAttrs()) {
+    AppendToken(out, key.c_str());
+    out += ':';
+    AppendToken(out, value.c_str());
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+// ---- SBody ----
+
+SConfig::SBody::~SBody() {
+  // A body held only by its parent goes with it; take its children first so
+  // that no destructor runs inside another.
+  std::vector<SBody*> pending;
+  MoveChildren(children_, pending);
+  while (!pending.empty()) {
+    SBody* body = pending.back();
+    pending.pop_back();
+    if (body->RefCount() == 1) MoveChildren(body->children_, pending);
+    body->Release();
+  }
+}
+
+sstring SConfig::SBody::GetAttr(const sstring& key) const {
+  auto it = attributes_.find(key);
+  return it == attributes_.end() ? sstring() : it->second;
+}
+
+void SConfig::SBody::SetAttr(const sstring& key, const sstring& value) { attributes_[key] = value; }
+
+sobject<SConfig::SBody> SConfig::SBody::GetChild(int32_t index) const {
+  if (index < 0 || index >= children_.GetCount()) return {};
+  return children_[index];
+}
+
+void SConfig::SBody::AddChild(const sobject<SBody>& child) {
+  if (child.empty()) return;
+  children_.Append(child.get());
+}
+
+sobject<SConfig::SBody> SConfig::SBody::FindPath(const sstring& path) const {
+  return FindIn(children_, path);
+}
+
+sstring SConfig::SBody::ToText() const {
+  sstring text;
+  ToText(text);
+  return text;
+}
+
+void SConfig::SBody::ToText(sstring& out) const {
+  struct Open {
+    const SBody* body;
+    int32_t next;  // index of the next child to write
+  };
+  std::string text;
+  std::vector<Open> open{{this, 0}};
+  AppendBodyOpening(text, *this);
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.body->children_.GetCount()) {
+      text += "}\n";
+      open.pop_back();
+      continue;
+    }
+    const SBody* child = top.body->children_[top.next++];
+    if (!child) continue;
+    AppendBodyOpening(text, *child);
+    open.push_back({child, 0});
+  }
+  out.AppendText(text.c_str());
+}
+
+// ---- SConfig ----
+
+sobject<SConfig::SBody> SConfig::GetRoot() const {
+  if (roots_.GetCount() == 0) return {};
+  return roots_[0];
+}
+
+sobject<SConfig::SBody> SConfig::FindPath(const sstring& path) const { return FindIn(roots_, path); }
+
+sobject<SConfig::SBody> SConfig::FindIn(const sobjarray<SBody>& bodies, const sstring& path) {
+  const sobjarray<SBody>* list = &bodies;
+  sstring rest = path;
+  for (;;) {
+    // A "/" splits only when something stands before it: "/vd" is one name.
+    int slash = rest.Find("/", 0);
+    sstring head = slash > 0 ? sstring::Left(rest.c_str(), slash) : rest;
+    sstring tail = slash > 0 ? sstring(rest.c_str() + slash + 1) : sstring();
+    SBody* found = nullptr;
+    for (SBody* body : *list) {
+      if (body && CompareText(body->name_.c_str(), head.c_str()) == 0) {
+        found = body;
+        break;
+      }
+    }
+    // Later bodies of the same name are not tried when the rest is not found.
+    if (!found || tail.empty()) return found;
+    list = &found->children_;
+    rest = tail;
+  }
+}
+
+void SConfig::Parse(const sstring& text) {
+  roots_.Clear();
+  separators_ = "# \t\r\n{}:\"";
+  sstring source = text;  // the reader's positions point into this object
+  cursor_ = source.c_str();
+  end_ = cursor_ + source.GetLength();
+  for (;;) {
+    Token name = NextToken();
+    if (name.length == 0) break;
+    if (!NextToken().Is('{')) break;
+    ReadBody(AppendBody(roots_, name.Text()));
+  }
+  cursor_ = end_ = nullptr;
+}
+
+void SConfig::ReadBody(SBody* body) {
+  // Bodies stay alive while read: each is owned by its parent or the roots.
+  std::vector<SBody*> open{body};
+  while (!open.empty()) {
+    SBody* current = open.back();
+    Token key = NextToken();
+    if (key.Is('}')) {
+      open.pop_back();
+      continue;
+    }
+    Token mark = NextToken();
+    if (mark.Is(':')) {
+      // Only values are unescaped; names and keys keep a \" as it stands.
+      sstring value = NextToken().Text();
+      value.Replace("\\\"", "\"");
+      current->SetAttr(key.Text(), value);
+    } else if (mark.Is('{')) {
+      open.push_back(AppendBody(current->children_, key.Text()));
+    } else {
+      // Anything else ends this body silently; the token is lost.
+      open.pop_back();
+    }
+  }
+}
+
+bool SConfig::IsSeparator(char c) const {
+  return std::memchr(separators_.c_str(), c, static_cast<size_t>(separators_.GetLength())) != nullptr;
+}
+
+void SConfig::SkipBlanksAndComments() {
+  while (cursor_ < end_) {
+    char c = *cursor_;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++cursor_;
+    } else if (c == '#') {
+      while (cursor_ < end_ && *cursor_ != '\n') ++cursor_;
+    } else {
+      return;
+    }
+  }
+}
+
+SConfig::Token SConfig::NextToken() {
+  SkipBlanksAndComments();
+  if (cursor_ >= end_) return {end_, 0, TokenKind::End};
+  const char* start = cursor_;
+  char c = *cursor_;
+  if (c == '{' || c == '}' || c == ':') {
+    ++cursor_;
+    return {start, 1, TokenKind::Punctuation};
+  }
+  if (c == '"') {
+    start = ++cursor_;
+    while (cursor_ < end_ && !(*cursor_ == '"' && cursor_[-1] != '\\')) ++cursor_;
+    Token quoted{start, static_cast<int32_t>(cursor_ - start), TokenKind::Quoted};
+    if (cursor_ < end_) ++cursor_;  // the closing quote
+    return quoted;
+  }
+  while (cursor_ < end_ && !IsSeparator(*cursor_)) ++cursor_;
+  return {start, static_cast<int32_t>(cursor_ - start), TokenKind::Plain};
+}

@@ -1,0 +1,93 @@
+// The configuration tree: named bodies with text attributes and ordered child
+// bodies, read from and written to one text format of braces, colons, quotes
+// and "#" comments (the server's settings, session files, studio documents).
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "common/counted.h"
+#include "common/objarray.h"
+#include "common/sstring.h"
+
+class SConfig : public sobject_base {
+ public:
+  class SBody : public sobject_base {
+   public:
+    struct KeyLess {
+      bool operator()(const sstring& a, const sstring& b) const { return sstring::Less(a, b); }
+    };
+    // Keys in CompareText order: the empty key first, then bytes as signed bytes.
+    using Attributes = std::map<sstring, sstring, KeyLess>;
+
+    SBody() = default;
+    explicit SBody(const sstring& name) : name_(name) {}
+    ~SBody() override;
+
+    const sstring& GetName() const { return name_; }
+    void SetName(const sstring& name) { name_ = name; }
+
+    // The value stored under exactly that key; the null string when absent.
+    sstring GetAttr(const sstring& key) const;
+    // Replaces the value of a key that is already there.
+    void SetAttr(const sstring& key, const sstring& value);
+    const Attributes& GetAttrs() const { return attributes_; }
+
+    int32_t GetChildCount() const { return children_.GetCount(); }
+    // An empty holder for an index outside the children.
+    sobject<SBody> GetChild(int32_t index) const;
+    sobject<SBody> GetChildHolder(int32_t index) const { return GetChild(index); }
+    // Appends with a reference of its own; an empty holder adds nothing. Nothing
+    // stops a body from being added below itself: callers that link bodies from
+    // outside (the script class Node) refuse such cycles.
+    void AddChild(const sobject<SBody>& child);
+
+    // "a/b/c": the first child named a, then its first child named b, and so on.
+    sobject<SBody> FindPath(const sstring& path) const;
+
+    // The body as text, without indentation.
+    sstring ToText() const;
+    // Appends the body's text to out.
+    void ToText(sstring& out) const;
+
+   private:
+    friend class SConfig;
+
+    Attributes attributes_;
+    sobjarray<SBody> children_;
+    sstring name_;
+  };
+
+  SConfig() = default;
+  ~SConfig() override = default;
+
+  // Replaces the roots by the bodies of the text. Never fails: text that does
+  // not follow the format yields what was read before the point where it stops.
+  void Parse(const sstring& text);
+  // The first root; an empty holder when there is none.
+  sobject<SBody> GetRoot() const;
+  // The path lookup of SBody::FindPath, starting from the roots.
+  sobject<SBody> FindPath(const sstring& path) const;
+
+ private:
+  enum class TokenKind { End, Punctuation, Quoted, Plain };
+  struct Token {
+    const char* start;
+    int32_t length;
+    TokenKind kind;
+    bool Is(char c) const { return kind == TokenKind::Punctuation && *start == c; }
+    sstring Text() const { return sstring::Left(start, length); }
+  };
+
+  Token NextToken();
+  void SkipBlanksAndComments();
+  bool IsSeparator(char c) const;
+  // Reads the entries of an opened body and of every body opened inside it.
+  void ReadBody(SBody* body);
+  static sobject<SBody> FindIn(const sobjarray<SBody>& bodies, const sstring& path);
+
+  sobjarray<SBody> roots_;
+  const char* cursor_ = nullptr;  // only meaningful while Parse runs
+  const char* end_ = nullptr;
+  sstring separators_;
+};

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/sconfig.h"
+
+namespace {
+
+using Body = SConfig::SBody;
+
+sobject<Body> NewBody(const char* name) { return sobject<Body>(new Body(sstring(name))); }
+
+std::string TextOfBody(const sobject<Body>& body) { return body->ToText().c_str(); }
+
+sobject<Body> FirstRoot(const char* text) {
+  SConfig config;
+  config.Parse(sstring(text));
+  return config.GetRoot();
+}
+
+// The body of the nine-line example: port and title, one child vd with a path.
+sobject<Body> ExampleBody() {
+  sobject<Body> config = NewBody("config");
+  config->SetAttr("title", "my site");  // set out of key order on purpose
+  config->SetAttr("port", "80");
+  sobject<Body> vd = NewBody("vd");
+  vd->SetAttr("path", "c:\\web");
+  config->AddChild(vd);
+  return config;
+}
+
+const char kExampleText[] =
+    "config\n"
+    "{\n"
+    "port:80\n"
+    "title:\"my site\"\n"
+    "vd\n"
+    "{\n"
+    "path:\"c:\\web\"\n"
+    "}\n"
+    "}\n";
+
+// ---- writing and reading back ----
+
+TEST(SConfigText, ExampleIsWrittenAsNineLines) { EXPECT_EQ(TextOfBody(ExampleBody()), kExampleText); }
+
+TEST(SConfigText, ExampleReadsBackToTheSameTree) {
+  SConfig config;
+  config.Parse(sstring(kExampleText));
+  sobject<Body> root = config.GetRoot();
+  ASSERT_TRUE(root);
+  EXPECT_STREQ(root->GetName().c_str(), "config");
+  EXPECT_STREQ(root->GetAttr("port").c_str(), "80");
+  EXPECT_STREQ(root->GetAttr("title").c_str(), "my site");
+  ASSERT_EQ(root->GetChildCount(), 1);
+  EXPECT_STREQ(root->GetChild(0)->GetAttr("path").c_str(), "c:\\web");
+  EXPECT_EQ(TextOfBody(root), kExampleText);
+}
+
+TEST(SConfigText, ToTextAppends) {
+  sstring text("# head\n");
+  NewBody("a")->ToText(text);
+  NewBody("b")->ToText(text);
+  EXPECT_STREQ(text.c_str(), "# head\na\n{\n}\nb\n{\n}\n");
+}
+
+struct QuotingCase {
+  const char* label;
+  const char* value;
+  const char* written;
+};
+
+TEST(SConfigText, ValuesAreQuotedWhenTheyMustBeAndReadBack) {
+  const QuotingCase cases[] = {
+      {"plain", "80", "80"},
+      {"empty", "", "\"\""},
+      {"space", "my site", "\"my site\""},
+      {"tab", "a\tb", "\"a\tb\""},
+      {"CR and LF", "a\r\nb", "\"a\r\nb\""},
+      {"comment mark", "a#b", "\"a#b\""},
+      {"braces", "{x}", "\"{x}\""},
+      {"colon", "c:\\web", "\"c:\\web\""},
+      {"backslash alone", "c\\web", "c\\web"},
+      {"inner quotes", "say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"the example of x and y", "x \"y\"", "\"x \\\"y\\\"\""},
+      {"GBK bytes", "\xC4\xDA\xB4\xE6", "\xC4\xDA\xB4\xE6"},
+  };
+  for (const QuotingCase& c : cases) {
+    sobject<Body> body = NewBody("b");
+    body->SetAttr("k", c.value);
+    std::string text = TextOfBody(body);
+    EXPECT_EQ(text, std::string("b\n{\nk:") + c.written + "\n}\n") << c.label;
+    sobject<Body> back = FirstRoot(text.c_str());
+    ASSERT_TRUE(back) << c.label;
+    EXPECT_STREQ(back->GetAttr("k").c_str(), c.value) << c.label;
+    EXPECT_EQ(TextOfBody(back), text) << c.label;
+  }
+}
+
+TEST(SConfigText, KeysWithSeparatorsAndPunctuationReadBack) {
+  sobject<Body> body = NewBody("b");
+  for (const char* key : {"}", "{", ":", "a b", "#"}) body->SetAttr(key, "v");
+  sobject<Body> back = FirstRoot(TextOfBody(body).c_str());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetAttrs().size(), 5u);
+  for (const char* key : {"}", "{", ":", "a b", "#"}) EXPECT_STREQ(back->GetAttr(key).c_str(), "v") << key;
+}
+
+TEST(SConfigText, OnlyValuesLoseTheirEscapes) {
+  sobject<Body> body = FirstRoot("\"n\\\"x\" { \"k\\\"y\":\"v\\\"w\" }");
+  ASSERT_TRUE(body);
+  EXPECT_STREQ(body->GetName().c_str(), "n\\\"x");
+  EXPECT_STREQ(body->GetAttr("k\\\"y").c_str(), "v\"w");
+}
+
+TEST(SConfigText, ValueEndingInABackslashDoesNotReadBack) {
+  sobject<Body> body = NewBody("b");
+  body->SetAttr("k", "a b\\");
+  std::string text = TextOfBody(body);
+  EXPECT_EQ(text, "b\n{\nk:\"a b\\\"\n}\n");
+  sobject<Body> back = FirstRoot(text.c_str());
+  ASSERT_TRUE(back);
+  EXPECT_STRNE(back->GetAttr("k").c_str(), "a b\\");
+}
+
+TEST(SConfigText, NameWithABlankIsWrittenUnquoted) {
+  sobject<Body> body = NewBody("my body");
+  EXPECT_EQ(TextOfBody(body), "my body\n{\n}\n");
+  EXPECT_FALSE(FirstRoot(TextOfBody(body).c_str())) << "reads back as a different structure";
+}
+
+TEST(SConfigText, ChildWithoutANameReadsBack) {
+  sobject<Body> parent = NewBody("p");
+  sobject<Body> child(new Body);
+  child->SetAttr("k", "1");
+  parent->AddChild(child);
+  std::string text = TextOfBody(parent);
+  EXPECT_EQ(text, "p\n{\n\"\"\n{\nk:1\n}\n}\n");
+  sobject<Body> back = FirstRoot(text.c_str());
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->GetChildCount(), 1);
+  EXPECT_STREQ(back->GetChild(0)->GetAttr("k").c_str(), "1");
+}
+
+TEST(SConfigText, KeysAreWrittenInSignedByteOrder) {
+  sobject<Body> body = NewBody("b");
+  for (const char* key : {"b", "a", "Z", "\xB0\xA1", ""}) body->SetAttr(key, "1");
+  EXPECT_EQ(TextOfBody(body), "b\n{\n\"\":1\n\xB0\xA1:1\nZ:1\na:1\nb:1\n}\n");
+}
+
+// ---- reading ----
+
+TEST(SConfigReader, CommentsAndLineEnds) {
+  sobject<Body> body = FirstRoot(
+      "# settings\r\n"
+      "config # the root\r\n"
+      "{\r\n"
+      "  port:80#no blank needed\r\n"
+      "\t# key:ignored\r\n"
+      "  vd { path:x }\r\n"
+      "}\r\n"
+      "# the end, without a line feed");
+  ASSERT_TRUE(body);
+  EXPECT_STREQ(body->GetName().c_str(), "config");
+  EXPECT_EQ(body->GetAttrs().size(), 1u);
+  EXPECT_STREQ(body->GetAttr("port").c_str(), "80");
+  ASSERT_EQ(body->GetChildCount(), 1);
+  EXPECT_STREQ(body->GetChild(0)->GetAttr("path").c_str(), "x");
+}
+
+TEST(SConfigReader, TextsWithoutABody) {
+  for (const char* text : {"", " \t\r\n", "# only a comment\n# and another", "name value { }",
+                           "\"\" { k:1 }", "a # the brace is inside the comment {"}) {
+    SConfig config;
+    config.Parse(sstring(text));
+    EXPECT_FALSE(config.GetRoot()) << '"' << text << '"';
+  }
+}
+
+TEST(SConfigReader, ABodyStopsSilentlyAtAnUnexpectedToken) {
+  // b and c without a colon end a; the "}" after c is then a root name without
+  // "{", which ends reading: d is never read.
+  SConfig config;
+  config.Parse(sstring("a { b c } d { k:1 }"));
+  sobject<Body> a = config.GetRoot();
+  ASSERT_TRUE(a);
+  EXPECT_STREQ(a->GetName().c_str(), "a");
+  EXPECT_TRUE(a->GetAttrs().empty());
+  EXPECT_EQ(a->GetChildCount(), 0);
+  EXPECT_FALSE(config.FindPath("d"));
+}
+
+TEST(SConfigReader, AStopInsideAChildContinuesInItsParent) {
+  sobject<Body> a = FirstRoot("a { b { x:1 y z:2 } w:3 }");
+  ASSERT_TRUE(a);
+  ASSERT_EQ(a->GetChildCount(), 1);
+  sobject<Body> b = a->GetChild(0);
+  EXPECT_STREQ(b->GetAttr("x").c_str(), "1");
+  EXPECT_EQ(b->GetAttrs().size(), 1u) << "y ends b and z is lost";
+  // Back in a: ":" is read as a key, then "2" stops a as well.
+  EXPECT_TRUE(a->GetAttr("w").empty());
+}
+
+struct EntryCase {
+  const char* label;
+  const char* text;
+  const char* key;
+  const char* value;
+  size_t attributes;
+};
+
+TEST(SConfigReader, Entries) {
+  const EntryCase cases[] = {
+      {"a later key replaces the earlier", "a { k:1 k:2 }", "k", "2", 1},
+      {"a brace after the colon is the value", "a { k:} x:1 }", "k", "}", 2},
+      {"and reading goes on behind it", "a { k:} x:1 }", "x", "1", 2},
+      {"a colon as the value", "a { k:: }", "k", ":", 1},
+      {"unterminated body keeps what was read", "a { k:1 ", "k", "1", 1},
+      {"a colon at the end stores the empty value", "a { k:", "k", "", 1},
+      {"a key at the end stores nothing", "a { k", "k", "", 0},
+      {"quoted empty value", "a { k:\"\" }", "k", "", 1},
+      {"unterminated quote runs to the end", "a { k:\"v }", "k", "v }", 1},
+      {"quotes end a plain token", "a { k:x\"y\" }", "k", "x", 1},
+  };
+  for (const EntryCase& c : cases) {
+    sobject<Body> body = FirstRoot(c.text);
+    ASSERT_TRUE(body) << c.label;
+    EXPECT_STREQ(body->GetAttr(c.key).c_str(), c.value) << c.label;
+    EXPECT_EQ(body->GetAttrs().size(), c.attributes) << c.label;
+  }
+}
+
+TEST(SConfigReader, ParseReplacesTheRootsAndBodiesOutliveTheTree) {
+  sobject<Body> kept;
+  {
+    SConfig config;
+    config.Parse(sstring("a { k:1 } b { }"));
+    kept = config.FindPath("b");
+    ASSERT_TRUE(kept);
+    config.Parse(sstring("c { }"));
+    EXPECT_STREQ(config.GetRoot()->GetName().c_str(), "c");
+    EXPECT_FALSE(config.FindPath("a"));
+  }
+  EXPECT_STREQ(kept->GetName().c_str(), "b");
+  EXPECT_EQ(kept->RefCount(), 1);
+}
+
+TEST(SConfigReader, DeepNestingNeedsNoDeepStack) {
+  const int depth = 100000;
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "n{";
+  text += "k:v";
+  text.append(depth, '}');
+  sobject<Body> root = FirstRoot(text.c_str());
+  ASSERT_TRUE(root);
+  sobject<Body> body = root;
+  for (int i = 1; i < depth; ++i) body = body->GetChild(0);
+  EXPECT_STREQ(body->GetAttr("k").c_str(), "v");
+  EXPECT_EQ(root->ToText().GetLength(), depth * 6 + 4);  // "n\n{\n" and "}\n" each, and "k:v\n"
+  body.Reset();
+  root.Reset();  // releases the whole chain
+}
+
+// ---- bodies and paths ----
+
+TEST(SConfigBody, AttributesAndChildren) {
+  sobject<Body> body(new Body);
+  EXPECT_TRUE(body->GetName().empty());
+  EXPECT_EQ(body->GetAttr("absent").get(), nullptr) << "the null string";
+  EXPECT_STREQ(body->GetAttr("absent").c_str(), "");
+
+  body->AddChild(sobject<Body>());
+  EXPECT_EQ(body->GetChildCount(), 0) << "an empty holder adds nothing";
+  sobject<Body> child = NewBody("c");
+  body->AddChild(child);
+  body->AddChild(child);
+  EXPECT_EQ(body->GetChildCount(), 2);
+  EXPECT_EQ(child->RefCount(), 3) << "one reference per slot";
+  EXPECT_EQ(body->GetChild(1).get(), child.get());
+  EXPECT_EQ(body->GetChildHolder(0).get(), child.get());
+  EXPECT_FALSE(body->GetChild(2));
+  EXPECT_FALSE(body->GetChild(-1));
+  body.Reset();
+  EXPECT_EQ(child->RefCount(), 1);
+}
+
+struct PathCase {
+  const char* path;
+  const char* found;  // the attribute id of the body found; null when none
+};
+
+TEST(SConfigBody, FindPathForms) {
+  SConfig config;
+  config.Parse(sstring(
+      "config {\n"
+      "  vd { id:vd1 x { id:x1 } }\n"
+      "  vd { id:vd2 y { id:y2 } }\n"
+      "  \"\" { id:unnamed }\n"
+      "}"));
+  sobject<Body> root = config.GetRoot();
+  ASSERT_TRUE(root);
+  const PathCase fromBody[] = {
+      {"vd", "vd1"},      {"vd/x", "x1"},  {"vd/", "vd1"}, {"/vd", nullptr},
+      {"vd/y", nullptr},  {"vd/x/", "x1"}, {"VD", nullptr}, {"", "unnamed"},
+      {"vd//x", nullptr}, {"none", nullptr},
+  };
+  for (const PathCase& c : fromBody) {
+    sobject<Body> found = root->FindPath(c.path);
+    if (!c.found) {
+      EXPECT_FALSE(found) << c.path;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.path;
+    EXPECT_STREQ(found->GetAttr("id").c_str(), c.found) << c.path;
+  }
+  EXPECT_STREQ(config.FindPath("config/vd/x")->GetAttr("id").c_str(), "x1");
+  EXPECT_FALSE(config.FindPath("vd"));
+}
+
+}  // namespace
