@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/visibility.h"
 
@@ -53,6 +54,13 @@ inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return
 inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
 inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
 inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
+// A bool record is true for any non-zero first byte; reading the bool member
+// is undefined for stored bytes other than 0 and 1 (records loaded from a file).
+inline bool VmBoolOf(const _vm_data& v) {
+  uint8_t first;
+  std::memcpy(&first, &v.raw, 1);
+  return first != 0;
+}
 
 // Operation order is part of every cross-library contract.
 class VY_SHARED IScriptUnknown {

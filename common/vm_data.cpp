@@ -3,7 +3,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 void VmDataImpl::AddRefPayload() {
   if (type == VT_OBJECT && o) o->AddRef();
@@ -47,22 +46,10 @@ VmDataImpl& VmDataImpl::operator=(VmDataImpl&& v) noexcept {
   return *this;
 }
 
-namespace {
-
-// Any non-zero byte is true; reading it through the bool member would not be
-// defined for bytes other than 0 and 1 (records loaded from a file).
-uint8_t FirstPayloadByte(const _vm_data& v) {
-  uint8_t first;
-  std::memcpy(&first, &v.raw, 1);
-  return first;
-}
-
-}  // namespace
-
 sstring VmDataImpl::ToString(const _vm_data& v) {
   switch (v.type) {
     case VT_CHAR: return IntToString(v.c);
-    case VT_BOOL: return sstring(FirstPayloadByte(v) ? "1" : "0");
+    case VT_BOOL: return sstring(VmBoolOf(v) ? "1" : "0");
     case VT_INT: return IntToString(v.i);
     case VT_LONG: return Int64ToString(v.l);
     case VT_DOUBLE: return DoubleToString(v.d);
