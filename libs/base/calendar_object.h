@@ -1,0 +1,70 @@
+// What Date, Time and DateTime share: parts taken from the clock at birth, the
+// created flag, "Create" and "FromString", the text form and the comparisons.
+#pragma once
+
+#include <cstdint>
+
+#include "common/script_exception.h"
+#include "common/script_object_impl.h"
+#include "libs/base/calendar_parts.h"
+#include "libs/base/value_rules.h"
+
+// Derived supplies: kTypeName, kNotInstanced, kFirstClockPart (where its parts
+// start among year..second), Parse (text, parts), Format (parts) and
+// ReadParts (interface, parts) for another object of its type.
+template <class Derived, class Interface, int N>
+class CalendarObject : public ScriptObjectBase<Interface> {
+ public:
+  explicit CalendarObject(bool created) : created_(created) {
+    int32_t now[6];
+    calendar::CurrentParts(now);
+    for (int i = 0; i < N; ++i) parts_[i] = now[Derived::kFirstClockPart + i];
+  }
+
+  const char* GetTypeName() override { return Derived::kTypeName; }
+
+  _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override {
+    if (IsName(name, "Create")) {
+      Derived* made = new Derived(true);
+      for (int32_t i = 0; i < argc && i < N; ++i) made->parts_[i] = ValueToInt(argv[i]);
+      *out = VmObject(made);
+      return out;
+    }
+    RequireCreated();
+    if (IsName(name, "FromString")) {
+      Derived::Parse(ValueText(RequireArg(argc, argv)), parts_);
+      *out = VmObject(this);
+      return out;
+    }
+    ThrowUnknownMethod(GetTypeName(), name);
+  }
+
+  IScriptString* ToString() override { return NewTextObject(Derived::Format(parts_).c_str()); }
+
+  int32_t CanOperate(int32_t op) override { return op >= OP_LT && op <= OP_NE; }
+
+  _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override {
+    int32_t right[N];
+    if (IsObjectOfType(other, Derived::kTypeName)) {
+      Derived::ReadParts(static_cast<Interface*>(other.o), right);
+    } else if (other.type == VT_STRING) {
+      Derived::Parse(ValueText(other), right);
+    } else {
+      ThrowError("wrong datatype");
+    }
+    *out = VmInt(calendar::ComparisonResult(op, calendar::CompareParts(parts_, right, N)));
+    return out;
+  }
+
+  bool IsCreated() const { return created_; }
+
+ protected:
+  void RequireCreated() const {
+    if (!created_) ThrowError(Derived::kNotInstanced);
+  }
+
+  int32_t parts_[N];
+
+ private:
+  bool created_;
+};

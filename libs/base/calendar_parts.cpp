@@ -1,0 +1,101 @@
+// Date and time texts and comparisons.
+#include "libs/base/calendar_parts.h"
+
+#include "common/script_object.h"
+#include "libs/base/string_functions.h"
+#include "platform/ole_date.h"
+
+namespace calendar {
+namespace {
+
+int32_t NumberIn(const sstring& text, int from, int to) {
+  return sstring::Left(text.c_str() + from, to - from).ToInt();
+}
+
+int32_t NumberFrom(const sstring& text, int from) {
+  if (from >= text.GetLength()) return 0;
+  return sstring(text.c_str() + from).ToInt();
+}
+
+// The next date separator: "/" is looked for first, then "-".
+int FindDateSeparator(const sstring& text, int start) {
+  int at = text.Find("/", start);
+  return at >= 0 ? at : text.Find("-", start);
+}
+
+void Zero(int32_t* parts, int count) {
+  for (int i = 0; i < count; ++i) parts[i] = 0;
+}
+
+}  // namespace
+
+void ParseDate(const sstring& text, int32_t* ymd) {
+  Zero(ymd, 3);
+  int a = FindDateSeparator(text, 0);
+  if (a < 0) return;
+  ymd[0] = NumberIn(text, 0, a);
+  int b = FindDateSeparator(text, a + 1);
+  if (b < 0) return;
+  ymd[1] = NumberIn(text, a + 1, b);
+  sstring day = b + 1 < text.GetLength() ? sstring(text.c_str() + b + 1) : sstring();
+  ymd[2] = text_functions::Trim(day).ToInt();
+}
+
+void ParseTime(const sstring& text, int32_t* hms) {
+  Zero(hms, 3);
+  int a = text.Find(":", 0);
+  if (a < 0) return;
+  hms[0] = NumberIn(text, 0, a);
+  int b = text.Find(":", a + 1);
+  if (b < 0) return;
+  hms[1] = NumberIn(text, a + 1, b);
+  hms[2] = NumberFrom(text, b + 1);
+}
+
+void ParseDateTime(const sstring& text, int32_t* parts) {
+  Zero(parts, 6);
+  int a = FindDateSeparator(text, 0);
+  if (a < 0) return;
+  parts[0] = NumberIn(text, 0, a);
+  int b = FindDateSeparator(text, a + 1);
+  if (b < 0) return;
+  parts[1] = NumberIn(text, a + 1, b);
+  int c = text.Find(" ", b + 1);
+  if (c < 0) return;
+  parts[2] = NumberIn(text, b + 1, c);
+  sstring time = c + 1 < text.GetLength() ? sstring(text.c_str() + c + 1) : sstring();
+  ParseTime(time, parts + 3);
+}
+
+int CompareParts(const int32_t* a, const int32_t* b, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+int32_t ComparisonResult(int32_t op, int c) {
+  switch (op) {
+    case OP_LT: return c < 0;
+    case OP_LE: return c < 1;
+    case OP_GT: return c > 0;
+    case OP_GE: return c >= 0;
+    case OP_EQ: return c == 0;
+    case OP_NE: return c != 0;
+    default: return 0;
+  }
+}
+
+void CurrentParts(int32_t* parts) {
+  platform::SystemTime now = platform::LocalNow();
+  double date = 0;
+  platform::SystemTime back{};
+  if (!platform::SystemTimeToOleDate(now, &date) || !platform::OleDateToSystemTime(date, &back)) {
+    for (int i = 0; i < 6; ++i) parts[i] = -1;
+    return;
+  }
+  const int32_t read[6] = {back.year, back.month, back.day, back.hour, back.minute, back.second};
+  for (int i = 0; i < 6; ++i) parts[i] = read[i];
+}
+
+}  // namespace calendar

@@ -1,0 +1,27 @@
+// Parts of dates and times: reading them from text, comparing them, and the
+// current local date and time.
+#pragma once
+
+#include <cstdint>
+
+#include "common/sstring.h"
+
+namespace calendar {
+
+// Year, month, day from "y-m-d" or "y/m/d"; every part the text does not reach is 0.
+void ParseDate(const sstring& text, int32_t* ymd);
+// Hour, minute, second from "h:m:s".
+void ParseTime(const sstring& text, int32_t* hms);
+// The six parts from "y-m-d h:m:s"; the day is read only when a space follows it.
+void ParseDateTime(const sstring& text, int32_t* parts);
+
+// -1, 0 or 1: the first part that differs decides.
+int CompareParts(const int32_t* a, const int32_t* b, int count);
+// The int result of a comparison operator (codes "<" to "<>") for a comparison c.
+int32_t ComparisonResult(int32_t op, int c);
+
+// Year, month, day, hour, minute, second of the local time, read back through its
+// OLE date; -1 for every part when the conversion fails.
+void CurrentParts(int32_t* parts);
+
+}  // namespace calendar
