@@ -1,0 +1,12 @@
+// The operator-precedence builder: tokens to postfix order, postfix to an item tree.
+#pragma once
+
+#include <vector>
+
+#include "script/compiler/expr_item.h"
+
+// Appends the expression's tokens to postfix in postfix order; marks call parentheses.
+void BuildOperatorStack(const std::vector<IToken>& tokens, std::vector<IToken>& postfix);
+
+// Builds the tree of a postfix run; an empty run leaves root empty.
+void BuildExpressionTree(const std::vector<IToken>& postfix, sobject<IExprItem>& root);

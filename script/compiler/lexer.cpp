@@ -1,0 +1,290 @@
+// The lexer: one pass over the page bytes, each scanner tried in a fixed order.
+#include "script/compiler/lexer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "script/compiler/messages.h"
+#include "script/runtime/compile_exception.h"
+#include "script/runtime/operators.h"
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool StartsCode(const char* p) { return p[0] == '@' && p[1] == '{'; }
+
+bool IsStopByte(char c) {
+  return c != 0 && std::strchr("+-*/%<>[]|&~!=,.(){}^\\:;\"' \t\r\n", c) != nullptr;
+}
+
+int32_t SeparatorOfByte(char c) {
+  switch (c) {
+    case ',': return SEP_COMMA;
+    case '.': return SEP_DOT;
+    case ';': return SEP_SEMICOLON;
+    case '(': return SEP_LPAREN;
+    case ')': return SEP_RPAREN;
+    case '[': return SEP_LBRACKET;
+    case ']': return SEP_RBRACKET;
+    case '{': return SEP_LBRACE;
+    case '}': return SEP_RBRACE;
+    case ':': return SEP_COLON;
+    case '?': return SEP_QUESTION;
+    default: return SEP_NONE;
+  }
+}
+
+struct OperatorForm {
+  const char* spelling;
+  int32_t code;
+};
+
+// Longer spellings first wherever one is the start of another.
+const OperatorForm kOperatorForms[] = {
+    {"++", 13}, {"+=", 24}, {"+", 1},   {"--", 14},  {"-=", 25}, {"-", 2},   {"*=", 26},
+    {"*", 3},   {"/=", 27}, {"/", 4},   {"%=", 28},  {"%", 5},   {"&&=", 33}, {"&&", 10},
+    {"&=", 29}, {"&", 6},   {"||=", 34}, {"||", 11}, {"|=", 30}, {"|", 7},   {"~", 8},
+    {"^=", 32}, {"^", 9},   {"!=", 22}, {"!", 12},   {"<<=", 38}, {"<<", 15}, {"<=", 18},
+    {"<>", 22}, {"<", 17},  {">>=", 39}, {">>", 16}, {">=", 20}, {">", 19},  {"==", 21},
+    {"=", 23},
+};
+
+// A quote closes a string unless an odd run of backslashes escapes it.
+bool ClosesString(const char* quote, const char* contentStart) {
+  int32_t backslashes = 0;
+  for (const char* p = quote; p > contentStart && p[-1] == '\\'; --p) ++backslashes;
+  return backslashes % 2 == 0;
+}
+
+}  // namespace
+
+bool TLex::Tokenize(const char* text) {
+  tokens.clear();
+  line = 1;
+  column = 1;
+  codeMode = false;
+  codeDepth = 0;
+  source = text;
+  cursor_ = text;
+  if (!text) return false;
+  while (*cursor_ != 0) {
+    startLine_ = line;
+    startColumn_ = column;
+    if (!codeMode && ScanText()) continue;
+    if (IsBlank(*cursor_)) {
+      Advance();
+      continue;
+    }
+    if (ScanComment() || ScanSeparator() || ScanOperator() || ScanChar() || ScanString() ||
+        ScanNumber() || ScanIdentifier()) {
+      continue;
+    }
+    // The byte is widened as a signed char, so bytes from 0x80 print as eight digits.
+    int value = static_cast<signed char>(*cursor_);
+    ThrowCompileError(startLine_, startColumn_, sstring::FromFormat("Unknown char:0x%02X", value));
+  }
+  return true;
+}
+
+// A line feed belongs to the line after it, at column 1.
+void TLex::Advance() {
+  if (*cursor_ == 0) return;
+  ++cursor_;
+  ++column;
+  if (*cursor_ == '\n') {
+    ++line;
+    column = 1;
+  }
+}
+
+void TLex::AddToken(const IToken& token) {
+  if (IsSeparator(token, SEP_CODE_OPEN)) {
+    if (codeMode) ThrowCompileError(token.line, token.column, "嵌套的@{");
+    codeMode = true;
+    codeDepth = 1;
+    return;
+  }
+  if (IsSeparator(token, SEP_RBRACE)) {
+    // "{" never raises the depth, so the first "}" closes the code block.
+    if (--codeDepth == 0) {
+      codeMode = false;
+      return;
+    }
+  }
+  tokens.push_back(token);
+}
+
+IToken TLex::MakeToken(int32_t kind, int32_t tokenLine, int32_t tokenColumn,
+                       const char* cursor) const {
+  IToken token;
+  token.kind = kind;
+  token.line = tokenLine;
+  token.column = tokenColumn;
+  token.cursor = cursor;
+  return token;
+}
+
+TextSlice TLex::Slice(const char* start, const char* end) const {
+  TextSlice slice;
+  slice.source = source;
+  slice.offset = static_cast<int32_t>(start - source);
+  slice.length = static_cast<int32_t>(end - start);
+  return slice;
+}
+
+void TLex::Fail(const char* prefix, const char* near) { FailAt(line, column, prefix, near); }
+
+void TLex::FailAt(int32_t atLine, int32_t atColumn, const char* prefix, const char* near) {
+  ThrowNear(atLine, atColumn, prefix, near, kLexerExcerpt);
+}
+
+bool TLex::ScanText() {
+  if (StartsCode(cursor_)) return false;
+  const char* start = cursor_;
+  while (*cursor_ != 0 && !StartsCode(cursor_)) Advance();
+  // Page text takes the position where its scan stopped.
+  IToken token = MakeToken(TK_TEXT, line, column, start);
+  token.text = Slice(start, cursor_);
+  AddToken(token);
+  return true;
+}
+
+bool TLex::ScanComment() {
+  if (cursor_[0] != '/') return false;
+  if (cursor_[1] == '/') {
+    while (*cursor_ != 0 && *cursor_ != '\n') Advance();
+    Advance();
+    return true;
+  }
+  if (cursor_[1] != '*') return false;
+  Advance();
+  Advance();
+  while (*cursor_ != 0 && !(cursor_[0] == '*' && cursor_[1] == '/')) Advance();
+  if (*cursor_ == 0) Fail("multi comment is not complete,near:", cursor_);
+  Advance();
+  Advance();
+  return true;
+}
+
+bool TLex::ScanSeparator() {
+  int32_t separator = SeparatorOfByte(*cursor_);
+  if (StartsCode(cursor_)) {
+    Advance();  // "@{" stands at its "{"
+    separator = SEP_CODE_OPEN;
+  }
+  if (separator == SEP_NONE) return false;
+  IToken token = MakeToken(TK_SEPERATOR, line, column, cursor_);
+  token.separator = separator;
+  Advance();
+  AddToken(token);
+  return true;
+}
+
+bool TLex::ScanOperator() {
+  for (const OperatorForm& form : kOperatorForms) {
+    size_t length = std::strlen(form.spelling);
+    if (std::strncmp(cursor_, form.spelling, length) != 0) continue;
+    // A sign right before digits binds to the number unless an operand precedes it.
+    bool sign = form.code == OP_ADD || form.code == OP_SUB;
+    if (sign && IsDigit(cursor_[1]) && (tokens.empty() || tokens.back().kind == TK_OPERATOR)) {
+      return false;
+    }
+    for (size_t i = 0; i < length; ++i) Advance();
+    IToken token = MakeToken(TK_OPERATOR, startLine_, startColumn_, cursor_);
+    token.op = form.code;
+    AddToken(token);
+    return true;
+  }
+  return false;
+}
+
+bool TLex::ScanChar() {
+  if (*cursor_ != '\'') return false;
+  if (cursor_[1] == 0) FailAt(startLine_, startColumn_, "char is normal end", nullptr);
+  if (cursor_[2] != '\'') FailAt(startLine_, startColumn_, "wrong char format,near:", cursor_ + 2);
+  char value = cursor_[1];
+  Advance();
+  Advance();
+  IToken token = MakeToken(TK_LITERAL, startLine_, startColumn_, cursor_);
+  token.value = VmChar(static_cast<int8_t>(value));
+  Advance();
+  AddToken(token);
+  return true;
+}
+
+bool TLex::ScanString() {
+  if (*cursor_ != '"') return false;
+  Advance();
+  const char* start = cursor_;
+  while (*cursor_ != 0 && !(*cursor_ == '"' && ClosesString(cursor_, start))) Advance();
+  // Escapes stay undecoded until TokenText; the payload stays empty.
+  IToken token = MakeToken(TK_LITERAL, line, column, cursor_);
+  token.text = Slice(start, cursor_);
+  token.value = MakeVm(VT_STRING);
+  Advance();
+  AddToken(token);
+  return true;
+}
+
+bool TLex::ScanNumber() {
+  bool hasSign = *cursor_ == '+' || *cursor_ == '-';
+  bool negative = *cursor_ == '-';
+  if (!IsDigit(cursor_[hasSign ? 1 : 0])) return false;
+  if (hasSign) Advance();
+  int32_t numberLine = line;
+  int32_t numberColumn = column;
+  const char* digits = cursor_;
+  while (IsDigit(*cursor_)) Advance();
+  int32_t type = VT_INT;
+  if (*cursor_ == '.') {
+    type = VT_DOUBLE;
+    Advance();
+    while (IsDigit(*cursor_)) Advance();
+  } else if (*cursor_ == 'l' || *cursor_ == 'L') {
+    type = VT_LONG;
+    Advance();
+  } else if (cursor_ - digits > 9) {
+    FailAt(numberLine, numberColumn, "too large integer,near:", digits);
+  }
+  std::string text = negative ? "-" : "";
+  text.append(digits, cursor_);
+  IToken token = MakeToken(TK_LITERAL, numberLine, numberColumn, cursor_);
+  if (type == VT_DOUBLE) {
+    token.value = VmDouble(std::strtod(text.c_str(), nullptr));
+  } else if (type == VT_LONG) {
+    token.value = VmLong(StringToInt(text.c_str()));  // clamps beyond the int64 range
+  } else {
+    token.value = VmInt(static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
+  }
+  AddToken(token);
+  return true;
+}
+
+bool TLex::ScanIdentifier() {
+  if (static_cast<signed char>(*cursor_) <= 10) return false;
+  const char* start = cursor_;
+  while (*cursor_ != 0 && !IsStopByte(*cursor_)) Advance();
+  if (cursor_ == start) {
+    FailAt(startLine_, startColumn_, "错误的标识符！可能前面的元素有错,near:", start);
+  }
+  IToken token = MakeToken(TK_IDENTITY, startLine_, startColumn_, start);
+  token.text = Slice(start, cursor_);
+  token.keyword = FindKeyword(start, token.text.length);
+  switch (token.keyword) {
+    case KW_NONE: break;
+    case KW_NULL: token.value = MakeVm(VT_OBJECT, OBJ_NULL); break;
+    case KW_TRUE: token.value = VmBool(true); break;
+    case KW_FALSE: token.value = VmBool(false); break;
+    case KW_THIS: token.value = MakeVm(VT_OBJECT, OBJ_THIS); break;
+    case KW_SUPER: token.value = MakeVm(VT_OBJECT, OBJ_SUPER); break;
+    default: token.kind = TK_KEY; break;
+  }
+  if (token.keyword >= KW_NULL && token.keyword <= KW_SUPER) {
+    token.kind = TK_LITERAL;
+    token.keyword = KW_NONE;  // literal words carry no keyword index
+  }
+  AddToken(token);
+  return true;
+}
