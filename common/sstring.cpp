@@ -260,6 +260,17 @@ sstring& sstring::TrimRight() {
   return *this;
 }
 
+sstring& sstring::TrimLeftIfSpace() {
+  if (c_str()[0] != ' ') return *this;
+  return TrimLeft();
+}
+
+sstring& sstring::TrimRightIfSpace() {
+  int n = GetLength();
+  if (n == 0 || c_str()[n - 1] != ' ') return *this;
+  return TrimRight();
+}
+
 sstring& sstring::Replace(const char* find, const char* replacement) {
   if (!find || !replacement || empty() || !*find) return *this;
   if (std::strcmp(find, replacement) == 0) return *this;

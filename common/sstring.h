@@ -66,8 +66,13 @@ class sstring {
 
   sstring& ToLower();
   sstring& ToUpper();
+  // Remove the whole run of spaces, tabs and backspaces at that end.
   sstring& TrimLeft();
   sstring& TrimRight();
+  // The class, server and studio libraries' trims: the same, but only when the
+  // text begins (ends) with a space; a text that begins with a tab is unchanged.
+  sstring& TrimLeftIfSpace();
+  sstring& TrimRightIfSpace();
   sstring& Replace(const char* find, const char* replacement);
 
   static sstring Left(const char* text, int n);

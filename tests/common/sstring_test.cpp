@@ -190,6 +190,15 @@ TEST(Sstring, TrimRemovesSpacesTabsAndBackspaces) {
               {"nothing to trim", "x", "x"}},
              [](sstring& s) { s.TrimRight(); });
 
+  CheckEdits({{"tab first is kept", "\tx ", "\tx "},
+              {"space first", " \t\bx ", "x "},
+              {"only blanks", "  \t", ""}},
+             [](sstring& s) { s.TrimLeftIfSpace(); });
+  CheckEdits({{"tab last is kept", " x\t", " x\t"},
+              {"space last", " x\b\t ", " x"},
+              {"empty", "", ""}},
+             [](sstring& s) { s.TrimRightIfSpace(); });
+
   for (bool left : {true, false}) {
     sstring blanks(" \t\b ");
     left ? blanks.TrimLeft() : blanks.TrimRight();
