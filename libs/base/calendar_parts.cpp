@@ -3,7 +3,7 @@
 
 #include "common/script_object.h"
 #include "libs/base/string_functions.h"
-#include "platform/ole_date.h"
+#include "common/xdatetime.h"
 
 namespace calendar {
 namespace {
@@ -87,14 +87,10 @@ int32_t ComparisonResult(int32_t op, int c) {
 }
 
 void CurrentParts(int32_t* parts) {
-  platform::SystemTime now = platform::LocalNow();
-  double date = 0;
-  platform::SystemTime back{};
-  if (!platform::SystemTimeToOleDate(now, &date) || !platform::OleDateToSystemTime(date, &back)) {
-    for (int i = 0; i < 6; ++i) parts[i] = -1;
-    return;
-  }
-  const int32_t read[6] = {back.year, back.month, back.day, back.hour, back.minute, back.second};
+  XDateTime now;
+  now.Now();
+  const int32_t read[6] = {now.GetYear(), now.GetMonth(),  now.GetDay(),
+                           now.GetHour(), now.GetMinute(), now.GetSecond()};
   for (int i = 0; i < 6; ++i) parts[i] = read[i];
 }
 

@@ -21,7 +21,7 @@ int CompareParts(const int32_t* a, const int32_t* b, int count);
 int32_t ComparisonResult(int32_t op, int c);
 
 // Year, month, day, hour, minute, second of the local time, read back through its
-// OLE date; -1 for every part when the conversion fails.
+// OLE date; -1 for a part that cannot be had.
 void CurrentParts(int32_t* parts);
 
 }  // namespace calendar
