@@ -1,0 +1,54 @@
+// A script class: its member variables and methods, public and private apart.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "common/sstring.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_object.h"
+#include "script/runtime/meta_var.h"
+#include "script/runtime/text_less.h"
+
+class CMetaClass final : public CMetaObject {
+ public:
+  using VarMap = std::map<sstring, std::unique_ptr<CMetaVar>, TextLess>;
+  using MethodMap = std::map<sstring, std::unique_ptr<CMetaFunction>, TextLess>;
+
+  int32_t GetMetaType() const override { return MT_CLASS; }
+  // Classes run through their instances.
+  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+
+  // This class alone; walking the class levels is the instance's business.
+  const CMetaFunction* FindPublicMethod(const sstring& name) const { return Find(publicMethods_, name); }
+  const CMetaFunction* FindPrivateMethod(const sstring& name) const { return Find(privateMethods_, name); }
+
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+  // -1 or an empty name when there is no parent.
+  int32_t GetParent() const { return parent_; }
+  void SetParent(int32_t parent) { parent_ = parent; }
+
+  // Entering a member under a name already held replaces the earlier node.
+  VarMap& PublicVars() { return publicVars_; }
+  VarMap& PrivateVars() { return privateVars_; }
+  MethodMap& PublicMethods() { return publicMethods_; }
+  MethodMap& PrivateMethods() { return privateMethods_; }
+  const VarMap& PublicVars() const { return publicVars_; }
+  const VarMap& PrivateVars() const { return privateVars_; }
+  const MethodMap& PublicMethods() const { return publicMethods_; }
+  const MethodMap& PrivateMethods() const { return privateMethods_; }
+
+ private:
+  static const CMetaFunction* Find(const MethodMap& methods, const sstring& name) {
+    auto found = methods.find(name);
+    return found == methods.end() ? nullptr : found->second.get();
+  }
+
+  int32_t name_ = -1;
+  int32_t parent_ = -1;
+  VarMap publicVars_;
+  VarMap privateVars_;
+  MethodMap publicMethods_;
+  MethodMap privateMethods_;
+};

@@ -1,0 +1,39 @@
+// Blocks of statements.
+#include "script/runtime/meta_frame.h"
+
+#include "script/runtime/meta_var.h"
+#include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
+
+VmDataImpl CMetaFrame::Execute(CScriptContext& context) const { return Run(context, nullptr); }
+
+VmDataImpl CMetaFrame::Invoke(CScriptContext& context, VmDataImpl value) const {
+  return Run(context, &value);
+}
+
+VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
+  ScriptFrame frame(context);
+  const int32_t count = statements_.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const CMetaObject* statement = statements_[i];
+    if (!statement) continue;
+    if (statement->GetMetaType() != MT_VAR) {
+      statement->Execute(context);
+      continue;
+    }
+    const auto* declaration = static_cast<const CMetaVar*>(statement);
+    const sstring& name = context.NameAt(declaration->GetName());
+    if (bound) {
+      frame.DeclareVar(name, *bound);
+      bound = nullptr;
+      continue;
+    }
+    // Declared before the initialiser runs, so the initialiser sees the new null variable.
+    frame.DeclareVar(name, VmNull());
+    if (const CMetaExpr* initializer = declaration->GetInitializer()) {
+      VmDataImpl value = initializer->Execute(context);
+      frame.SetFrameVar(name.c_str(), value);
+    }
+  }
+  return NullValue();
+}

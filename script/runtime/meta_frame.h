@@ -1,0 +1,25 @@
+// A block of statements: runs them in a frame of its own.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/inline_list.h"
+#include "script/runtime/meta_object.h"
+
+class CMetaFrame final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_FRAME; }
+  // Declarations create their variable before the initialiser runs; gives null.
+  VmDataImpl Execute(CScriptContext& context) const override;
+  // As Execute, with the first declaration bound to value instead of run (a catch block).
+  VmDataImpl Invoke(CScriptContext& context, VmDataImpl value) const;
+
+  // Absent entries stand for empty statements and are passed over.
+  const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
+  void AddStatement(std::unique_ptr<CMetaObject> statement) { statements_.Append(statement.release()); }
+
+ private:
+  VmDataImpl Run(CScriptContext& context, const _vm_data* bound) const;
+
+  OwnedNodeList<CMetaObject> statements_;
+};

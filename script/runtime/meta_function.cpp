@@ -1,0 +1,53 @@
+// Function calls: parameters, the body, and what escapes the body.
+#include "script/runtime/meta_function.h"
+
+#include "common/script_exception.h"
+#include "script/runtime/control_flow.h"
+#include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
+
+namespace {
+
+void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedNodeList<CMetaVar>& parameters,
+                       int32_t argc, const _vm_data* argv) {
+  const int32_t count = parameters.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const CMetaVar* parameter = parameters[i];
+    if (!parameter) continue;
+    VmDataImpl value(VmNull());
+    if (i < argc) {
+      value = argv[i];
+    } else if (const CMetaExpr* initializer = parameter->GetInitializer()) {
+      value = initializer->Execute(context);
+    }
+    frame.DeclareVar(context.NameAt(parameter->GetName()), value);
+  }
+}
+
+}  // namespace
+
+VmDataImpl CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
+  ScriptFrame frame(context);
+  frame.SetMethodContext(metaClass, function, object);
+  DeclareParameters(frame, context, parameters_, argc, argv);
+  VmDataImpl result(VmNull());
+  // Whatever leaves the body other than return records the call stack while
+  // this call's frame is still on it.
+  try {
+    if (body_) body_->Execute(context);
+  } catch (const CControlFlow& flow) {
+    if (flow.kind != CF_RETURN) {
+      context.DumpCallStack();
+      throw;
+    }
+    result = flow.value;
+  } catch (IScriptObject*) {
+    context.DumpCallStack();
+    throw;
+  } catch (...) {
+    context.DumpCallStack();
+    ThrowError("unknown exception");
+  }
+  return result;
+}

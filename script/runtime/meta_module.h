@@ -1,0 +1,68 @@
+// The root of a compiled page, and the counted object through which hosts hold it.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "common/counted.h"
+#include "common/script_object_impl.h"
+#include "common/sstring.h"
+#include "script/runtime/inline_list.h"
+#include "script/runtime/meta_class.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_object.h"
+#include "script/runtime/text_less.h"
+
+class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
+ public:
+  static constexpr int32_t kMagic = static_cast<int32_t>(0xBBAA0000u);
+  static constexpr int32_t kVersion = 1;
+
+  using ClassMap = std::map<sstring, std::unique_ptr<CMetaClass>, TextLess>;
+  using FunctionMap = std::map<sstring, std::unique_ptr<CMetaFunction>, TextLess>;
+
+  // Starts with count 0; the last Release destroys every node.
+  CMetaModule() = default;
+
+  int32_t GetMetaType() const override { return MT_MODULE; }
+  // Runs the main frame; catches nothing.
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  // A host's handle back to the module; null when it is none.
+  static CMetaModule* FromHandle(IScriptUnknown* handle) { return dynamic_cast<CMetaModule*>(handle); }
+  IScriptUnknown* Handle() { return this; }
+
+  // The text of a name or text constant; "" for -1 and any index outside the table.
+  const sstring& GetString(int32_t index) const;
+  int32_t GetStringCount() const { return strings_.GetCount(); }
+  // Appends an entry (absent entries read as ""); gives its index.
+  int32_t AppendString(const sstring& text);
+  void ReserveStrings(int32_t n) { strings_.Grow(n); }
+  int32_t GetStringCapacity() const { return strings_.GetCapacity(); }
+
+  const CMetaFrame* GetMainFrame() const { return mainFrame_.get(); }
+  void SetMainFrame(std::unique_ptr<CMetaFrame> frame) { mainFrame_ = std::move(frame); }
+
+  // Null when the module has no class or function of that exact name.
+  const CMetaClass* FindClass(const char* name) const;
+  const CMetaFunction* FindFunction(const char* name) const;
+  // Entering a node under a name already held replaces the earlier node.
+  ClassMap& Classes() { return classes_; }
+  FunctionMap& Functions() { return functions_; }
+  const ClassMap& Classes() const { return classes_; }
+  const FunctionMap& Functions() const { return functions_; }
+
+  // Kept as read and written back; nothing else uses them.
+  int32_t magic = kMagic;
+  int32_t version = kVersion;
+  int32_t headerValue1 = 1;
+  int32_t headerValue2 = 0;
+  int32_t headerValue3 = 0;
+
+ private:
+  InlineList<sstring> strings_;
+  std::unique_ptr<CMetaFrame> mainFrame_;
+  ClassMap classes_;
+  FunctionMap functions_;
+};

@@ -1,0 +1,76 @@
+// The base of every node of a compiled tree, and the metatype of each node class.
+// A tree is only read while it runs, so one module may run on many threads.
+#pragma once
+
+#include <cstdint>
+
+#include "common/vm_data.h"
+
+class CScriptContext;
+class mo_stream;
+
+// Written before each node in a compiled image; 0 is an absent node, 20 is unused.
+enum MetaType : int32_t {
+  MT_NONE = 0,
+  MT_MODULE = 1,
+  MT_CLASS = 2,
+  MT_FUNCTION = 3,
+  MT_FRAME = 4,
+  MT_VAR = 5,
+  MT_IF = 6,
+  MT_ELSE = 7,
+  MT_FOR = 8,
+  MT_WHILE = 9,
+  MT_EACH = 10,
+  MT_TRY = 11,
+  MT_SELECT = 12,
+  MT_CASE = 13,
+  MT_BREAK = 14,
+  MT_CONTINUE = 15,
+  MT_THROW = 16,
+  MT_RETURN = 17,
+  MT_USING = 18,
+  MT_EXPR_HALT = 19,
+  MT_EXPR_LITERAL = 21,
+  MT_EXPR_STRING = 22,
+  MT_EXPR_LOCAL_VAR = 23,
+  MT_EXPR_OBJECT_CALL = 24,
+  MT_EXPR_MODULE_CALL = 25,
+  MT_EXPR_CALL = 26,
+  MT_EXPR_COMPARE = 27,
+  MT_EXPR_COMPUTE = 28,
+  MT_EXPR_ASSIGN_LOCAL = 29,
+  MT_EXPR_SET_PROP = 30,
+  MT_EXPR_GET_PROP = 31,
+  MT_EXPR_ARRAY_SET = 32,
+  MT_EXPR_ARRAY_GET = 33,
+  MT_EXPR_QUESTION = 34,
+  MT_EXPR_CAST = 35,
+  MT_COUNT = 36,
+};
+
+class CMetaObject {
+ public:
+  CMetaObject() = default;
+  CMetaObject(const CMetaObject&) = delete;
+  CMetaObject& operator=(const CMetaObject&) = delete;
+  virtual ~CMetaObject() = default;  // also deletes every child the node owns
+
+  virtual int32_t GetMetaType() const { return MT_NONE; }
+  // A node without fields of its own reads and writes nothing after its metatype.
+  virtual void Unserialize(mo_stream&) {}
+  virtual void Serialize(mo_stream&) const {}
+  // The value belongs to the caller; statements give null.
+  virtual VmDataImpl Execute(CScriptContext& context) const = 0;
+};
+
+// The base of every expression node; fields that hold an expression use this type.
+class CMetaExpr : public CMetaObject {};
+
+// Creates a node of a metatype in its initial state; null for 0, 20 and types not built here.
+using MetaFactory = CMetaObject* (*)();
+extern const MetaFactory MetaFactoryTable[MT_COUNT];
+CMetaObject* CreateMetaObject(int32_t metatype);
+
+// The value statements give.
+inline VmDataImpl NullValue() { return VmDataImpl(VmNull()); }

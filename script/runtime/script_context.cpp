@@ -1,0 +1,140 @@
+// Running a module: frames, output, the call stack and the error text of a run.
+#include "script/runtime/script_context.h"
+
+#include <atomic>
+#include <string>
+
+#include "common/vm_data.h"
+#include "platform/clock.h"
+#include "platform/trace.h"
+#include "script/runtime/control_flow.h"
+#include "script/runtime/meta_class.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_module.h"
+
+namespace {
+
+std::atomic<CScriptContext::CompileDriver> g_compileDriver{nullptr};
+
+// The engine has no code of its own for a foreign exception.
+constexpr int32_t kUnknownErrorNumber = 0;
+
+}  // namespace
+
+void CScriptContext::SetCompileDriver(CompileDriver driver) { g_compileDriver.store(driver); }
+
+CScriptContext::CScriptContext(const ScriptRegistry* registry)
+    : registry_(registry), output_(new IStringBuffer(true)) {}
+
+CScriptContext::~CScriptContext() {
+  leakRegister_.clear();
+  callStack_.Reset();
+  output_.Reset();
+}
+
+IScriptUnknown* CScriptContext::Compile(IScriptString* source) {
+  CompileDriver driver = g_compileDriver.load();
+  if (!driver) return nullptr;
+  return driver(*this, source);
+}
+
+const sstring& CScriptContext::NameAt(int32_t index) const {
+  static const sstring kEmpty;
+  return module_ ? module_->GetString(index) : kEmpty;
+}
+
+void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
+
+void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
+
+void CScriptContext::PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
+
+void CScriptContext::PopFrame(ScriptFrame*) { frames_.RemoveLast(); }
+
+void CScriptContext::DumpCallStack() {
+  if (!callStack_.empty()) return;
+  std::string text = "StartModuleCall<br/>\n";
+  const CMetaClass* metaClass = nullptr;
+  const CMetaFunction* function = nullptr;
+  IScriptObject* object = nullptr;
+  for (int32_t i = frames_.GetCount() - 1; i >= 0; --i) {
+    const ScriptFrame* frame = frames_[i];
+    // Blocks inside one call share its method context and make no line of their own.
+    if (frame->GetClass() == metaClass && frame->GetFunction() == function && frame->GetObject() == object) {
+      continue;
+    }
+    metaClass = frame->GetClass();
+    function = frame->GetFunction();
+    object = frame->GetObject();
+    text += "object(";
+    text += object ? object->GetTypeName() : "null";
+    text += ")::";
+    text += metaClass ? NameAt(metaClass->GetName()).c_str() : "[noclass]";
+    text += ".";
+    text += function ? NameAt(function->GetName()).c_str() : "[nofunc]";
+    text += "<br/>\n";
+  }
+  callStack_ = text.c_str();
+}
+
+int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
+  module_ = CMetaModule::FromHandle(handle);
+  uint32_t started = platform::TickCount();
+  if (module_) module_->Execute(*this);
+  if (platform::TraceEnabled()) {
+    platform::Trace("\n >>>>>>>>@@>>>>>>==>>>>> Execute module used:%d ms !!!!!!",
+                    static_cast<int32_t>(platform::TickCount() - started));
+  }
+  if (output) output_->JoinInto(output);
+  LeakCheck();
+  return 0;
+}
+
+int32_t CScriptContext::EndRun(int32_t result) {
+  LeakCheck();
+  module_ = nullptr;
+  return result;
+}
+
+void CScriptContext::FailWith(IScriptString* error, sstring text) {
+  text.AppendString(callStack_);
+  if (error) error->Assign(text.c_str());
+}
+
+int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
+  try {
+    try {
+      return Run(handle, output);
+    } catch (IScriptObject* thrown) {
+      // An object thrown with count 0 dies with this holder.
+      sobject<IScriptObject> held(thrown);
+      sstring text = VmDataImpl::ToString(VmObject(thrown));
+      text.AppendText("\nCallStack:\n");
+      FailWith(error, std::move(text));
+      return EndRun(1);
+    } catch (const CControlFlow& flow) {
+      if (flow.kind == CF_HALT) {
+        if (output) output_->JoinInto(output);
+        return EndRun(0);
+      }
+      FailWith(error, sstring::FromFormat("未处理的流程跳转:%d\nCallStack:\n", flow.kind));
+      return EndRun(1);
+    } catch (...) {
+      FailWith(error, sstring::FromFormat("未知错误:%d\nCallStack:\n", kUnknownErrorNumber));
+      return EndRun(1);
+    }
+  } catch (...) {
+    // Building the error text failed as well.
+    return EndRun(1);
+  }
+}
+
+void CScriptContext::LeakCheck() {
+  if (leakRegister_.empty()) {
+    platform::TraceText("========== >>>>> GOOD no Memory leaked   <<<<< ===========");
+    return;
+  }
+  platform::TraceText("@@@@!!!!!!! Memory leak @@@@@@@@@@@@@@@");
+  leakRegister_.clear();
+  platform::TraceText("========== end of Memory leak check ===========");
+}

@@ -1,0 +1,74 @@
+// The state of one compilation or one run: the module, the frame stack, the
+// output buffer and the recorded call stack. Nothing is shared between contexts.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "common/counted.h"
+#include "common/script_object_impl.h"
+#include "common/sstring.h"
+#include "script/runtime/inline_list.h"
+#include "script/runtime/script_engine.h"
+#include "script/runtime/script_frame.h"
+#include "script/runtime/string_buffer.h"
+
+class CMetaModule;
+class ScriptRegistry;
+
+class CScriptContext final : public ScriptCounted<IScriptEngine> {
+ public:
+  // The page compiler, installed by the engine that links it in.
+  using CompileDriver = IScriptUnknown* (*)(CScriptContext& context, IScriptString* source);
+  static void SetCompileDriver(CompileDriver driver);
+
+  // Names that no frame declares are looked up among the registry's objects.
+  explicit CScriptContext(const ScriptRegistry* registry = nullptr);
+  ~CScriptContext() override;
+
+  const char* GetTypeName() override { return "ScriptEngine"; }
+  int32_t IsObject() override { return 0; }
+  int32_t IsUserObject() override { return 0; }
+  int32_t IsCollection() override { return 0; }
+  int32_t IsEnumable() override { return 0; }
+  IScriptUnknown* Compile(IScriptString* source) override;
+  int32_t Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) override;
+  void Echo(IScriptString* text) override;
+  void ClearEcho() override { output_->Clear(); }
+  [[noreturn]] void Halt() override;
+  int32_t Reserved1() override { return 0; }
+  int32_t Reserved2() override { return 0; }
+
+  CMetaModule* GetModule() const { return module_; }
+  const ScriptRegistry* GetRegistry() const { return registry_; }
+  // The module's string at index; "" without a module.
+  const sstring& NameAt(int32_t index) const;
+  IStringBuffer* GetOutput() const { return output_.get(); }
+
+  // Frames are strictly nested: the one popped is always the innermost.
+  void PushFrame(ScriptFrame* frame);
+  void PopFrame(ScriptFrame* frame);
+  int32_t GetFrameCount() const { return frames_.GetCount(); }
+  ScriptFrame* GetFrame(int32_t i) const { return frames_[i]; }
+  ScriptFrame* InnermostFrame() const {
+    return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
+  }
+  int32_t GetFrameCapacity() const { return frames_.GetCapacity(); }
+
+  // Records the frames once per run; the innermost function an error left decides.
+  void DumpCallStack();
+  const sstring& GetCallStack() const { return callStack_; }
+
+ private:
+  int32_t Run(IScriptUnknown* module, IScriptString* output);
+  int32_t EndRun(int32_t result);
+  void FailWith(IScriptString* error, sstring text);
+  void LeakCheck();
+
+  CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
+  const ScriptRegistry* registry_;
+  InlineList<ScriptFrame*> frames_;
+  sobject<IStringBuffer> output_;
+  sstring callStack_;
+  std::map<int32_t, int32_t> leakRegister_;
+};

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "script/runtime/inline_list.h"
+#include "script/runtime/meta_module.h"
+#include "tree_builder.h"
+
+namespace {
+
+using namespace testtree;
+
+TEST(MetaModule, LastReleaseDestroysEveryNodeAndUnrefNever) {
+  int destroyed = 0;
+  auto* module = new CMetaModule;
+  auto main = std::make_unique<CMetaFrame>();
+  main->AddStatement(std::make_unique<Mortal>(&destroyed));
+  module->SetMainFrame(std::move(main));
+  auto function = std::make_unique<CMetaFunction>();
+  auto body = std::make_unique<CMetaFrame>();
+  body->AddStatement(std::make_unique<Mortal>(&destroyed));
+  function->SetBody(std::move(body));
+  module->Functions()[sstring("f")] = std::move(function);
+
+  IScriptUnknown* handle = module->Handle();
+  EXPECT_EQ(handle->AddRef(), 1);
+  EXPECT_EQ(handle->AddRef(), 2);
+  EXPECT_EQ(handle->Unref(), 1);
+  EXPECT_EQ(handle->Unref(), 0);
+  EXPECT_EQ(destroyed, 0);
+  EXPECT_STREQ(handle->GetTypeName(), "unknown");
+  EXPECT_EQ(handle->IsObject(), 0);
+  EXPECT_EQ(CMetaModule::FromHandle(handle), module);
+  handle->AddRef();
+  EXPECT_EQ(handle->Release(), 0);
+  EXPECT_EQ(destroyed, 2);
+}
+
+TEST(MetaModule, StringTableIsSafeOutsideItsRangeAndGrowsByTheListRule) {
+  sobject<CMetaModule> module(new CMetaModule);
+  EXPECT_EQ(module->AppendString("a"), 0);
+  EXPECT_EQ(module->AppendString(sstring()), 1);
+  EXPECT_STREQ(module->GetString(0).c_str(), "a");
+  EXPECT_STREQ(module->GetString(1).c_str(), "");
+  EXPECT_STREQ(module->GetString(-1).c_str(), "");
+  EXPECT_STREQ(module->GetString(2).c_str(), "");
+  EXPECT_EQ(module->GetStringCapacity(), 16);
+  module->ReserveStrings(17);
+  EXPECT_EQ(module->GetStringCapacity(), 256);
+  EXPECT_STREQ(module->GetString(0).c_str(), "a");  // moved with its reference
+  module->ReserveStrings(300);
+  EXPECT_EQ(module->GetStringCapacity(), 400);
+  EXPECT_EQ(module->magic, static_cast<int32_t>(0xBBAA0000u));
+  EXPECT_EQ(module->version, 1);
+}
+
+TEST(MetaModule, LooksUpClassesAndFunctionsByExactName) {
+  TreeBuilder b;
+  CMetaFunction* f = b.Function("Save", {}, {});
+  b.module()->Classes()[sstring("Order")] = std::make_unique<CMetaClass>();
+  EXPECT_EQ(b.module()->FindFunction("Save"), f);
+  EXPECT_EQ(b.module()->FindFunction("save"), nullptr);
+  EXPECT_NE(b.module()->FindClass("Order"), nullptr);
+  EXPECT_EQ(b.module()->FindClass("Orde"), nullptr);
+  // One node per name: a second function of the name replaces the first.
+  CMetaFunction* again = b.Function("Save", {}, {});
+  EXPECT_EQ(b.module()->FindFunction("Save"), again);
+  EXPECT_EQ(b.module()->Functions().size(), 1u);
+}
+
+TEST(MetaClass, PublicAndPrivateMethodsAreFoundApart) {
+  CMetaClass order;
+  order.PublicMethods()[sstring("save")] = std::make_unique<CMetaFunction>();
+  order.PrivateMethods()[sstring("check")] = std::make_unique<CMetaFunction>();
+  EXPECT_NE(order.FindPublicMethod("save"), nullptr);
+  EXPECT_EQ(order.FindPrivateMethod("save"), nullptr);
+  EXPECT_NE(order.FindPrivateMethod("check"), nullptr);
+  EXPECT_EQ(order.FindPublicMethod("check"), nullptr);
+  EXPECT_EQ(order.FindPublicMethod("Save"), nullptr);
+  EXPECT_EQ(order.GetName(), -1);
+  EXPECT_EQ(order.GetParent(), -1);
+}
+
+TEST(MetaFactory, CreatesEachBuiltClassInItsInitialState) {
+  for (int32_t type : {MT_MODULE, MT_CLASS, MT_FUNCTION, MT_FRAME, MT_VAR}) {
+    SCOPED_TRACE(type);
+    CMetaObject* node = CreateMetaObject(type);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetMetaType(), type);
+    delete node;
+  }
+  EXPECT_EQ(CreateMetaObject(MT_NONE), nullptr);
+  EXPECT_EQ(CreateMetaObject(20), nullptr);
+  EXPECT_EQ(CreateMetaObject(-1), nullptr);
+  EXPECT_EQ(CreateMetaObject(36), nullptr);
+  std::unique_ptr<CMetaObject> var(CreateMetaObject(MT_VAR));
+  EXPECT_EQ(static_cast<CMetaVar*>(var.get())->GetName(), -1);
+  EXPECT_EQ(static_cast<CMetaVar*>(var.get())->GetInitializer(), nullptr);
+}
+
+TEST(InlineList, KeepsSixteenInsideThenGrowsTo256ThenByAThird) {
+  InlineList<int*> list;
+  int values[20];
+  for (int i = 0; i < 16; ++i) list.Append(&values[i]);
+  EXPECT_EQ(list.GetCapacity(), 16);
+  list.Append(&values[16]);
+  EXPECT_EQ(list.GetCapacity(), 256);
+  EXPECT_EQ(list[3], &values[3]);
+  GrowPointerArray(list, 256);
+  EXPECT_EQ(list.GetCapacity(), 256);
+  GrowPointerArray(list, 300);
+  EXPECT_EQ(list.GetCapacity(), 400);
+  EXPECT_EQ(list.GetCount(), 17);
+  EXPECT_EQ(list[16], &values[16]);
+}
+
+}  // namespace
