@@ -2,24 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
-struct Parts {
-  int32_t year, month, day, hour, minute, second;
-};
+// Year, month, day, hour, minute, second.
+using Parts = std::array<int32_t, 6>;
 
 Parts PartsOf(const XDateTime& t) {
   return {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
-}
-
-void ExpectParts(const XDateTime& t, const Parts& want) {
-  const Parts got = PartsOf(t);
-  EXPECT_EQ(got.year, want.year);
-  EXPECT_EQ(got.month, want.month);
-  EXPECT_EQ(got.day, want.day);
-  EXPECT_EQ(got.hour, want.hour);
-  EXPECT_EQ(got.minute, want.minute);
-  EXPECT_EQ(got.second, want.second);
 }
 
 TEST(XDateTime, PartsRoundTripThroughTheDate) {
@@ -34,12 +25,11 @@ TEST(XDateTime, PartsRoundTripThroughTheDate) {
   };
   for (const auto& c : cases) {
     XDateTime t;
-    t.FromParts(c.parts.year, c.parts.month, c.parts.day, c.parts.hour, c.parts.minute,
-                c.parts.second);
+    t.FromParts(c.parts[0], c.parts[1], c.parts[2], c.parts[3], c.parts[4], c.parts[5]);
     EXPECT_EQ(t.GetStatus(), 0);
     EXPECT_TRUE(t.IsSet());
     EXPECT_DOUBLE_EQ(t.GetDate(), c.date);
-    ExpectParts(t, c.parts);
+    EXPECT_EQ(PartsOf(t), c.parts);
   }
 }
 
@@ -49,7 +39,7 @@ TEST(XDateTime, InvalidPartsSetTheStatusAndEveryGetterGivesMinusOne) {
   t.FromParts(2000, 13, 1, 0, 0, 0);
   EXPECT_EQ(t.GetStatus(), 1);
   EXPECT_TRUE(t.IsSet());
-  ExpectParts(t, {-1, -1, -1, -1, -1, -1});
+  EXPECT_EQ(PartsOf(t), Parts({-1, -1, -1, -1, -1, -1}));
 
   t.FromParts(2001, 2, 29, 0, 0, 0);
   EXPECT_EQ(t.GetStatus(), 1);

@@ -25,46 +25,39 @@ ThrowText ThrowFunction(const char* name) {
   return reinterpret_cast<ThrowText>(platform::GetExport(Thrower(), name));
 }
 
-// The exception's code when it arrives with the text, else a negative result.
-int CodeOf(IScriptException* e, const char* text) {
-  e->AddRef();
-  const int code = std::strcmp(e->GetDescription(), text) == 0 ? e->GetCode() : kWrongContent;
-  e->Release();
-  return code;
+// Runs the named thrower; what it throws, caught as a `Caught`, goes to `inspect`.
+template <class Caught, class Inspect>
+int CatchFrom(const char* thrower, const char* text, Inspect inspect) {
+  ThrowText function = ThrowFunction(thrower);
+  if (function == nullptr) return kThrowerMissing;
+  try {
+    function(text);
+  } catch (Caught caught) {
+    caught->AddRef();
+    const int result = inspect(caught);
+    caught->Release();
+    return result;
+  } catch (...) {
+    return kOnlyCatchAll;
+  }
+  return kNothingThrown;
 }
 
 }  // namespace
 
 // Catches by the exception interface what `thrower` ("vytest_throw_exception_object" or
-// "vytest_throw_error") throws.
+// "vytest_throw_error") throws: its code when it carries the text.
 VY_EXPORT int vytest_catch_as_exception(const char* thrower, const char* text) {
-  ThrowText function = ThrowFunction(thrower);
-  if (function == nullptr) return kThrowerMissing;
-  try {
-    function(text);
-  } catch (IScriptException* e) {
-    return CodeOf(e, text);
-  } catch (...) {
-    return kOnlyCatchAll;
-  }
-  return kNothingThrown;
+  return CatchFrom<IScriptException*>(thrower, text, [text](IScriptException* e) {
+    return std::strcmp(e->GetDescription(), text) == 0 ? e->GetCode() : kWrongContent;
+  });
 }
 
 // Catches by the script object interface; 1 when the object is the exception.
 VY_EXPORT int vytest_catch_as_object(const char* thrower, const char* text) {
-  ThrowText function = ThrowFunction(thrower);
-  if (function == nullptr) return kThrowerMissing;
-  try {
-    function(text);
-  } catch (IScriptObject* o) {
-    o->AddRef();
-    const bool isException = std::strcmp(o->GetTypeName(), "exception") == 0;
-    o->Release();
-    return isException ? 1 : kWrongContent;
-  } catch (...) {
-    return kOnlyCatchAll;
-  }
-  return kNothingThrown;
+  return CatchFrom<IScriptObject*>(thrower, text, [](IScriptObject* o) {
+    return std::strcmp(o->GetTypeName(), "exception") == 0 ? 1 : kWrongContent;
+  });
 }
 
 // The code of the out-of-memory exception, caught by value.
