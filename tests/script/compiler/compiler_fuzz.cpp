@@ -1,0 +1,26 @@
+// libFuzzer target over the lexer and the parser; built by scripts/fuzz-compiler.sh, not by CMake.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "compiler_dump.h"
+#include "script/compiler/lexer.h"
+#include "script/compiler/tree_builder.h"
+#include "script/runtime/compile_exception.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // The page is a zero-terminated string: an embedded zero ends it early, as for the engine.
+  std::string source(reinterpret_cast<const char*>(data), size);
+  TLex lex;
+  try {
+    if (!lex.Tokenize(source.c_str())) return 0;
+    TTreeBuilder builder(&lex.Tokens());
+    if (!builder.Build()) return 0;
+    // Walking the whole tree reads every element, item and token text.
+    DumpElem(builder.Module().get());
+  } catch (CCompileException* error) {
+    error->AddRef();
+    error->Release();
+  }
+  return 0;
+}
