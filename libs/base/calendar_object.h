@@ -23,11 +23,19 @@ class CalendarObject : public ScriptObjectBase<Interface> {
 
   const char* GetTypeName() override { return Derived::kTypeName; }
 
+  // A new created object whose first count parts are given, the rest from the clock.
+  static Derived* NewCreated(const int32_t* parts, int count) {
+    Derived* made = new Derived(true);
+    for (int i = 0; i < count && i < N; ++i) made->parts_[i] = parts[i];
+    return made;
+  }
+
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override {
     if (IsName(name, "Create")) {
-      Derived* made = new Derived(true);
-      for (int32_t i = 0; i < argc && i < N; ++i) made->parts_[i] = ValueToInt(argv[i]);
-      *out = VmObject(made);
+      int32_t given[N];
+      int count = argc < N ? argc : N;
+      for (int i = 0; i < count; ++i) given[i] = ValueToInt(argv[i]);
+      *out = VmObject(NewCreated(given, count));
       return out;
     }
     RequireCreated();

@@ -2,19 +2,14 @@
 #include "libs/base/calendar_parts.h"
 
 #include "common/script_object.h"
-#include "libs/base/string_functions.h"
 #include "common/xdatetime.h"
+#include "libs/base/string_functions.h"
 
 namespace calendar {
 namespace {
 
 int32_t NumberIn(const sstring& text, int from, int to) {
   return sstring::Left(text.c_str() + from, to - from).ToInt();
-}
-
-int32_t NumberFrom(const sstring& text, int from) {
-  if (from >= text.GetLength()) return 0;
-  return sstring(text.c_str() + from).ToInt();
 }
 
 // The next date separator: "/" is looked for first, then "-".
@@ -27,18 +22,29 @@ void Zero(int32_t* parts, int count) {
   for (int i = 0; i < count; ++i) parts[i] = 0;
 }
 
+// Year and month into parts; the position of the second separator, or -1 when
+// the text stops before it (the parts not reached stay 0).
+int ReadYearAndMonth(const sstring& text, int32_t* parts) {
+  int a = FindDateSeparator(text, 0);
+  if (a < 0) return -1;
+  parts[0] = NumberIn(text, 0, a);
+  int b = FindDateSeparator(text, a + 1);
+  if (b < 0) return -1;
+  parts[1] = NumberIn(text, a + 1, b);
+  return b;
+}
+
+sstring TextAfter(const sstring& text, int at) {
+  return at + 1 < text.GetLength() ? sstring(text.c_str() + at + 1) : sstring();
+}
+
 }  // namespace
 
 void ParseDate(const sstring& text, int32_t* ymd) {
   Zero(ymd, 3);
-  int a = FindDateSeparator(text, 0);
-  if (a < 0) return;
-  ymd[0] = NumberIn(text, 0, a);
-  int b = FindDateSeparator(text, a + 1);
+  int b = ReadYearAndMonth(text, ymd);
   if (b < 0) return;
-  ymd[1] = NumberIn(text, a + 1, b);
-  sstring day = b + 1 < text.GetLength() ? sstring(text.c_str() + b + 1) : sstring();
-  ymd[2] = text_functions::Trim(day).ToInt();
+  ymd[2] = text_functions::Trim(TextAfter(text, b)).ToInt();
 }
 
 void ParseTime(const sstring& text, int32_t* hms) {
@@ -49,22 +55,17 @@ void ParseTime(const sstring& text, int32_t* hms) {
   int b = text.Find(":", a + 1);
   if (b < 0) return;
   hms[1] = NumberIn(text, a + 1, b);
-  hms[2] = NumberFrom(text, b + 1);
+  hms[2] = TextAfter(text, b).ToInt();
 }
 
 void ParseDateTime(const sstring& text, int32_t* parts) {
   Zero(parts, 6);
-  int a = FindDateSeparator(text, 0);
-  if (a < 0) return;
-  parts[0] = NumberIn(text, 0, a);
-  int b = FindDateSeparator(text, a + 1);
+  int b = ReadYearAndMonth(text, parts);
   if (b < 0) return;
-  parts[1] = NumberIn(text, a + 1, b);
   int c = text.Find(" ", b + 1);
   if (c < 0) return;
   parts[2] = NumberIn(text, b + 1, c);
-  sstring time = c + 1 < text.GetLength() ? sstring(text.c_str() + c + 1) : sstring();
-  ParseTime(time, parts + 3);
+  ParseTime(TextAfter(text, c), parts + 3);
 }
 
 int CompareParts(const int32_t* a, const int32_t* b, int count) {

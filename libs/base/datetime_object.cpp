@@ -16,19 +16,11 @@ void IDateTimeImpl::ReadParts(IDateTime* other, int32_t* parts) {
 _vm_data* IDateTimeImpl::GetProp(_vm_data* out, const char* name) {
   RequireCreated();
   if (IsName(name, "Date")) {
-    IDateImpl* date = new IDateImpl(true);
-    date->SetYear(parts_[0]);
-    date->SetMonth(parts_[1]);
-    date->SetDay(parts_[2]);
-    *out = VmObject(date);
+    *out = VmObject(IDateImpl::NewCreated(parts_, 3));
     return out;
   }
   if (IsName(name, "Time")) {
-    ITimeImpl* time = new ITimeImpl(true);
-    time->SetHour(parts_[3]);
-    time->SetMinute(parts_[4]);
-    time->SetSecond(parts_[5]);
-    *out = VmObject(time);
+    *out = VmObject(ITimeImpl::NewCreated(parts_ + 3, 3));
     return out;
   }
   ThrowUnknownProperty(GetTypeName(), name);

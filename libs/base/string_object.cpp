@@ -30,6 +30,17 @@ _vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
   return out;
 }
 
+// The methods that take one text and give one text.
+struct OneTextFunction {
+  const char* name;
+  sstring (*apply)(sstring);
+};
+const OneTextFunction kOneTextFunctions[] = {
+    {"ToLower", text_functions::ToLower},     {"ToUpper", text_functions::ToUpper},
+    {"TrimLeft", text_functions::TrimLeft},   {"TrimRight", text_functions::TrimRight},
+    {"Trim", text_functions::Trim},
+};
+
 }  // namespace
 
 _vm_data* IStringImpl::GetProp(_vm_data*, const char* name) {
@@ -72,25 +83,10 @@ _vm_data* IStringImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_d
     sstring piece = tf::Mid(ValueText(argv[0]), ValueToInt(argv[1]), ValueToInt(argv[2]));
     return ReturnText(out, piece.c_str());
   }
-  if (IsName(name, "ToLower")) {
+  for (const OneTextFunction& f : kOneTextFunctions) {
+    if (!IsName(name, f.name)) continue;
     RequireArgs(argc, 1);
-    return ReturnText(out, tf::ToLower(ValueText(argv[0])).c_str());
-  }
-  if (IsName(name, "ToUpper")) {
-    RequireArgs(argc, 1);
-    return ReturnText(out, tf::ToUpper(ValueText(argv[0])).c_str());
-  }
-  if (IsName(name, "TrimLeft")) {
-    RequireArgs(argc, 1);
-    return ReturnText(out, tf::TrimLeft(ValueText(argv[0])).c_str());
-  }
-  if (IsName(name, "TrimRight")) {
-    RequireArgs(argc, 1);
-    return ReturnText(out, tf::TrimRight(ValueText(argv[0])).c_str());
-  }
-  if (IsName(name, "Trim")) {
-    RequireArgs(argc, 1);
-    return ReturnText(out, tf::Trim(ValueText(argv[0])).c_str());
+    return ReturnText(out, f.apply(ValueText(argv[0])).c_str());
   }
   ThrowUnknownMethod(GetTypeName(), name);
 }
