@@ -1,4 +1,5 @@
 // Gathering an expression's tokens, building its tree and rewriting assignments at its root.
+#include "platform/trace.h"
 #include "script/compiler/constant_folding.h"
 #include "script/compiler/expr_builder.h"
 #include "script/compiler/messages.h"
@@ -38,6 +39,7 @@ bool TTreeBuilder::CollectExpression(sobject<IElemExpr>& holder, const sstring& 
     }
     expr->AppendToken(token);
   }
+  if (expr->tokens.empty()) platform::TraceText("Empty expr!!");
   return BuildExpression(holder);
 }
 

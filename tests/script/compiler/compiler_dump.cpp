@@ -167,7 +167,10 @@ std::string DumpElem(IElem* elem) {
       std::string name = handler->name.empty() ? "" : std::string("(") + handler->name.c_str() + ")";
       return "try " + Block(statement->block) + " catch" + name + " " + Block(handler->block);
     }
-    case EK_EXPR: return Expr(sobject<IElemExpr>(static_cast<IElemExpr*>(elem)));
+    case EK_EXPR: {
+      std::string text = Expr(sobject<IElemExpr>(static_cast<IElemExpr*>(elem)));
+      return text.empty() ? "<empty>" : text;
+    }
     case EK_FUNCTION: return Function(static_cast<IElemFunction*>(elem));
     case EK_CLASS: return Class(static_cast<IElemClass*>(elem));
     case EK_MODULE: return Module(static_cast<IElemModule*>(elem));

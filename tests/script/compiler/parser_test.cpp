@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler_dump.h"
+#include "platform/trace.h"
 #include "script/compiler/lexer.h"
 
 namespace {
@@ -37,7 +38,7 @@ TEST(Parser, Statements) {
       {"expression statement without ; before a statement", "@{a = 1 if (a) end}",
        "main [=(a, int:1); if(a) []]"},
       {"expression statements split at ;", "@{a = 1; b = 2}", "main [=(a, int:1); =(b, int:2)]"},
-      {"lone ; is an empty statement", "@{;}", "main []"},
+      {"lone ; is an empty statement", "@{;}", "main [<empty>]"},
       {"if without else", "@{if (a) b(); end}", "main [if(a) [call(b)]]"},
       {"if with else", "@{if (a) x = 1; else x = 2; end}",
        "main [if(a) [=(x, int:1)] else [=(x, int:2)]]"},
@@ -124,6 +125,16 @@ TEST(Parser, StatementTokens) {
   EXPECT_EQ(DumpToken(guarded->token), "key:try");
   EXPECT_EQ(DumpToken(guarded->catchPart->token), "key:catch");
   EXPECT_EQ(DumpToken(static_cast<IElemBreak*>(items[2])->token), "key:break");
+}
+
+TEST(Parser, EmptyExpressionIsTraced) {
+  std::vector<std::string> lines;
+  platform::SetTraceSink([&](const std::string& line) { lines.push_back(line); });
+  std::string shape = Parse("@{a; ;}");
+  platform::SetTraceSink(nullptr);
+  EXPECT_EQ(shape, "main [a; <empty>]");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Empty expr!!"), std::string::npos);
 }
 
 struct ErrorCase {
