@@ -1,0 +1,22 @@
+// The VyBase root: a factory of one new object per call, built once per process.
+#pragma once
+
+#include "libs/base/vybase.h"
+
+class vybaseImpl final : public vybase {
+ public:
+  ~vybaseImpl() override = default;
+
+  IHelper* CreateHelper() override;
+  ITime* CreateTime() override;
+  IDate* CreateDate() override;
+  IDateTime* CreateDateTime() override;
+  IMemoryStream* CreateMemoryStream() override;
+  IArray* CreateArray() override;
+  IMap* CreateMap() override;
+  INode* CreateNode() override;
+  IString* CreateString() override;
+};
+
+// The static root that get_vybase hands out.
+vybase* VybaseRoot();
