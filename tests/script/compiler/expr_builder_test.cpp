@@ -10,17 +10,23 @@
 
 namespace {
 
-// Builds the code of one expression and dumps its tree; the source lives for the whole call.
-std::string Tree(const std::string& code, bool fold = false) {
-  std::string source = "@{" + code + "}";
+// One expression built from its code; the source lives as long as the tree.
+struct Built {
+  explicit Built(const std::string& code, bool fold = false) : source("@{" + code + "}") {
+    EXPECT_TRUE(lex.Tokenize(source.c_str()));
+    BuildOperatorStack(lex.Tokens(), postfix);
+    BuildExpressionTree(postfix, root);
+    if (fold) FoldConstants(root.get());
+  }
+
+  std::string source;
   TLex lex;
-  EXPECT_TRUE(lex.Tokenize(source.c_str()));
   std::vector<IToken> postfix;
-  BuildOperatorStack(lex.Tokens(), postfix);
   sobject<IExprItem> root;
-  BuildExpressionTree(postfix, root);
-  if (fold) FoldConstants(root.get());
-  return DumpItem(root.get());
+};
+
+std::string Tree(const std::string& code, bool fold = false) {
+  return DumpItem(Built(code, fold).root.get());
 }
 
 std::string Folded(const std::string& code) { return Tree(code, true); }
@@ -61,15 +67,9 @@ TEST(ExpressionTree, EmptyExpressionHasNoRoot) {
 }
 
 TEST(ExpressionTree, ArgumentsInSourceOrder) {
-  std::string source = "@{f(a, b + 1, c)}";
-  TLex lex;
-  ASSERT_TRUE(lex.Tokenize(source.c_str()));
-  std::vector<IToken> postfix;
-  BuildOperatorStack(lex.Tokens(), postfix);
-  sobject<IExprItem> root;
-  BuildExpressionTree(postfix, root);
+  Built call("f(a, b + 1, c)");
   ExprItemList args;
-  CollectArguments(root->right.get(), args);
+  CollectArguments(call.root->right.get(), args);
   ASSERT_EQ(args.GetCount(), 3);
   EXPECT_EQ(DumpItem(args[0]), "a");
   EXPECT_EQ(DumpItem(args[1]), "+(b, int:1)");
@@ -77,14 +77,10 @@ TEST(ExpressionTree, ArgumentsInSourceOrder) {
 }
 
 TEST(ExpressionTree, CallMarks) {
-  std::string source = "@{f() + g(x)}";
-  TLex lex;
-  ASSERT_TRUE(lex.Tokenize(source.c_str()));
-  std::vector<IToken> postfix;
-  BuildOperatorStack(lex.Tokens(), postfix);
-  EXPECT_EQ(DumpTokens(postfix), "id:f sep:( id:g id:x sep:( op:+");
-  EXPECT_EQ(postfix[1].callMark, 1);
-  EXPECT_EQ(postfix[4].callMark, 2);
+  Built calls("f() + g(x)");
+  EXPECT_EQ(DumpTokens(calls.postfix), "id:f sep:( id:g id:x sep:( op:+");
+  EXPECT_EQ(calls.postfix[1].callMark, 1);
+  EXPECT_EQ(calls.postfix[4].callMark, 2);
 }
 
 struct ErrorCase {
@@ -162,14 +158,8 @@ TEST(ConstantFolding, LeavesWhatRunTimeDecides) {
 }
 
 TEST(ConstantFolding, FoldedStringReadsThroughTokenText) {
-  std::string source = "@{\"\" + \"\"}";
-  TLex lex;
-  ASSERT_TRUE(lex.Tokenize(source.c_str()));
-  std::vector<IToken> postfix;
-  BuildOperatorStack(lex.Tokens(), postfix);
-  sobject<IExprItem> root;
-  BuildExpressionTree(postfix, root);
-  FoldConstants(root.get());
+  Built empty("\"\" + \"\"", true);
+  sobject<IExprItem>& root = empty.root;
   EXPECT_EQ(root->token.kind, TK_LITERAL);
   EXPECT_EQ(root->token.value.type, VT_STRING);
   EXPECT_STREQ(TokenText(root->token).c_str(), "");
@@ -202,10 +192,9 @@ TEST(TokenText, DecodesEscapesAndSpellsTokens) {
       {"2.5", "2.5"},
   };
   for (const TreeCase& c : cases) {
-    std::string source = std::string("@{") + c.code + "}";
-    TLex lex;
-    ASSERT_TRUE(lex.Tokenize(source.c_str()));
-    const IToken& token = lex.Tokens().size() > 1 ? lex.Tokens()[1] : lex.Tokens()[0];
+    Built built(c.code);
+    const std::vector<IToken>& tokens = built.lex.Tokens();
+    const IToken& token = tokens.size() > 1 ? tokens[1] : tokens[0];
     EXPECT_STREQ(TokenText(token).c_str(), c.tree) << c.code;
   }
 }
