@@ -3,7 +3,6 @@
 
 #include "common/script_object.h"
 #include "common/xdatetime.h"
-#include "libs/base/string_functions.h"
 
 namespace calendar {
 namespace {
@@ -44,7 +43,7 @@ void ParseDate(const sstring& text, int32_t* ymd) {
   Zero(ymd, 3);
   int b = ReadYearAndMonth(text, ymd);
   if (b < 0) return;
-  ymd[2] = text_functions::Trim(TextAfter(text, b)).ToInt();
+  ymd[2] = TextAfter(text, b).TrimLeftIfSpace().TrimRightIfSpace().ToInt();
 }
 
 void ParseTime(const sstring& text, int32_t* hms) {

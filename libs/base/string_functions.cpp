@@ -42,18 +42,8 @@ sstring Mid(const sstring& s, int start, int count) { return s.Mid(start, count)
 sstring ToLower(sstring s) { return std::move(s.ToLower()); }
 sstring ToUpper(sstring s) { return std::move(s.ToUpper()); }
 
-// The common trims also start at a tab; here only a leading (trailing) space opens the trim.
-sstring TrimLeft(sstring s) {
-  if (s.c_str()[0] != ' ') return s;
-  return std::move(s.TrimLeft());
-}
-
-sstring TrimRight(sstring s) {
-  int length = s.GetLength();
-  if (length == 0 || s.c_str()[length - 1] != ' ') return s;
-  return std::move(s.TrimRight());
-}
-
-sstring Trim(sstring s) { return TrimRight(TrimLeft(std::move(s))); }
+sstring TrimLeft(sstring s) { return std::move(s.TrimLeftIfSpace()); }
+sstring TrimRight(sstring s) { return std::move(s.TrimRightIfSpace()); }
+sstring Trim(sstring s) { return std::move(s.TrimLeftIfSpace().TrimRightIfSpace()); }
 
 }  // namespace text_functions
