@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/script_exception.h"
+#include "libs/base/recursion_guard.h"
 #include "libs/base/value_rules.h"
 
 _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
@@ -40,6 +41,9 @@ _vm_data* IArrayImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_da
 }
 
 IScriptString* IArrayImpl::ToString() {
+  // An array inside itself shows there as a plain object does, by its address.
+  RecursionGuard guard(FormWalk::kText, this);
+  if (!guard.Entered()) return ScriptEnumableBase<IArray>::ToString();
   std::string text;
   for (const VmDataImpl& element : elements_) text += ValueText(element).c_str();
   return NewTextObject(text.c_str());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/counted.h"
 #include "libs/base/array_object.h"
 #include "tests/libs/base/base_test_support.h"
@@ -152,6 +154,33 @@ TEST(Array, TextFormJoinsElementTexts) {
   EXPECT_EQ(TextForm(a.get()), "");
   CallMethod(a.get(), "Add", {VmInt(1), Str("a"), VmNull(), VmDouble(0.5), VmBool(false)});
   EXPECT_EQ(TextForm(a.get()), "1a0.50");
+}
+
+std::string AddressOf(const void* object) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%p", object);
+  return text;
+}
+
+TEST(Array, ArrayInsideItselfShowsThereByItsAddress) {
+  auto self = NewInstance();
+  CallMethod(self.get(), "Add", {VmInt(1), Obj(self.get()), Str("x")});
+  EXPECT_EQ(TextForm(self.get()), "1" + AddressOf(self.get()) + "x");
+
+  auto a = NewInstance();
+  auto b = NewInstance();
+  CallMethod(a.get(), "Add", {Str("a"), Obj(b.get())});
+  CallMethod(b.get(), "Add", {Str("b"), Obj(a.get())});
+  EXPECT_EQ(TextForm(a.get()), "ab" + AddressOf(a.get()));
+  EXPECT_EQ(TextForm(b.get()), "ba" + AddressOf(b.get()));
+
+  // Held twice side by side is no loop: both copies show their elements.
+  auto twice = NewInstance();
+  CallMethod(twice.get(), "Add", {Obj(b.get()), Obj(b.get())});
+  EXPECT_EQ(TextForm(twice.get()), "ba" + AddressOf(b.get()) + "ba" + AddressOf(b.get()));
+
+  self->Clear();  // the loops would otherwise keep the arrays alive
+  a->Clear();
 }
 
 TEST(Array, EachVisitsElementsAddedDuringTheWalk) {
