@@ -3,11 +3,16 @@
 
 #include <json/json.h>
 
+#include "common/script_exception.h"
 #include "common/vm_data.h"
+#include "libs/base/recursion_guard.h"
 #include "libs/base/value_rules.h"
 #include "platform/codepage.h"
 
 namespace {
+
+// Far deeper than any data a page writes out, far shallower than the stack allows.
+constexpr size_t kMaxJsonDepth = 1000;
 
 Json::Value ValueToJson(const _vm_data& v);
 
@@ -42,6 +47,9 @@ Json::Value MembersToJson(IScriptObject* object) {
 
 Json::Value ValueToJson(const _vm_data& v) {
   if (v.type != VT_OBJECT || !v.o) return TextToJson(ValueText(v));
+  RecursionGuard guard(FormWalk::kJson, v.o);
+  if (!guard.Entered()) ThrowError("ConvertToJson: cyclic reference");
+  if (guard.Depth() > kMaxJsonDepth) ThrowError("ConvertToJson: nesting too deep");
   if (v.o->IsCollection()) return CollectionToJson(static_cast<IScriptCollection*>(v.o));
   return MembersToJson(v.o);
 }

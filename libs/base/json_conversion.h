@@ -6,5 +6,6 @@
 #include "common/sstring.h"
 
 // Written by jsoncpp's StyledWriter. Texts go in as UTF-8 converted from the ANSI
-// code page; the result is handed back in the ANSI code page.
+// code page; the result is handed back in the ANSI code page. A value that holds
+// itself, or nesting past 1000 levels, fails instead of exhausting the stack.
 sstring ConvertToJson(const _vm_data& value);

@@ -93,6 +93,49 @@ TEST_F(Helper, JsonOfMapsReadsNumericKeysOrFails) {
   EXPECT_EQ(ErrorOf([&] { Json(VmObject(named.get())); }), "out of bound(map)");
 }
 
+TEST_F(Helper, JsonRefusesLoopsButNotSharedValues) {
+  sobject<IArrayImpl> self(new IArrayImpl(true));
+  self->Add(VmInt(1));
+  self->Add(VmObject(self.get()));
+  sobject<IArrayImpl> a(new IArrayImpl(true));
+  sobject<IArrayImpl> b(new IArrayImpl(true));
+  a->Add(VmObject(b.get()));
+  b->Add(VmObject(a.get()));
+  sobject<IMapImpl> map(new IMapImpl(true));
+  sobject<IArrayImpl> inMap(new IArrayImpl(true));
+  map->SetArrayProp(VmInt(0), VmObject(inMap.get()));
+  inMap->Add(VmObject(map.get()));
+
+  const std::pair<const char*, VmDataImpl> loops[] = {
+      {"array inside itself", VmObject(self.get())},
+      {"two arrays holding each other", VmObject(a.get())},
+      {"array and map", VmObject(inMap.get())},
+      {"loop below a plain array", NewArray({Str("x"), VmObject(b.get())})},
+  };
+  for (const auto& [name, value] : loops) {
+    EXPECT_EQ(ErrorOf([&] { Json(value); }), "ConvertToJson: cyclic reference") << name;
+  }
+
+  // The marks are gone after a refusal, and a value held twice side by side is no loop.
+  VmDataImpl shared = NewArray({Str("s")});
+  EXPECT_EQ(Json(NewArray({shared, shared})), "[\n   [ \"s\" ],\n   [ \"s\" ]\n]\n");
+
+  self->Clear();
+  a->Clear();
+  map->Clear();
+}
+
+TEST_F(Helper, JsonRefusesNestingPastAThousandLevels) {
+  auto chain = [](int depth) {
+    VmDataImpl value = NewArray({});
+    for (int i = 1; i < depth; ++i) value = NewArray({value});
+    return value;
+  };
+  std::string deepest = Json(chain(1000));
+  EXPECT_EQ(deepest.find_first_not_of("[ \n"), deepest.find(']'));
+  EXPECT_EQ(ErrorOf([&] { Json(chain(1001)); }), "ConvertToJson: nesting too deep");
+}
+
 TEST_F(Helper, HtmlEncode) {
   struct Case { const char* name; VmDataImpl value; std::string html; };
   const Case cases[] = {
