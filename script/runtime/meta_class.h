@@ -20,8 +20,11 @@ class CMetaClass final : public CMetaObject {
   VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
 
   // This class alone; walking the class levels is the instance's business.
-  const CMetaFunction* FindPublicMethod(const sstring& name) const { return Find(publicMethods_, name); }
-  const CMetaFunction* FindPrivateMethod(const sstring& name) const { return Find(privateMethods_, name); }
+  const CMetaFunction* FindPublicMethod(const sstring& name) const { return Find(publicMethods_, name.c_str()); }
+  const CMetaFunction* FindPrivateMethod(const sstring& name) const { return Find(privateMethods_, name.c_str()); }
+  // The same by plain text, so a call by name builds no counted string.
+  const CMetaFunction* FindPublicMethod(const char* name) const { return Find(publicMethods_, name); }
+  const CMetaFunction* FindPrivateMethod(const char* name) const { return Find(privateMethods_, name); }
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
@@ -40,7 +43,7 @@ class CMetaClass final : public CMetaObject {
   const MethodMap& PrivateMethods() const { return privateMethods_; }
 
  private:
-  static const CMetaFunction* Find(const MethodMap& methods, const sstring& name) {
+  static const CMetaFunction* Find(const MethodMap& methods, const char* name) {
     auto found = methods.find(name);
     return found == methods.end() ? nullptr : found->second.get();
   }

@@ -74,3 +74,8 @@ CMetaObject* CreateMetaObject(int32_t metatype);
 
 // The value statements give.
 inline VmDataImpl NullValue() { return VmDataImpl(VmNull()); }
+
+// Optional children (a for's parts, a missing value) count as null when absent.
+inline VmDataImpl ExecuteOrNull(const CMetaObject* node, CScriptContext& context) {
+  return node ? node->Execute(context) : NullValue();
+}

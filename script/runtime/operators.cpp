@@ -195,6 +195,19 @@ VmDataImpl EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t
   return EvaluateNumeric(left, right, code);
 }
 
+bool IsTrue(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c != 0;
+    case VT_BOOL: return VmBoolOf(v);
+    case VT_INT: return v.i != 0;
+    case VT_LONG: return v.l != 0;
+    case VT_DOUBLE: return v.d != 0.0;  // a NaN is true
+    case VT_OBJECT: return v.o != nullptr;
+    case VT_STRING: return *TextOf(v.s) != 0;
+    default: return false;
+  }
+}
+
 int32_t ToInt(const _vm_data& v) {
   switch (v.type) {
     case VT_CHAR: return v.c;

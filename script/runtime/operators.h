@@ -11,6 +11,9 @@
 // Failures throw a CCompileException at line 0, column 0.
 VmDataImpl EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code);
 
+// The truth of a value for conditions, "&&", "||" and the cast to bool.
+bool IsTrue(const _vm_data& v);
+
 int32_t ToInt(const _vm_data& v);
 int64_t ToLong(const _vm_data& v);
 double ToDouble(const _vm_data& v);

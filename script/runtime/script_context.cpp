@@ -106,13 +106,18 @@ int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, I
     try {
       return Run(handle, output);
     } catch (IScriptObject* thrown) {
-      // An object thrown with count 0 dies with this holder.
-      sobject<IScriptObject> held(thrown);
-      sstring text = VmDataImpl::ToString(VmObject(thrown));
+      sstring text;
+      {
+        // An object thrown with count 0 dies with this holder.
+        sobject<IScriptObject> held(thrown);
+        text = VmDataImpl::ToString(VmObject(thrown));
+      }
       text.AppendText("\nCallStack:\n");
       FailWith(error, std::move(text));
       return EndRun(1);
-    } catch (const CControlFlow& flow) {
+    } catch (CControlFlow& flow) {
+      // Released while the module is still set: an instance's "delete" may run.
+      flow.value.Clear();
       if (flow.kind == CF_HALT) {
         if (output) output_->JoinInto(output);
         return EndRun(0);

@@ -1,19 +1,26 @@
-// Builds node trees by hand for the runtime tests, with the few statement and
-// expression nodes they need in their simplest form.
+// Builds node trees by hand for the runtime tests, as the code generator would,
+// plus a few test-only nodes that no page can produce.
 #pragma once
 
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "common/script_exception.h"
+#include "script/runtime/builtin_registration.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_class.h"
+#include "script/runtime/meta_expr_access.h"
+#include "script/runtime/meta_expr_call.h"
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
+#include "script/runtime/meta_jump.h"
+#include "script/runtime/meta_loop.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/meta_var.h"
 #include "script/runtime/operators.h"
@@ -24,155 +31,10 @@ namespace testtree {
 
 using ExprPtr = std::unique_ptr<CMetaExpr>;
 using NodePtr = std::unique_ptr<CMetaObject>;
-
-class Literal final : public CMetaExpr {
- public:
-  explicit Literal(const _vm_data& v) : value_(v) {}
-  VmDataImpl Execute(CScriptContext&) const override { return value_; }
-
- private:
-  VmDataImpl value_;
-};
-
-// A text constant of the module's table.
-class Text final : public CMetaExpr {
- public:
-  explicit Text(int32_t index) : index_(index) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    return VmDataImpl(VmString(context.NameAt(index_).get()));
-  }
-
- private:
-  int32_t index_;
-};
-
-// A variable read: frames innermost first, then the predefined objects, else null.
-class ReadVar final : public CMetaExpr {
- public:
-  explicit ReadVar(int32_t name) : name_(name) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    const char* name = context.NameAt(name_).c_str();
-    for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
-      if (const VmDataImpl* value = context.GetFrame(i)->FindVar(name)) return *value;
-    }
-    IScriptObject* object = nullptr;
-    if (context.GetRegistry() && context.GetRegistry()->FindObject(name, &object)) {
-      return VmDataImpl(VmObject(object));
-    }
-    return NullValue();
-  }
-
- private:
-  int32_t name_;
-};
-
-// An assignment to the nearest frame that has the variable.
-class Assign final : public CMetaExpr {
- public:
-  Assign(int32_t name, ExprPtr value) : name_(name), value_(std::move(value)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    VmDataImpl value = value_->Execute(context);
-    const sstring& name = context.NameAt(name_);
-    for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
-      if (SetFrameVar(*context.GetFrame(i), name, value)) break;
-    }
-    return NullValue();
-  }
-
- private:
-  int32_t name_;
-  ExprPtr value_;
-};
-
-class Compute final : public CMetaExpr {
- public:
-  Compute(ExprPtr left, ExprPtr right, int32_t code)
-      : left_(std::move(left)), right_(std::move(right)), code_(code) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    VmDataImpl left = left_->Execute(context);
-    VmDataImpl right = right_->Execute(context);
-    return EvaluateOperator(left, right, code_);
-  }
-
- private:
-  ExprPtr left_;
-  ExprPtr right_;
-  int32_t code_;
-};
-
-// Echoes the text form of each value.
-class Echo final : public CMetaObject {
- public:
-  explicit Echo(ExprPtr value) : value_(std::move(value)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    VmDataImpl value = value_->Execute(context);
-    sstring text = ToString(value);
-    context.Echo(text.get());
-    return NullValue();
-  }
-
- private:
-  ExprPtr value_;
-};
-
-// Calls a module function by name with plain arguments.
-class Call final : public CMetaExpr {
- public:
-  Call(int32_t name, std::vector<ExprPtr> args) : name_(name), args_(std::move(args)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    const CMetaFunction* function = context.GetModule()->FindFunction(context.NameAt(name_).c_str());
-    if (!function) ThrowError("no such function");
-    std::vector<VmDataImpl> values;
-    for (const ExprPtr& arg : args_) values.push_back(arg->Execute(context));
-    static_assert(sizeof(VmDataImpl) == sizeof(_vm_data));
-    return function->Invoke(context, nullptr, nullptr, function, static_cast<int32_t>(values.size()),
-                            values.empty() ? nullptr : values.data());
-  }
-
- private:
-  int32_t name_;
-  std::vector<ExprPtr> args_;
-};
-
-// Calls a registered native function with plain arguments; null when none is registered.
-class NativeCall final : public CMetaExpr {
- public:
-  NativeCall(int32_t name, std::vector<ExprPtr> args) : name_(name), args_(std::move(args)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    NativeFunction function = nullptr;
-    const ScriptRegistry* registry = context.GetRegistry();
-    if (!registry || !registry->FindNative(context.NameAt(name_).c_str(), &function) || !function) {
-      return NullValue();
-    }
-    std::vector<VmDataImpl> values;
-    for (const ExprPtr& arg : args_) values.push_back(arg->Execute(context));
-    _vm_data out = VmNull();
-    return VmDataImpl(*function(&out, &context, static_cast<int32_t>(values.size()),
-                                values.empty() ? nullptr : values.data()));
-  }
-
- private:
-  int32_t name_;
-  std::vector<ExprPtr> args_;
-};
-
-// Throws a control flow of a kind, carrying a value when one is given.
-class Flow final : public CMetaObject {
- public:
-  Flow(int32_t kind, ExprPtr value) : kind_(kind), value_(std::move(value)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
-    if (kind_ == CF_HALT) context.Halt();
-    VmDataImpl value = value_ ? value_->Execute(context) : NullValue();
-    throw CControlFlow(kind_, value);
-  }
-
- private:
-  int32_t kind_;
-  ExprPtr value_;
-};
+using BlockPtr = std::unique_ptr<CMetaFrame>;
 
 // Throws something that is neither a script object nor a control flow.
-class ThrowForeign final : public CMetaObject {
+class ThrowForeign final : public CMetaExpr {
  public:
   VmDataImpl Execute(CScriptContext&) const override { throw 42; }
 };
@@ -190,7 +52,7 @@ class SeeMethodContext final : public CMetaObject {
   const CMetaFunction** seen_;
 };
 
-// Calls a method of a class of the module on an object, as an instance would.
+// Calls a method of a class of the module on any object, as an instance would.
 class CallMethod final : public CMetaObject {
  public:
   CallMethod(int32_t className, int32_t method, IScriptObject* object)
@@ -210,14 +72,13 @@ class CallMethod final : public CMetaObject {
 // Runs a block with a bound value, as a catch block is run.
 class InvokeBlock final : public CMetaObject {
  public:
-  InvokeBlock(std::unique_ptr<CMetaFrame> block, ExprPtr value)
-      : block_(std::move(block)), value_(std::move(value)) {}
+  InvokeBlock(BlockPtr block, ExprPtr value) : block_(std::move(block)), value_(std::move(value)) {}
   VmDataImpl Execute(CScriptContext& context) const override {
     return block_->Invoke(context, value_->Execute(context));
   }
 
  private:
-  std::unique_ptr<CMetaFrame> block_;
+  BlockPtr block_;
   ExprPtr value_;
 };
 
@@ -232,6 +93,16 @@ class Mortal final : public CMetaObject {
   int* destroyed_;
 };
 
+// A value fixed by the test, such as an object made outside the page.
+class Given final : public CMetaExpr {
+ public:
+  explicit Given(const _vm_data& value) : value_(value) {}
+  VmDataImpl Execute(CScriptContext&) const override { return value_; }
+
+ private:
+  VmDataImpl value_;
+};
+
 // Parameters as (name, default) pairs; a null default means none.
 struct Params {
   std::vector<std::pair<const char*, ExprPtr>> list;
@@ -240,6 +111,32 @@ struct Params {
     return std::move(*this);
   }
 };
+
+// Helpers to gather nodes, since initializer lists cannot hold move-only values.
+template <class... Nodes>
+std::vector<NodePtr> Stmts(Nodes&&... nodes) {
+  std::vector<NodePtr> list;
+  (list.push_back(NodePtr(std::forward<Nodes>(nodes))), ...);
+  return list;
+}
+template <class... Exprs>
+std::vector<ExprPtr> Args(Exprs&&... exprs) {
+  std::vector<ExprPtr> list;
+  (list.push_back(ExprPtr(std::forward<Exprs>(exprs))), ...);
+  return list;
+}
+
+// One case of a select: its value and its statements.
+struct CaseSpec {
+  ExprPtr value;
+  std::vector<NodePtr> body;
+};
+template <class... Specs>
+std::vector<CaseSpec> Cases(Specs&&... cases) {
+  std::vector<CaseSpec> list;
+  (list.push_back(std::forward<Specs>(cases)), ...);
+  return list;
+}
 
 // The builder: names go into the module's string table once each.
 class TreeBuilder {
@@ -257,69 +154,254 @@ class TreeBuilder {
     return index;
   }
 
-  ExprPtr Int(int32_t v) { return std::make_unique<Literal>(VmInt(v)); }
-  ExprPtr Null() { return std::make_unique<Literal>(VmNull()); }
-  ExprPtr Str(const char* text) { return std::make_unique<Text>(Name(text)); }
-  ExprPtr Var(const char* name) { return std::make_unique<ReadVar>(Name(name)); }
-  ExprPtr Set(const char* name, ExprPtr v) { return std::make_unique<Assign>(Name(name), std::move(v)); }
-  ExprPtr Op(ExprPtr l, ExprPtr r, int32_t code) {
-    return std::make_unique<Compute>(std::move(l), std::move(r), code);
+  // Constants and variables.
+  ExprPtr Lit(const _vm_data& v) {
+    auto node = std::make_unique<CMetaExprLiteral>();
+    node->SetValue(v);
+    return node;
   }
+  ExprPtr Int(int32_t v) { return Lit(VmInt(v)); }
+  ExprPtr Long(int64_t v) { return Lit(VmLong(v)); }
+  ExprPtr Double(double v) { return Lit(VmDouble(v)); }
+  ExprPtr Bool(bool v) { return Lit(VmBool(v)); }
+  ExprPtr Char(int8_t v) { return Lit(VmChar(v)); }
+  ExprPtr Null() { return Lit(VmNull()); }
+  ExprPtr This() { return Lit(MakeVm(VT_OBJECT, CMetaExprLiteral::kThis)); }
+  ExprPtr Super() { return Lit(MakeVm(VT_OBJECT, CMetaExprLiteral::kSuper)); }
+  ExprPtr Str(const char* text) {
+    auto node = std::make_unique<CMetaExprString>();
+    node->SetName(Name(text));
+    return node;
+  }
+  ExprPtr Var(const char* name) {
+    auto node = std::make_unique<CMetaExprLocalVar>();
+    node->SetName(Name(name));
+    return node;
+  }
+  ExprPtr Set(const char* name, ExprPtr v) {
+    auto node = std::make_unique<CMetaExprAssignLocal>();
+    node->SetName(Name(name));
+    node->SetValue(std::move(v));
+    return node;
+  }
+
+  // Operators: comparisons become compare nodes, the rest compute nodes.
+  ExprPtr Op(ExprPtr l, ExprPtr r, int32_t code) {
+    std::unique_ptr<CMetaExprBinary> node;
+    if (code >= OP_LT && code <= OP_NE) {
+      node = std::make_unique<CMetaExprCompare>();
+    } else {
+      node = std::make_unique<CMetaExprCompute>();
+    }
+    node->SetOperator(code);
+    node->SetLeft(std::move(l));
+    node->SetRight(std::move(r));
+    return node;
+  }
+  ExprPtr Unary(int32_t code, ExprPtr r) { return Op(nullptr, std::move(r), code); }
+  ExprPtr Question(ExprPtr c, ExprPtr t, ExprPtr f) {
+    auto node = std::make_unique<CMetaExprQuestion>();
+    node->SetCondition(std::move(c));
+    node->SetWhenTrue(std::move(t));
+    node->SetWhenFalse(std::move(f));
+    return node;
+  }
+  ExprPtr Cast(int32_t type, ExprPtr v) {
+    auto node = std::make_unique<CMetaExprCast>();
+    node->SetTargetType(type);
+    node->SetValue(std::move(v));
+    return node;
+  }
+
+  // Properties and elements.
+  ExprPtr Prop(ExprPtr object, const char* name) {
+    auto node = std::make_unique<CMetaExprGetProp>();
+    node->SetObject(std::move(object));
+    node->SetName(Name(name));
+    return node;
+  }
+  ExprPtr SetProp(ExprPtr object, const char* name, ExprPtr v) {
+    auto node = std::make_unique<CMetaExprSetProp>();
+    node->SetObject(std::move(object));
+    node->SetName(Name(name));
+    node->SetValue(std::move(v));
+    return node;
+  }
+  ExprPtr At(ExprPtr collection, ExprPtr index) {
+    auto node = std::make_unique<CMetaExprArrayGet>();
+    node->SetCollection(std::move(collection));
+    node->SetIndex(std::move(index));
+    return node;
+  }
+  ExprPtr SetAt(ExprPtr collection, ExprPtr index, ExprPtr v) {
+    auto node = std::make_unique<CMetaExprArraySet>();
+    node->SetCollection(std::move(collection));
+    node->SetIndex(std::move(index));
+    node->SetValue(std::move(v));
+    return node;
+  }
+
+  // Calls.
   ExprPtr CallFn(const char* name, std::vector<ExprPtr> args = {}) {
-    return std::make_unique<Call>(Name(name), std::move(args));
+    return WithArguments(std::make_unique<CMetaExprModuleCall>(), name, std::move(args));
   }
   ExprPtr CallNative(const char* name, std::vector<ExprPtr> args = {}) {
-    return std::make_unique<NativeCall>(Name(name), std::move(args));
+    return WithArguments(std::make_unique<CMetaExprCall>(), name, std::move(args));
   }
-  NodePtr EchoOf(ExprPtr v) { return std::make_unique<Echo>(std::move(v)); }
-  NodePtr Say(const char* text) { return EchoOf(Str(text)); }
-  NodePtr Halt() { return std::make_unique<Flow>(CF_HALT, nullptr); }
-  NodePtr Throw(ExprPtr v) { return std::make_unique<Flow>(CF_THROW, std::move(v)); }
-  NodePtr Return(ExprPtr v) { return std::make_unique<Flow>(CF_RETURN, std::move(v)); }
-  NodePtr Break() { return std::make_unique<Flow>(CF_BREAK, nullptr); }
+  ExprPtr CallOn(ExprPtr target, const char* method, std::vector<ExprPtr> args = {}) {
+    auto node = std::make_unique<CMetaExprObjectCall>();
+    node->SetTarget(std::move(target));
+    return WithArguments(std::move(node), method, std::move(args));
+  }
+  ExprPtr New(const char* className, std::vector<ExprPtr> args = {}) {
+    args.insert(args.begin(), Str(className));
+    return CallNative("new", std::move(args));
+  }
 
+  // Statements. Page output goes through the native "echo", as page text does.
+  NodePtr EchoOf(ExprPtr v) { return CallNative("echo", Args(std::move(v))); }
+  NodePtr Say(const char* text) { return EchoOf(Str(text)); }
+  NodePtr Halt() { return std::make_unique<CMetaExprHalt>(); }
+  NodePtr Break() { return std::make_unique<CMetaBreak>(); }
+  NodePtr Continue() { return std::make_unique<CMetaContinue>(); }
+  NodePtr Throw(ExprPtr v = nullptr) {
+    auto node = std::make_unique<CMetaThrow>();
+    node->SetValue(std::move(v));
+    return node;
+  }
+  NodePtr Return(ExprPtr v = nullptr) {
+    auto node = std::make_unique<CMetaReturn>();
+    node->SetValue(std::move(v));
+    return node;
+  }
   std::unique_ptr<CMetaVar> Decl(const char* name, ExprPtr init = nullptr) {
     auto var = std::make_unique<CMetaVar>();
     var->SetName(Name(name));
     var->SetInitializer(std::move(init));
     return var;
   }
-
-  std::unique_ptr<CMetaFrame> Block(std::vector<NodePtr> statements) {
+  BlockPtr Block(std::vector<NodePtr> statements) {
     auto frame = std::make_unique<CMetaFrame>();
     for (NodePtr& s : statements) frame->AddStatement(std::move(s));
     return frame;
   }
+  // An if always has an else part, empty when the source has none.
+  NodePtr If(ExprPtr c, std::vector<NodePtr> then, std::vector<NodePtr> otherwise = {}) {
+    auto node = std::make_unique<CMetaIf>();
+    node->SetCondition(std::move(c));
+    node->SetThenBlock(Block(std::move(then)));
+    node->SetElse(Else(std::move(otherwise)));
+    return node;
+  }
+  NodePtr For(ExprPtr init, ExprPtr c, ExprPtr step, std::vector<NodePtr> body) {
+    auto node = std::make_unique<CMetaFor>();
+    node->SetInitializer(std::move(init));
+    node->SetCondition(std::move(c));
+    node->SetStep(std::move(step));
+    node->SetBody(Block(std::move(body)));
+    return node;
+  }
+  NodePtr While(ExprPtr c, std::vector<NodePtr> body) { return Loop(false, std::move(c), std::move(body)); }
+  NodePtr DoWhen(std::vector<NodePtr> body, ExprPtr c) { return Loop(true, std::move(c), std::move(body)); }
+  NodePtr Each(const char* name, ExprPtr collection, std::vector<NodePtr> body) {
+    auto node = std::make_unique<CMetaEach>();
+    node->SetName(Name(name));
+    node->SetCollection(std::move(collection));
+    node->SetBody(Block(std::move(body)));
+    return node;
+  }
+  // A catch that names a variable gets its declaration first, as the parser puts it.
+  NodePtr Try(std::vector<NodePtr> guarded, const char* name, std::vector<NodePtr> handler) {
+    auto node = std::make_unique<CMetaTry>();
+    node->SetBlock(Block(std::move(guarded)));
+    if (name) handler.insert(handler.begin(), Decl(name));
+    node->SetCatchBlock(Block(std::move(handler)));
+    node->SetName(name ? Name(name) : -1);
+    return node;
+  }
+  NodePtr Select(ExprPtr subject, std::vector<CaseSpec> cases, std::vector<NodePtr>* otherwise = nullptr) {
+    auto node = std::make_unique<CMetaSelect>();
+    node->SetSubject(std::move(subject));
+    for (CaseSpec& spec : cases) {
+      auto entry = std::make_unique<CMetaCase>();
+      entry->SetValue(std::move(spec.value));
+      entry->SetBlock(Block(std::move(spec.body)));
+      node->AddCase(std::move(entry));
+    }
+    if (otherwise) node->SetElse(Else(std::move(*otherwise)));
+    return node;
+  }
+  NodePtr Using(ExprPtr v, std::vector<NodePtr> body) {
+    auto node = std::make_unique<CMetaUsing>();
+    node->SetExpression(std::move(v));
+    node->SetBlock(Block(std::move(body)));
+    return node;
+  }
 
+  // Module parts.
   void Main(std::vector<NodePtr> statements) { module_->SetMainFrame(Block(std::move(statements))); }
-
   CMetaFunction* Function(const char* name, Params params, std::vector<NodePtr> body) {
-    auto function = std::make_unique<CMetaFunction>();
-    function->SetName(Name(name));
-    for (auto& [param, init] : params.list) function->AddParameter(Decl(param, std::move(init)));
-    function->SetBody(Block(std::move(body)));
+    auto function = MakeFunction(name, std::move(params), std::move(body));
     CMetaFunction* raw = function.get();
     module_->Functions()[sstring(name)] = std::move(function);
     return raw;
   }
+  // parent may be null for a root class.
+  CMetaClass* Class(const char* name, const char* parent = nullptr) {
+    auto metaClass = std::make_unique<CMetaClass>();
+    metaClass->SetName(Name(name));
+    if (parent) metaClass->SetParent(Name(parent));
+    CMetaClass* raw = metaClass.get();
+    module_->Classes()[sstring(name)] = std::move(metaClass);
+    return raw;
+  }
+  void Member(CMetaClass* c, bool isPublic, const char* name, ExprPtr init = nullptr) {
+    (isPublic ? c->PublicVars() : c->PrivateVars())[sstring(name)] = Decl(name, std::move(init));
+  }
+  void Method(CMetaClass* c, bool isPublic, const char* name, Params params, std::vector<NodePtr> body) {
+    (isPublic ? c->PublicMethods() : c->PrivateMethods())[sstring(name)] =
+        MakeFunction(name, std::move(params), std::move(body));
+  }
 
  private:
+  template <class Node>
+  ExprPtr WithArguments(std::unique_ptr<Node> node, const char* name, std::vector<ExprPtr> args) {
+    node->SetName(Name(name));
+    for (ExprPtr& arg : args) node->AddArgument(std::move(arg));
+    return node;
+  }
+  std::unique_ptr<CMetaElse> Else(std::vector<NodePtr> statements) {
+    auto node = std::make_unique<CMetaElse>();
+    node->SetBlock(Block(std::move(statements)));
+    return node;
+  }
+  NodePtr Loop(bool postTest, ExprPtr c, std::vector<NodePtr> body) {
+    auto node = std::make_unique<CMetaWhile>();
+    node->SetPostTest(postTest);
+    node->SetCondition(std::move(c));
+    node->SetBody(Block(std::move(body)));
+    return node;
+  }
+  std::unique_ptr<CMetaFunction> MakeFunction(const char* name, Params params, std::vector<NodePtr> body) {
+    auto function = std::make_unique<CMetaFunction>();
+    function->SetName(Name(name));
+    for (auto& [param, init] : params.list) function->AddParameter(Decl(param, std::move(init)));
+    function->SetBody(Block(std::move(body)));
+    return function;
+  }
+
   sobject<CMetaModule> module_;
   std::map<std::string, int32_t> names_;
 };
 
-// Helpers to gather statements, since initializer lists cannot hold move-only values.
-template <class... Nodes>
-std::vector<NodePtr> Stmts(Nodes&&... nodes) {
-  std::vector<NodePtr> list;
-  (list.push_back(NodePtr(std::forward<Nodes>(nodes))), ...);
-  return list;
-}
-template <class... Exprs>
-std::vector<ExprPtr> Args(Exprs&&... exprs) {
-  std::vector<ExprPtr> list;
-  (list.push_back(ExprPtr(std::forward<Exprs>(exprs))), ...);
-  return list;
+// The engine's natives and "stringbuffer", without any class library.
+inline const ScriptRegistry* BuiltinRegistry() {
+  static const ScriptRegistry* registry = [] {
+    auto* made = new ScriptRegistry;
+    RegisterBuiltins(*made, LibraryRoots{});
+    return made;
+  }();
+  return registry;
 }
 
 // The outcome of one run.
@@ -329,7 +411,7 @@ struct RunResult {
   std::string error;
 };
 
-inline RunResult RunModule(CMetaModule* module, const ScriptRegistry* registry = nullptr) {
+inline RunResult RunModule(CMetaModule* module, const ScriptRegistry* registry = BuiltinRegistry()) {
   sstring output;
   output.AssignPointer(sstring::NewStringObject());
   sstring error;

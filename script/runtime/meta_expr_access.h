@@ -1,0 +1,75 @@
+// Reading and writing properties of objects and elements of collections.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/meta_object.h"
+
+class CMetaExprGetProp final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_GET_PROP; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetObject() const { return object_.get(); }
+  void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
+  // The property.
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+
+ private:
+  std::unique_ptr<CMetaExpr> object_;
+  int32_t name_ = -1;
+};
+
+class CMetaExprSetProp final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_SET_PROP; }
+  // Gives null.
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetObject() const { return object_.get(); }
+  void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+  const CMetaExpr* GetValue() const { return value_.get(); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+
+ private:
+  std::unique_ptr<CMetaExpr> object_;
+  int32_t name_ = -1;
+  std::unique_ptr<CMetaExpr> value_;
+};
+
+class CMetaExprArrayGet final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_ARRAY_GET; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetCollection() const { return collection_.get(); }
+  void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }
+  const CMetaExpr* GetIndex() const { return index_.get(); }
+  void SetIndex(std::unique_ptr<CMetaExpr> index) { index_ = std::move(index); }
+
+ private:
+  std::unique_ptr<CMetaExpr> collection_;
+  std::unique_ptr<CMetaExpr> index_;
+};
+
+class CMetaExprArraySet final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_ARRAY_SET; }
+  // Gives null.
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetCollection() const { return collection_.get(); }
+  void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }
+  const CMetaExpr* GetIndex() const { return index_.get(); }
+  void SetIndex(std::unique_ptr<CMetaExpr> index) { index_ = std::move(index); }
+  const CMetaExpr* GetValue() const { return value_.get(); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+
+ private:
+  std::unique_ptr<CMetaExpr> collection_;
+  std::unique_ptr<CMetaExpr> index_;
+  std::unique_ptr<CMetaExpr> value_;
+};

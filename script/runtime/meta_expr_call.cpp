@@ -1,0 +1,48 @@
+// Calls of methods, module functions and natives.
+#include "script/runtime/meta_expr_call.h"
+
+#include "common/script_exception.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_module.h"
+#include "script/runtime/registry.h"
+#include "script/runtime/script_context.h"
+
+void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
+  for (const CMetaExpr* argument : arguments_) values.Append(ExecuteOrNull(argument, context));
+}
+
+VmDataImpl CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  VmDataImpl target = ExecuteOrNull(target_.get(), context);
+  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  _vm_data out = VmNull();
+  return VmDataImpl(
+      *target.o->Call(&out, context.NameAt(GetName()).c_str(), arguments.GetCount(), arguments.GetData()));
+}
+
+const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name) {
+  const CMetaModule* module = context.GetModule();
+  const CMetaFunction* function = module ? module->FindFunction(name) : nullptr;
+  if (!function) ThrowError(sstring::ConcatText("call to undefine module function:", name).c_str());
+  return function;
+}
+
+VmDataImpl CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  const CMetaFunction* function = FindModuleFunction(context, context.NameAt(GetName()).c_str());
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());
+}
+
+VmDataImpl CMetaExprCall::Execute(CScriptContext& context) const {
+  NativeFunction function = nullptr;
+  const ScriptRegistry* registry = context.GetRegistry();
+  if (!registry || !registry->FindNative(context.NameAt(GetName()).c_str(), &function) || !function) {
+    return NullValue();
+  }
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  _vm_data out = VmNull();
+  return VmDataImpl(*function(&out, &context, arguments.GetCount(), arguments.GetData()));
+}

@@ -1,0 +1,76 @@
+// Calls: methods of objects, functions of the module and native functions.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/inline_list.h"
+#include "script/runtime/meta_object.h"
+
+// The evaluated arguments of one call: 16 records inside, one reference per
+// object or string, released when the call is over.
+class ArgumentArray {
+ public:
+  ArgumentArray() = default;
+  ArgumentArray(const ArgumentArray&) = delete;
+  ArgumentArray& operator=(const ArgumentArray&) = delete;
+
+  void Append(const _vm_data& value) { values_.Append(VmDataImpl(value)); }
+  int32_t GetCount() const { return values_.GetCount(); }
+  // Null when there are no arguments, as callees expect.
+  _vm_data* GetData() { return values_.GetCount() ? values_.begin() : nullptr; }
+
+ private:
+  InlineList<VmDataImpl> values_;
+};
+
+// The argument list that every call node keeps; absent entries give null.
+class CMetaExprWithArguments : public CMetaExpr {
+ public:
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+  const OwnedNodeList<CMetaExpr>& GetArguments() const { return arguments_; }
+  void AddArgument(std::unique_ptr<CMetaExpr> argument) { arguments_.Append(argument.release()); }
+
+ protected:
+  // In call order.
+  void EvaluateArguments(CScriptContext& context, ArgumentArray& values) const;
+
+ private:
+  int32_t name_ = -1;
+  OwnedNodeList<CMetaExpr> arguments_;
+};
+
+// A method of the target object; the name is the method's.
+class CMetaExprObjectCall final : public CMetaExprWithArguments {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_OBJECT_CALL; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetTarget() const { return target_.get(); }
+  void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
+
+ private:
+  std::unique_ptr<CMetaExpr> target_;
+};
+
+// A function of the running module; the name is the function's.
+class CMetaExprModuleCall final : public CMetaExprWithArguments {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_MODULE_CALL; }
+  // A function the module lacks is an error, as for "__modulecall".
+  VmDataImpl Execute(CScriptContext& context) const override;
+};
+
+// A registered native function; the name is the native's.
+class CMetaExprCall final : public CMetaExprWithArguments {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_CALL; }
+  // An unregistered name gives null without evaluating the arguments.
+  VmDataImpl Execute(CScriptContext& context) const override;
+};
+
+class CMetaFunction;
+
+// The running module's function of that name; throws "call to undefine module
+// function:" + name when the module lacks it.
+const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name);

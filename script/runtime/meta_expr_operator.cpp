@@ -1,0 +1,75 @@
+// Operator expressions.
+#include "script/runtime/meta_expr_operator.h"
+
+#include "script/runtime/operators.h"
+
+namespace {
+
+int8_t LowByte(int64_t n) { return static_cast<int8_t>(static_cast<uint8_t>(n & 0xFF)); }
+
+int8_t FirstByte(const char* text) { return static_cast<int8_t>(text[0]); }
+
+int8_t ToChar(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return VmBoolOf(v) ? 1 : 0;
+    case VT_INT: return LowByte(v.i);
+    case VT_LONG: return LowByte(v.l);
+    case VT_DOUBLE: return LowByte(ToLong(v));
+    case VT_STRING: return FirstByte(TextOf(v.s));
+    case VT_OBJECT: return v.o ? FirstByte(ToString(v).c_str()) : 0;
+    default: return 0;
+  }
+}
+
+VmDataImpl StringValue(const _vm_data& v) {
+  sstring text = ToString(v);
+  // Every string a cast makes is an object of its own, also when empty.
+  if (!text.get()) text.AssignPointer(sstring::NewStringObject());
+  return VmDataImpl(VmString(text.get()));
+}
+
+}  // namespace
+
+VmDataImpl CastValue(const VmDataImpl& value, int32_t targetType) {
+  if (value.type == targetType) return value;
+  switch (targetType) {
+    case VT_CHAR: return VmDataImpl(VmChar(ToChar(value)));
+    case VT_BOOL: return VmDataImpl(VmBool(IsTrue(value)));
+    case VT_INT: return VmDataImpl(VmInt(ToInt(value)));
+    case VT_LONG: return VmDataImpl(VmLong(ToLong(value)));
+    case VT_DOUBLE: return VmDataImpl(VmDouble(ToDouble(value)));
+    case VT_OBJECT: return NullValue();
+    case VT_STRING: return StringValue(value);
+    default: return VmDataImpl(targetType, 0);
+  }
+}
+
+VmDataImpl CMetaExprBinary::Apply(CScriptContext& context) const {
+  VmDataImpl left = ExecuteOrNull(left_.get(), context);
+  VmDataImpl right = ExecuteOrNull(right_.get(), context);
+  return EvaluateOperator(left, right, operator_);
+}
+
+VmDataImpl CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }
+
+VmDataImpl CMetaExprCompute::Execute(CScriptContext& context) const {
+  if (operator_ == OP_AND) {
+    if (!IsTrue(ExecuteOrNull(left_.get(), context))) return VmDataImpl(VmBool(false));
+    return ExecuteOrNull(right_.get(), context);
+  }
+  if (operator_ == OP_OR) {
+    if (IsTrue(ExecuteOrNull(left_.get(), context))) return VmDataImpl(VmBool(true));
+    return ExecuteOrNull(right_.get(), context);
+  }
+  return Apply(context);
+}
+
+VmDataImpl CMetaExprQuestion::Execute(CScriptContext& context) const {
+  if (IsTrue(ExecuteOrNull(condition_.get(), context))) return ExecuteOrNull(whenTrue_.get(), context);
+  return ExecuteOrNull(whenFalse_.get(), context);
+}
+
+VmDataImpl CMetaExprCast::Execute(CScriptContext& context) const {
+  return CastValue(ExecuteOrNull(value_.get(), context), targetType_);
+}

@@ -1,0 +1,71 @@
+// Constants, this and super, and variables.
+#include "script/runtime/meta_expr_value.h"
+
+#include "common/script_exception.h"
+#include "script/runtime/registry.h"
+#include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
+#include "script/runtime/user_object.h"
+
+namespace {
+
+IScriptObject* MethodObject(CScriptContext& context) {
+  ScriptFrame* frame = context.InnermostFrame();
+  return frame ? frame->GetObject() : nullptr;
+}
+
+VmDataImpl This(CScriptContext& context) {
+  IScriptObject* object = MethodObject(context);
+  _UserObject* instance = AsUserObject(object);
+  if (instance && instance->GetLevel() != 0) return VmDataImpl(VmObject(instance->NewView(0)));
+  return VmDataImpl(VmObject(object));
+}
+
+VmDataImpl Super(CScriptContext& context) {
+  _UserObject* instance = AsUserObject(MethodObject(context));
+  if (!instance) ThrowError("internal error(super)");
+  return VmDataImpl(VmObject(instance->NewView(instance->GetLevel() + 1)));
+}
+
+}  // namespace
+
+VmDataImpl CMetaExprHalt::Execute(CScriptContext& context) const { context.Halt(); }
+
+VmDataImpl CMetaExprLiteral::Execute(CScriptContext& context) const {
+  switch (value_.type) {
+    case VT_OBJECT:
+      // The payload is a marker, never a pointer.
+      if (value_.i == kThis) return This(context);
+      if (value_.i == kSuper) return Super(context);
+      return NullValue();
+    case VT_STRING:
+      // Text constants are string nodes; a string record here holds no text.
+      return NullValue();
+    default:
+      return VmDataImpl(value_);
+  }
+}
+
+VmDataImpl CMetaExprString::Execute(CScriptContext& context) const {
+  return VmDataImpl(VmString(context.NameAt(name_).get()));
+}
+
+VmDataImpl CMetaExprLocalVar::Execute(CScriptContext& context) const {
+  const char* name = context.NameAt(name_).c_str();
+  for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
+    if (const VmDataImpl* value = context.GetFrame(i)->FindVar(name)) return *value;
+  }
+  IScriptObject* object = nullptr;
+  const ScriptRegistry* registry = context.GetRegistry();
+  if (registry && registry->FindObject(name, &object)) return VmDataImpl(VmObject(object));
+  return NullValue();
+}
+
+VmDataImpl CMetaExprAssignLocal::Execute(CScriptContext& context) const {
+  VmDataImpl value = ExecuteOrNull(value_.get(), context);
+  const char* name = context.NameAt(name_).c_str();
+  for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
+    if (context.GetFrame(i)->SetFrameVar(name, value)) break;
+  }
+  return NullValue();
+}

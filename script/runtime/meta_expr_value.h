@@ -1,0 +1,75 @@
+// Expressions that give a value without calling anything: halt, constants,
+// this and super, text constants, and reading and assigning variables.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/meta_object.h"
+
+// Ends the run normally.
+class CMetaExprHalt final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_HALT; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+};
+
+// A constant record that never carries a reference. Type 6 is no pointer:
+// payload 0 is null, 1 this and 2 super.
+class CMetaExprLiteral final : public CMetaExpr {
+ public:
+  enum ObjectLiteral : int32_t { kNull = 0, kThis = 1, kSuper = 2 };
+
+  CMetaExprLiteral() : value_(MakeVm(VT_NONE)) {}
+
+  int32_t GetMetaType() const override { return MT_EXPR_LITERAL; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  // All 16 bytes as given, so a compiled image keeps its bytes.
+  const _vm_data& GetValue() const { return value_; }
+  void SetValue(const _vm_data& value) { value_ = value; }
+
+ private:
+  _vm_data value_;
+};
+
+// A text constant: the module's own string object.
+class CMetaExprString final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_STRING; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+
+ private:
+  int32_t name_ = -1;
+};
+
+// Frames innermost first, through every active call, then the predefined objects; else null.
+class CMetaExprLocalVar final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_LOCAL_VAR; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+
+ private:
+  int32_t name_ = 0;
+};
+
+// Stores into the nearest frame that has the variable, or nowhere; gives null.
+class CMetaExprAssignLocal final : public CMetaExpr {
+ public:
+  int32_t GetMetaType() const override { return MT_EXPR_ASSIGN_LOCAL; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+  const CMetaExpr* GetValue() const { return value_.get(); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+
+ private:
+  int32_t name_ = 0;
+  std::unique_ptr<CMetaExpr> value_;
+};

@@ -1,0 +1,80 @@
+// Statements that guard a block.
+#include "script/runtime/meta_guard.h"
+
+#include "common/counted.h"
+#include "common/script_exception.h"
+#include "script/runtime/compile_exception.h"
+#include "script/runtime/control_flow.h"
+#include "script/runtime/script_context.h"
+
+namespace {
+
+VmDataImpl TextValue(const char* text) {
+  sstring held;
+  held.AssignPointer(sstring::NewStringObject());
+  held.get()->Assign(text);
+  return VmDataImpl(VmString(held.get()));
+}
+
+// Runs the guarded block; gives what the catch block receives, or nothing.
+bool RunGuarded(const CMetaFrame* block, CScriptContext& context, VmDataImpl& caught) {
+  try {
+    ExecuteOrNull(block, context);
+    return false;
+  } catch (const CControlFlow& flow) {
+    if (flow.kind != CF_THROW) throw;
+    caught = flow.value;
+  } catch (CCompileException* error) {
+    sobject<CCompileException> dying(error);
+    caught = TextValue(error->GetDescription());
+  } catch (IScriptException* error) {
+    caught = VmObject(error);
+  } catch (IScriptObject* thrown) {
+    // Not an exception object: only the fact of the error is kept.
+    sobject<IScriptObject> dying(thrown);
+    caught = TextValue("unknown error catched");
+  } catch (...) {
+    caught = TextValue("unknown error catched");
+  }
+  return true;
+}
+
+// "delete" of an object value; null for anything else.
+VmDataImpl Finish(const VmDataImpl& value) {
+  if (value.type != VT_OBJECT || !value.o) return NullValue();
+  _vm_data out = VmNull();
+  return VmDataImpl(*value.o->Call(&out, "delete", 0, nullptr));
+}
+
+}  // namespace
+
+VmDataImpl CMetaTry::Execute(CScriptContext& context) const {
+  VmDataImpl caught(VmNull());
+  if (!RunGuarded(block_.get(), context, caught)) return NullValue();
+  // Outside the handlers, so errors of the catch block are not caught here.
+  if (catchBlock_) catchBlock_->Invoke(context, std::move(caught));
+  return NullValue();
+}
+
+VmDataImpl CMetaUsing::Execute(CScriptContext& context) const {
+  VmDataImpl value = ExecuteOrNull(expression_.get(), context);
+  try {
+    ExecuteOrNull(block_.get(), context);
+  } catch (const CControlFlow&) {
+    Finish(value);
+    throw;
+  } catch (IScriptObject* thrown) {
+    try {
+      Finish(value);
+    } catch (...) {
+      // The later error wins; the earlier one would otherwise never be freed.
+      sobject<IScriptObject> dying(thrown);
+      throw;
+    }
+    throw;
+  } catch (...) {
+    Finish(value);
+    ThrowError("unknown error");
+  }
+  return Finish(value);
+}

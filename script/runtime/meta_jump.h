@@ -1,0 +1,43 @@
+// Statements that leave by a control-flow signal: break, continue, throw and return.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/meta_object.h"
+
+class CMetaBreak final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_BREAK; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+};
+
+class CMetaContinue final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_CONTINUE; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+};
+
+// Throw and return carry their value, null when it is absent.
+class CMetaThrow final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_THROW; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetValue() const { return value_.get(); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+
+ private:
+  std::unique_ptr<CMetaExpr> value_;
+};
+
+class CMetaReturn final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_RETURN; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  const CMetaExpr* GetValue() const { return value_.get(); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+
+ private:
+  std::unique_ptr<CMetaExpr> value_;
+};

@@ -1,0 +1,71 @@
+// Loop statements: for, while and do ... when, and each over an enumerable object.
+// Each catches break and continue from its body; other signals pass on.
+#pragma once
+
+#include <memory>
+
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_object.h"
+
+class CMetaFor final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_FOR; }
+  // An absent condition counts as true; continue runs the step, break skips it.
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  // The three parts may be absent.
+  const CMetaExpr* GetInitializer() const { return initializer_.get(); }
+  void SetInitializer(std::unique_ptr<CMetaExpr> initializer) { initializer_ = std::move(initializer); }
+  const CMetaExpr* GetCondition() const { return condition_.get(); }
+  void SetCondition(std::unique_ptr<CMetaExpr> condition) { condition_ = std::move(condition); }
+  const CMetaExpr* GetStep() const { return step_.get(); }
+  void SetStep(std::unique_ptr<CMetaExpr> step) { step_ = std::move(step); }
+  const CMetaFrame* GetBody() const { return body_.get(); }
+  void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
+
+ private:
+  std::unique_ptr<CMetaExpr> initializer_;
+  std::unique_ptr<CMetaExpr> condition_;
+  std::unique_ptr<CMetaExpr> step_;
+  std::unique_ptr<CMetaFrame> body_;
+};
+
+// while, or do ... when with the post-test flag: continue there skips the condition.
+class CMetaWhile final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_WHILE; }
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  bool IsPostTest() const { return postTest_; }
+  void SetPostTest(bool postTest) { postTest_ = postTest; }
+  const CMetaExpr* GetCondition() const { return condition_.get(); }
+  void SetCondition(std::unique_ptr<CMetaExpr> condition) { condition_ = std::move(condition); }
+  const CMetaFrame* GetBody() const { return body_.get(); }
+  void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
+
+ private:
+  bool postTest_ = false;
+  std::unique_ptr<CMetaExpr> condition_;
+  std::unique_ptr<CMetaFrame> body_;
+};
+
+// Each element is bound to the loop variable in a frame of its own.
+class CMetaEach final : public CMetaObject {
+ public:
+  int32_t GetMetaType() const override { return MT_EACH; }
+  // An absent collection iterates nothing.
+  VmDataImpl Execute(CScriptContext& context) const override;
+
+  // The loop variable.
+  int32_t GetName() const { return name_; }
+  void SetName(int32_t name) { name_ = name; }
+  const CMetaExpr* GetCollection() const { return collection_.get(); }
+  void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }
+  const CMetaFrame* GetBody() const { return body_.get(); }
+  void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
+
+ private:
+  int32_t name_ = -1;
+  std::unique_ptr<CMetaExpr> collection_;
+  std::unique_ptr<CMetaFrame> body_;
+};

@@ -1,0 +1,88 @@
+// Instances of script classes: one level per class of the chain, and the views
+// through which this and super reach an instance at another level.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "common/counted.h"
+#include "common/objarray.h"
+#include "common/script_object_impl.h"
+#include "common/sstring.h"
+#include "common/vm_data.h"
+#include "script/runtime/text_less.h"
+
+class CMetaClass;
+class CMetaFunction;
+class CScriptContext;
+
+// The members of one class of an instance's chain.
+class _ClassObjectInfo final : public sobject_base {
+ public:
+  using MemberMap = std::map<sstring, VmDataImpl, TextLess>;
+
+  _ClassObjectInfo(CScriptContext* context, const CMetaClass* metaClass)
+      : context(context), metaClass(metaClass) {}
+
+  CScriptContext* context;       // the run that made the instance; its module names this level
+  const CMetaClass* metaClass;   // owned by that module
+  MemberMap members;             // public and private alike; never grows after creation
+};
+
+// An instance (level 0, made by "new") or a view of one at another level. Views
+// share the instance's levels but never hold the instance itself.
+class _UserObject final : public IScriptObjectImpl {
+ public:
+  _UserObject() = default;
+  // Runs every level's "delete" when this is the constructed instance.
+  ~_UserObject() override;
+
+  // The class named in "new", whatever the level.
+  const char* GetTypeName() override;
+  int32_t IsUserObject() override { return 1; }
+  _vm_data* GetProp(_vm_data* out, const char* name) override;
+  void SetProp(const char* name, _vm_data value) override;
+  _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  // The class's own "ToString", else the base text form.
+  IScriptString* ToString() override;
+  int32_t CanOperate(int32_t) override { return 0; }
+  int32_t GetMemberVarCount() override;
+  IScriptString* GetMemberVar(int32_t index) override;
+  int32_t GetMemberFunctionCount() override;
+  IScriptString* GetMemberFunction(int32_t index) override;
+  _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override;
+
+  // A new view (count 0) standing at level.
+  _UserObject* NewView(int32_t level) const;
+  int32_t GetLevel() const { return level_; }
+  int32_t GetLevelCount() const { return levels_.GetCount(); }
+  bool IsConstructed() const { return constructed_ != 0; }
+  // True when any class of the chain has this name.
+  bool HasClassNamed(const char* name) const;
+
+  // Builds the levels of an empty instance and runs the initialisers and "new"
+  // methods, root first. What they throw passes to the caller.
+  friend void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass,
+                               int32_t argc, _vm_data* argv);
+
+ private:
+  struct FoundMethod {
+    const _ClassObjectInfo* level = nullptr;
+    const CMetaFunction* method = nullptr;
+  };
+  // Public methods from this level up; private ones at this level only.
+  bool FindMethod(const char* name, FoundMethod& found) const;
+  VmDataImpl* FindMember(const char* name) const;
+  void DestroyUserObject();
+  void RunDelete(int32_t level);
+
+  sobjarray<_ClassObjectInfo> levels_;
+  int32_t level_ = 0;
+  uint8_t constructed_ = 0;
+};
+
+void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
+                      _vm_data* argv);
+
+// The instance or view behind an object, or null.
+_UserObject* AsUserObject(IScriptObject* object);
