@@ -10,33 +10,34 @@ namespace {
 
 using namespace testtree;
 
-_vm_data* EchoNative(_vm_data* out, IScriptEngine* engine, int32_t argc, _vm_data* argv) {
-  for (int32_t i = 0; i < argc; ++i) {
-    sstring text = ToString(argv[i]);
-    engine->Echo(text.get());
-  }
-  *out = VmNull();
-  return out;
-}
-
-// A page with variables, a function with a default, natives and output.
+// A page with variables, a function with a default, natives, a class with its
+// constructor and destructor, a loop, a caught error and output.
 void BuildPage(TreeBuilder& b) {
   b.Function("next", Params().Add("n").Add("step", b.Int(3)),
              Stmts(b.Decl("r", b.Op(b.Var("n"), b.Var("step"), OP_MUL)), b.Return(b.Var("r"))));
+  CMetaClass* counter = b.Class("Counter");
+  b.Member(counter, true, "n", b.Int(0));
+  b.Method(counter, true, "new", Params().Add("start"), Stmts(b.SetProp(b.This(), "n", b.Var("start"))));
+  b.Method(counter, true, "delete", {}, Stmts(b.Say("~"), b.EchoOf(b.Prop(b.This(), "n"))));
   b.Main(Stmts(b.Decl("total", b.Int(1)), b.Decl("text", b.Str("v=")),
                b.Set("total", b.CallFn("next", Args(b.Var("total")))),
                b.Set("total", b.CallFn("next", Args(b.Var("total"), b.Int(5)))),
                b.EchoOf(b.CallNative("echo", Args(b.Op(b.Var("text"), b.Var("total"), OP_ADD), b.Str(";")))),
-               b.EchoOf(b.Op(b.Str("abcabc"), b.Str("b"), OP_SUB))));
+               b.EchoOf(b.Op(b.Str("abcabc"), b.Str("b"), OP_SUB)), b.Decl("c", b.New("Counter", Args(b.Int(10)))),
+               b.Decl("i"),
+               b.For(b.Set("i", b.Int(0)), b.Op(b.Var("i"), b.Int(3), OP_LT),
+                     b.Set("i", b.Op(b.Var("i"), b.Int(1), OP_ADD)),
+                     Stmts(b.SetProp(b.Var("c"), "n", b.Op(b.Prop(b.Var("c"), "n"), b.Var("i"), OP_ADD)))),
+               b.Try(Stmts(b.EchoOf(b.Op(b.Int(1), b.Int(0), OP_DIV))), "e", Stmts(b.EchoOf(b.Var("e"))))));
 }
 
 TEST(ConcurrentRuns, OneModuleOnEightThreadsGivesIdenticalOutput) {
   ScriptRegistry registry;
-  registry.SetNative("echo", EchoNative);
+  RegisterBuiltins(registry, LibraryRoots{});
   TreeBuilder b;
   BuildPage(b);
   const RunResult expected = RunModule(b.module(), &registry);
-  ASSERT_EQ(expected.output, "v=15;acac");
+  ASSERT_EQ(expected.output, "v=15;acac被0除~13");
 
   // A second module whose runs all end in an error, to record call stacks at once.
   TreeBuilder failing;
