@@ -1,0 +1,26 @@
+// The compile driver: the three stages of the compiler, one after the other, on the caller's thread.
+#include "script/compiler/compile_driver.h"
+
+#include "script/compiler/code_generator.h"
+#include "script/compiler/lexer.h"
+#include "script/compiler/tree_builder.h"
+#include "script/runtime/script_context.h"
+
+IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source) {
+  const char* text = source ? source->c_str() : nullptr;
+  // Declared in this order so that they go generator first, lexer last, also when a stage throws.
+  TLex lex;
+  if (!lex.Tokenize(text)) return nullptr;
+  TTreeBuilder parser(&lex.Tokens());
+  if (!parser.Build()) return nullptr;
+  TTreeBuilderEx generator(context.GetRegistry());
+  generator.GenerateModule(parser.Module());
+  // Out of the holder without being destroyed: the caller gets it with count 0.
+  CMetaModule* module = generator.module.get();
+  module->AddRef();
+  generator.module.Reset();
+  module->Unref();
+  return module->Handle();
+}
+
+void InstallCompileDriver() { CScriptContext::SetCompileDriver(&CompilePage); }
