@@ -1,7 +1,6 @@
 // Instances of script classes: creation, member access, method calls, destruction.
 #include "script/runtime/user_object.h"
 
-#include <string>
 #include <utility>
 
 #include "common/script_exception.h"

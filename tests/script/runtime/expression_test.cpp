@@ -89,8 +89,7 @@ TEST(Expressions, ComputeAppliesUnaryAndBinaryOperators) {
 
 TEST(Expressions, CastsConvertByTargetType) {
   sstring letter("A");
-  sstring empty;
-  empty.AssignPointer(sstring::NewStringObject());
+  sstring empty = EmptyText();
   sobject<TestList> object(new TestList);
   const struct {
     const char* name;
@@ -131,6 +130,9 @@ TEST(Expressions, CastsConvertByTargetType) {
   VmDataImpl made = CastValue(VmDataImpl(VmNull()), VT_STRING);
   EXPECT_NE(made.s, nullptr);
   EXPECT_STREQ(TextOf(made.s), "");
+  // The node converts what its value gives.
+  TreeBuilder b;
+  EXPECT_EQ(Outcome(b, Stmts(b.EchoOf(b.Op(b.Cast(VT_INT, b.Str("40x")), b.Int(2), OP_ADD)))), "42");
 }
 
 TEST(Expressions, ThisAndSuperOutsideMethods) {

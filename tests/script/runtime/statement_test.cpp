@@ -259,8 +259,7 @@ TEST(Statements, UsingGivesTheResultOfDelete) {
 
 TEST(Statements, TruthOfValues) {
   sstring zero("0");
-  sstring empty;
-  empty.AssignPointer(sstring::NewStringObject());
+  sstring empty = EmptyText();
   sobject<TestList> object(new TestList);
   const struct {
     const char* name;

@@ -10,6 +10,13 @@
 #include "common/script_object_impl.h"
 #include "script/runtime/operators.h"
 
+// A string object of its own holding the empty text.
+inline sstring EmptyText() {
+  sstring text;
+  text.AssignPointer(sstring::NewStringObject());
+  return text;
+}
+
 // Counts its own destruction.
 class Tracked : public IScriptObjectImpl {
  public:
