@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codegen_support.h"
@@ -179,6 +180,28 @@ TEST(CodegenModule, DriverOutcomes) {
   codegen::Compiled topReturn = CompileSource("@{ if (1) return 1; end }");
   ASSERT_TRUE(topReturn.module);
   EXPECT_EQ(codegen::RunModule(topReturn.module.get()).result, 1);
+}
+
+// Nothing is shared between compilations but the registry they read; the wide prefixes
+// are converted on every thread.
+TEST(CodegenModule, CompilationsOnSeveralThreads) {
+  const char* valid = "@{ class A public var v = 2; end function f(var a) return a * new(\"A\").v; end echo(f(3)); }";
+  const char* refused = "@{ var x; var x; }";
+  const std::string expectedRefusal = CompileSource(refused).refusal->message;
+  std::vector<int> failures(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        codegen::Compiled compiled = CompileSource(valid);
+        if (!compiled.module || codegen::RunModule(compiled.module.get()).output != "6") ++failures[t];
+        codegen::Compiled refusal = CompileSource(refused);
+        if (!refusal.refusal || refusal.refusal->message != expectedRefusal) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
 }  // namespace

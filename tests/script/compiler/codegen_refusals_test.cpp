@@ -145,17 +145,26 @@ TEST(CodegenRefusals, InheritanceCycles) {
   });
 }
 
-TEST(CodegenRefusals, LimitsThatAreAccepted) {
+// The other side of the checks: what sits next to a refusal and is accepted.
+TEST(CodegenRefusals, NeighboursThatAreAccepted) {
   const std::string sources[] = {
       "@{ var " + kName128 + "; }",
       "@{ function f(var " + kName128 + ") end }",
       "@{ class " + kName128 + " end }",
       "@{ var a; each (" + kName128 + ", a) end }",
       "@{ if (1) var " + kName128 + "; end }",
+      "@{ var x; if (1) var x = 2; end }",                  // a nested var is not the page's
+      "@{ var i; for (i = 0; i < 1; i++) try break; catch end end }",
+      "@{ var i; while (i) select (i) case (1) continue; end end }",
+      "@{ function f(var a) var a; end }",                  // the body's scope is inside the arguments'
+      "@{ class C public var x; public function f(var x) end end }",
+      "@{ var e; try catch (var e) end }",
+      "@{ if (1) throw 1; end }",                           // not directly in the main block
+      "@{ class C : C2 end class C2 end }",                 // bases in any order
   };
   for (const std::string& source : sources) {
     codegen::Compiled compiled = CompileSource(source);
-    EXPECT_TRUE(compiled.module) << (compiled.refusal ? compiled.refusal->message : source);
+    EXPECT_TRUE(compiled.module) << source << ": " << (compiled.refusal ? compiled.refusal->message : "");
   }
 }
 
