@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the compiler's lexer and parser with libFuzzer for a bounded time (default 60 s);
+# Fuzzes the compiler's lexer, parser and code generator with libFuzzer for a bounded time (default 60 s);
 # fails on a crash, a sanitizer report, a leak or a hang.
 #   scripts/fuzz-compiler.sh [seconds] [build folder]
 # Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the

@@ -1,11 +1,13 @@
-// libFuzzer target over the lexer and the parser; built by scripts/fuzz-compiler.sh, not by CMake.
+// libFuzzer target over the lexer, the parser and the code generator; built by scripts/fuzz-compiler.sh, not by CMake.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "compiler_dump.h"
+#include "script/compiler/code_generator.h"
 #include "script/compiler/lexer.h"
 #include "script/compiler/tree_builder.h"
+#include "script/runtime/builtin_registration.h"
 #include "script/runtime/compile_exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -18,7 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!builder.Build()) return 0;
     // Walking the whole tree reads every element, item and token text.
     DumpElem(builder.Module().get());
-  } catch (CCompileException* error) {
+    // The generator as the engine runs it, with the natives and "stringbuffer" registered.
+    static const ScriptRegistry* registry = [] {
+      auto* made = new ScriptRegistry;
+      RegisterBuiltins(*made, LibraryRoots{});
+      return made;
+    }();
+    TTreeBuilderEx generator(registry);
+    generator.GenerateModule(builder.Module());
+  } catch (IScriptObject* error) {
+    // Compile errors and the generator's two exception objects alike.
     error->AddRef();
     error->Release();
   }
