@@ -33,6 +33,13 @@ void ExpectRefusals(const std::vector<RefusalCase>& cases) {
 const std::string kName128(128, 'n');
 const std::string kName129(129, 'n');
 
+// Lengths count bytes: "x" and 64 two-byte characters make 129 bytes.
+std::string TwoByteName(int32_t characters, const char* last = "") {
+  std::string name = "x";
+  for (int32_t i = 0; i < characters; ++i) name += "变";
+  return name + last;
+}
+
 // Positions are the lexer's: after a line feed the first byte stands at column 2.
 TEST(CodegenRefusals, Names) {
   ExpectRefusals({
@@ -86,6 +93,8 @@ TEST(CodegenRefusals, Placement) {
 TEST(CodegenRefusals, Declarations) {
   ExpectRefusals({
       {"two top-level vars", "@{ var x = 1;\nvar x = 2; }", true, 2, 6, "变量名已定义：x,near:x = 2; }"},
+      {"a var name of 64 two-byte characters", "@{ var " + TwoByteName(64) + "; }", true, 1, 8,
+       "变量名太长：" + TwoByteName(64) + ",near:" + TwoByteName(64).substr(0, 80)},
       {"two vars in one block", "@{ if (1) var a; var a; end }", true, 1, 22, "变量名已定义：a,near:a; end }"},
       {"a var name of 129 bytes", "@{ var " + kName129 + "; }", true, 1, 8,
        "变量名太长：" + kName129 + ",near:" + kName129.substr(0, 80)},
@@ -149,6 +158,7 @@ TEST(CodegenRefusals, InheritanceCycles) {
 TEST(CodegenRefusals, NeighboursThatAreAccepted) {
   const std::string sources[] = {
       "@{ var " + kName128 + "; }",
+      "@{ var " + TwoByteName(63, "y") + "; }",
       "@{ function f(var " + kName128 + ") end }",
       "@{ class " + kName128 + " end }",
       "@{ var a; each (" + kName128 + ", a) end }",
