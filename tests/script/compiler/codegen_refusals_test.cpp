@@ -51,6 +51,7 @@ TEST(CodegenRefusals, Names) {
        "assign to internal var is not allowed:stringbuffer"},
       {"a var does not make a predefined object assignable", "@{ var array; array = 1; }", true, 1, 15,
        "assign to internal var is not allowed:array"},
+      {"a comma outside a call", "@{ var a; a, a; }", true, 1, 12, "unexpected seperator:,"},
       {"a loop variable is not declared in its own collection", "@{ each (v, v) end }", true, 1, 13,
        "undefined var:v"},
       {"a block's var is unknown after the block", "@{ if (1) var x = 1; end echo(x); }", true, 1, 31,
