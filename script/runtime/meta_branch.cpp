@@ -1,6 +1,7 @@
 // Branching statements.
 #include "script/runtime/meta_branch.h"
 
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
 VmDataImpl CMetaElse::Execute(CScriptContext& context) const { return ExecuteOrNull(block_.get(), context); }
@@ -23,4 +24,42 @@ VmDataImpl CMetaSelect::Execute(CScriptContext& context) const {
     if (IsTrue(EvaluateOperator(subject, value, OP_EQ))) return ExecuteOrNull(entry->GetBlock(), context);
   }
   return ExecuteOrNull(else_.get(), context);
+}
+
+void CMetaElse::Unserialize(mo_stream& stream) { block_ = stream.ReadRequired<CMetaFrame>(); }
+
+void CMetaElse::Serialize(mo_stream& stream) const { stream.WriteObject(block_.get()); }
+
+void CMetaIf::Unserialize(mo_stream& stream) {
+  condition_ = stream.ReadRequired<CMetaExpr>();
+  then_ = stream.ReadRequired<CMetaFrame>();
+  else_ = stream.ReadChild<CMetaElse>();
+}
+
+void CMetaIf::Serialize(mo_stream& stream) const {
+  stream.WriteObject(condition_.get());
+  stream.WriteObject(then_.get());
+  stream.WriteObject(else_.get());
+}
+
+void CMetaCase::Unserialize(mo_stream& stream) {
+  value_ = stream.ReadRequired<CMetaExpr>();
+  block_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaCase::Serialize(mo_stream& stream) const {
+  stream.WriteObject(value_.get());
+  stream.WriteObject(block_.get());
+}
+
+void CMetaSelect::Unserialize(mo_stream& stream) {
+  subject_ = stream.ReadRequired<CMetaExpr>();
+  stream.ReadList(cases_);
+  else_ = stream.ReadChild<CMetaElse>();
+}
+
+void CMetaSelect::Serialize(mo_stream& stream) const {
+  stream.WriteObject(subject_.get());
+  stream.WriteList(cases_);
+  stream.WriteObject(else_.get());
 }

@@ -10,6 +10,8 @@
 class CMetaElse final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_ELSE; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Gives the block's value.
   VmDataImpl Execute(CScriptContext& context) const override;
 
@@ -23,6 +25,8 @@ class CMetaElse final : public CMetaObject {
 class CMetaIf final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_IF; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCondition() const { return condition_.get(); }
@@ -42,6 +46,8 @@ class CMetaIf final : public CMetaObject {
 class CMetaCase final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_CASE; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Cases run through their select.
   VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
 
@@ -59,6 +65,8 @@ class CMetaCase final : public CMetaObject {
 class CMetaSelect final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_SELECT; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Gives the value of the block that ran.
   VmDataImpl Execute(CScriptContext& context) const override;
 

@@ -16,6 +16,8 @@ class CMetaClass final : public CMetaObject {
   using MethodMap = std::map<sstring, std::unique_ptr<CMetaFunction>, TextLess>;
 
   int32_t GetMetaType() const override { return MT_CLASS; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Classes run through their instances.
   VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
 

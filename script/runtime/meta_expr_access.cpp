@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_access.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
 namespace {
@@ -48,4 +49,48 @@ VmDataImpl CMetaExprArraySet::Execute(CScriptContext& context) const {
   VmDataImpl value = ExecuteOrNull(value_.get(), context);
   items->SetArrayProp(index, value);
   return NullValue();
+}
+
+void CMetaExprGetProp::Unserialize(mo_stream& stream) {
+  object_ = stream.ReadRequired<CMetaExpr>();
+  name_ = stream.ReadName();
+}
+
+void CMetaExprGetProp::Serialize(mo_stream& stream) const {
+  stream.WriteObject(object_.get());
+  stream.WriteInt(name_);
+}
+
+void CMetaExprSetProp::Unserialize(mo_stream& stream) {
+  object_ = stream.ReadRequired<CMetaExpr>();
+  name_ = stream.ReadName();
+  value_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprSetProp::Serialize(mo_stream& stream) const {
+  stream.WriteObject(object_.get());
+  stream.WriteInt(name_);
+  stream.WriteObject(value_.get());
+}
+
+void CMetaExprArrayGet::Unserialize(mo_stream& stream) {
+  collection_ = stream.ReadRequired<CMetaExpr>();
+  index_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprArrayGet::Serialize(mo_stream& stream) const {
+  stream.WriteObject(collection_.get());
+  stream.WriteObject(index_.get());
+}
+
+void CMetaExprArraySet::Unserialize(mo_stream& stream) {
+  collection_ = stream.ReadRequired<CMetaExpr>();
+  index_ = stream.ReadRequired<CMetaExpr>();
+  value_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprArraySet::Serialize(mo_stream& stream) const {
+  stream.WriteObject(collection_.get());
+  stream.WriteObject(index_.get());
+  stream.WriteObject(value_.get());
 }

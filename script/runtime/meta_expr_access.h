@@ -8,6 +8,8 @@
 class CMetaExprGetProp final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_GET_PROP; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetObject() const { return object_.get(); }
@@ -24,6 +26,8 @@ class CMetaExprGetProp final : public CMetaExpr {
 class CMetaExprSetProp final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_SET_PROP; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Gives null.
   VmDataImpl Execute(CScriptContext& context) const override;
 
@@ -43,6 +47,8 @@ class CMetaExprSetProp final : public CMetaExpr {
 class CMetaExprArrayGet final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_ARRAY_GET; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCollection() const { return collection_.get(); }
@@ -58,6 +64,8 @@ class CMetaExprArrayGet final : public CMetaExpr {
 class CMetaExprArraySet final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_ARRAY_SET; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Gives null.
   VmDataImpl Execute(CScriptContext& context) const override;
 

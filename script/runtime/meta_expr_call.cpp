@@ -4,6 +4,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
 
@@ -46,3 +47,31 @@ VmDataImpl CMetaExprCall::Execute(CScriptContext& context) const {
   _vm_data out = VmNull();
   return VmDataImpl(*function(&out, &context, arguments.GetCount(), arguments.GetData()));
 }
+
+void CMetaExprWithArguments::ReadNameAndArguments(mo_stream& stream) {
+  name_ = stream.ReadName();
+  stream.ReadList(arguments_);
+}
+
+void CMetaExprWithArguments::WriteNameAndArguments(mo_stream& stream) const {
+  stream.WriteInt(name_);
+  stream.WriteList(arguments_);
+}
+
+void CMetaExprObjectCall::Unserialize(mo_stream& stream) {
+  target_ = stream.ReadRequired<CMetaExpr>();
+  ReadNameAndArguments(stream);
+}
+
+void CMetaExprObjectCall::Serialize(mo_stream& stream) const {
+  stream.WriteObject(target_.get());
+  WriteNameAndArguments(stream);
+}
+
+void CMetaExprModuleCall::Unserialize(mo_stream& stream) { ReadNameAndArguments(stream); }
+
+void CMetaExprModuleCall::Serialize(mo_stream& stream) const { WriteNameAndArguments(stream); }
+
+void CMetaExprCall::Unserialize(mo_stream& stream) { ReadNameAndArguments(stream); }
+
+void CMetaExprCall::Serialize(mo_stream& stream) const { WriteNameAndArguments(stream); }

@@ -34,6 +34,9 @@ class CMetaExprWithArguments : public CMetaExpr {
  protected:
   // In call order.
   void EvaluateArguments(CScriptContext& context, ArgumentArray& values) const;
+  // The name, then the arguments; a mistyped argument stays as an absent one.
+  void ReadNameAndArguments(mo_stream& stream);
+  void WriteNameAndArguments(mo_stream& stream) const;
 
  private:
   int32_t name_ = -1;
@@ -44,6 +47,8 @@ class CMetaExprWithArguments : public CMetaExpr {
 class CMetaExprObjectCall final : public CMetaExprWithArguments {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_OBJECT_CALL; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
@@ -57,6 +62,8 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 class CMetaExprModuleCall final : public CMetaExprWithArguments {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_MODULE_CALL; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // A function the module lacks is an error, as for "__modulecall".
   VmDataImpl Execute(CScriptContext& context) const override;
 };
@@ -65,6 +72,8 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
 class CMetaExprCall final : public CMetaExprWithArguments {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_CALL; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // An unregistered name gives null without evaluating the arguments.
   VmDataImpl Execute(CScriptContext& context) const override;
 };

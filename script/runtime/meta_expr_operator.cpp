@@ -1,6 +1,7 @@
 // Operator expressions.
 #include "script/runtime/meta_expr_operator.h"
 
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
 namespace {
@@ -72,4 +73,43 @@ VmDataImpl CMetaExprQuestion::Execute(CScriptContext& context) const {
 
 VmDataImpl CMetaExprCast::Execute(CScriptContext& context) const {
   return CastValue(ExecuteOrNull(value_.get(), context), targetType_);
+}
+
+void CMetaExprBinary::Unserialize(mo_stream& stream) {
+  operator_ = stream.ReadInt();
+  left_ = stream.ReadChild<CMetaExpr>();
+  right_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprBinary::Serialize(mo_stream& stream) const {
+  stream.WriteInt(operator_);
+  stream.WriteObject(left_.get());
+  stream.WriteObject(right_.get());
+}
+
+void CMetaExprCompare::Unserialize(mo_stream& stream) {
+  CMetaExprBinary::Unserialize(stream);
+  if (!left_) mo_stream::FailMissingChild();
+}
+
+void CMetaExprQuestion::Unserialize(mo_stream& stream) {
+  condition_ = stream.ReadRequired<CMetaExpr>();
+  whenTrue_ = stream.ReadRequired<CMetaExpr>();
+  whenFalse_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprQuestion::Serialize(mo_stream& stream) const {
+  stream.WriteObject(condition_.get());
+  stream.WriteObject(whenTrue_.get());
+  stream.WriteObject(whenFalse_.get());
+}
+
+void CMetaExprCast::Unserialize(mo_stream& stream) {
+  targetType_ = stream.ReadInt();
+  value_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprCast::Serialize(mo_stream& stream) const {
+  stream.WriteInt(targetType_);
+  stream.WriteObject(value_.get());
 }

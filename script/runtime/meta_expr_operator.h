@@ -9,6 +9,9 @@
 // Fields shared by compare and compute: the operator code and two operands.
 class CMetaExprBinary : public CMetaExpr {
  public:
+  // The operator code, the left operand (absent for a unary operator) and the right one.
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   int32_t GetOperator() const { return operator_; }
   void SetOperator(int32_t code) { operator_ = code; }
   const CMetaExpr* GetLeft() const { return left_.get(); }
@@ -28,6 +31,8 @@ class CMetaExprBinary : public CMetaExpr {
 class CMetaExprCompare final : public CMetaExprBinary {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_COMPARE; }
+  // Both operands are needed.
+  void Unserialize(mo_stream& stream) override;
   VmDataImpl Execute(CScriptContext& context) const override;
 };
 
@@ -42,6 +47,8 @@ class CMetaExprCompute final : public CMetaExprBinary {
 class CMetaExprQuestion final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_QUESTION; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Only the chosen value is evaluated.
   VmDataImpl Execute(CScriptContext& context) const override;
 
@@ -61,6 +68,8 @@ class CMetaExprQuestion final : public CMetaExpr {
 class CMetaExprCast final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_CAST; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // A value already of the target type is given back unchanged.
   VmDataImpl Execute(CScriptContext& context) const override;
 

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_value.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -68,4 +69,26 @@ VmDataImpl CMetaExprAssignLocal::Execute(CScriptContext& context) const {
     if (context.GetFrame(i)->SetFrameVar(name, value)) break;
   }
   return NullValue();
+}
+
+void CMetaExprLiteral::Unserialize(mo_stream& stream) { value_ = stream.ReadBlock(); }
+
+void CMetaExprLiteral::Serialize(mo_stream& stream) const { stream.WriteBlock(value_); }
+
+void CMetaExprString::Unserialize(mo_stream& stream) { name_ = stream.ReadName(); }
+
+void CMetaExprString::Serialize(mo_stream& stream) const { stream.WriteInt(name_); }
+
+void CMetaExprLocalVar::Unserialize(mo_stream& stream) { name_ = stream.ReadName(); }
+
+void CMetaExprLocalVar::Serialize(mo_stream& stream) const { stream.WriteInt(name_); }
+
+void CMetaExprAssignLocal::Unserialize(mo_stream& stream) {
+  name_ = stream.ReadName();
+  value_ = stream.ReadRequired<CMetaExpr>();
+}
+
+void CMetaExprAssignLocal::Serialize(mo_stream& stream) const {
+  stream.WriteInt(name_);
+  stream.WriteObject(value_.get());
 }

@@ -22,6 +22,8 @@ class CMetaExprLiteral final : public CMetaExpr {
   CMetaExprLiteral() : value_(MakeVm(VT_NONE)) {}
 
   int32_t GetMetaType() const override { return MT_EXPR_LITERAL; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   // All 16 bytes as given, so a compiled image keeps its bytes.
@@ -36,6 +38,8 @@ class CMetaExprLiteral final : public CMetaExpr {
 class CMetaExprString final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_STRING; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
@@ -49,6 +53,8 @@ class CMetaExprString final : public CMetaExpr {
 class CMetaExprLocalVar final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_LOCAL_VAR; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
@@ -62,6 +68,8 @@ class CMetaExprLocalVar final : public CMetaExpr {
 class CMetaExprAssignLocal final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_ASSIGN_LOCAL; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_frame.h"
 
 #include "script/runtime/meta_var.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
@@ -37,3 +38,10 @@ VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const
   }
   return NullValue();
 }
+
+void CMetaFrame::Unserialize(mo_stream& stream) {
+  const int32_t count = stream.ReadCount();
+  for (int32_t i = 0; i < count; ++i) statements_.Append(stream.ReadObject().release());
+}
+
+void CMetaFrame::Serialize(mo_stream& stream) const { stream.WriteList(statements_); }

@@ -9,6 +9,9 @@
 class CMetaFrame final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_FRAME; }
+  // Statements of any class are taken; absent ones keep their place.
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Declarations create their variable before the initialiser runs; gives null.
   VmDataImpl Execute(CScriptContext& context) const override;
   // As Execute, with the first declaration bound to value instead of run (a catch block).

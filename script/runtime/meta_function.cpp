@@ -3,6 +3,7 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
@@ -50,4 +51,16 @@ VmDataImpl CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object,
     ThrowError("unknown exception");
   }
   return result;
+}
+
+void CMetaFunction::Unserialize(mo_stream& stream) {
+  name_ = stream.ReadName();
+  stream.ReadList(parameters_);
+  body_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaFunction::Serialize(mo_stream& stream) const {
+  stream.WriteInt(name_);
+  stream.WriteList(parameters_);
+  stream.WriteObject(body_.get());
 }

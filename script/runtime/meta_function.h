@@ -14,6 +14,8 @@ class CMetaClass;
 class CMetaFunction final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_FUNCTION; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Functions run through Invoke only.
   VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
   // Runs the body in a frame of its own with object, class and function as its method

@@ -5,6 +5,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/compile_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
 namespace {
@@ -77,4 +78,26 @@ VmDataImpl CMetaUsing::Execute(CScriptContext& context) const {
     ThrowError("unknown error");
   }
   return Finish(value);
+}
+
+void CMetaTry::Unserialize(mo_stream& stream) {
+  block_ = stream.ReadRequired<CMetaFrame>();
+  catchBlock_ = stream.ReadRequired<CMetaFrame>();
+  name_ = stream.ReadName();
+}
+
+void CMetaTry::Serialize(mo_stream& stream) const {
+  stream.WriteObject(block_.get());
+  stream.WriteObject(catchBlock_.get());
+  stream.WriteInt(name_);
+}
+
+void CMetaUsing::Unserialize(mo_stream& stream) {
+  expression_ = stream.ReadRequired<CMetaExpr>();
+  block_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaUsing::Serialize(mo_stream& stream) const {
+  stream.WriteObject(expression_.get());
+  stream.WriteObject(block_.get());
 }

@@ -10,6 +10,8 @@
 class CMetaTry final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_TRY; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Turns a throw and every error of the guarded block into the catch block's
   // first declaration; other signals pass on.
   VmDataImpl Execute(CScriptContext& context) const override;
@@ -31,6 +33,8 @@ class CMetaTry final : public CMetaObject {
 class CMetaUsing final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_USING; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Gives the result of "delete", null when the value is no object.
   VmDataImpl Execute(CScriptContext& context) const override;
 

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_jump.h"
 
 #include "script/runtime/control_flow.h"
+#include "script/runtime/mo_stream.h"
 
 VmDataImpl CMetaBreak::Execute(CScriptContext&) const { throw CControlFlow(CF_BREAK); }
 
@@ -14,3 +15,11 @@ VmDataImpl CMetaThrow::Execute(CScriptContext& context) const {
 VmDataImpl CMetaReturn::Execute(CScriptContext& context) const {
   throw CControlFlow(CF_RETURN, ExecuteOrNull(value_.get(), context));
 }
+
+void CMetaThrow::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }
+
+void CMetaThrow::Serialize(mo_stream& stream) const { stream.WriteObject(value_.get()); }
+
+void CMetaReturn::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }
+
+void CMetaReturn::Serialize(mo_stream& stream) const { stream.WriteObject(value_.get()); }

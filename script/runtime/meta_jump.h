@@ -21,6 +21,8 @@ class CMetaContinue final : public CMetaObject {
 class CMetaThrow final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_THROW; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
@@ -33,6 +35,8 @@ class CMetaThrow final : public CMetaObject {
 class CMetaReturn final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_RETURN; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }

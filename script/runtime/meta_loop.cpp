@@ -5,6 +5,7 @@
 #include "common/script_exception.h"
 #include "platform/trace.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -86,4 +87,43 @@ VmDataImpl CMetaEach::Execute(CScriptContext& context) const {
     it = *items->NextIterator(&out, it);
   }
   return NullValue();
+}
+
+void CMetaFor::Unserialize(mo_stream& stream) {
+  initializer_ = stream.ReadChild<CMetaExpr>();
+  condition_ = stream.ReadChild<CMetaExpr>();
+  step_ = stream.ReadChild<CMetaExpr>();
+  body_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaFor::Serialize(mo_stream& stream) const {
+  stream.WriteObject(initializer_.get());
+  stream.WriteObject(condition_.get());
+  stream.WriteObject(step_.get());
+  stream.WriteObject(body_.get());
+}
+
+void CMetaWhile::Unserialize(mo_stream& stream) {
+  // Only 1 marks do ... when; any other flag reads as a plain while.
+  postTest_ = stream.ReadInt() == 1;
+  condition_ = stream.ReadRequired<CMetaExpr>();
+  body_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaWhile::Serialize(mo_stream& stream) const {
+  stream.WriteInt(postTest_ ? 1 : 0);
+  stream.WriteObject(condition_.get());
+  stream.WriteObject(body_.get());
+}
+
+void CMetaEach::Unserialize(mo_stream& stream) {
+  name_ = stream.ReadName();
+  collection_ = stream.ReadChild<CMetaExpr>();
+  body_ = stream.ReadRequired<CMetaFrame>();
+}
+
+void CMetaEach::Serialize(mo_stream& stream) const {
+  stream.WriteInt(name_);
+  stream.WriteObject(collection_.get());
+  stream.WriteObject(body_.get());
 }

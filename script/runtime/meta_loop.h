@@ -10,6 +10,8 @@
 class CMetaFor final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_FOR; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // An absent condition counts as true; continue runs the step, break skips it.
   VmDataImpl Execute(CScriptContext& context) const override;
 
@@ -34,6 +36,8 @@ class CMetaFor final : public CMetaObject {
 class CMetaWhile final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_WHILE; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   VmDataImpl Execute(CScriptContext& context) const override;
 
   bool IsPostTest() const { return postTest_; }
@@ -53,6 +57,8 @@ class CMetaWhile final : public CMetaObject {
 class CMetaEach final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_EACH; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // An absent collection iterates nothing.
   VmDataImpl Execute(CScriptContext& context) const override;
 

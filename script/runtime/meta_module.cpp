@@ -1,6 +1,9 @@
 // The root of a compiled page.
 #include "script/runtime/meta_module.h"
 
+#include "common/script_exception.h"
+#include "script/runtime/mo_stream.h"
+
 VmDataImpl CMetaModule::Execute(CScriptContext& context) const {
   // A module without a main frame has nothing to run.
   if (mainFrame_) mainFrame_->Execute(context);
@@ -26,4 +29,34 @@ const CMetaClass* CMetaModule::FindClass(const char* name) const {
 const CMetaFunction* CMetaModule::FindFunction(const char* name) const {
   auto found = functions_.find(name);
   return found == functions_.end() ? nullptr : found->second.get();
+}
+
+void CMetaModule::Unserialize(mo_stream& stream) {
+  magic = stream.ReadInt();
+  if (magic != kMagic) ThrowError("unserial module failed");
+  version = stream.ReadInt();
+  if (version != kVersion) ThrowError("unserial module failed");
+  headerValue1 = stream.ReadInt();
+  headerValue2 = stream.ReadInt();
+  headerValue3 = stream.ReadInt();
+  stream.SetModule(this);
+  const int32_t count = stream.ReadCount();
+  ReserveStrings(count);
+  for (int32_t i = 0; i < count; ++i) AppendString(stream.ReadString());
+  mainFrame_ = stream.ReadChild<CMetaFrame>();
+  stream.ReadMap<CMetaClass>(classes_);
+  stream.ReadMap<CMetaFunction>(functions_);
+}
+
+void CMetaModule::Serialize(mo_stream& stream) const {
+  stream.WriteInt(magic);
+  stream.WriteInt(version);
+  stream.WriteInt(headerValue1);
+  stream.WriteInt(headerValue2);
+  stream.WriteInt(headerValue3);
+  stream.WriteInt(strings_.GetCount());
+  for (const sstring& text : strings_) stream.WriteString(text);
+  stream.WriteObject(mainFrame_.get());
+  stream.WriteMap(classes_);
+  stream.WriteMap(functions_);
 }

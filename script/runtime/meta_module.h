@@ -26,6 +26,8 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   CMetaModule() = default;
 
   int32_t GetMetaType() const override { return MT_MODULE; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Runs the main frame; catches nothing.
   VmDataImpl Execute(CScriptContext& context) const override;
 

@@ -8,6 +8,8 @@
 class CMetaVar final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_VAR; }
+  void Unserialize(mo_stream& stream) override;
+  void Serialize(mo_stream& stream) const override;
   // Declarations run through their owners: the block, the class or the function.
   VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
 

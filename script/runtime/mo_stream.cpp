@@ -60,9 +60,12 @@ uint64_t PayloadOf(const _vm_data& value) {
       std::memcpy(&bits, &value.d, sizeof bits);
       return bits;
     }
-    case VT_OBJECT:
-      if (value.raw <= kLastObjectCode) return value.raw;
+    case VT_OBJECT: {
+      // Bytes 4 to 7 are unused; a code beyond super would be a pointer.
+      uint64_t code = value.raw & 0xFFFFFFFF;
+      if (code <= kLastObjectCode) return code;
       break;
+    }
   }
   ThrowError(kNotStorable);
 }

@@ -9,7 +9,10 @@
 
 #include "common/counted.h"
 #include "common/script_object.h"
+#include "platform/trace.h"
 #include "script/runtime/md5.h"
+#include "script/runtime/meta_module.h"
+#include "script/runtime/mo_stream.h"
 #include "script/runtime/module_image.h"
 
 namespace imagetest {
@@ -23,6 +26,26 @@ inline void PutInt(Bytes& bytes, int32_t value) {
 inline Bytes Ints(std::initializer_list<int32_t> values) {
   Bytes bytes;
   for (int32_t v : values) PutInt(bytes, v);
+  return bytes;
+}
+
+// A text as an image holds it: its length, then its bytes masked.
+inline void PutText(Bytes& bytes, const char* text) {
+  const std::string plain(text);
+  PutInt(bytes, static_cast<int32_t>(plain.size()));
+  for (char c : plain) bytes.push_back(static_cast<uint8_t>(c) ^ mo_stream::kStringMask);
+}
+
+inline Bytes Cat(Bytes head, const Bytes& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+// The start of a module's image up to its main frame: the leading metatype, the
+// header and the string table.
+inline Bytes ModuleHead(std::initializer_list<const char*> strings, int32_t version = 1) {
+  Bytes bytes = Ints({MT_MODULE, CMetaModule::kMagic, version, 1, 0, 0, static_cast<int32_t>(strings.size())});
+  for (const char* text : strings) PutText(bytes, text);
   return bytes;
 }
 
@@ -64,6 +87,36 @@ inline std::string FailureOf(const std::function<void()>& action) {
     return thrown->GetDescription();
   }
   return "";
+}
+
+// Collects the trace lines while it lives.
+class TraceLines {
+ public:
+  TraceLines() {
+    platform::SetTraceSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~TraceLines() { platform::SetTraceSink(nullptr); }
+  TraceLines(const TraceLines&) = delete;
+  TraceLines& operator=(const TraceLines&) = delete;
+
+  std::vector<std::string> lines;
+};
+
+inline sobject<CMetaModule> Load(const Bytes& bytes) {
+  return sobject<CMetaModule>(LoadModuleImage(bytes.data(), static_cast<int32_t>(bytes.size())));
+}
+
+// The trace lines of a load that must give nothing.
+inline std::vector<std::string> RefusalOf(const Bytes& bytes) {
+  TraceLines trace;
+  sobject<CMetaModule> module = Load(bytes);
+  if (module.get()) trace.lines.push_back("loaded");
+  return trace.lines;
+}
+
+// The one line a refused malformed image traces.
+inline std::string LoadError(const char* description) {
+  return std::string("error on load module:Exception! code:[1] desc:[") + description + "]";
 }
 
 }  // namespace imagetest
