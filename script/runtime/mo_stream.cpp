@@ -117,7 +117,7 @@ mo_stream::Nesting::Nesting(mo_stream& stream) : stream_(stream) {
 }
 
 const uint8_t* mo_stream::Take(int64_t size, const char* message) {
-  if (!input_ || size < 0 || position_ + size > length_) ThrowError(message);
+  if (!input_ || size < 0 || position_ + size > readEnd_) ThrowError(message);
   const uint8_t* at = input_ + position_;
   position_ += size;
   return at;
@@ -140,7 +140,7 @@ void mo_stream::WriteInt(int32_t value) {
 sstring mo_stream::ReadString() {
   const int32_t length = ReadInt();
   // A negative length passes and reads as an absent text.
-  if (position_ + length > length_) ThrowError(kLengthError);
+  if (position_ + length > readEnd_) ThrowError(kLengthError);
   if (length <= 0) return sstring();
   const uint8_t* bytes = Take(length, kLengthError);
   sstring text;
@@ -210,10 +210,14 @@ int32_t mo_stream::VerifyDigest() const {
   return std::memcmp(digest, input_ + covered, kDigestSize) == 0 ? 1 : 0;
 }
 
+void mo_stream::StopReadsAtDigest() {
+  if (length_ > kDigestSize) readEnd_ = length_ - kDigestSize;
+}
+
 int32_t mo_stream::ReadCount() {
   const int32_t count = ReadInt();
   if (count <= 0) return 0;
-  if (count > (length_ - position_) / 4) ThrowError(kLengthError);
+  if (count > (readEnd_ - position_) / 4) ThrowError(kLengthError);
   return count;
 }
 

@@ -44,6 +44,9 @@ class mo_stream {
   virtual void WriteDigest();
   // 1 when the last 16 bytes are the MD5 of everything before them; the cursor stays.
   virtual int32_t VerifyDigest() const;
+  // Once the digest is checked, reads stop where it begins: an image whose fields run
+  // into its digest is malformed.
+  void StopReadsAtDigest();
 
   // Bytes read or written (or counted) so far.
   int32_t GetPosition() const { return static_cast<int32_t>(position_); }
@@ -80,7 +83,7 @@ class mo_stream {
 
  private:
   mo_stream(const uint8_t* input, uint8_t* output, int32_t length)
-      : input_(input), output_(output), length_(length) {}
+      : input_(input), output_(output), length_(length), readEnd_(length) {}
 
   // Fails with the message when fewer than size bytes are left to read.
   const uint8_t* Take(int64_t size, const char* message);
@@ -104,6 +107,7 @@ class mo_stream {
   const uint8_t* input_;
   uint8_t* output_;
   int32_t length_;
+  int32_t readEnd_;
   int64_t position_ = 0;
   int32_t depth_ = 0;
 };

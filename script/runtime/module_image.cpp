@@ -11,6 +11,7 @@ CMetaModule* LoadModuleImage(const uint8_t* bytes, int32_t length) {
   mo_stream stream = mo_stream::OverInput(bytes, length);
   // Nothing of an image is parsed before its digest is known to be right.
   if (!stream.VerifyDigest()) return nullptr;
+  stream.StopReadsAtDigest();
   try {
     std::unique_ptr<CMetaObject> leading = stream.ReadObject();
     if (!leading || leading->GetMetaType() != MT_MODULE) return nullptr;

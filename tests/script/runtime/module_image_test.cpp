@@ -112,4 +112,115 @@ TEST(ModuleImage, SaveLoadSaveGivesTheSameBytesAndTheSameRun) {
   EXPECT_EQ(again.error, original.error);
 }
 
+// Header values 7, 8, 9; strings "A" 0, "p" 1, "q" 2, "f" 3, "v" 4.
+Bytes HandHead() {
+  Bytes head = Ints({MT_MODULE, CMetaModule::kMagic, 1, 7, 8, 9, 5});
+  for (const char* text : {"A", "p", "q", "f", "v"}) PutText(head, text);
+  return head;
+}
+
+// Entries of the wrong class (an empty frame, 4 0) stay absent in lists and are skipped
+// in maps; absent entries (0) likewise; a later class of a name replaces the earlier one.
+Bytes HandWritten() {
+  return Sealed(Cat(HandHead(), Ints({
+      MT_FRAME, 4,
+        0,
+        MT_EXPR_CALL, 3, 2, MT_FRAME, 0, MT_EXPR_HALT,
+        MT_SELECT, MT_EXPR_HALT, 2, MT_FRAME, 0, MT_CASE, MT_EXPR_HALT, MT_FRAME, 0, 0,
+        MT_WHILE, 2, MT_EXPR_HALT, MT_FRAME, 0,
+      4,
+        0,
+        MT_CLASS, 0, 1, 0, 0, 0, 0,
+        MT_FRAME, 0,
+        MT_CLASS, 0, 2, 2, MT_VAR, 4, 0, MT_FRAME, 0, 0, 0, 0,
+      2,
+        MT_FUNCTION, 3, 2, MT_FRAME, 0, MT_VAR, 4, 0, MT_FRAME, 0,
+        MT_VAR, 4, 0,
+  })));
+}
+
+// What a save of the loaded module writes back.
+Bytes HandWrittenAsSaved() {
+  return Sealed(Cat(HandHead(), Ints({
+      MT_FRAME, 4,
+        0,
+        MT_EXPR_CALL, 3, 2, 0, MT_EXPR_HALT,
+        MT_SELECT, MT_EXPR_HALT, 2, 0, MT_CASE, MT_EXPR_HALT, MT_FRAME, 0, 0,
+        MT_WHILE, 0, MT_EXPR_HALT, MT_FRAME, 0,
+      1,
+        MT_CLASS, 0, 2, 1, MT_VAR, 4, 0, 0, 0, 0,
+      1,
+        MT_FUNCTION, 3, 2, 0, MT_VAR, 4, 0, MT_FRAME, 0,
+  })));
+}
+
+TEST(ModuleImage, ReadsWhatTheWriterNeverWritesAsTheFormatSays) {
+  sobject<CMetaModule> module = Load(HandWritten());
+  ASSERT_NE(module.get(), nullptr);
+  EXPECT_EQ(module->headerValue1, 7);
+  EXPECT_EQ(module->headerValue2, 8);
+  EXPECT_EQ(module->headerValue3, 9);
+
+  const auto& statements = module->GetMainFrame()->GetStatements();
+  ASSERT_EQ(statements.GetCount(), 4);
+  EXPECT_EQ(statements[0], nullptr);
+  const auto* call = dynamic_cast<const CMetaExprCall*>(statements[1]);
+  ASSERT_NE(call, nullptr);
+  ASSERT_EQ(call->GetArguments().GetCount(), 2);
+  EXPECT_EQ(call->GetArguments()[0], nullptr);
+  const auto* select = dynamic_cast<const CMetaSelect*>(statements[2]);
+  ASSERT_NE(select, nullptr);
+  ASSERT_EQ(select->GetCases().GetCount(), 2);
+  EXPECT_EQ(select->GetCases()[0], nullptr);
+  const auto* loop = dynamic_cast<const CMetaWhile*>(statements[3]);
+  ASSERT_NE(loop, nullptr);
+  EXPECT_FALSE(loop->IsPostTest());  // a flag of 2 is no do ... when
+
+  ASSERT_EQ(module->Classes().size(), 1u);
+  const CMetaClass* later = module->FindClass("A");
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->GetParent(), 2);
+  EXPECT_EQ(later->PublicVars().size(), 1u);
+  const CMetaFunction* f = module->FindFunction("f");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(f->GetParameters().GetCount(), 2);
+  EXPECT_EQ(f->GetParameters()[0], nullptr);
+
+  EXPECT_EQ(Save(module.get()), HandWrittenAsSaved());
+}
+
+TEST(ModuleImage, EmptyAndAbsentTextsAreBothWrittenAsZeroAndReadAsAbsent) {
+  sobject<CMetaModule> module(new CMetaModule);
+  module->AppendString("");
+  module->AppendString(sstring());
+  Bytes image = Save(module.get());
+  EXPECT_EQ(image, Sealed(Ints({MT_MODULE, CMetaModule::kMagic, 1, 1, 0, 0, 2, 0, 0, 0, 0, 0})));
+  sobject<CMetaModule> loaded = Load(image);
+  ASSERT_NE(loaded.get(), nullptr);
+  ASSERT_EQ(loaded->GetStringCount(), 2);
+  EXPECT_EQ(loaded->GetString(0).get(), nullptr);
+  EXPECT_EQ(loaded->GetString(1).get(), nullptr);
+}
+
+TEST(ModuleImage, SavingReportsTheSizeFirstAndNeverWritesPastTheCapacity) {
+  TreeBuilder b;
+  b.Main(Stmts(b.Say("a longer text than a few bytes")));
+  const int32_t size = SaveModuleImage(b.module(), nullptr, 0);
+  ASSERT_GT(size, 56);
+  for (int32_t capacity : {size - 1, size - 16, 4, 0, -1}) {
+    Bytes buffer(static_cast<size_t>(size), 0xEE);
+    EXPECT_EQ(SaveModuleImage(b.module(), buffer.data(), capacity), 0) << capacity;
+    for (int32_t i = capacity < 0 ? 0 : capacity; i < size; ++i) ASSERT_EQ(buffer[i], 0xEE) << capacity << " at " << i;
+  }
+  Bytes roomy(static_cast<size_t>(size) + 8, 0xEE);
+  EXPECT_EQ(SaveModuleImage(b.module(), roomy.data(), size + 8), size);
+  EXPECT_EQ(roomy[size], 0xEE);
+}
+
+TEST(ModuleImage, OnlyAModuleLeadsAnImage) {
+  for (const Bytes& image : {Sealed(Ints({MT_FRAME, 0})), Sealed(Ints({MT_EXPR_HALT})), Sealed(Ints({0, 5}))}) {
+    EXPECT_TRUE(RefusalOf(image).empty());
+  }
+}
+
 }  // namespace
