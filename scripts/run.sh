@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the main job.
+# Installs what is needed, builds, and runs the main job: the bundled sample page through vyrun.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build -j"$(nproc)" | tail -n 3
+build/bin/vyrun samples/welcome.vyh

@@ -1,0 +1,33 @@
+// The engine root that hosts reach through get_vyscript: registration, compiling,
+// running, and the saving and loading of compiled pages.
+#pragma once
+
+#include <cstdint>
+
+#include "common/script_object.h"
+#include "common/visibility.h"
+#include "script/runtime/script_engine.h"
+
+// Operations are called by position; their order is fixed.
+class VY_SHARED vyscript {
+ public:
+  // Gives back object; a second object under a name releases the first.
+  virtual IScriptObject* RegisterObject(const char* name, IScriptObject* object) = 0;
+  virtual void RegisterFunction(const char* name, NativeFunction function) = 0;
+  // 0 when the module ran to its end (a halt included), 1 on an error with its text
+  // in error. The caller keeps module alive for the call.
+  virtual int32_t Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) = 0;
+  // A module handle with count 0, or null with the compile error's text in error.
+  virtual IScriptUnknown* Compile(IScriptString* source, IScriptString* error) = 0;
+  // A module handle with count 0, or null when the bytes are no sound compiled page.
+  virtual IScriptUnknown* LoadModule(const uint8_t* bytes, int32_t length) = 0;
+  // Bytes written, or needed when buffer is null; 0 on a failure.
+  virtual int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) = 0;
+
+ protected:
+  // The root is a static object of the library; hosts never free it.
+  virtual ~vyscript() = default;
+};
+
+using GetVyscriptFunction = vyscript* (*)();
+VY_EXPORT vyscript* get_vyscript();

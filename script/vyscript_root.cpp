@@ -1,0 +1,89 @@
+// The engine root: loading the class libraries, registration, and the compile, run,
+// save and load operations that hosts call.
+#include "script/vyscript_root.h"
+
+#include "common/counted.h"
+#include "common/sstring.h"
+#include "common/vm_data.h"
+#include "script/compiler/compile_driver.h"
+#include "script/runtime/builtin_registration.h"
+#include "script/runtime/meta_module.h"
+#include "script/runtime/module_image.h"
+#include "script/runtime/script_context.h"
+
+template <class Root>
+Root* vyscriptImpl::LoadRoot(LibraryOwner& library, const char* windowsName, const char* exportName,
+                             const void* anchor) {
+  if (!library.Load(windowsName, anchor)) return nullptr;
+  using GetRoot = Root* (*)();
+  auto get = reinterpret_cast<GetRoot>(library.Export(exportName));
+  return get ? get() : nullptr;
+}
+
+vyscriptImpl::vyscriptImpl(const void* anchor) {
+  // Strings made inside the engine read "" rather than null when empty.
+  sstring::UseEngineStrings(true);
+  InstallCompileDriver();
+  base_ = LoadRoot<vybase>(baseLibrary_, "vybase.dll", "get_vybase", anchor);
+  encrypt_ = LoadRoot<vyencrypt>(encryptLibrary_, "vyencrypt.dll", "get_vyencrypt", anchor);
+  db_ = LoadRoot<vydb>(dbLibrary_, "vydb.dll", "get_vydb", anchor);
+  LibraryRoots roots;
+  roots.base = base_;
+  roots.db = db_;
+  roots.encrypt = encrypt_;
+  RegisterBuiltins(registry_, roots);
+}
+
+vyscriptImpl::~vyscriptImpl() {
+  // The class objects live in the sibling libraries: release them before unloading.
+  registry_.ClearRegistry();
+  encrypt_ = nullptr;
+  db_ = nullptr;
+  base_ = nullptr;
+  encryptLibrary_.Reset();
+  dbLibrary_.Reset();
+  baseLibrary_.Reset();
+}
+
+IScriptObject* vyscriptImpl::RegisterObject(const char* name, IScriptObject* object) {
+  return registry_.SetObject(name, object);
+}
+
+void vyscriptImpl::RegisterFunction(const char* name, NativeFunction function) {
+  registry_.SetNative(name, function);
+}
+
+int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) {
+  CScriptContext context(&registry_);
+  return context.Execute(module, output, error);
+}
+
+IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* error) {
+  try {
+    CScriptContext context(&registry_);
+    return context.Compile(source);
+  } catch (IScriptObject* thrown) {
+    // An object thrown with count 0 dies with this holder.
+    sobject<IScriptObject> held(thrown);
+    sstring text = VmDataImpl::ToString(VmObject(thrown));
+    if (error) error->Assign(text.c_str());
+    return nullptr;
+  }
+}
+
+IScriptUnknown* vyscriptImpl::LoadModule(const uint8_t* bytes, int32_t length) {
+  try {
+    CMetaModule* module = LoadModuleImage(bytes, length);
+    return module ? module->Handle() : nullptr;
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int32_t vyscriptImpl::SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) {
+  try {
+    return SaveModuleImage(CMetaModule::FromHandle(module), buffer, capacity);
+  } catch (...) {
+    return 0;
+  }
+}

@@ -1,0 +1,39 @@
+// The engine root: the sibling libraries it loaded, their roots and the registry that
+// every compilation and run reads.
+#pragma once
+
+#include "script/library_owner.h"
+#include "script/runtime/library_roots.h"
+#include "script/runtime/registry.h"
+#include "script/vyscript.h"
+
+class vyscriptImpl final : public vyscript {
+ public:
+  // Loads the sibling libraries beside the library holding anchor, then fills the
+  // registry with the natives and the predefined objects.
+  explicit vyscriptImpl(const void* anchor);
+  vyscriptImpl(const vyscriptImpl&) = delete;
+  vyscriptImpl& operator=(const vyscriptImpl&) = delete;
+  ~vyscriptImpl() override;
+
+  IScriptObject* RegisterObject(const char* name, IScriptObject* object) override;
+  void RegisterFunction(const char* name, NativeFunction function) override;
+  int32_t Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) override;
+  IScriptUnknown* Compile(IScriptString* source, IScriptString* error) override;
+  IScriptUnknown* LoadModule(const uint8_t* bytes, int32_t length) override;
+  int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) override;
+
+ private:
+  // The root of "name.dll" through its export, or null when either is missing.
+  template <class Root>
+  static Root* LoadRoot(LibraryOwner& library, const char* windowsName, const char* exportName,
+                        const void* anchor);
+
+  LibraryOwner baseLibrary_;
+  vybase* base_ = nullptr;
+  LibraryOwner encryptLibrary_;
+  vyencrypt* encrypt_ = nullptr;
+  LibraryOwner dbLibrary_;
+  vydb* db_ = nullptr;
+  ScriptRegistry registry_;
+};

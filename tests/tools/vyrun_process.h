@@ -1,0 +1,17 @@
+// Runs vyrun as a separate process, as a user does, and collects what it printed.
+#pragma once
+
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+#include "tests/tools/test_files.h"
+
+struct VyrunOutcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// stdout and stderr go through files in folder; paths hold no blanks or shell characters.
+VyrunOutcome RunVyrun(const TempFolder& folder, const std::string& arguments,
+                      const std::string& program = VYRUN_PATH);

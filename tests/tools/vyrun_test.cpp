@@ -1,0 +1,108 @@
+// vyrun as a user runs it: a page's output on stdout, errors on stderr with status 1,
+// compiled pages saved beside their source and run again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/codepage.h"
+#include "tests/tools/vyrun_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Vyrun, RunsAPageAndPrintsItsOutputAsUtf8) {
+  TempFolder folder;
+  WriteWholeFile(folder / "page.vyh", "<b>@{ echo(6 * 7); }</b>\n@{ var z = 0.0; echo(10 / z); }");
+  VyrunOutcome run = RunVyrun(folder, folder / "page.vyh");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, platform::AnsiToUtf8("[0,0]被0除\nCallStack:\n")) << "engine texts leave as UTF-8";
+
+  WriteWholeFile(folder / "page.vyh", "<b>@{ echo(6 * 7); }</b>\n");
+  run = RunVyrun(folder, folder / "page.vyh");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "<b>42</b>\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Vyrun, ACompileErrorGoesToStderrWithStatusOne) {
+  TempFolder folder;
+  WriteWholeFile(folder / "bad.vyh", "@{\nvar x = 1;\n  echo(y);\n}");
+  const VyrunOutcome run = RunVyrun(folder, folder / "bad.vyh");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "[3,9]undefined var:y\n");
+  EXPECT_FALSE(fs::exists(folder / "bad.vyhc"));
+}
+
+TEST(Vyrun, SavesTheCompiledPageBesideItsSourceAndRunsIt) {
+  TempFolder folder;
+  WriteWholeFile(folder / "list.aspx", "@{ var i = 0; for (i = 3; i > 0; i--) echo(i, \" \"); end }go\n");
+  VyrunOutcome run = RunVyrun(folder, "--save " + (folder / "list.aspx"));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "3 2 1 go\n");
+  ASSERT_TRUE(fs::exists(folder / "list.vyhc"));
+
+  fs::remove(folder / "list.aspx");
+  run = RunVyrun(folder, folder / "list.vyhc");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "3 2 1 go\n");
+
+  std::string image = ReadWholeFile(folder / "list.vyhc");
+  image[image.size() / 2] ^= 1;
+  WriteWholeFile(folder / "list.vyhc", image);
+  run = RunVyrun(folder, folder / "list.vyhc");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("is not a sound compiled page"), std::string::npos) << run.err;
+
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "left behind: " << entry.path();
+  }
+}
+
+TEST(Vyrun, RefusesWhatItCannotRun) {
+  TempFolder folder;
+  WriteWholeFile(folder / "page.vyhc", "");
+  const struct {
+    std::string arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"", 2, "no page given"},
+      {"--fast page.vyh", 2, "unknown option --fast"},
+      {"a.vyh b.vyh", 2, "only one page"},
+      {folder / "missing.vyh", 2, "cannot read"},
+      {folder.path(), 2, "cannot read"},
+      {"--save " + (folder / "page.vyhc"), 2, "already saved"},
+      {folder / "page.vyhc", 1, "is not a sound compiled page"},
+  };
+  for (const auto& c : cases) {
+    const VyrunOutcome run = RunVyrun(folder, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+  }
+}
+
+// At exit the engine releases the class objects it registered before it unloads their
+// library; the other order calls into unmapped code.
+TEST(Vyrun, ExitsCleanlyAfterUsingTheClassLibraries) {
+  TempFolder folder;
+  WriteWholeFile(folder / "page.vyh",
+                 "@{ var a = array.Create(); a.Add(tool, date.Create(2014, 7, 8)); echo(a[1], \" \", typeof(a[0])); }");
+  const VyrunOutcome run = RunVyrun(folder, folder / "page.vyh");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "2014-07-08 helper");
+}
+
+TEST(Vyrun, LoadsTheEngineFromItsOwnFolder) {
+  TempFolder folder;
+  fs::copy_file(VYRUN_PATH, folder / "vyrun");
+  fs::permissions(folder / "vyrun", fs::perms::owner_all);
+  WriteWholeFile(folder / "page.vyh", "hello");
+  const VyrunOutcome run = RunVyrun(folder, folder / "page.vyh", folder / "vyrun");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot load libvyscript.so"), std::string::npos) << run.err;
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// vyrun: the engine's command-line front door. It loads libvyscript.so by name from
+// its own folder like any host, compiles a page (or loads a compiled one), runs it
+// and prints its output.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/counted.h"
+#include "common/script_string_impl.h"
+#include "platform/codepage.h"
+#include "platform/library.h"
+#include "script/vyscript.h"
+#include "tools/vyrun/options.h"
+#include "tools/vyrun/page_files.h"
+
+namespace {
+
+enum ExitStatus { kSuccess = 0, kPageFailed = 1, kCannotRun = 2 };
+
+using StringHolder = sobject<IScriptString>;
+
+// Engine texts are code page 936; the terminal speaks UTF-8.
+void WriteText(FILE* stream, IScriptString* text) {
+  const std::string utf8 = platform::AnsiToUtf8(TextOf(text));
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fflush(stream);
+}
+
+// Error texts end a line on the terminal.
+void WriteError(IScriptString* text) {
+  const std::string utf8 = platform::AnsiToUtf8(TextOf(text));
+  std::fputs(utf8.c_str(), stderr);
+  if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', stderr);
+}
+
+// Empty texts read as "" rather than null, as the engine's own strings do.
+StringHolder NewText(const char* text = "") {
+  StringHolder s(new IScriptStringImplEx);
+  s->Assign(text);
+  return s;
+}
+
+vyscript* LoadEngine() {
+  void* library = platform::LoadLibraryByName("vyscript.dll", reinterpret_cast<const void*>(&LoadEngine));
+  if (library == nullptr) return nullptr;
+  auto get = reinterpret_cast<GetVyscriptFunction>(platform::GetExport(library, "get_vyscript"));
+  return get != nullptr ? get() : nullptr;
+}
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "vyrun: %s\n", message.c_str());
+  return status;
+}
+
+bool SaveImage(vyscript* engine, IScriptUnknown* module, const std::string& path) {
+  const int32_t size = engine->SaveModule(module, nullptr, 0);
+  if (size <= 0) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(size));
+  if (engine->SaveModule(module, image.data(), size) != size) return false;
+  return WriteFileReplacing(path, std::string(image.begin(), image.end()));
+}
+
+// A module with one reference held, or empty after reporting why.
+sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& options, int* status) {
+  std::string bytes;
+  if (!ReadWholeFile(options.page, &bytes)) {
+    *status = Fail(kCannotRun, "cannot read " + options.page);
+    return {};
+  }
+  if (options.fromImage) {
+    sobject<IScriptUnknown> module(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                      static_cast<int32_t>(bytes.size())));
+    if (!module) *status = Fail(kPageFailed, options.page + " is not a sound compiled page");
+    return module;
+  }
+  StringHolder source = NewText(bytes.c_str());
+  StringHolder error = NewText();
+  sobject<IScriptUnknown> module(engine->Compile(source.get(), error.get()));
+  if (!module) {
+    if (*TextOf(error.get()) == '\0') {
+      *status = Fail(kPageFailed, "cannot compile " + options.page);
+    } else {
+      WriteError(error.get());
+      *status = kPageFailed;
+    }
+    return module;
+  }
+  if (options.save && !SaveImage(engine, module.get(), ImagePathFor(options.page))) {
+    *status = Fail(kCannotRun, "cannot save " + ImagePathFor(options.page));
+    return {};
+  }
+  return module;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunOptions options;
+  std::string problem;
+  if (!ParseRunOptions(argc, argv, &options, &problem)) {
+    std::fprintf(stderr, "vyrun: %s\n%s", problem.c_str(), RunUsage());
+    return kCannotRun;
+  }
+  if (options.help) {
+    std::fputs(RunUsage(), stdout);
+    return kSuccess;
+  }
+  // Hosts hold the root and never free it.
+  vyscript* engine = LoadEngine();
+  if (engine == nullptr) return Fail(kCannotRun, "cannot load libvyscript.so");
+
+  int status = kSuccess;
+  sobject<IScriptUnknown> module = PrepareModule(engine, options, &status);
+  if (!module) return status;
+
+  StringHolder output = NewText();
+  StringHolder error = NewText();
+  const int32_t result = engine->Execute(module.get(), output.get(), error.get());
+  WriteText(stdout, output.get());
+  if (result != 0) {
+    WriteError(error.get());
+    return kPageFailed;
+  }
+  return kSuccess;
+}

@@ -1,0 +1,67 @@
+// Page sources and compiled pages on disk.
+#include "tools/vyrun/page_files.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr const char kImageExtension[] = ".vyhc";
+
+// The position of the extension's dot in the last path segment, or npos.
+size_t ExtensionDot(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return dot;
+  if (slash != std::string::npos && dot < slash) return std::string::npos;
+  if (dot == (slash == std::string::npos ? 0 : slash + 1)) return std::string::npos;  // ".name"
+  return dot;
+}
+
+}  // namespace
+
+bool IsImagePath(const std::string& path) {
+  const size_t dot = ExtensionDot(path);
+  return dot != std::string::npos && strcasecmp(path.c_str() + dot, kImageExtension) == 0;
+}
+
+std::string ImagePathFor(const std::string& source) {
+  const size_t dot = ExtensionDot(source);
+  return (dot == std::string::npos ? source : source.substr(0, dot)) + kImageExtension;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return false;
+  *bytes = content.str();
+  return true;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
+  const std::string temporary = path + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
