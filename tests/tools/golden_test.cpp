@@ -1,0 +1,84 @@
+// Every page under golden/ runs to its expected output (name.out) or fails with its
+// expected error text (name.err), compiled directly and again after a save and a load.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/codepage.h"
+#include "tests/tools/engine_host.h"
+#include "tests/tools/test_files.h"
+
+namespace {
+
+using namespace enginehost;
+namespace fs = std::filesystem;
+
+struct GoldenPage {
+  std::string name;
+  fs::path page;
+};
+
+std::vector<GoldenPage> GoldenPages() {
+  std::vector<GoldenPage> pages;
+  for (const fs::directory_entry& entry : fs::directory_iterator(GOLDEN_PAGES_DIR)) {
+    if (entry.path().extension() == ".vyh") pages.push_back({entry.path().stem().string(), entry.path()});
+  }
+  std::sort(pages.begin(), pages.end(), [](const GoldenPage& a, const GoldenPage& b) { return a.name < b.name; });
+  return pages;
+}
+
+// The expected text (UTF-8 on disk) and whether the page must fail.
+struct Expectation {
+  std::string text;
+  bool fails = false;
+};
+
+Expectation ExpectationFor(const fs::path& page) {
+  fs::path out = page, err = page;
+  out.replace_extension(".out");
+  err.replace_extension(".err");
+  const bool hasOut = fs::exists(out), hasErr = fs::exists(err);
+  EXPECT_NE(hasOut, hasErr) << page << " needs exactly one of .out and .err";
+  return hasErr ? Expectation{ReadWholeFile(err), true} : Expectation{ReadWholeFile(out), false};
+}
+
+void ExpectRun(const RunResult& run, const Expectation& expected, const char* how) {
+  if (expected.fails) {
+    EXPECT_EQ(run.result, 1) << how;
+    EXPECT_EQ(platform::AnsiToUtf8(run.error), expected.text) << how;
+    return;
+  }
+  EXPECT_EQ(run.result, 0) << how << ": " << platform::AnsiToUtf8(run.error);
+  EXPECT_EQ(platform::AnsiToUtf8(run.output), expected.text) << how;
+}
+
+class Golden : public ::testing::TestWithParam<GoldenPage> {};
+
+TEST_P(Golden, RunsToItsExpectedText) {
+  const std::string source = ReadWholeFile(GetParam().page);
+  const Expectation expected = ExpectationFor(GetParam().page);
+  std::string compileError;
+  Module module = Compile(Engine(), source, &compileError);
+  if (!module) {
+    ASSERT_TRUE(expected.fails) << "does not compile: " << platform::AnsiToUtf8(compileError);
+    EXPECT_EQ(platform::AnsiToUtf8(compileError), expected.text);
+    return;
+  }
+  ExpectRun(RunModule(Engine(), module.get()), expected, "compiled");
+
+  Module loaded = Load(Engine(), Save(Engine(), module.get()));
+  ASSERT_TRUE(loaded) << "the saved image does not load";
+  ExpectRun(RunModule(Engine(), loaded.get()), expected, "saved and loaded");
+}
+
+std::string TestName(const ::testing::TestParamInfo<GoldenPage>& info) {
+  std::string name = info.param.name;
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, Golden, ::testing::ValuesIn(GoldenPages()), TestName);
+
+}  // namespace
