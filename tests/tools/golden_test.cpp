@@ -1,5 +1,6 @@
 // Every page under golden/ runs to its expected output (name.out) or fails with its
-// expected error text (name.err), compiled directly and again after a save and a load.
+// expected error text (name.err): through the root, compiled directly and again after a
+// save and a load, and through vyrun.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "platform/codepage.h"
 #include "tests/tools/engine_host.h"
 #include "tests/tools/test_files.h"
+#include "tests/tools/vyrun_process.h"
 
 namespace {
 
@@ -71,6 +73,22 @@ TEST_P(Golden, RunsToItsExpectedText) {
   Module loaded = Load(Engine(), Save(Engine(), module.get()));
   ASSERT_TRUE(loaded) << "the saved image does not load";
   ExpectRun(RunModule(Engine(), loaded.get()), expected, "saved and loaded");
+}
+
+// The same page as a user runs it: vyrun prints the output, or the error text ending a
+// line on stderr with status 1.
+TEST_P(Golden, RunsThroughVyrun) {
+  const Expectation expected = ExpectationFor(GetParam().page);
+  TempFolder folder;
+  const VyrunOutcome run = RunVyrun(folder, {GetParam().page.string()});
+  if (!expected.fails) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected.text);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
+  EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n");
 }
 
 std::string TestName(const ::testing::TestParamInfo<GoldenPage>& info) {

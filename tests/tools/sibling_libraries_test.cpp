@@ -51,7 +51,7 @@ TEST(SiblingLibraries, AloneTheEngineHasOnlyItsNativesAndStringBuffer) {
   const std::string vyrun = folder / "vyrun";
   auto run = [&](const std::string& page) {
     WriteWholeFile(folder / "page.vyh", page);
-    return RunVyrun(folder, folder / "page.vyh", vyrun);
+    return RunVyrun(folder, {folder / "page.vyh"}, vyrun);
   };
   for (const char* name : kNatives) {
     EXPECT_EQ(run(std::string("@{ if (false) ") + name + "(); end }").status, 0) << name;

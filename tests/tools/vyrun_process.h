@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/platform/temp_folder.h"
 #include "tests/tools/test_files.h"
@@ -12,6 +13,6 @@ struct VyrunOutcome {
   std::string err;
 };
 
-// stdout and stderr go through files in folder; paths hold no blanks or shell characters.
-VyrunOutcome RunVyrun(const TempFolder& folder, const std::string& arguments,
+// stdout and stderr go through files in folder.
+VyrunOutcome RunVyrun(const TempFolder& folder, const std::vector<std::string>& arguments,
                       const std::string& program = VYRUN_PATH);

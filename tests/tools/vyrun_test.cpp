@@ -14,13 +14,13 @@ namespace fs = std::filesystem;
 TEST(Vyrun, RunsAPageAndPrintsItsOutputAsUtf8) {
   TempFolder folder;
   WriteWholeFile(folder / "page.vyh", "<b>@{ echo(6 * 7); }</b>\n@{ var z = 0.0; echo(10 / z); }");
-  VyrunOutcome run = RunVyrun(folder, folder / "page.vyh");
+  VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, platform::AnsiToUtf8("[0,0]被0除\nCallStack:\n")) << "engine texts leave as UTF-8";
 
   WriteWholeFile(folder / "page.vyh", "<b>@{ echo(6 * 7); }</b>\n");
-  run = RunVyrun(folder, folder / "page.vyh");
+  run = RunVyrun(folder, {folder / "page.vyh"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "<b>42</b>\n");
   EXPECT_EQ(run.err, "");
@@ -29,7 +29,7 @@ TEST(Vyrun, RunsAPageAndPrintsItsOutputAsUtf8) {
 TEST(Vyrun, ACompileErrorGoesToStderrWithStatusOne) {
   TempFolder folder;
   WriteWholeFile(folder / "bad.vyh", "@{\nvar x = 1;\n  echo(y);\n}");
-  const VyrunOutcome run = RunVyrun(folder, folder / "bad.vyh");
+  const VyrunOutcome run = RunVyrun(folder, {folder / "bad.vyh"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "[3,9]undefined var:y\n");
@@ -39,20 +39,20 @@ TEST(Vyrun, ACompileErrorGoesToStderrWithStatusOne) {
 TEST(Vyrun, SavesTheCompiledPageBesideItsSourceAndRunsIt) {
   TempFolder folder;
   WriteWholeFile(folder / "list.aspx", "@{ var i = 0; for (i = 3; i > 0; i--) echo(i, \" \"); end }go\n");
-  VyrunOutcome run = RunVyrun(folder, "--save " + (folder / "list.aspx"));
+  VyrunOutcome run = RunVyrun(folder, {"--save", folder / "list.aspx"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "3 2 1 go\n");
   ASSERT_TRUE(fs::exists(folder / "list.vyhc"));
 
   fs::remove(folder / "list.aspx");
-  run = RunVyrun(folder, folder / "list.vyhc");
+  run = RunVyrun(folder, {folder / "list.vyhc"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "3 2 1 go\n");
 
   std::string image = ReadWholeFile(folder / "list.vyhc");
   image[image.size() / 2] ^= 1;
   WriteWholeFile(folder / "list.vyhc", image);
-  run = RunVyrun(folder, folder / "list.vyhc");
+  run = RunVyrun(folder, {folder / "list.vyhc"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("is not a sound compiled page"), std::string::npos) << run.err;
 
@@ -65,22 +65,22 @@ TEST(Vyrun, RefusesWhatItCannotRun) {
   TempFolder folder;
   WriteWholeFile(folder / "page.vyhc", "");
   const struct {
-    std::string arguments;
+    std::vector<std::string> arguments;
     int status;
     const char* message;
   } cases[] = {
-      {"", 2, "no page given"},
-      {"--fast page.vyh", 2, "unknown option --fast"},
-      {"a.vyh b.vyh", 2, "only one page"},
-      {folder / "missing.vyh", 2, "cannot read"},
-      {folder.path(), 2, "cannot read"},
-      {"--save " + (folder / "page.vyhc"), 2, "already saved"},
-      {folder / "page.vyhc", 1, "is not a sound compiled page"},
+      {{}, 2, "no page given"},
+      {{"--fast", "page.vyh"}, 2, "unknown option --fast"},
+      {{"a.vyh", "b.vyh"}, 2, "only one page"},
+      {{folder / "missing.vyh"}, 2, "cannot read"},
+      {{folder.path()}, 2, "cannot read"},
+      {{"--save", folder / "page.vyhc"}, 2, "already saved"},
+      {{folder / "page.vyhc"}, 1, "is not a sound compiled page"},
   };
   for (const auto& c : cases) {
     const VyrunOutcome run = RunVyrun(folder, c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
   }
 }
 
@@ -90,7 +90,7 @@ TEST(Vyrun, ExitsCleanlyAfterUsingTheClassLibraries) {
   TempFolder folder;
   WriteWholeFile(folder / "page.vyh",
                  "@{ var a = array.Create(); a.Add(tool, date.Create(2014, 7, 8)); echo(a[1], \" \", typeof(a[0])); }");
-  const VyrunOutcome run = RunVyrun(folder, folder / "page.vyh");
+  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "2014-07-08 helper");
 }
@@ -100,7 +100,7 @@ TEST(Vyrun, LoadsTheEngineFromItsOwnFolder) {
   fs::copy_file(VYRUN_PATH, folder / "vyrun");
   fs::permissions(folder / "vyrun", fs::perms::owner_all);
   WriteWholeFile(folder / "page.vyh", "hello");
-  const VyrunOutcome run = RunVyrun(folder, folder / "page.vyh", folder / "vyrun");
+  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("cannot load libvyscript.so"), std::string::npos) << run.err;
 }
