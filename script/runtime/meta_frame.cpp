@@ -20,6 +20,8 @@ VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const
     if (!statement) continue;
     if (statement->GetMetaType() != MT_VAR) {
       statement->Execute(context);
+      // A break, continue, return or throw leaves the block here.
+      if (context.PendingFlow()) break;
       continue;
     }
     const auto* declaration = static_cast<const CMetaVar*>(statement);

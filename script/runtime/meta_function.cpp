@@ -29,6 +29,7 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
 
 VmDataImpl CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
+  CScriptContext::FlowPause paused(context);
   ScriptFrame frame(context);
   frame.SetMethodContext(metaClass, function, object);
   DeclareParameters(frame, context, parameters_, argc, argv);
@@ -49,6 +50,13 @@ VmDataImpl CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object,
   } catch (...) {
     context.DumpCallStack();
     ThrowError("unknown exception");
+  }
+  // A flow raised by the body's own statements ends as a thrown one would.
+  const int32_t kind = context.PendingFlow();
+  if (kind == CF_RETURN) return context.TakeFlowValue();
+  if (kind) {
+    context.DumpCallStack();
+    context.ThrowPendingFlow();
   }
   return result;
 }

@@ -21,7 +21,9 @@ VmDataImpl TextValue(const char* text) {
 bool RunGuarded(const CMetaFrame* block, CScriptContext& context, VmDataImpl& caught) {
   try {
     ExecuteOrNull(block, context);
-    return false;
+    if (context.PendingFlow() != CF_THROW) return false;
+    caught = context.TakeFlowValue();
+    return true;
   } catch (const CControlFlow& flow) {
     if (flow.kind != CF_THROW) throw;
     caught = flow.value;
@@ -76,6 +78,13 @@ VmDataImpl CMetaUsing::Execute(CScriptContext& context) const {
   } catch (...) {
     Finish(value);
     ThrowError("unknown error");
+  }
+  if (const int32_t kind = context.PendingFlow()) {
+    // Held aside while "delete" runs; should it fail, its error wins and the flow is dropped.
+    VmDataImpl passing = context.TakeFlowValue();
+    Finish(value);
+    context.RaiseFlow(kind, std::move(passing));
+    return NullValue();
   }
   return Finish(value);
 }

@@ -3,17 +3,27 @@
 
 #include "script/runtime/control_flow.h"
 #include "script/runtime/mo_stream.h"
+#include "script/runtime/script_context.h"
 
-VmDataImpl CMetaBreak::Execute(CScriptContext&) const { throw CControlFlow(CF_BREAK); }
+// Each raises its flow in the context; the enclosing blocks stop at it.
+VmDataImpl CMetaBreak::Execute(CScriptContext& context) const {
+  context.RaiseFlow(CF_BREAK, VmInt(0));
+  return NullValue();
+}
 
-VmDataImpl CMetaContinue::Execute(CScriptContext&) const { throw CControlFlow(CF_CONTINUE); }
+VmDataImpl CMetaContinue::Execute(CScriptContext& context) const {
+  context.RaiseFlow(CF_CONTINUE, VmInt(0));
+  return NullValue();
+}
 
 VmDataImpl CMetaThrow::Execute(CScriptContext& context) const {
-  throw CControlFlow(CF_THROW, ExecuteOrNull(value_.get(), context));
+  context.RaiseFlow(CF_THROW, ExecuteOrNull(value_.get(), context));
+  return NullValue();
 }
 
 VmDataImpl CMetaReturn::Execute(CScriptContext& context) const {
-  throw CControlFlow(CF_RETURN, ExecuteOrNull(value_.get(), context));
+  context.RaiseFlow(CF_RETURN, ExecuteOrNull(value_.get(), context));
+  return NullValue();
 }
 
 void CMetaThrow::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }

@@ -12,9 +12,12 @@
 
 namespace {
 
-enum class BodyExit { kNormal, kContinue, kBreak };
+// kLeave: a return or throw raised in the body, which the loop lets pass.
+enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 
 // Runs a loop body; break and continue end here, every other signal passes on.
+// A signal comes raised in the context from the body's own statements, or thrown
+// when it left a function called in the body.
 BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
   if (!body) return BodyExit::kNormal;
   try {
@@ -24,8 +27,16 @@ BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
     if (flow.kind == CF_CONTINUE) return BodyExit::kContinue;
     throw;
   }
-  return BodyExit::kNormal;
+  switch (context.PendingFlow()) {
+    case 0: return BodyExit::kNormal;
+    case CF_BREAK: context.TakeFlowValue(); return BodyExit::kBreak;
+    case CF_CONTINUE: context.TakeFlowValue(); return BodyExit::kContinue;
+    default: return BodyExit::kLeave;
+  }
 }
+
+// Break and a passing signal both end the loop.
+bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
 bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
   return !condition || IsTrue(condition->Execute(context));
@@ -44,7 +55,7 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 VmDataImpl CMetaFor::Execute(CScriptContext& context) const {
   ExecuteOrNull(initializer_.get(), context);
   while (ConditionHolds(condition_.get(), context)) {
-    if (RunBody(body_.get(), context) == BodyExit::kBreak) break;
+    if (EndsLoop(RunBody(body_.get(), context))) break;
     ExecuteOrNull(step_.get(), context);
   }
   return NullValue();
@@ -54,14 +65,14 @@ VmDataImpl CMetaWhile::Execute(CScriptContext& context) const {
   if (postTest_) {
     for (;;) {
       BodyExit exit = RunBody(body_.get(), context);
-      if (exit == BodyExit::kBreak) break;
+      if (EndsLoop(exit)) break;
       if (exit == BodyExit::kContinue) continue;
       if (!ConditionHolds(condition_.get(), context)) break;
     }
     return NullValue();
   }
   while (ConditionHolds(condition_.get(), context)) {
-    if (RunBody(body_.get(), context) == BodyExit::kBreak) break;
+    if (EndsLoop(RunBody(body_.get(), context))) break;
   }
   return NullValue();
 }
@@ -82,7 +93,7 @@ VmDataImpl CMetaEach::Execute(CScriptContext& context) const {
     out = VmNull();
     VmDataImpl element(*items->Each(&out, it));
     frame.DeclareVar(name, element);
-    if (RunBody(body_.get(), context) == BodyExit::kBreak) break;
+    if (EndsLoop(RunBody(body_.get(), context))) break;
     out = VmNull();
     it = *items->NextIterator(&out, it);
   }

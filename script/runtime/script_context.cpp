@@ -47,6 +47,21 @@ void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
+void CScriptContext::RaiseFlow(int32_t kind, VmDataImpl value) {
+  flowKind_ = kind;
+  flowValue_ = std::move(value);
+}
+
+VmDataImpl CScriptContext::TakeFlowValue() {
+  flowKind_ = 0;
+  return std::move(flowValue_);
+}
+
+void CScriptContext::ThrowPendingFlow() {
+  int32_t kind = flowKind_;
+  throw CControlFlow(kind, TakeFlowValue());
+}
+
 void CScriptContext::PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
 
 void CScriptContext::PopFrame(ScriptFrame*) { frames_.RemoveLast(); }
@@ -91,6 +106,8 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
 }
 
 int32_t CScriptContext::EndRun(int32_t result) {
+  // Nothing is left pending by a run that failed; released while the module is set.
+  TakeFlowValue();
   LeakCheck();
   module_ = nullptr;
   return result;

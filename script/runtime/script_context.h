@@ -8,6 +8,7 @@
 #include "common/counted.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
+#include "common/vm_data.h"
 #include "script/runtime/inline_list.h"
 #include "script/runtime/script_engine.h"
 #include "script/runtime/script_frame.h"
@@ -59,6 +60,36 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   void DumpCallStack();
   const sstring& GetCallStack() const { return callStack_; }
 
+  // A break, continue, return or throw on its way out of the blocks of one call.
+  // Statements raise it instead of throwing a CControlFlow, since unwinding costs
+  // far more than the statement; blocks stop at it and the loop, try, function
+  // or module that handles its kind takes it. 0 when none is pending.
+  int32_t PendingFlow() const { return flowKind_; }
+  void RaiseFlow(int32_t kind, VmDataImpl value);
+  // Gives the pending value and leaves nothing pending.
+  VmDataImpl TakeFlowValue();
+  // Hands the pending flow to the handlers that catch CControlFlow.
+  [[noreturn]] void ThrowPendingFlow();
+
+  // Holds a pending flow aside while a call runs (a "delete" run as a block's
+  // variables go), so the call's own blocks do not stop at it.
+  class FlowPause {
+   public:
+    explicit FlowPause(CScriptContext& context) : context_(context), kind_(context.flowKind_) {
+      if (kind_) value_ = context.TakeFlowValue();
+    }
+    ~FlowPause() {
+      if (kind_) context_.RaiseFlow(kind_, std::move(value_));
+    }
+    FlowPause(const FlowPause&) = delete;
+    FlowPause& operator=(const FlowPause&) = delete;
+
+   private:
+    CScriptContext& context_;
+    int32_t kind_;
+    VmDataImpl value_;
+  };
+
  private:
   int32_t Run(IScriptUnknown* module, IScriptString* output);
   int32_t EndRun(int32_t result);
@@ -71,4 +102,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   sobject<IStringBuffer> output_;
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
+  int32_t flowKind_ = 0;
+  VmDataImpl flowValue_;
 };

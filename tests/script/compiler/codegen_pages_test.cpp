@@ -111,6 +111,39 @@ TEST(CodegenPages, Functions) {
   ExpectOutputs(std::begin(cases), std::end(cases));
 }
 
+// Flows leave through loops, try, using and blocks to the statement that takes them, and
+// "delete" methods that run on the way run whole.
+TEST(CodegenPages, FlowsLeaveThroughBlocks) {
+  const char* const kClass =
+      "@{ class C public var tag; public function new(var t) tag = t; end"
+      " public function delete() echo(\"[\", tag); echo(\"]\"); end end ";
+  const std::string cases[][3] = {
+      {"return from a loop in a function",
+       "function f() var i; for (i = 0; i < 9; i++) if (i == 2) return i; end end return 9; end echo(f()); }", "2"},
+      {"return from each",
+       "function f() var a = array.Create(); a.Add(1); a.Add(2); each (v, a) if (v == 2) return v * 10; end end end"
+       " echo(f()); }", "20"},
+      {"return passes a try", "function f() try return 1; catch (var e) echo(\"no\"); end return 2; end echo(f()); }",
+       "1"},
+      {"a local's delete runs whole as its function returns",
+       "function f() var o = new(\"C\", \"L\"); return 1; end echo(f()); }", "[L]1"},
+      {"using deletes, then the return goes on",
+       "function f() using (new(\"C\", \"U\")) return 5; end return 0; end echo(f()); }", "[U][U]5"},
+      {"break passes a try", "var i; for (i = 0; i < 5; i++) try if (i == 2) break; end echo(i); catch echo(\"x\"); end"
+       " end }", "01"},
+      {"continue passes a try", "var i; for (i = 0; i < 3; i++) try if (i == 1) continue; end echo(i); catch end end }",
+       "02"},
+      {"continue in do when skips the condition",
+       "var k = 0; do k++; if (k < 3) continue; end echo(k); when (k < 4); }", "34"},
+      {"throw leaves a loop for the try around it",
+       "var i; try for (i = 0; i < 5; i++) if (i == 1) throw \"out\" + i; end end catch (var e) echo(e); end }",
+       "out1"},
+      {"throw passes using", "try using (new(\"C\", \"T\")) throw \"u\"; end catch (var e) echo(e); end }", "[T][T]u"},
+      {"break ends only the inner loop", "while (1) while (1) break; end echo(\"w\"); break; end echo(\".\"); }", "w."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Output(kClass + c[1]), c[2]) << c[0];
+}
+
 TEST(CodegenPages, Classes) {
   const PageCase cases[] = {
       {"new runs initialisers and constructors root first, delete the other way",
