@@ -32,6 +32,7 @@ class InlineList {
   const T* begin() const { return data_; }
   const T* end() const { return data_ + count_; }
   T& Last() { return data_[count_ - 1]; }
+  const T& Last() const { return data_[count_ - 1]; }
 
   // Makes room for at least need entries; the count is unchanged.
   void Grow(int32_t need) {

@@ -52,22 +52,21 @@ VmDataImpl CMetaExprString::Execute(CScriptContext& context) const {
 }
 
 VmDataImpl CMetaExprLocalVar::Execute(CScriptContext& context) const {
-  const char* name = context.NameAt(name_).c_str();
-  for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
-    if (const VmDataImpl* value = context.GetFrame(i)->FindVar(name)) return *value;
-  }
+  const VariableStack& variables = context.Variables();
+  const int32_t slot = variables.Find(context.NameId(name_));
+  if (slot >= 0) return VmDataImpl(variables.ValueAt(slot));
   IScriptObject* object = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
-  if (registry && registry->FindObject(name, &object)) return VmDataImpl(VmObject(object));
+  if (registry && registry->FindObject(context.NameAt(name_).c_str(), &object)) return VmDataImpl(VmObject(object));
   return NullValue();
 }
 
 VmDataImpl CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   VmDataImpl value = ExecuteOrNull(value_.get(), context);
-  const char* name = context.NameAt(name_).c_str();
-  for (int32_t i = context.GetFrameCount() - 1; i >= 0; --i) {
-    if (context.GetFrame(i)->SetFrameVar(name, value)) break;
-  }
+  // The innermost variable of the name is the first frame's that has it.
+  VariableStack& variables = context.Variables();
+  const int32_t slot = variables.Find(context.NameId(name_));
+  if (slot >= 0) variables.Store(slot, value);
   return NullValue();
 }
 

@@ -13,7 +13,16 @@ VmDataImpl CMetaFrame::Invoke(CScriptContext& context, VmDataImpl value) const {
 }
 
 VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
+  if (!declares_ && context.InnermostFrame()) {
+    RunStatements(context, nullptr, nullptr);
+    return NullValue();
+  }
   ScriptFrame frame(context);
+  RunStatements(context, &frame, bound);
+  return NullValue();
+}
+
+void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const {
   const int32_t count = statements_.GetCount();
   for (int32_t i = 0; i < count; ++i) {
     const CMetaObject* statement = statements_[i];
@@ -21,29 +30,33 @@ VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const
     if (statement->GetMetaType() != MT_VAR) {
       statement->Execute(context);
       // A break, continue, return or throw leaves the block here.
-      if (context.PendingFlow()) break;
+      if (context.PendingFlow()) return;
       continue;
     }
     const auto* declaration = static_cast<const CMetaVar*>(statement);
-    const sstring& name = context.NameAt(declaration->GetName());
+    const int32_t name = context.NameId(declaration->GetName());
     if (bound) {
-      frame.DeclareVar(name, *bound);
+      frame->DeclareVar(name, *bound);
       bound = nullptr;
       continue;
     }
     // Declared before the initialiser runs, so the initialiser sees the new null variable.
-    frame.DeclareVar(name, VmNull());
+    frame->DeclareVar(name, VmNull());
     if (const CMetaExpr* initializer = declaration->GetInitializer()) {
       VmDataImpl value = initializer->Execute(context);
-      frame.SetFrameVar(name.c_str(), value);
+      frame->SetFrameVar(name, value);
     }
   }
-  return NullValue();
+}
+
+void CMetaFrame::Append(CMetaObject* statement) {
+  statements_.Append(statement);
+  if (statement && statement->GetMetaType() == MT_VAR) declares_ = true;
 }
 
 void CMetaFrame::Unserialize(mo_stream& stream) {
   const int32_t count = stream.ReadCount();
-  for (int32_t i = 0; i < count; ++i) statements_.Append(stream.ReadObject().release());
+  for (int32_t i = 0; i < count; ++i) Append(stream.ReadObject().release());
 }
 
 void CMetaFrame::Serialize(mo_stream& stream) const { stream.WriteList(statements_); }

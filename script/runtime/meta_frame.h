@@ -6,6 +6,8 @@
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_object.h"
 
+class ScriptFrame;
+
 class CMetaFrame final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_FRAME; }
@@ -19,10 +21,16 @@ class CMetaFrame final : public CMetaObject {
 
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
-  void AddStatement(std::unique_ptr<CMetaObject> statement) { statements_.Append(statement.release()); }
+  void AddStatement(std::unique_ptr<CMetaObject> statement) { Append(statement.release()); }
 
  private:
+  void Append(CMetaObject* statement);
   VmDataImpl Run(CScriptContext& context, const _vm_data* bound) const;
+  void RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const;
 
   OwnedNodeList<CMetaObject> statements_;
+  // A block without declarations runs without a frame of its own when there is a
+  // frame below it: it would hold nothing and only repeat that frame's method
+  // context, so the call stack reads the same. The outermost frame is always there.
+  bool declares_ = false;
 };

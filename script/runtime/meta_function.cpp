@@ -21,7 +21,7 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
     } else if (const CMetaExpr* initializer = parameter->GetInitializer()) {
       value = initializer->Execute(context);
     }
-    frame.DeclareVar(context.NameAt(parameter->GetName()), value);
+    frame.DeclareVar(context.NameId(parameter->GetName()), value);
   }
 }
 

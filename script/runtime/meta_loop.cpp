@@ -85,7 +85,7 @@ VmDataImpl CMetaEach::Execute(CScriptContext& context) const {
     items = dynamic_cast<IScriptEnumable*>(value.o);
   }
   if (!items) RefuseCollection(value);
-  const sstring& name = context.NameAt(name_);
+  const int32_t name = context.NameId(name_);
   _vm_data out = VmNull();
   VmDataImpl it(*items->Iterator(&out));
   while (!items->IsEnd(it)) {

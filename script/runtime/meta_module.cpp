@@ -21,7 +21,18 @@ const sstring& CMetaModule::GetString(int32_t index) const {
 
 int32_t CMetaModule::AppendString(const sstring& text) {
   strings_.Append(text);
-  return strings_.GetCount() - 1;
+  const int32_t index = strings_.GetCount() - 1;
+  const char* stored = strings_[index].c_str();
+  if (!*stored && emptyNameId_ == kEmptyName) emptyNameId_ = index;
+  auto [entry, added] = firstIndexOfText_.try_emplace(stored, index);
+  nameIds_.push_back(*stored ? entry->second : emptyNameId_);
+  return index;
+}
+
+int32_t CMetaModule::FindNameId(const char* text) const {
+  if (!text || !*text) return emptyNameId_;
+  auto found = firstIndexOfText_.find(text);
+  return found == firstIndexOfText_.end() ? kNoName : found->second;
 }
 
 const CMetaClass* CMetaModule::FindClass(const char* name) const {

@@ -3,6 +3,9 @@
 
 #include <map>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "common/counted.h"
 #include "common/script_object_impl.h"
@@ -40,6 +43,16 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   int32_t GetStringCount() const { return strings_.GetCount(); }
   // Appends an entry (absent entries read as ""); gives its index.
   int32_t AppendString(const sstring& text);
+  // One number per distinct text of the table, so names compare as integers at run
+  // time: the first index that holds the text. Every empty text, and every index
+  // outside the table, has kEmptyName unless the table holds an empty entry.
+  static constexpr int32_t kEmptyName = -1;
+  int32_t NameId(int32_t index) const {
+    return index >= 0 && index < static_cast<int32_t>(nameIds_.size()) ? nameIds_[index] : emptyNameId_;
+  }
+  // The number of a text, or kNoName when the table lacks it.
+  static constexpr int32_t kNoName = -2;
+  int32_t FindNameId(const char* text) const;
   void ReserveStrings(int32_t n) { strings_.Grow(n); }
   int32_t GetStringCapacity() const { return strings_.GetCapacity(); }
 
@@ -64,6 +77,10 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
 
  private:
   InlineList<sstring> strings_;
+  std::vector<int32_t> nameIds_;
+  // Views of the table's own texts, which never change once stored.
+  std::unordered_map<std::string_view, int32_t> firstIndexOfText_;
+  int32_t emptyNameId_ = kEmptyName;
   std::unique_ptr<CMetaFrame> mainFrame_;
   ClassMap classes_;
   FunctionMap functions_;

@@ -19,6 +19,9 @@ std::atomic<CScriptContext::CompileDriver> g_compileDriver{nullptr};
 // The engine has no code of its own for a foreign exception.
 constexpr int32_t kUnknownErrorNumber = 0;
 
+// Texts the module lacks are numbered from here downwards.
+constexpr int32_t kFirstExtraName = CMetaModule::kNoName - 1;
+
 }  // namespace
 
 void CScriptContext::SetCompileDriver(CompileDriver driver) { g_compileDriver.store(driver); }
@@ -41,6 +44,47 @@ IScriptUnknown* CScriptContext::Compile(IScriptString* source) {
 const sstring& CScriptContext::NameAt(int32_t index) const {
   static const sstring kEmpty;
   return module_ ? module_->GetString(index) : kEmpty;
+}
+
+int32_t CScriptContext::NameIdOfText(const char* text) const {
+  int32_t id = CMetaModule::kEmptyName;
+  if (module_) {
+    id = module_->FindNameId(text);
+  } else if (text && *text) {
+    id = CMetaModule::kNoName;
+  }
+  if (id != CMetaModule::kNoName) return id;
+  for (size_t i = 0; i < extraNames_.size(); ++i) {
+    if (extraNames_[i] == text) return kFirstExtraName - static_cast<int32_t>(i);
+  }
+  return CMetaModule::kNoName;
+}
+
+int32_t CScriptContext::AddNameOfText(const char* text) {
+  const int32_t id = NameIdOfText(text);
+  if (id != CMetaModule::kNoName) return id;
+  extraNames_.emplace_back(text);
+  return kFirstExtraName - static_cast<int32_t>(extraNames_.size() - 1);
+}
+
+const char* CScriptContext::TextOfName(int32_t name) const {
+  if (name >= 0) return NameAt(name).c_str();
+  if (name > kFirstExtraName) return "";
+  return extraNames_[kFirstExtraName - name].c_str();
+}
+
+int32_t CScriptContext::SlotEndBelowTop(const ScriptFrame& frame) const {
+  for (int32_t i = frames_.GetCount() - 2; i >= 0; --i) {
+    if (frames_[i] == &frame) return frames_[i + 1]->firstSlot_;
+  }
+  return variables_.GetCount();
+}
+
+void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, const _vm_data& value) {
+  const int32_t end = SlotEndOf(frame);
+  variables_.Insert(end, name, value);
+  // Only a frame below the innermost takes a variable in the middle; the frames above it move up.
+  for (int32_t i = frames_.GetCount() - 1; i >= 0 && frames_[i] != &frame; --i) ++frames_[i]->firstSlot_;
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }

@@ -4,17 +4,19 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/counted.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
 #include "script/runtime/inline_list.h"
+#include "script/runtime/meta_module.h"
 #include "script/runtime/script_engine.h"
 #include "script/runtime/script_frame.h"
 #include "script/runtime/string_buffer.h"
+#include "script/runtime/variable_stack.h"
 
-class CMetaModule;
 class ScriptRegistry;
 
 class CScriptContext final : public ScriptCounted<IScriptEngine> {
@@ -44,6 +46,14 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   const ScriptRegistry* GetRegistry() const { return registry_; }
   // The module's string at index; "" without a module.
   const sstring& NameAt(int32_t index) const;
+  // The number that names the text at index (CMetaModule::NameId): variables are
+  // kept and found by these numbers. Without a module every name is the empty one.
+  int32_t NameId(int32_t index) const { return module_ ? module_->NameId(index) : CMetaModule::kEmptyName; }
+  // The number of a text: the module's, or one of this context for a text the
+  // module lacks; NameIdOfText gives CMetaModule::kNoName instead of adding one.
+  int32_t NameIdOfText(const char* text) const;
+  int32_t AddNameOfText(const char* text);
+  const char* TextOfName(int32_t name) const;
   IStringBuffer* GetOutput() const { return output_.get(); }
 
   // Frames are strictly nested: the one popped is always the innermost.
@@ -55,6 +65,16 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
     return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
   }
   int32_t GetFrameCapacity() const { return frames_.GetCapacity(); }
+  // The variables of every frame, innermost last.
+  VariableStack& Variables() { return variables_; }
+  const VariableStack& Variables() const { return variables_; }
+  // Where the frame's variables end: at the next frame's first one.
+  int32_t SlotEndOf(const ScriptFrame& frame) const {
+    if (frames_.GetCount() && frames_.Last() == &frame) return variables_.GetCount();
+    return SlotEndBelowTop(frame);
+  }
+  // A new variable at the end of the frame's variables.
+  void InsertVariable(const ScriptFrame& frame, int32_t name, const _vm_data& value);
 
   // Records the frames once per run; the innermost function an error left decides.
   void DumpCallStack();
@@ -95,10 +115,13 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
   void LeakCheck();
+  int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
   InlineList<ScriptFrame*> frames_;
+  VariableStack variables_;
+  std::vector<sstring> extraNames_;  // numbered kFirstExtraName downwards
   sobject<IStringBuffer> output_;
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;

@@ -1,19 +1,49 @@
 // Frame records: pushed by construction, popped by destruction.
 #include "script/runtime/script_frame.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "script/runtime/script_context.h"
 
-ScriptFrame::ScriptFrame(CScriptContext& context) : context_(&context) {
+ScriptFrame::ScriptFrame(CScriptContext& context)
+    : context_(&context), firstSlot_(context.Variables().GetCount()) {
   ScriptFrame* below = context.InnermostFrame();
   context.PushFrame(this);
   if (below) SetMethodContext(below->class_, below->function_, below->object_);
 }
 
 ScriptFrame::~ScriptFrame() {
+  ReleaseVariables();
+  context_->PopFrame(this);
+}
+
+void ScriptFrame::ReleaseVariables() {
   // Values go before the frame leaves the stack: releasing one may run script
   // code, which then finds this frame already empty.
-  { VariableMap dying = std::move(variables_); }
-  context_->PopFrame(this);
+  VariableStack& variables = context_->Variables();
+  const int32_t count = variables.GetCount();
+  int32_t held = 0;
+  int32_t lastHeld = -1;
+  for (int32_t i = firstSlot_; i < count; ++i) {
+    if (!HoldsReference(variables.ValueAt(i))) continue;
+    ++held;
+    lastHeld = i;
+  }
+  if (held <= 1) {
+    const _vm_data value = held ? variables.ValueAt(lastHeld) : MakeVm(VT_NONE);
+    variables.Truncate(firstSlot_);
+    DropValue(value);
+    return;
+  }
+  std::vector<VariableStack::Slot> dying;
+  variables.CutFrom(firstSlot_, dying);
+  // A release may run a "delete" method: they run in the order of a name-ordered
+  // map's destruction, the greatest name first.
+  std::sort(dying.begin(), dying.end(), [this](const VariableStack::Slot& a, const VariableStack::Slot& b) {
+    return CompareText(context_->TextOfName(a.name), context_->TextOfName(b.name)) > 0;
+  });
+  for (const VariableStack::Slot& slot : dying) DropValue(slot.value);
 }
 
 void ScriptFrame::SetMethodContext(const CMetaClass* metaClass, const CMetaFunction* function,
@@ -23,23 +53,39 @@ void ScriptFrame::SetMethodContext(const CMetaClass* metaClass, const CMetaFunct
   object_ = object;
 }
 
-void ScriptFrame::DeclareVar(const sstring& name, const _vm_data& value) {
-  auto found = variables_.find(name);
-  if (found != variables_.end()) {
-    found->second = value;
-    return;
+int32_t ScriptFrame::FindSlot(int32_t name) const {
+  const VariableStack& variables = context_->Variables();
+  for (int32_t i = context_->SlotEndOf(*this) - 1; i >= firstSlot_; --i) {
+    if (variables.NameAt(i) == name) return i;
   }
-  variables_.emplace(name, VmDataImpl(value));
+  return -1;
 }
 
-int32_t ScriptFrame::SetFrameVar(const char* name, const _vm_data& value) {
-  auto found = variables_.find(name);
-  if (found == variables_.end()) return 0;
-  found->second = value;
+void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
+  const int32_t slot = FindSlot(name);
+  if (slot >= 0) {
+    context_->Variables().Store(slot, value);
+    return;
+  }
+  context_->InsertVariable(*this, name, value);
+}
+
+int32_t ScriptFrame::SetFrameVar(int32_t name, const _vm_data& value) {
+  const int32_t slot = FindSlot(name);
+  if (slot < 0) return 0;
+  context_->Variables().Store(slot, value);
   return 1;
 }
 
-const VmDataImpl* ScriptFrame::FindVar(const char* name) const {
-  auto found = variables_.find(name);
-  return found == variables_.end() ? nullptr : &found->second;
+void ScriptFrame::DeclareVar(const sstring& name, const _vm_data& value) {
+  DeclareVar(context_->AddNameOfText(name.c_str()), value);
+}
+
+int32_t ScriptFrame::SetFrameVar(const char* name, const _vm_data& value) {
+  return SetFrameVar(context_->NameIdOfText(name), value);
+}
+
+const _vm_data* ScriptFrame::FindVar(const char* name) const {
+  const int32_t slot = FindSlot(context_->NameIdOfText(name));
+  return slot < 0 ? nullptr : &context_->Variables().ValueAt(slot);
 }

@@ -2,21 +2,20 @@
 // on the context and destroying it pops it, so an exception pops it too.
 #pragma once
 
-#include <map>
+#include <cstdint>
 
 #include "common/sstring.h"
 #include "common/vm_data.h"
-#include "script/runtime/text_less.h"
 
 class CMetaClass;
 class CMetaFunction;
 class CScriptContext;
 class IScriptObject;
 
+// The variables themselves live in the context's variable stack, from the frame's
+// first slot up to the next frame's.
 class ScriptFrame {
  public:
-  using VariableMap = std::map<sstring, VmDataImpl, TextLess>;
-
   // Takes over the method context of the frame below it.
   explicit ScriptFrame(CScriptContext& context);
   ~ScriptFrame();
@@ -29,21 +28,31 @@ class ScriptFrame {
   const CMetaFunction* GetFunction() const { return function_; }
   IScriptObject* GetObject() const { return object_; }
   CScriptContext& GetContext() const { return *context_; }
+  int32_t GetFirstSlot() const { return firstSlot_; }
 
   // Makes name a variable of this frame, replacing an earlier one of that name.
-  void DeclareVar(const sstring& name, const _vm_data& value);
+  // The name is a name number of the running module (CScriptContext::NameId).
+  void DeclareVar(int32_t name, const _vm_data& value);
   // Stores into an existing variable: 1, or 0 when this frame lacks it.
+  int32_t SetFrameVar(int32_t name, const _vm_data& value);
+
+  // The same by text, for callers that hold no name number.
+  void DeclareVar(const sstring& name, const _vm_data& value);
   int32_t SetFrameVar(const char* name, const _vm_data& value);
   // The variable's value, or null when this frame lacks it.
-  const VmDataImpl* FindVar(const char* name) const;
-  const VariableMap& Variables() const { return variables_; }
+  const _vm_data* FindVar(const char* name) const;
 
  private:
+  friend class CScriptContext;
+  // The slot of this frame's variable of that name, or -1.
+  int32_t FindSlot(int32_t name) const;
+  void ReleaseVariables();
+
   const CMetaClass* class_ = nullptr;
   const CMetaFunction* function_ = nullptr;
   IScriptObject* object_ = nullptr;  // no reference taken
   CScriptContext* context_;
-  VariableMap variables_;
+  int32_t firstSlot_;
 };
 
 // The spellings the blocks, functions and loops use.

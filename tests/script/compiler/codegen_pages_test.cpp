@@ -111,13 +111,21 @@ TEST(CodegenPages, Functions) {
   ExpectOutputs(std::begin(cases), std::end(cases));
 }
 
+// Pages that open with a class C whose "delete" shows its tag and what o reads, in
+// two statements; each case is a name, the rest of the page and its output.
+using TaggedCase = std::string[3];
+template <size_t N>
+void ExpectTaggedOutputs(const TaggedCase (&cases)[N]) {
+  const std::string opening =
+      "@{ class C public var tag; public function new(var t) tag = t; end"
+      " public function delete() echo(\"[\", tag, typeof(o)); echo(\"]\"); end end var o = 1; ";
+  for (const TaggedCase& c : cases) EXPECT_EQ(Output(opening + c[1]), c[2]) << c[0];
+}
+
 // Flows leave through loops, try, using and blocks to the statement that takes them, and
 // "delete" methods that run on the way run whole.
 TEST(CodegenPages, FlowsLeaveThroughBlocks) {
-  const char* const kClass =
-      "@{ class C public var tag; public function new(var t) tag = t; end"
-      " public function delete() echo(\"[\", tag); echo(\"]\"); end end ";
-  const std::string cases[][3] = {
+  const TaggedCase cases[] = {
       {"return from a loop in a function",
        "function f() var i; for (i = 0; i < 9; i++) if (i == 2) return i; end end return 9; end echo(f()); }", "2"},
       {"return from each",
@@ -126,9 +134,9 @@ TEST(CodegenPages, FlowsLeaveThroughBlocks) {
       {"return passes a try", "function f() try return 1; catch (var e) echo(\"no\"); end return 2; end echo(f()); }",
        "1"},
       {"a local's delete runs whole as its function returns",
-       "function f() var o = new(\"C\", \"L\"); return 1; end echo(f()); }", "[L]1"},
+       "function f() var k = new(\"C\", \"L\"); return 1; end echo(f()); }", "[Lint]1"},
       {"using deletes, then the return goes on",
-       "function f() using (new(\"C\", \"U\")) return 5; end return 0; end echo(f()); }", "[U][U]5"},
+       "function f() using (new(\"C\", \"U\")) return 5; end return 0; end echo(f()); }", "[Uint][Uint]5"},
       {"break passes a try", "var i; for (i = 0; i < 5; i++) try if (i == 2) break; end echo(i); catch echo(\"x\"); end"
        " end }", "01"},
       {"continue passes a try", "var i; for (i = 0; i < 3; i++) try if (i == 1) continue; end echo(i); catch end end }",
@@ -138,10 +146,28 @@ TEST(CodegenPages, FlowsLeaveThroughBlocks) {
       {"throw leaves a loop for the try around it",
        "var i; try for (i = 0; i < 5; i++) if (i == 1) throw \"out\" + i; end end catch (var e) echo(e); end }",
        "out1"},
-      {"throw passes using", "try using (new(\"C\", \"T\")) throw \"u\"; end catch (var e) echo(e); end }", "[T][T]u"},
+      {"throw passes using", "try using (new(\"C\", \"T\")) throw \"u\"; end catch (var e) echo(e); end }", "[Tint][Tint]u"},
       {"break ends only the inner loop", "while (1) while (1) break; end echo(\"w\"); break; end echo(\".\"); }", "w."},
   };
-  for (const auto& c : cases) EXPECT_EQ(Output(kClass + c[1]), c[2]) << c[0];
+  ExpectTaggedOutputs(cases);
+}
+
+// Releasing a variable may run a "delete" method, so when values die is visible.
+TEST(CodegenPages, VariablesDieInNameOrder) {
+  const TaggedCase cases[] = {
+      {"a frame's objects die greatest name first",
+       "function f() var b = new(\"C\", \"b\"); var a = new(\"C\", \"a\"); var s = \"s\";"
+       " var c = new(\"C\", \"c\"); var z = 3; end f(); }",
+       "[cint][bint][aint]"},
+      {"a block's objects die with the block",
+       "if (1) var q2 = new(\"C\", \"q2\"); var q1 = new(\"C\", \"q1\"); end echo(\"|\"); }",
+       "[q2int][q1int]|"},
+      {"a variable reads as nothing while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
+       "[odummy]5"},
+      {"a replaced local dies at once", "function g() var o = new(\"C\", \"g\"); o = 2; echo(\";\"); end g(); }",
+       "[gdummy];"},
+  };
+  ExpectTaggedOutputs(cases);
 }
 
 TEST(CodegenPages, Classes) {

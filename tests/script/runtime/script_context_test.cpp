@@ -264,6 +264,28 @@ TEST(ScriptContext, FrameVariablesReplaceAndRefuseUnknownNames) {
   EXPECT_EQ(text.get()->Release(), 1);
 }
 
+TEST(ScriptContext, AFrameBelowTheInnermostTakesVariablesOfItsOwn) {
+  CScriptContext context;
+  auto outer = std::make_unique<ScriptFrame>(context);
+  DeclareVar(*outer, "x", VmInt(1));
+  {
+    ScriptFrame inner(context);
+    DeclareVar(inner, "x", VmInt(2));
+    DeclareVar(*outer, "y", VmInt(3));
+    DeclareVar(*outer, "x", VmInt(4));
+    EXPECT_EQ(inner.FindVar("x")->i, 2);
+    EXPECT_EQ(inner.FindVar("y"), nullptr);
+    EXPECT_EQ(outer->FindVar("x")->i, 4);
+    EXPECT_EQ(SetFrameVar(inner, "x", VmInt(5)), 1);
+    EXPECT_EQ(outer->FindVar("y")->i, 3);
+    EXPECT_EQ(inner.FindVar("x")->i, 5);
+  }
+  EXPECT_EQ(outer->FindVar("x")->i, 4);
+  EXPECT_EQ(outer->FindVar("y")->i, 3);
+  outer.reset();
+  EXPECT_EQ(context.Variables().GetCount(), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,66 @@
+// The variables of every frame of a run in one array, innermost frame last. A name
+// resolves innermost first by one backward scan that compares name numbers (see
+// CMetaModule::NameId), and a frame's variables are the slots from its first one on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/vm_data.h"
+
+// Taking and giving back the one reference a stored object or string value holds.
+inline void HoldValue(const _vm_data& v) {
+  if (v.type == VT_OBJECT) {
+    if (v.o) v.o->AddRef();
+  } else if (v.type == VT_STRING && v.s) {
+    v.s->AddRef();
+  }
+}
+inline void DropValue(const _vm_data& v) {
+  if (v.type == VT_OBJECT) {
+    if (v.o) v.o->Release();
+  } else if (v.type == VT_STRING && v.s) {
+    v.s->Release();
+  }
+}
+inline bool HoldsReference(const _vm_data& v) { return (v.type == VT_OBJECT || v.type == VT_STRING) && v.raw; }
+
+class VariableStack {
+ public:
+  // A plain record: the stack takes and gives back the value's reference itself,
+  // so cutting frames off needs no destructor per slot.
+  struct Slot {
+    int32_t name;
+    _vm_data value;
+  };
+
+  VariableStack() { slots_.reserve(64); }
+  VariableStack(const VariableStack&) = delete;
+  VariableStack& operator=(const VariableStack&) = delete;
+  // Frames are gone by the end of a run; what a test leaves is given back here.
+  ~VariableStack();
+
+  int32_t GetCount() const { return static_cast<int32_t>(slots_.size()); }
+  // The slot of the innermost variable of that name at or above first, or -1.
+  int32_t Find(int32_t name, int32_t first = 0) const {
+    for (int32_t i = GetCount() - 1; i >= first; --i) {
+      if (slots_[i].name == name) return i;
+    }
+    return -1;
+  }
+  const _vm_data& ValueAt(int32_t i) const { return slots_[i].value; }
+  int32_t NameAt(int32_t i) const { return slots_[i].name; }
+
+  // As VmDataImpl::Assign: the slot reads none while its old value is released,
+  // which may run script code that grows the stack.
+  void Store(int32_t i, const _vm_data& value);
+  // A new variable at position i; later slots move up by one.
+  void Insert(int32_t i, int32_t name, const _vm_data& value);
+  // Drops the slots from first on without giving back their references.
+  void Truncate(int32_t first) { slots_.resize(first); }
+  // Moves the slots from first on into taken, which then holds their references.
+  void CutFrom(int32_t first, std::vector<Slot>& taken);
+
+ private:
+  std::vector<Slot> slots_;
+};
