@@ -1,6 +1,9 @@
 // Calls of methods, module functions and natives.
 #include "script/runtime/meta_expr_call.h"
 
+#include <algorithm>
+#include <new>
+
 #include "common/script_exception.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
@@ -8,8 +11,23 @@
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
 
+ArgumentArray::~ArgumentArray() {
+  for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
+  if (data_ != inline_) delete[] data_;
+}
+
+void ArgumentArray::Grow(int32_t need) {
+  const int32_t capacity = GrownCapacity(need);
+  auto* fresh = new (std::nothrow) _vm_data[capacity];
+  if (!fresh) ThrowError("内存溢出");
+  std::copy(data_, data_ + count_, fresh);
+  if (data_ != inline_) delete[] data_;
+  data_ = fresh;
+  capacity_ = capacity;
+}
+
 void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
-  for (const CMetaExpr* argument : arguments_) values.Append(ExecuteOrNull(argument, context));
+  for (const CMetaExpr* argument : arguments_) values.Adopt(ExecuteOrNull(argument, context));
 }
 
 VmDataImpl CMetaExprObjectCall::Execute(CScriptContext& context) const {
@@ -30,7 +48,9 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
 }
 
 VmDataImpl CMetaExprModuleCall::Execute(CScriptContext& context) const {
-  const CMetaFunction* function = FindModuleFunction(context, context.NameAt(GetName()).c_str());
+  const CMetaModule* module = context.GetModule();
+  const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
+  if (!function) function = FindModuleFunction(context, context.NameAt(GetName()).c_str());
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());

@@ -5,22 +5,48 @@
 
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/variable_stack.h"
 
 // The evaluated arguments of one call: 16 records inside, one reference per
-// object or string, released when the call is over.
+// object or string, released when the call is over (the last one first, as an
+// array of values dies). The records are plain, so a call with few arguments
+// initialises and releases only those.
 class ArgumentArray {
  public:
+  static constexpr int32_t kInlineSlots = 16;
+
   ArgumentArray() = default;
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
+  ~ArgumentArray();
 
-  void Append(const _vm_data& value) { values_.Append(VmDataImpl(value)); }
-  int32_t GetCount() const { return values_.GetCount(); }
+  void Append(const _vm_data& value) {
+    Reserve(count_ + 1);
+    HoldValue(value);
+    data_[count_++] = value;
+  }
+  // Takes over the value's reference.
+  void Adopt(VmDataImpl value) {
+    Reserve(count_ + 1);
+    data_[count_++] = MakeVm(value.type, value.raw);
+    value.type = VT_NONE;
+    value.raw = 0;
+  }
+  int32_t GetCount() const { return count_; }
   // Null when there are no arguments, as callees expect.
-  _vm_data* GetData() { return values_.GetCount() ? values_.begin() : nullptr; }
+  _vm_data* GetData() { return count_ ? data_ : nullptr; }
 
  private:
-  InlineList<VmDataImpl> values_;
+  // Grows as the node lists do; throws "内存溢出" when memory runs out.
+  void Reserve(int32_t need) {
+    if (need > capacity_) Grow(need);
+  }
+  void Grow(int32_t need);
+
+  _vm_data* data_ = inline_;
+  int32_t count_ = 0;
+  int32_t capacity_ = kInlineSlots;
+  _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 
 // The argument list that every call node keeps; absent entries give null.

@@ -45,6 +45,25 @@ const CMetaFunction* CMetaModule::FindFunction(const char* name) const {
   return found == functions_.end() ? nullptr : found->second.get();
 }
 
+const CMetaFunction* CMetaModule::FindFunctionByName(int32_t name) const {
+  // An empty name that the table lacks has no number of its own.
+  if (name < 0) return FindFunction("");
+  if (!functionsIndexed_.load(std::memory_order_acquire)) IndexFunctions();
+  return name < static_cast<int32_t>(functionsByName_.size()) ? functionsByName_[name] : nullptr;
+}
+
+void CMetaModule::IndexFunctions() const {
+  std::lock_guard<std::mutex> hold(indexLock_);
+  if (functionsIndexed_.load(std::memory_order_relaxed)) return;
+  functionsByName_.assign(nameIds_.size(), nullptr);
+  for (const auto& [key, function] : functions_) {
+    // A key the table lacks is a name no node can give.
+    const int32_t name = FindNameId(key.c_str());
+    if (name >= 0) functionsByName_[name] = function.get();
+  }
+  functionsIndexed_.store(true, std::memory_order_release);
+}
+
 void CMetaModule::Unserialize(mo_stream& stream) {
   magic = stream.ReadInt();
   if (magic != kMagic) ThrowError("unserial module failed");

@@ -1,8 +1,10 @@
 // The root of a compiled page, and the counted object through which hosts hold it.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -62,9 +64,14 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   // Null when the module has no class or function of that exact name.
   const CMetaClass* FindClass(const char* name) const;
   const CMetaFunction* FindFunction(const char* name) const;
+  // The same for the text of a name number (NameId), without comparing texts.
+  const CMetaFunction* FindFunctionByName(int32_t name) const;
   // Entering a node under a name already held replaces the earlier node.
   ClassMap& Classes() { return classes_; }
-  FunctionMap& Functions() { return functions_; }
+  FunctionMap& Functions() {
+    functionsIndexed_.store(false);
+    return functions_;
+  }
   const ClassMap& Classes() const { return classes_; }
   const FunctionMap& Functions() const { return functions_; }
 
@@ -84,4 +91,10 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   std::unique_ptr<CMetaFrame> mainFrame_;
   ClassMap classes_;
   FunctionMap functions_;
+  // The functions by name number, built by the first run that calls one; runs on
+  // other threads wait for it. Changing the function map marks it stale.
+  void IndexFunctions() const;
+  mutable std::mutex indexLock_;
+  mutable std::atomic<bool> functionsIndexed_{false};
+  mutable std::vector<const CMetaFunction*> functionsByName_;
 };
