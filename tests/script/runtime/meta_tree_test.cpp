@@ -69,6 +69,26 @@ TEST(MetaModule, LooksUpClassesAndFunctionsByExactName) {
   EXPECT_EQ(b.module()->Functions().size(), 1u);
 }
 
+TEST(MetaModule, NamesNumberEachTextOnceAndFindFunctionsByNumber) {
+  TreeBuilder b;
+  CMetaModule* module = b.module();
+  module->AppendString("f");
+  module->AppendString("");
+  module->AppendString("f");
+  module->AppendString(sstring());
+  EXPECT_EQ(module->NameId(2), module->NameId(0));
+  EXPECT_EQ(module->NameId(3), module->NameId(1));
+  EXPECT_EQ(module->NameId(-1), module->NameId(1));  // outside the table: the empty name
+  EXPECT_EQ(module->FindNameId("f"), module->NameId(0));
+  EXPECT_EQ(module->FindNameId("g"), CMetaModule::kNoName);
+  CMetaFunction* f = b.Function("f", {}, {});
+  EXPECT_EQ(module->FindFunctionByName(module->NameId(2)), f);
+  EXPECT_EQ(module->FindFunctionByName(module->NameId(1)), nullptr);
+  // Replacing the function after a look-up is seen by the next one.
+  CMetaFunction* again = b.Function("f", {}, {});
+  EXPECT_EQ(module->FindFunctionByName(module->NameId(0)), again);
+}
+
 TEST(MetaClass, PublicAndPrivateMethodsAreFoundApart) {
   CMetaClass order;
   order.PublicMethods()[sstring("save")] = std::make_unique<CMetaFunction>();
