@@ -1,6 +1,7 @@
 // Counted string objects.
 #include "common/script_string_impl.h"
 
+#include <climits>
 #include <cstring>
 #include <new>
 
@@ -27,6 +28,8 @@ void IScriptStringImpl::Assign(const char* text) {
   char* copy = nullptr;
   if (wanted) {
     size_t n = std::strlen(text);
+    // Every length is read back as an int32.
+    if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
     copy = new (std::nothrow) char[n + 1];
     if (copy) std::memcpy(copy, text, n + 1);
   }

@@ -21,6 +21,8 @@ bool IsEmptyText(const char* t) { return !t || !*t; }
 
 // A new string object of exactly n bytes (count 0); the caller fills it.
 IScriptString* NewBuffer(size_t n, char** data) {
+  // Lengths are int32: a longer one cut to 32 bits would allocate too little.
+  if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
   IScriptString* s = sstring::NewStringObject();
   *data = s->Alloc(static_cast<int32_t>(n));
   if (!*data) {

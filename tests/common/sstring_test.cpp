@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/sstring.h"
+#include "tests/common/repeated_text.h"
+#include "tests/common/thrown_text.h"
 
 namespace {
 
@@ -117,6 +119,18 @@ TEST(Sstring, ConcatAndAppend) {
   EXPECT_EQ(s.get(), before);
   s.AppendString(sstring("yz"));
   EXPECT_STREQ(s.c_str(), "xyz");
+}
+
+// Lengths are int32 counts: a longer result must be refused, never allocated at
+// its length cut to 32 bits and then filled past the end (the 4 GiB case).
+TEST(Sstring, TextsBeyondAnInt32LengthAreRefused) {
+  RepeatedText beyond4GiB((size_t(1) << 32) + 16);
+  RepeatedText beyond2GiB(size_t(INT32_MAX) + 1);
+  ASSERT_NE(beyond4GiB.c_str(), nullptr);
+  ASSERT_NE(beyond2GiB.c_str(), nullptr);
+  EXPECT_EQ(ThrownText([&] { sstring::ConcatText(beyond4GiB.c_str(), "y"); }), "out of memory");
+  EXPECT_EQ(ThrownText([&] { sstring::ConcatText("y", beyond2GiB.c_str()); }), "out of memory");
+  EXPECT_EQ(ThrownText([&] { sstring copy(beyond2GiB.c_str()); }), "out of memory");
 }
 
 // Formats through FormatV without the compiler's format checks.
