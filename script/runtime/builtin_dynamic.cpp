@@ -25,7 +25,7 @@ _vm_data* CallWhole(IScriptObject* object, _vm_data* result, const char* name, i
   sobject<_UserObject> whole(instance->NewView(0));
   _vm_data out = VmNull();
   // Held before the view goes, since the method may have given back the view itself.
-  VmDataImpl value(*whole->Call(&out, name, argc, argv));
+  NodeValue value(*whole->Call(&out, name, argc, argv));
   whole.Reset();
   return HandOut(std::move(value), result);
 }
@@ -60,7 +60,7 @@ _vm_data* NativeCall(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* a
   IScriptObject* object = TargetObject(argc, argv);
   sstring name = ToString(argv[1]);
   if (argc < 3) return object->Call(result, name.c_str(), 0, nullptr);
-  VmDataImpl value;
+  NodeValue value;
   {
     ArgumentArray arguments;
     GatherElements(argv[2], arguments);

@@ -4,9 +4,9 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
-VmDataImpl CMetaElse::Execute(CScriptContext& context) const { return ExecuteOrNull(block_.get(), context); }
+NodeValue CMetaElse::Execute(CScriptContext& context) const { return ExecuteOrNull(block_.get(), context); }
 
-VmDataImpl CMetaIf::Execute(CScriptContext& context) const {
+NodeValue CMetaIf::Execute(CScriptContext& context) const {
   bool taken = IsTrue(ExecuteOrNull(condition_.get(), context));
   if (taken) {
     ExecuteOrNull(then_.get(), context);
@@ -16,11 +16,11 @@ VmDataImpl CMetaIf::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-VmDataImpl CMetaSelect::Execute(CScriptContext& context) const {
-  VmDataImpl subject = ExecuteOrNull(subject_.get(), context);
+NodeValue CMetaSelect::Execute(CScriptContext& context) const {
+  NodeValue subject = ExecuteOrNull(subject_.get(), context);
   for (const CMetaCase* entry : cases_) {
     if (!entry) continue;
-    VmDataImpl value = ExecuteOrNull(entry->GetValue(), context);
+    NodeValue value = ExecuteOrNull(entry->GetValue(), context);
     if (IsTrue(EvaluateOperator(subject, value, OP_EQ))) return ExecuteOrNull(entry->GetBlock(), context);
   }
   return ExecuteOrNull(else_.get(), context);

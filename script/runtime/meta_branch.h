@@ -13,7 +13,7 @@ class CMetaElse final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Gives the block's value.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaFrame* GetBlock() const { return block_.get(); }
   void SetBlock(std::unique_ptr<CMetaFrame> block) { block_ = std::move(block); }
@@ -27,7 +27,7 @@ class CMetaIf final : public CMetaObject {
   int32_t GetMetaType() const override { return MT_IF; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCondition() const { return condition_.get(); }
   void SetCondition(std::unique_ptr<CMetaExpr> condition) { condition_ = std::move(condition); }
@@ -49,7 +49,7 @@ class CMetaCase final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Cases run through their select.
-  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+  NodeValue Execute(CScriptContext&) const override { return NullValue(); }
 
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
@@ -68,7 +68,7 @@ class CMetaSelect final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Gives the value of the block that ran.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetSubject() const { return subject_.get(); }
   void SetSubject(std::unique_ptr<CMetaExpr> subject) { subject_ = std::move(subject); }

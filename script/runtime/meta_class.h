@@ -19,7 +19,7 @@ class CMetaClass final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Classes run through their instances.
-  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+  NodeValue Execute(CScriptContext&) const override { return NullValue(); }
 
   // This class alone; walking the class levels is the instance's business.
   const CMetaFunction* FindPublicMethod(const sstring& name) const { return Find(publicMethods_, name.c_str()); }

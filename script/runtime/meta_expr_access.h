@@ -10,7 +10,7 @@ class CMetaExprGetProp final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_GET_PROP; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetObject() const { return object_.get(); }
   void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
@@ -29,7 +29,7 @@ class CMetaExprSetProp final : public CMetaExpr {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Gives null.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetObject() const { return object_.get(); }
   void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
@@ -49,7 +49,7 @@ class CMetaExprArrayGet final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_ARRAY_GET; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCollection() const { return collection_.get(); }
   void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }
@@ -67,7 +67,7 @@ class CMetaExprArraySet final : public CMetaExpr {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Gives null.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCollection() const { return collection_.get(); }
   void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }

@@ -30,13 +30,13 @@ void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, Argument
   for (const CMetaExpr* argument : arguments_) values.Adopt(ExecuteOrNull(argument, context));
 }
 
-VmDataImpl CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  VmDataImpl target = ExecuteOrNull(target_.get(), context);
+NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  NodeValue target = ExecuteOrNull(target_.get(), context);
   if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
-  return VmDataImpl(
+  return NodeValue(
       *target.o->Call(&out, context.NameAt(GetName()).c_str(), arguments.GetCount(), arguments.GetData()));
 }
 
@@ -47,7 +47,7 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function;
 }
 
-VmDataImpl CMetaExprModuleCall::Execute(CScriptContext& context) const {
+NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
   const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
   if (!function) function = FindModuleFunction(context, context.NameAt(GetName()).c_str());
@@ -56,7 +56,7 @@ VmDataImpl CMetaExprModuleCall::Execute(CScriptContext& context) const {
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());
 }
 
-VmDataImpl CMetaExprCall::Execute(CScriptContext& context) const {
+NodeValue CMetaExprCall::Execute(CScriptContext& context) const {
   NativeFunction function = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
   if (!registry || !registry->FindNative(context.NameAt(GetName()).c_str(), &function) || !function) {
@@ -65,7 +65,7 @@ VmDataImpl CMetaExprCall::Execute(CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
-  return VmDataImpl(*function(&out, &context, arguments.GetCount(), arguments.GetData()));
+  return NodeValue(*function(&out, &context, arguments.GetCount(), arguments.GetData()));
 }
 
 void CMetaExprWithArguments::ReadNameAndArguments(mo_stream& stream) {

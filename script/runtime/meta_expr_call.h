@@ -26,11 +26,9 @@ class ArgumentArray {
     data_[count_++] = value;
   }
   // Takes over the value's reference.
-  void Adopt(VmDataImpl value) {
+  void Adopt(NodeValue value) {
     Reserve(count_ + 1);
-    data_[count_++] = MakeVm(value.type, value.raw);
-    value.type = VT_NONE;
-    value.raw = 0;
+    data_[count_++] = value.Detach();
   }
   int32_t GetCount() const { return count_; }
   // Null when there are no arguments, as callees expect.
@@ -75,7 +73,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   int32_t GetMetaType() const override { return MT_EXPR_OBJECT_CALL; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
@@ -91,7 +89,7 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // A function the module lacks is an error, as for "__modulecall".
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 // A registered native function; the name is the native's.
@@ -101,7 +99,7 @@ class CMetaExprCall final : public CMetaExprWithArguments {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // An unregistered name gives null without evaluating the arguments.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 class CMetaFunction;

@@ -23,55 +23,55 @@ int8_t ToChar(const _vm_data& v) {
   }
 }
 
-VmDataImpl StringValue(const _vm_data& v) {
+NodeValue StringValue(const _vm_data& v) {
   sstring text = ToString(v);
   // Every string a cast makes is an object of its own, also when empty.
   if (!text.get()) text.AssignPointer(sstring::NewStringObject());
-  return VmDataImpl(VmString(text.get()));
+  return NodeValue(VmString(text.get()));
 }
 
 }  // namespace
 
-VmDataImpl CastValue(const VmDataImpl& value, int32_t targetType) {
+NodeValue CastValue(const NodeValue& value, int32_t targetType) {
   if (value.type == targetType) return value;
   switch (targetType) {
-    case VT_CHAR: return VmDataImpl(VmChar(ToChar(value)));
-    case VT_BOOL: return VmDataImpl(VmBool(IsTrue(value)));
-    case VT_INT: return VmDataImpl(VmInt(ToInt(value)));
-    case VT_LONG: return VmDataImpl(VmLong(ToLong(value)));
-    case VT_DOUBLE: return VmDataImpl(VmDouble(ToDouble(value)));
+    case VT_CHAR: return NodeValue(VmChar(ToChar(value)));
+    case VT_BOOL: return NodeValue(VmBool(IsTrue(value)));
+    case VT_INT: return NodeValue(VmInt(ToInt(value)));
+    case VT_LONG: return NodeValue(VmLong(ToLong(value)));
+    case VT_DOUBLE: return NodeValue(VmDouble(ToDouble(value)));
     case VT_OBJECT: return NullValue();
     case VT_STRING: return StringValue(value);
-    default: return VmDataImpl(targetType, 0);
+    default: return NodeValue(MakeVm(targetType, 0));
   }
 }
 
-VmDataImpl CMetaExprBinary::Apply(CScriptContext& context) const {
-  VmDataImpl left = ExecuteOrNull(left_.get(), context);
-  VmDataImpl right = ExecuteOrNull(right_.get(), context);
+NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
+  NodeValue left = ExecuteOrNull(left_.get(), context);
+  NodeValue right = ExecuteOrNull(right_.get(), context);
   return EvaluateOperator(left, right, operator_);
 }
 
-VmDataImpl CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }
+NodeValue CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }
 
-VmDataImpl CMetaExprCompute::Execute(CScriptContext& context) const {
+NodeValue CMetaExprCompute::Execute(CScriptContext& context) const {
   if (operator_ == OP_AND) {
-    if (!IsTrue(ExecuteOrNull(left_.get(), context))) return VmDataImpl(VmBool(false));
+    if (!IsTrue(ExecuteOrNull(left_.get(), context))) return NodeValue(VmBool(false));
     return ExecuteOrNull(right_.get(), context);
   }
   if (operator_ == OP_OR) {
-    if (IsTrue(ExecuteOrNull(left_.get(), context))) return VmDataImpl(VmBool(true));
+    if (IsTrue(ExecuteOrNull(left_.get(), context))) return NodeValue(VmBool(true));
     return ExecuteOrNull(right_.get(), context);
   }
   return Apply(context);
 }
 
-VmDataImpl CMetaExprQuestion::Execute(CScriptContext& context) const {
+NodeValue CMetaExprQuestion::Execute(CScriptContext& context) const {
   if (IsTrue(ExecuteOrNull(condition_.get(), context))) return ExecuteOrNull(whenTrue_.get(), context);
   return ExecuteOrNull(whenFalse_.get(), context);
 }
 
-VmDataImpl CMetaExprCast::Execute(CScriptContext& context) const {
+NodeValue CMetaExprCast::Execute(CScriptContext& context) const {
   return CastValue(ExecuteOrNull(value_.get(), context), targetType_);
 }
 

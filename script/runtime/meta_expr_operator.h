@@ -21,7 +21,7 @@ class CMetaExprBinary : public CMetaExpr {
 
  protected:
   // Left (null when absent), then right, through the operator.
-  VmDataImpl Apply(CScriptContext& context) const;
+  NodeValue Apply(CScriptContext& context) const;
 
   int32_t operator_ = 0;
   std::unique_ptr<CMetaExpr> left_;
@@ -33,7 +33,7 @@ class CMetaExprCompare final : public CMetaExprBinary {
   int32_t GetMetaType() const override { return MT_EXPR_COMPARE; }
   // Both operands are needed.
   void Unserialize(mo_stream& stream) override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 // A unary operator has no left operand.
@@ -41,7 +41,7 @@ class CMetaExprCompute final : public CMetaExprBinary {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_COMPUTE; }
   // "&&" gives false or the right value itself; "||" gives true or the right value.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 class CMetaExprQuestion final : public CMetaExpr {
@@ -50,7 +50,7 @@ class CMetaExprQuestion final : public CMetaExpr {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Only the chosen value is evaluated.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCondition() const { return condition_.get(); }
   void SetCondition(std::unique_ptr<CMetaExpr> condition) { condition_ = std::move(condition); }
@@ -71,7 +71,7 @@ class CMetaExprCast final : public CMetaExpr {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // A value already of the target type is given back unchanged.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   // A value type code.
   int32_t GetTargetType() const { return targetType_; }
@@ -85,4 +85,4 @@ class CMetaExprCast final : public CMetaExpr {
 };
 
 // The conversion a cast node makes, by target type code.
-VmDataImpl CastValue(const VmDataImpl& value, int32_t targetType);
+NodeValue CastValue(const NodeValue& value, int32_t targetType);

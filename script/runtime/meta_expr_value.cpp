@@ -15,24 +15,24 @@ IScriptObject* MethodObject(CScriptContext& context) {
   return frame ? frame->GetObject() : nullptr;
 }
 
-VmDataImpl This(CScriptContext& context) {
+NodeValue This(CScriptContext& context) {
   IScriptObject* object = MethodObject(context);
   _UserObject* instance = AsUserObject(object);
-  if (instance && instance->GetLevel() != 0) return VmDataImpl(VmObject(instance->NewView(0)));
-  return VmDataImpl(VmObject(object));
+  if (instance && instance->GetLevel() != 0) return NodeValue(VmObject(instance->NewView(0)));
+  return NodeValue(VmObject(object));
 }
 
-VmDataImpl Super(CScriptContext& context) {
+NodeValue Super(CScriptContext& context) {
   _UserObject* instance = AsUserObject(MethodObject(context));
   if (!instance) ThrowError("internal error(super)");
-  return VmDataImpl(VmObject(instance->NewView(instance->GetLevel() + 1)));
+  return NodeValue(VmObject(instance->NewView(instance->GetLevel() + 1)));
 }
 
 }  // namespace
 
-VmDataImpl CMetaExprHalt::Execute(CScriptContext& context) const { context.Halt(); }
+NodeValue CMetaExprHalt::Execute(CScriptContext& context) const { context.Halt(); }
 
-VmDataImpl CMetaExprLiteral::Execute(CScriptContext& context) const {
+NodeValue CMetaExprLiteral::Execute(CScriptContext& context) const {
   switch (value_.type) {
     case VT_OBJECT:
       // The payload is a marker, never a pointer.
@@ -43,26 +43,26 @@ VmDataImpl CMetaExprLiteral::Execute(CScriptContext& context) const {
       // Text constants are string nodes; a string record here holds no text.
       return NullValue();
     default:
-      return VmDataImpl(value_);
+      return NodeValue(value_);
   }
 }
 
-VmDataImpl CMetaExprString::Execute(CScriptContext& context) const {
-  return VmDataImpl(VmString(context.NameAt(name_).get()));
+NodeValue CMetaExprString::Execute(CScriptContext& context) const {
+  return NodeValue(VmString(context.NameAt(name_).get()));
 }
 
-VmDataImpl CMetaExprLocalVar::Execute(CScriptContext& context) const {
+NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const {
   const VariableStack& variables = context.Variables();
   const int32_t slot = variables.Find(context.NameId(name_));
-  if (slot >= 0) return VmDataImpl(variables.ValueAt(slot));
+  if (slot >= 0) return NodeValue(variables.ValueAt(slot));
   IScriptObject* object = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
-  if (registry && registry->FindObject(context.NameAt(name_).c_str(), &object)) return VmDataImpl(VmObject(object));
+  if (registry && registry->FindObject(context.NameAt(name_).c_str(), &object)) return NodeValue(VmObject(object));
   return NullValue();
 }
 
-VmDataImpl CMetaExprAssignLocal::Execute(CScriptContext& context) const {
-  VmDataImpl value = ExecuteOrNull(value_.get(), context);
+NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
+  NodeValue value = ExecuteOrNull(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
   VariableStack& variables = context.Variables();
   const int32_t slot = variables.Find(context.NameId(name_));

@@ -10,7 +10,7 @@
 class CMetaExprHalt final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_HALT; }
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 // A constant record that never carries a reference. Type 6 is no pointer:
@@ -24,7 +24,7 @@ class CMetaExprLiteral final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_LITERAL; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   // All 16 bytes as given, so a compiled image keeps its bytes.
   const _vm_data& GetValue() const { return value_; }
@@ -40,7 +40,7 @@ class CMetaExprString final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_STRING; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
@@ -55,7 +55,7 @@ class CMetaExprLocalVar final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_LOCAL_VAR; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
@@ -70,7 +70,7 @@ class CMetaExprAssignLocal final : public CMetaExpr {
   int32_t GetMetaType() const override { return MT_EXPR_ASSIGN_LOCAL; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }

@@ -6,13 +6,13 @@
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
-VmDataImpl CMetaFrame::Execute(CScriptContext& context) const { return Run(context, nullptr); }
+NodeValue CMetaFrame::Execute(CScriptContext& context) const { return Run(context, nullptr); }
 
-VmDataImpl CMetaFrame::Invoke(CScriptContext& context, VmDataImpl value) const {
+NodeValue CMetaFrame::Invoke(CScriptContext& context, NodeValue value) const {
   return Run(context, &value);
 }
 
-VmDataImpl CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
+NodeValue CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
   if (!declares_ && context.InnermostFrame()) {
     RunStatements(context, nullptr, nullptr);
     return NullValue();
@@ -43,7 +43,7 @@ void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, cons
     // Declared before the initialiser runs, so the initialiser sees the new null variable.
     frame->DeclareVar(name, VmNull());
     if (const CMetaExpr* initializer = declaration->GetInitializer()) {
-      VmDataImpl value = initializer->Execute(context);
+      NodeValue value = initializer->Execute(context);
       frame->SetFrameVar(name, value);
     }
   }

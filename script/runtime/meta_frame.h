@@ -15,9 +15,9 @@ class CMetaFrame final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Declarations create their variable before the initialiser runs; gives null.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
   // As Execute, with the first declaration bound to value instead of run (a catch block).
-  VmDataImpl Invoke(CScriptContext& context, VmDataImpl value) const;
+  NodeValue Invoke(CScriptContext& context, NodeValue value) const;
 
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
@@ -25,7 +25,7 @@ class CMetaFrame final : public CMetaObject {
 
  private:
   void Append(CMetaObject* statement);
-  VmDataImpl Run(CScriptContext& context, const _vm_data* bound) const;
+  NodeValue Run(CScriptContext& context, const _vm_data* bound) const;
   void RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const;
 
   OwnedNodeList<CMetaObject> statements_;

@@ -15,7 +15,7 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
   for (int32_t i = 0; i < count; ++i) {
     const CMetaVar* parameter = parameters[i];
     if (!parameter) continue;
-    VmDataImpl value(VmNull());
+    NodeValue value(VmNull());
     if (i < argc) {
       value = argv[i];
     } else if (const CMetaExpr* initializer = parameter->GetInitializer()) {
@@ -27,13 +27,13 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
 
 }  // namespace
 
-VmDataImpl CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
   CScriptContext::FlowPause paused(context);
   ScriptFrame frame(context);
   frame.SetMethodContext(metaClass, function, object);
   DeclareParameters(frame, context, parameters_, argc, argv);
-  VmDataImpl result(VmNull());
+  NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   try {

@@ -17,10 +17,10 @@ class CMetaFunction final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Functions run through Invoke only.
-  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+  NodeValue Execute(CScriptContext&) const override { return NullValue(); }
   // Runs the body in a frame of its own with object, class and function as its method
   // context; gives the returned value or null. Missing arguments take their defaults.
-  VmDataImpl Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+  NodeValue Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                     const CMetaFunction* function, int32_t argc, const _vm_data* argv) const;
 
   int32_t GetName() const { return name_; }

@@ -10,15 +10,15 @@
 
 namespace {
 
-VmDataImpl TextValue(const char* text) {
+NodeValue TextValue(const char* text) {
   sstring held;
   held.AssignPointer(sstring::NewStringObject());
   held.get()->Assign(text);
-  return VmDataImpl(VmString(held.get()));
+  return NodeValue(VmString(held.get()));
 }
 
 // Runs the guarded block; gives what the catch block receives, or nothing.
-bool RunGuarded(const CMetaFrame* block, CScriptContext& context, VmDataImpl& caught) {
+bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& caught) {
   try {
     ExecuteOrNull(block, context);
     if (context.PendingFlow() != CF_THROW) return false;
@@ -43,24 +43,24 @@ bool RunGuarded(const CMetaFrame* block, CScriptContext& context, VmDataImpl& ca
 }
 
 // "delete" of an object value; null for anything else.
-VmDataImpl Finish(const VmDataImpl& value) {
+NodeValue Finish(const NodeValue& value) {
   if (value.type != VT_OBJECT || !value.o) return NullValue();
   _vm_data out = VmNull();
-  return VmDataImpl(*value.o->Call(&out, "delete", 0, nullptr));
+  return NodeValue(*value.o->Call(&out, "delete", 0, nullptr));
 }
 
 }  // namespace
 
-VmDataImpl CMetaTry::Execute(CScriptContext& context) const {
-  VmDataImpl caught(VmNull());
+NodeValue CMetaTry::Execute(CScriptContext& context) const {
+  NodeValue caught(VmNull());
   if (!RunGuarded(block_.get(), context, caught)) return NullValue();
   // Outside the handlers, so errors of the catch block are not caught here.
   if (catchBlock_) catchBlock_->Invoke(context, std::move(caught));
   return NullValue();
 }
 
-VmDataImpl CMetaUsing::Execute(CScriptContext& context) const {
-  VmDataImpl value = ExecuteOrNull(expression_.get(), context);
+NodeValue CMetaUsing::Execute(CScriptContext& context) const {
+  NodeValue value = ExecuteOrNull(expression_.get(), context);
   try {
     ExecuteOrNull(block_.get(), context);
   } catch (const CControlFlow&) {
@@ -81,7 +81,7 @@ VmDataImpl CMetaUsing::Execute(CScriptContext& context) const {
   }
   if (const int32_t kind = context.PendingFlow()) {
     // Held aside while "delete" runs; should it fail, its error wins and the flow is dropped.
-    VmDataImpl passing = context.TakeFlowValue();
+    NodeValue passing = context.TakeFlowValue();
     Finish(value);
     context.RaiseFlow(kind, std::move(passing));
     return NullValue();

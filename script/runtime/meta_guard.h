@@ -14,7 +14,7 @@ class CMetaTry final : public CMetaObject {
   void Serialize(mo_stream& stream) const override;
   // Turns a throw and every error of the guarded block into the catch block's
   // first declaration; other signals pass on.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaFrame* GetBlock() const { return block_.get(); }
   void SetBlock(std::unique_ptr<CMetaFrame> block) { block_ = std::move(block); }
@@ -36,7 +36,7 @@ class CMetaUsing final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Gives the result of "delete", null when the value is no object.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetExpression() const { return expression_.get(); }
   void SetExpression(std::unique_ptr<CMetaExpr> expression) { expression_ = std::move(expression); }

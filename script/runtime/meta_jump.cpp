@@ -6,22 +6,22 @@
 #include "script/runtime/script_context.h"
 
 // Each raises its flow in the context; the enclosing blocks stop at it.
-VmDataImpl CMetaBreak::Execute(CScriptContext& context) const {
+NodeValue CMetaBreak::Execute(CScriptContext& context) const {
   context.RaiseFlow(CF_BREAK, VmInt(0));
   return NullValue();
 }
 
-VmDataImpl CMetaContinue::Execute(CScriptContext& context) const {
+NodeValue CMetaContinue::Execute(CScriptContext& context) const {
   context.RaiseFlow(CF_CONTINUE, VmInt(0));
   return NullValue();
 }
 
-VmDataImpl CMetaThrow::Execute(CScriptContext& context) const {
+NodeValue CMetaThrow::Execute(CScriptContext& context) const {
   context.RaiseFlow(CF_THROW, ExecuteOrNull(value_.get(), context));
   return NullValue();
 }
 
-VmDataImpl CMetaReturn::Execute(CScriptContext& context) const {
+NodeValue CMetaReturn::Execute(CScriptContext& context) const {
   context.RaiseFlow(CF_RETURN, ExecuteOrNull(value_.get(), context));
   return NullValue();
 }

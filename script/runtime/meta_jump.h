@@ -8,13 +8,13 @@
 class CMetaBreak final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_BREAK; }
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 class CMetaContinue final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_CONTINUE; }
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 };
 
 // Throw and return carry their value, null when it is absent.
@@ -23,7 +23,7 @@ class CMetaThrow final : public CMetaObject {
   int32_t GetMetaType() const override { return MT_THROW; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
@@ -37,7 +37,7 @@ class CMetaReturn final : public CMetaObject {
   int32_t GetMetaType() const override { return MT_RETURN; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }

@@ -52,7 +52,7 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 
 }  // namespace
 
-VmDataImpl CMetaFor::Execute(CScriptContext& context) const {
+NodeValue CMetaFor::Execute(CScriptContext& context) const {
   ExecuteOrNull(initializer_.get(), context);
   while (ConditionHolds(condition_.get(), context)) {
     if (EndsLoop(RunBody(body_.get(), context))) break;
@@ -61,7 +61,7 @@ VmDataImpl CMetaFor::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-VmDataImpl CMetaWhile::Execute(CScriptContext& context) const {
+NodeValue CMetaWhile::Execute(CScriptContext& context) const {
   if (postTest_) {
     for (;;) {
       BodyExit exit = RunBody(body_.get(), context);
@@ -77,9 +77,9 @@ VmDataImpl CMetaWhile::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-VmDataImpl CMetaEach::Execute(CScriptContext& context) const {
+NodeValue CMetaEach::Execute(CScriptContext& context) const {
   if (!collection_) return NullValue();
-  VmDataImpl value = collection_->Execute(context);
+  NodeValue value = collection_->Execute(context);
   IScriptEnumable* items = nullptr;
   if (value.type == VT_OBJECT && value.o && value.o->IsEnumable() == 1) {
     items = dynamic_cast<IScriptEnumable*>(value.o);
@@ -87,11 +87,11 @@ VmDataImpl CMetaEach::Execute(CScriptContext& context) const {
   if (!items) RefuseCollection(value);
   const int32_t name = context.NameId(name_);
   _vm_data out = VmNull();
-  VmDataImpl it(*items->Iterator(&out));
+  NodeValue it(*items->Iterator(&out));
   while (!items->IsEnd(it)) {
     ScriptFrame frame(context);
     out = VmNull();
-    VmDataImpl element(*items->Each(&out, it));
+    NodeValue element(*items->Each(&out, it));
     frame.DeclareVar(name, element);
     if (EndsLoop(RunBody(body_.get(), context))) break;
     out = VmNull();

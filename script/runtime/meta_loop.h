@@ -13,7 +13,7 @@ class CMetaFor final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // An absent condition counts as true; continue runs the step, break skips it.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   // The three parts may be absent.
   const CMetaExpr* GetInitializer() const { return initializer_.get(); }
@@ -38,7 +38,7 @@ class CMetaWhile final : public CMetaObject {
   int32_t GetMetaType() const override { return MT_WHILE; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   bool IsPostTest() const { return postTest_; }
   void SetPostTest(bool postTest) { postTest_ = postTest; }
@@ -60,7 +60,7 @@ class CMetaEach final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // An absent collection iterates nothing.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   // The loop variable.
   int32_t GetName() const { return name_; }

@@ -5,7 +5,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
-VmDataImpl CMetaModule::Execute(CScriptContext& context) const {
+NodeValue CMetaModule::Execute(CScriptContext& context) const {
   // A module without a main frame has nothing to run.
   if (mainFrame_) mainFrame_->Execute(context);
   // No function is there to take it: the context reports it like a thrown flow.

@@ -34,7 +34,7 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Runs the main frame; catches nothing.
-  VmDataImpl Execute(CScriptContext& context) const override;
+  NodeValue Execute(CScriptContext& context) const override;
 
   // A host's handle back to the module; null when it is none.
   static CMetaModule* FromHandle(IScriptUnknown* handle) { return dynamic_cast<CMetaModule*>(handle); }

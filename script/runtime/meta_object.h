@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/vm_data.h"
+#include "script/runtime/node_value.h"
 
 class CScriptContext;
 class mo_stream;
@@ -61,7 +62,7 @@ class CMetaObject {
   virtual void Unserialize(mo_stream&) {}
   virtual void Serialize(mo_stream&) const {}
   // The value belongs to the caller; statements give null.
-  virtual VmDataImpl Execute(CScriptContext& context) const = 0;
+  virtual NodeValue Execute(CScriptContext& context) const = 0;
 };
 
 // The base of every expression node; fields that hold an expression use this type.
@@ -73,9 +74,9 @@ extern const MetaFactory MetaFactoryTable[MT_COUNT];
 CMetaObject* CreateMetaObject(int32_t metatype);
 
 // The value statements give.
-inline VmDataImpl NullValue() { return VmDataImpl(VmNull()); }
+inline NodeValue NullValue() { return NodeValue(VmNull()); }
 
 // Optional children (a for's parts, a missing value) count as null when absent.
-inline VmDataImpl ExecuteOrNull(const CMetaObject* node, CScriptContext& context) {
+inline NodeValue ExecuteOrNull(const CMetaObject* node, CScriptContext& context) {
   return node ? node->Execute(context) : NullValue();
 }

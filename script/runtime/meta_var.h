@@ -11,7 +11,7 @@ class CMetaVar final : public CMetaObject {
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   // Declarations run through their owners: the block, the class or the function.
-  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+  NodeValue Execute(CScriptContext&) const override { return NullValue(); }
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }

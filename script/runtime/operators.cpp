@@ -85,12 +85,12 @@ Int ComputeInteger(Int a, Int b, int32_t code) {
   }
 }
 
-VmDataImpl IntegerResult(int32_t v) { return VmDataImpl(VmInt(v)); }
-VmDataImpl IntegerResult(int64_t v) { return VmDataImpl(VmLong(v)); }
+NodeValue IntegerResult(int32_t v) { return NodeValue(VmInt(v)); }
+NodeValue IntegerResult(int64_t v) { return NodeValue(VmLong(v)); }
 
 template <class Int>
-VmDataImpl EvaluateInteger(Int a, Int b, int32_t code) {
-  if (IsComparison(code)) return VmDataImpl(VmInt(Compare(a, b, code) ? 1 : 0));
+NodeValue EvaluateInteger(Int a, Int b, int32_t code) {
+  if (IsComparison(code)) return NodeValue(VmInt(Compare(a, b, code) ? 1 : 0));
   return IntegerResult(ComputeInteger(a, b, code));
 }
 
@@ -126,13 +126,13 @@ double ComputeDouble(double a, double b, int32_t code) {
   }
 }
 
-VmDataImpl EvaluateDouble(double a, double b, int32_t code) {
+NodeValue EvaluateDouble(double a, double b, int32_t code) {
   // NaN makes every relation false, so "<>" alone comes out true.
-  if (IsComparison(code)) return VmDataImpl(VmInt(Compare(a, b, code) ? 1 : 0));
-  return VmDataImpl(VmDouble(ComputeDouble(a, b, code)));
+  if (IsComparison(code)) return NodeValue(VmInt(Compare(a, b, code) ? 1 : 0));
+  return NodeValue(VmDouble(ComputeDouble(a, b, code)));
 }
 
-VmDataImpl EvaluateNumeric(const _vm_data& left, const _vm_data& right, int32_t code) {
+NodeValue EvaluateNumeric(const _vm_data& left, const _vm_data& right, int32_t code) {
   if (left.type == VT_DOUBLE) return EvaluateDouble(left.d, ToDouble(right), code);
   if (left.type == VT_LONG) return EvaluateInteger<int64_t>(left.l, ToLong(right), code);
   if (right.type == VT_DOUBLE) return EvaluateDouble(ToDouble(left), right.d, code);
@@ -141,20 +141,20 @@ VmDataImpl EvaluateNumeric(const _vm_data& left, const _vm_data& right, int32_t 
 }
 
 // Operators with only a right operand: the left one is never read.
-VmDataImpl EvaluateUnary(const _vm_data& right, int32_t code) {
+NodeValue EvaluateUnary(const _vm_data& right, int32_t code) {
   if (right.type == VT_DOUBLE) return EvaluateDouble(0.0, right.d, code);
   if (right.type == VT_LONG) return EvaluateInteger<int64_t>(0, right.l, code);
   return EvaluateInteger<int32_t>(0, ToInt(right), code);
 }
 
-VmDataImpl StringResult(const sstring& text) {
+NodeValue StringResult(const sstring& text) {
   // A string result is always a string object of its own, even when empty.
   sstring held = text;
   if (!held.get()) held.AssignPointer(sstring::NewStringObject());
-  return VmDataImpl(VmString(held.get()));
+  return NodeValue(VmString(held.get()));
 }
 
-VmDataImpl EvaluateString(const _vm_data& left, const _vm_data& right, int32_t code) {
+NodeValue EvaluateString(const _vm_data& left, const _vm_data& right, int32_t code) {
   const char* leftText = TextOf(left.s);
   if (code == OP_ADD) return StringResult(sstring::ConcatText(leftText, ToString(right).c_str()));
   if (code == OP_SUB) {
@@ -164,17 +164,17 @@ VmDataImpl EvaluateString(const _vm_data& left, const _vm_data& right, int32_t c
   }
   if (!IsComparison(code)) Fail("无效操作符");
   int order = CompareText(leftText, ToString(right).c_str());
-  return VmDataImpl(VmBool(Compare(order, 0, code)));
+  return NodeValue(VmBool(Compare(order, 0, code)));
 }
 
-VmDataImpl EvaluateObject(const _vm_data& left, const _vm_data& right, int32_t code) {
+NodeValue EvaluateObject(const _vm_data& left, const _vm_data& right, int32_t code) {
   bool same = right.type == VT_OBJECT && right.o == left.o;
-  if (code == OP_EQ) return VmDataImpl(VmInt(same ? 1 : 0));
-  if (code == OP_NE) return VmDataImpl(VmInt(same ? 0 : 1));
+  if (code == OP_EQ) return NodeValue(VmInt(same ? 1 : 0));
+  if (code == OP_NE) return NodeValue(VmInt(same ? 0 : 1));
   if (!left.o || !left.o->CanOperate(code)) Fail("invalid operate on object");
   _vm_data out = VmNull();
   left.o->Operate(&out, code, right);
-  return VmDataImpl(out);
+  return NodeValue(out);
 }
 
 int64_t ParseInt64(const char* text) {
@@ -184,7 +184,7 @@ int64_t ParseInt64(const char* text) {
 
 }  // namespace
 
-VmDataImpl EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
+NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
   // An increment or decrement below the root of an expression has only its
   // right operand too; it gives that operand plus or minus 1.
   if (code == OP_BITNOT || code == OP_NOT || code == OP_INC || code == OP_DEC) {

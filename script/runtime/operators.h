@@ -7,9 +7,10 @@
 #include "common/script_object.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/node_value.h"
 
 // Failures throw a CCompileException at line 0, column 0.
-VmDataImpl EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code);
+NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code);
 
 // The truth of a value for conditions, "&&", "||" and the cast to bool.
 bool IsTrue(const _vm_data& v);

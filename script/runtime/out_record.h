@@ -3,15 +3,14 @@
 
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/node_value.h"
 
 // The value's reference is given up without destroying its object, so a new
 // object reaches the receiver at count 0 and the receiver takes the first reference.
-inline _vm_data* HandOut(VmDataImpl value, _vm_data* out) {
-  *out = value;
+inline _vm_data* HandOut(NodeValue value, _vm_data* out) {
+  *out = value.Detach();
   if (out->type == VT_OBJECT && out->o) out->o->Unref();
   else if (out->type == VT_STRING && out->s) out->s->Unref();
-  value.type = VT_NONE;  // the reference went with the Unref above
-  value.raw = 0;
   return out;
 }
 

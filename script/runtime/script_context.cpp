@@ -91,12 +91,12 @@ void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
-void CScriptContext::RaiseFlow(int32_t kind, VmDataImpl value) {
+void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
   flowKind_ = kind;
   flowValue_ = std::move(value);
 }
 
-VmDataImpl CScriptContext::TakeFlowValue() {
+NodeValue CScriptContext::TakeFlowValue() {
   flowKind_ = 0;
   return std::move(flowValue_);
 }

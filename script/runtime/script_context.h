@@ -10,6 +10,7 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/node_value.h"
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/script_engine.h"
@@ -85,9 +86,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // far more than the statement; blocks stop at it and the loop, try, function
   // or module that handles its kind takes it. 0 when none is pending.
   int32_t PendingFlow() const { return flowKind_; }
-  void RaiseFlow(int32_t kind, VmDataImpl value);
+  void RaiseFlow(int32_t kind, NodeValue value);
   // Gives the pending value and leaves nothing pending.
-  VmDataImpl TakeFlowValue();
+  NodeValue TakeFlowValue();
   // Hands the pending flow to the handlers that catch CControlFlow.
   [[noreturn]] void ThrowPendingFlow();
 
@@ -107,7 +108,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
    private:
     CScriptContext& context_;
     int32_t kind_;
-    VmDataImpl value_;
+    NodeValue value_;
   };
 
  private:
@@ -126,5 +127,5 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
-  VmDataImpl flowValue_;
+  NodeValue flowValue_;
 };

@@ -7,23 +7,7 @@
 #include <vector>
 
 #include "common/vm_data.h"
-
-// Taking and giving back the one reference a stored object or string value holds.
-inline void HoldValue(const _vm_data& v) {
-  if (v.type == VT_OBJECT) {
-    if (v.o) v.o->AddRef();
-  } else if (v.type == VT_STRING && v.s) {
-    v.s->AddRef();
-  }
-}
-inline void DropValue(const _vm_data& v) {
-  if (v.type == VT_OBJECT) {
-    if (v.o) v.o->Release();
-  } else if (v.type == VT_STRING && v.s) {
-    v.s->Release();
-  }
-}
-inline bool HoldsReference(const _vm_data& v) { return (v.type == VT_OBJECT || v.type == VT_STRING) && v.raw; }
+#include "script/runtime/node_value.h"
 
 class VariableStack {
  public:
@@ -51,7 +35,7 @@ class VariableStack {
   const _vm_data& ValueAt(int32_t i) const { return slots_[i].value; }
   int32_t NameAt(int32_t i) const { return slots_[i].name; }
 
-  // As VmDataImpl::Assign: the slot reads none while its old value is released,
+  // As NodeValue::Assign: the slot reads none while its old value is released,
   // which may run script code that grows the stack.
   void Store(int32_t i, const _vm_data& value);
   // A new variable at position i; later slots move up by one.

@@ -36,14 +36,14 @@ using BlockPtr = std::unique_ptr<CMetaFrame>;
 // Throws something that is neither a script object nor a control flow.
 class ThrowForeign final : public CMetaExpr {
  public:
-  VmDataImpl Execute(CScriptContext&) const override { throw 42; }
+  NodeValue Execute(CScriptContext&) const override { throw 42; }
 };
 
 // Records the innermost frame's method context, to see what blocks take over.
 class SeeMethodContext final : public CMetaObject {
  public:
   explicit SeeMethodContext(const CMetaFunction** seen) : seen_(seen) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
+  NodeValue Execute(CScriptContext& context) const override {
     *seen_ = context.InnermostFrame()->GetFunction();
     return NullValue();
   }
@@ -57,7 +57,7 @@ class CallMethod final : public CMetaObject {
  public:
   CallMethod(int32_t className, int32_t method, IScriptObject* object)
       : className_(className), method_(method), object_(object) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
+  NodeValue Execute(CScriptContext& context) const override {
     const CMetaClass* metaClass = context.GetModule()->FindClass(context.NameAt(className_).c_str());
     const CMetaFunction* function = metaClass->FindPublicMethod(context.NameAt(method_));
     return function->Invoke(context, object_, metaClass, function, 0, nullptr);
@@ -73,7 +73,7 @@ class CallMethod final : public CMetaObject {
 class InvokeBlock final : public CMetaObject {
  public:
   InvokeBlock(BlockPtr block, ExprPtr value) : block_(std::move(block)), value_(std::move(value)) {}
-  VmDataImpl Execute(CScriptContext& context) const override {
+  NodeValue Execute(CScriptContext& context) const override {
     return block_->Invoke(context, value_->Execute(context));
   }
 
@@ -87,7 +87,7 @@ class Mortal final : public CMetaObject {
  public:
   explicit Mortal(int* destroyed) : destroyed_(destroyed) {}
   ~Mortal() override { ++*destroyed_; }
-  VmDataImpl Execute(CScriptContext&) const override { return NullValue(); }
+  NodeValue Execute(CScriptContext&) const override { return NullValue(); }
 
  private:
   int* destroyed_;
@@ -97,7 +97,7 @@ class Mortal final : public CMetaObject {
 class Given final : public CMetaExpr {
  public:
   explicit Given(const _vm_data& value) : value_(value) {}
-  VmDataImpl Execute(CScriptContext&) const override { return value_; }
+  NodeValue Execute(CScriptContext&) const override { return value_; }
 
  private:
   VmDataImpl value_;
