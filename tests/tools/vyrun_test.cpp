@@ -64,6 +64,9 @@ TEST(Vyrun, SavesTheCompiledPageBesideItsSourceAndRunsIt) {
 TEST(Vyrun, RefusesWhatItCannotRun) {
   TempFolder folder;
   WriteWholeFile(folder / "page.vyhc", "");
+  // Sparse: 2 GiB of length, no disk. The engine counts a page's bytes in an int32.
+  WriteWholeFile(folder / "huge.vyh", "");
+  fs::resize_file(folder / "huge.vyh", std::uintmax_t(1) << 31);
   const struct {
     std::vector<std::string> arguments;
     int status;
@@ -76,6 +79,7 @@ TEST(Vyrun, RefusesWhatItCannotRun) {
       {{folder.path()}, 2, "cannot read"},
       {{"--save", folder / "page.vyhc"}, 2, "already saved"},
       {{folder / "page.vyhc"}, 1, "is not a sound compiled page"},
+      {{folder / "huge.vyh"}, 2, "is too large for a page"},
   };
   for (const auto& c : cases) {
     const VyrunOutcome run = RunVyrun(folder, c.arguments);

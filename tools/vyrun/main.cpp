@@ -62,6 +62,10 @@ bool SaveImage(vyscript* engine, IScriptUnknown* module, const std::string& path
 
 // A module with one reference held, or empty after reporting why.
 sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& options, int* status) {
+  if (IsTooLargeForAPage(options.page)) {
+    *status = Fail(kCannotRun, options.page + " is too large for a page");
+    return {};
+  }
   std::string bytes;
   if (!ReadWholeFile(options.page, &bytes)) {
     *status = Fail(kCannotRun, "cannot read " + options.page);

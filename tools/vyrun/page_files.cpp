@@ -2,12 +2,17 @@
 #include "tools/vyrun/page_files.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -35,6 +40,12 @@ std::string ImagePathFor(const std::string& source) {
   return (dot == std::string::npos ? source : source.substr(0, dot)) + kImageExtension;
 }
 
+bool IsTooLargeForAPage(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  return !error && size > static_cast<std::uintmax_t>(INT32_MAX);
+}
+
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return false;
@@ -48,18 +59,18 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  const std::string temporary = path + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  // A name of our own, made with O_EXCL: a predictable one could already be a link
+  // to another file, which would then be overwritten.
+  std::string temporary = path + ".tmpXXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  // mkstemp makes the file private; a saved page gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool written = fchmod(fd, 0666 & ~mask) == 0;
+  written = written && platform::WriteFile(fd, bytes.data(), bytes.size()) >= 0;
+  written = close(fd) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
     return false;
   }
