@@ -81,8 +81,11 @@ IScriptUnknown* vyscriptImpl::LoadModule(const uint8_t* bytes, int32_t length) {
 }
 
 int32_t vyscriptImpl::SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) {
+  // The image of no module would be written, and then refused by every load.
+  const CMetaModule* page = CMetaModule::FromHandle(module);
+  if (!page) return 0;
   try {
-    return SaveModuleImage(CMetaModule::FromHandle(module), buffer, capacity);
+    return SaveModuleImage(page, buffer, capacity);
   } catch (...) {
     return 0;
   }

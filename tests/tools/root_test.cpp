@@ -111,6 +111,17 @@ TEST(EngineRoot, SaveRefusesABufferThatIsTooSmall) {
   EXPECT_EQ(Engine()->SaveModule(module.get(), image.data(), size - 1), 0);
 }
 
+// Saving what is no module used to give a 20-byte image that no load accepts.
+TEST(EngineRoot, SavingNoModuleFails) {
+  sobject<IScriptString> notAModule(new IScriptStringImplEx);
+  uint8_t buffer[64];
+  for (IScriptUnknown* handle : {static_cast<IScriptUnknown*>(nullptr),
+                                 static_cast<IScriptUnknown*>(notAModule.get())}) {
+    EXPECT_EQ(Engine()->SaveModule(handle, nullptr, 0), 0);
+    EXPECT_EQ(Engine()->SaveModule(handle, buffer, sizeof buffer), 0);
+  }
+}
+
 TEST(EngineRoot, ADamagedImageDoesNotLoad) {
   Module module = Compile(Engine(), kFailingCalls);
   const std::vector<uint8_t> image = Save(Engine(), module.get());
