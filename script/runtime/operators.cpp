@@ -184,7 +184,7 @@ int64_t ParseInt64(const char* text) {
 
 }  // namespace
 
-NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
+NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
   // An increment or decrement below the root of an expression has only its
   // right operand too; it gives that operand plus or minus 1.
   if (code == OP_BITNOT || code == OP_NOT || code == OP_INC || code == OP_DEC) {
@@ -193,19 +193,6 @@ NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t 
   if (left.type == VT_OBJECT) return EvaluateObject(left, right, code);
   if (left.type == VT_STRING) return EvaluateString(left, right, code);
   return EvaluateNumeric(left, right, code);
-}
-
-bool IsTrue(const _vm_data& v) {
-  switch (v.type) {
-    case VT_CHAR: return v.c != 0;
-    case VT_BOOL: return VmBoolOf(v);
-    case VT_INT: return v.i != 0;
-    case VT_LONG: return v.l != 0;
-    case VT_DOUBLE: return v.d != 0.0;  // a NaN is true
-    case VT_OBJECT: return v.o != nullptr;
-    case VT_STRING: return *TextOf(v.s) != 0;
-    default: return false;
-  }
 }
 
 int32_t ToInt(const _vm_data& v) {

@@ -10,10 +10,50 @@
 #include "script/runtime/node_value.h"
 
 // Failures throw a CCompileException at line 0, column 0.
-NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code);
+NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code);
+
+// Two ints under arithmetic or a comparison are most of what a page computes, so
+// that case is worked out here; it gives what the general rules give.
+inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
+  if (left.type != VT_INT || right.type != VT_INT) return EvaluateAnyOperator(left, right, code);
+  const int32_t a = left.i;
+  const int32_t b = right.i;
+  // Sums and products wrap as two's complement.
+  const auto wrap = [](uint32_t n) { return NodeValue(VmInt(static_cast<int32_t>(n))); };
+  const auto truth = [](bool holds) { return NodeValue(VmInt(holds ? 1 : 0)); };
+  switch (code) {
+    case OP_ADD: return wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+    case OP_SUB: return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+    case OP_MUL: return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+    case OP_LT: return truth(a < b);
+    case OP_LE: return truth(a <= b);
+    case OP_GT: return truth(a > b);
+    case OP_GE: return truth(a >= b);
+    case OP_EQ: return truth(a == b);
+    case OP_NE: return truth(a != b);
+    case OP_DIV:
+    case OP_MOD:
+      // Division by 0 or -1 takes the general path, which knows their results.
+      if (b == 0 || b == -1) break;
+      return NodeValue(VmInt(code == OP_DIV ? a / b : a % b));
+    default: break;
+  }
+  return EvaluateAnyOperator(left, right, code);
+}
 
 // The truth of a value for conditions, "&&", "||" and the cast to bool.
-bool IsTrue(const _vm_data& v);
+inline bool IsTrue(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c != 0;
+    case VT_BOOL: return VmBoolOf(v);
+    case VT_INT: return v.i != 0;
+    case VT_LONG: return v.l != 0;
+    case VT_DOUBLE: return v.d != 0.0;  // a NaN is true
+    case VT_OBJECT: return v.o != nullptr;
+    case VT_STRING: return *TextOf(v.s) != 0;
+    default: return false;
+  }
+}
 
 int32_t ToInt(const _vm_data& v);
 int64_t ToLong(const _vm_data& v);

@@ -92,6 +92,20 @@ TEST(Operators, IntegerArithmeticWrapsAndTruncates) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST(Operators, IntegerComparisonsGiveAnIntTruth) {
+  const std::vector<Case> cases = {
+      {"-1 < 1", VmInt(-1), VmInt(1), OP_LT, VT_INT, "1"},
+      {"2 <= 2", VmInt(2), VmInt(2), OP_LE, VT_INT, "1"},
+      {"2 > 3", VmInt(2), VmInt(3), OP_GT, VT_INT, "0"},
+      {"INT_MIN >= INT_MAX", VmInt(INT_MIN), VmInt(INT_MAX), OP_GE, VT_INT, "0"},
+      {"5 == 5", VmInt(5), VmInt(5), OP_EQ, VT_INT, "1"},
+      {"5 <> 5", VmInt(5), VmInt(5), OP_NE, VT_INT, "0"},
+      {"7 / -2 truncates toward zero", VmInt(7), VmInt(-2), OP_DIV, VT_INT, "-3"},
+      {"-8 % 3", VmInt(-8), VmInt(3), OP_MOD, VT_INT, "-2"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST(Operators, ShiftsUseTheLowEightBitsOfTheCount) {
   const std::vector<Case> cases = {
       {"1<<31 is the minimum", VmInt(1), VmInt(31), OP_SHL, VT_INT, "-2147483648"},
