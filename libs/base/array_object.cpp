@@ -2,10 +2,12 @@
 #include "libs/base/array_object.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/script_exception.h"
 #include "libs/base/recursion_guard.h"
+#include "libs/base/release_queue.h"
 #include "libs/base/value_rules.h"
 
 _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
@@ -40,12 +42,50 @@ _vm_data* IArrayImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_da
   ThrowUnknownMethod(GetTypeName(), name);
 }
 
+namespace {
+
+// An array whose elements are being written, from a copy of them: an element's text
+// form may run a script that changes the array or frees what it held.
+struct OpenArray {
+  VmDataImpl array;  // an inner array held, so no other takes its address while it is open
+  std::vector<VmDataImpl> elements;
+  size_t next = 0;
+  std::unique_ptr<RecursionGuard> guard;
+};
+
+}  // namespace
+
 IScriptString* IArrayImpl::ToString() {
   // An array inside itself shows there as a plain object does, by its address.
-  RecursionGuard guard(FormWalk::kText, this);
-  if (!guard.Entered()) return ScriptEnumableBase<IArray>::ToString();
+  auto guard = std::make_unique<RecursionGuard>(FormWalk::kText, this);
+  if (!guard->Entered()) return ScriptEnumableBase<IArray>::ToString();
+  // Arrays inside arrays are walked with a stack of our own, not by recursion, so
+  // that any depth of nesting a page builds can be written.
+  std::vector<OpenArray> open;
+  // This array is kept alive by the caller; a reference taken here could be its last.
+  open.push_back({VmDataImpl(), elements_, 0, std::move(guard)});
   std::string text;
-  for (const VmDataImpl& element : elements_) text += ValueText(element).c_str();
+  while (!open.empty()) {
+    OpenArray& top = open.back();
+    if (top.next == top.elements.size()) {
+      open.pop_back();
+      continue;
+    }
+    const VmDataImpl element = top.elements[top.next++];
+    auto* inner = IsObjectOfType(element, "Array") ? dynamic_cast<IArrayImpl*>(element.o) : nullptr;
+    if (!inner) {
+      text += ValueText(element).c_str();
+      continue;
+    }
+    auto innerGuard = std::make_unique<RecursionGuard>(FormWalk::kText, inner);
+    if (!innerGuard->Entered()) {
+      sstring address;
+      address.AssignPointer(inner->ScriptEnumableBase<IArray>::ToString());
+      text += address.c_str();
+      continue;
+    }
+    open.push_back({element, inner->elements_, 0, std::move(innerGuard)});
+  }
   return NewTextObject(text.c_str());
 }
 
@@ -71,13 +111,20 @@ _vm_data* IArrayImpl::GetArrayProp(_vm_data* out, _vm_data key) {
 }
 
 void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
-  elements_[CheckedIndex(key, "out of bound(array)")] = value;
+  const size_t i = CheckedIndex(key, "out of bound(array)");
+  // The old element goes only after the slot holds the new one: its end may run a
+  // script that changes this array.
+  VmDataImpl old = std::move(elements_[i]);
+  elements_[i] = value;
 }
+
+IArrayImpl::~IArrayImpl() { ReleaseValues(elements_); }
 
 void IArrayImpl::Clear() {
   // Released after the array is empty, so a destructor that looks back sees it consistent.
   std::vector<VmDataImpl> old;
   old.swap(elements_);
+  ReleaseValues(old);
 }
 
 void IArrayImpl::Remove(_vm_data key) {

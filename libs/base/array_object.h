@@ -11,6 +11,7 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
  public:
   // The root makes class objects; "Create" makes instances.
   explicit IArrayImpl(bool created = false) : created_(created) {}
+  ~IArrayImpl() override;
 
   const char* GetTypeName() override { return "Array"; }
   _vm_data* GetProp(_vm_data* out, const char* name) override;

@@ -2,6 +2,7 @@
 #include "libs/base/map_object.h"
 
 #include "common/script_exception.h"
+#include "libs/base/release_queue.h"
 #include "libs/base/value_rules.h"
 
 namespace {
@@ -77,6 +78,13 @@ void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) { entries_[KeyOf(key)]
 void IMapImpl::Clear() {
   MapEntries old;
   old.swap(entries_);
+  // The keys go at once; the values through the release queue, which bounds how
+  // deep maps holding maps are freed inside one another.
+  std::vector<VmDataImpl> values;
+  values.reserve(old.size());
+  for (auto& entry : old) values.push_back(std::move(entry.second));
+  old.clear();
+  ReleaseValues(values);
 }
 
 _vm_data* IMapImpl::NewIterator(_vm_data* out, MapEntries::iterator position) {

@@ -40,9 +40,14 @@ _vm_data* INodeImpl::GetProp(_vm_data* out, const char* name) {
   ThrowUnknownProperty(GetTypeName(), name);
 }
 
+// Arguments are turned into text before the body is touched: an object's text form
+// may run a script that gives this node another body and frees the old one.
+
 void INodeImpl::SetProp(const char* name, _vm_data value) {
-  if (IsName(name, "Name")) body_->SetName(ValueText(value));
-  else if (IsName(name, "Value")) body_->SetAttr(kValueKey, ValueText(value));
+  if (!IsName(name, "Name") && !IsName(name, "Value")) return;
+  const sstring text = ValueText(value);
+  if (IsName(name, "Name")) body_->SetName(text);
+  else body_->SetAttr(kValueKey, text);
 }
 
 _vm_data* INodeImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
@@ -59,17 +64,21 @@ _vm_data* INodeImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_dat
 IScriptString* INodeImpl::ToString() { return NewTextObject(body_->ToText().c_str()); }
 
 _vm_data* INodeImpl::GetArrayProp(_vm_data* out, _vm_data key) {
-  return ReturnText(out, body_->GetAttr(ValueText(key)).c_str());
+  const sstring name = ValueText(key);
+  return ReturnText(out, body_->GetAttr(name).c_str());
 }
 
 void INodeImpl::SetArrayProp(_vm_data key, _vm_data value) {
-  body_->SetAttr(ValueText(key), ValueText(value));
+  const sstring name = ValueText(key);
+  const sstring text = ValueText(value);
+  body_->SetAttr(name, text);
 }
 
 _vm_data* INodeImpl::GetChild(_vm_data* out, const _vm_data& index) {
+  const int32_t i = ValueToInt(index);
   INodeImpl* node = new INodeImpl;
   // An index without a child leaves the new node its own empty body.
-  sobject<SConfig::SBody> child = body_->GetChild(ValueToInt(index));
+  sobject<SConfig::SBody> child = body_->GetChild(i);
   if (child) node->body_ = child;
   *out = VmObject(node);
   return out;
