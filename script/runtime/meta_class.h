@@ -7,8 +7,11 @@
 #include "common/sstring.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/name_index.h"
 #include "script/runtime/meta_var.h"
 #include "script/runtime/text_less.h"
+
+class CMetaModule;
 
 class CMetaClass final : public CMetaObject {
  public:
@@ -27,6 +30,9 @@ class CMetaClass final : public CMetaObject {
   // The same by plain text, so a call by name builds no counted string.
   const CMetaFunction* FindPublicMethod(const char* name) const { return Find(publicMethods_, name); }
   const CMetaFunction* FindPrivateMethod(const char* name) const { return Find(privateMethods_, name); }
+  // The same by a name number of module, the class's own module.
+  const CMetaFunction* FindPublicMethod(int32_t name, const CMetaModule& module) const;
+  const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
@@ -37,8 +43,14 @@ class CMetaClass final : public CMetaObject {
   // Entering a member under a name already held replaces the earlier node.
   VarMap& PublicVars() { return publicVars_; }
   VarMap& PrivateVars() { return privateVars_; }
-  MethodMap& PublicMethods() { return publicMethods_; }
-  MethodMap& PrivateMethods() { return privateMethods_; }
+  MethodMap& PublicMethods() {
+    publicIndex_.MarkStale();
+    return publicMethods_;
+  }
+  MethodMap& PrivateMethods() {
+    privateIndex_.MarkStale();
+    return privateMethods_;
+  }
   const VarMap& PublicVars() const { return publicVars_; }
   const VarMap& PrivateVars() const { return privateVars_; }
   const MethodMap& PublicMethods() const { return publicMethods_; }
@@ -56,4 +68,6 @@ class CMetaClass final : public CMetaObject {
   VarMap privateVars_;
   MethodMap publicMethods_;
   MethodMap privateMethods_;
+  NameIndex<CMetaFunction> publicIndex_;
+  NameIndex<CMetaFunction> privateIndex_;
 };

@@ -4,6 +4,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/user_object.h"
 
 namespace {
 
@@ -18,8 +19,12 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
   NodeValue object = ExecuteOrNull(object_.get(), context);
-  const char* name = context.NameAt(name_).c_str();
+  const char* name = context.NameText(name_);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
+  // Instances of script classes find members by name number.
+  if (const _UserObject* instance = AsUserObject(object.o)) {
+    return NodeValue(instance->ReadMember(context, context.NameId(name_), name));
+  }
   _vm_data out = VmNull();
   return NodeValue(*object.o->GetProp(&out, name));
 }
@@ -28,7 +33,11 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   NodeValue object = ExecuteOrNull(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError("call to null");
   NodeValue value = ExecuteOrNull(value_.get(), context);
-  object.o->SetProp(context.NameAt(name_).c_str(), value);
+  if (_UserObject* instance = AsUserObject(object.o)) {
+    instance->WriteMember(context, context.NameId(name_), context.NameText(name_), value);
+    return NullValue();
+  }
+  object.o->SetProp(context.NameText(name_), value);
   return NullValue();
 }
 

@@ -10,6 +10,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/user_object.h"
 
 ArgumentArray::~ArgumentArray() {
   for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
@@ -36,8 +37,13 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
-  return NodeValue(
-      *target.o->Call(&out, context.NameAt(GetName()).c_str(), arguments.GetCount(), arguments.GetData()));
+  const char* name = context.NameText(GetName());
+  // Instances of script classes find methods by name number.
+  if (_UserObject* instance = AsUserObject(target.o)) {
+    return NodeValue(*instance->CallMethod(&out, context, context.NameId(GetName()), name, arguments.GetCount(),
+                                           arguments.GetData()));
+  }
+  return NodeValue(*target.o->Call(&out, name, arguments.GetCount(), arguments.GetData()));
 }
 
 const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name) {
@@ -50,7 +56,7 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
   const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
-  if (!function) function = FindModuleFunction(context, context.NameAt(GetName()).c_str());
+  if (!function) function = FindModuleFunction(context, context.NameText(GetName()));
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());
@@ -59,7 +65,7 @@ NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
 NodeValue CMetaExprCall::Execute(CScriptContext& context) const {
   NativeFunction function = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
-  if (!registry || !registry->FindNative(context.NameAt(GetName()).c_str(), &function) || !function) {
+  if (!registry || !registry->FindNative(context.NameText(GetName()), &function) || !function) {
     return NullValue();
   }
   ArgumentArray arguments;

@@ -57,7 +57,7 @@ NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const {
   if (slot >= 0) return NodeValue(variables.ValueAt(slot));
   IScriptObject* object = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
-  if (registry && registry->FindObject(context.NameAt(name_).c_str(), &object)) return NodeValue(VmObject(object));
+  if (registry && registry->FindObject(context.NameText(name_), &object)) return NodeValue(VmObject(object));
   return NullValue();
 }
 

@@ -26,6 +26,7 @@ int32_t CMetaModule::AppendString(const sstring& text) {
   if (!*stored && emptyNameId_ == kEmptyName) emptyNameId_ = index;
   auto [entry, added] = firstIndexOfText_.try_emplace(stored, index);
   nameIds_.push_back(*stored ? entry->second : emptyNameId_);
+  texts_.push_back(stored);
   return index;
 }
 
@@ -48,20 +49,7 @@ const CMetaFunction* CMetaModule::FindFunction(const char* name) const {
 const CMetaFunction* CMetaModule::FindFunctionByName(int32_t name) const {
   // An empty name that the table lacks has no number of its own.
   if (name < 0) return FindFunction("");
-  if (!functionsIndexed_.load(std::memory_order_acquire)) IndexFunctions();
-  return name < static_cast<int32_t>(functionsByName_.size()) ? functionsByName_[name] : nullptr;
-}
-
-void CMetaModule::IndexFunctions() const {
-  std::lock_guard<std::mutex> hold(indexLock_);
-  if (functionsIndexed_.load(std::memory_order_relaxed)) return;
-  functionsByName_.assign(nameIds_.size(), nullptr);
-  for (const auto& [key, function] : functions_) {
-    // A key the table lacks is a name no node can give.
-    const int32_t name = FindNameId(key.c_str());
-    if (name >= 0) functionsByName_[name] = function.get();
-  }
-  functionsIndexed_.store(true, std::memory_order_release);
+  return functionIndex_.Find(name, functions_, *this);
 }
 
 void CMetaModule::Unserialize(mo_stream& stream) {

@@ -1,10 +1,8 @@
 // The root of a compiled page, and the counted object through which hosts hold it.
 #pragma once
 
-#include <atomic>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/name_index.h"
 #include "script/runtime/text_less.h"
 
 class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
@@ -42,6 +41,10 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
 
   // The text of a name or text constant; "" for -1 and any index outside the table.
   const sstring& GetString(int32_t index) const;
+  // The same text without going through its string object: "" outside the table.
+  const char* TextAt(int32_t index) const {
+    return index >= 0 && index < static_cast<int32_t>(texts_.size()) ? texts_[index] : "";
+  }
   int32_t GetStringCount() const { return strings_.GetCount(); }
   // Appends an entry (absent entries read as ""); gives its index.
   int32_t AppendString(const sstring& text);
@@ -69,7 +72,7 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   // Entering a node under a name already held replaces the earlier node.
   ClassMap& Classes() { return classes_; }
   FunctionMap& Functions() {
-    functionsIndexed_.store(false);
+    functionIndex_.MarkStale();
     return functions_;
   }
   const ClassMap& Classes() const { return classes_; }
@@ -85,16 +88,12 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
  private:
   InlineList<sstring> strings_;
   std::vector<int32_t> nameIds_;
+  std::vector<const char*> texts_;  // the entries' own texts, which never change once stored
   // Views of the table's own texts, which never change once stored.
   std::unordered_map<std::string_view, int32_t> firstIndexOfText_;
   int32_t emptyNameId_ = kEmptyName;
   std::unique_ptr<CMetaFrame> mainFrame_;
   ClassMap classes_;
   FunctionMap functions_;
-  // The functions by name number, built by the first run that calls one; runs on
-  // other threads wait for it. Changing the function map marks it stale.
-  void IndexFunctions() const;
-  mutable std::mutex indexLock_;
-  mutable std::atomic<bool> functionsIndexed_{false};
-  mutable std::vector<const CMetaFunction*> functionsByName_;
+  NameIndex<CMetaFunction> functionIndex_;
 };

@@ -68,7 +68,7 @@ int32_t CScriptContext::AddNameOfText(const char* text) {
 }
 
 const char* CScriptContext::TextOfName(int32_t name) const {
-  if (name >= 0) return NameAt(name).c_str();
+  if (name >= 0) return NameText(name);
   if (name > kFirstExtraName) return "";
   return extraNames_[kFirstExtraName - name].c_str();
 }

@@ -47,6 +47,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   const ScriptRegistry* GetRegistry() const { return registry_; }
   // The module's string at index; "" without a module.
   const sstring& NameAt(int32_t index) const;
+  const char* NameText(int32_t index) const { return module_ ? module_->TextAt(index) : ""; }
   // The number that names the text at index (CMetaModule::NameId): variables are
   // kept and found by these numbers. Without a module every name is the empty one.
   int32_t NameId(int32_t index) const { return module_ ? module_->NameId(index) : CMetaModule::kEmptyName; }

@@ -1,6 +1,8 @@
 // Instances of script classes: creation, member access, method calls, destruction.
 #include "script/runtime/user_object.h"
 
+#include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "common/script_exception.h"
@@ -29,7 +31,8 @@ const CMetaClass* ParentOf(const CMetaClass* metaClass, CScriptContext& context,
 
 void EnterMembers(_ClassObjectInfo& level, const CMetaClass::VarMap& vars) {
   for (const auto& entry : vars) {
-    level.members.emplace(level.context->NameAt(entry.second->GetName()), VmDataImpl(VmNull()));
+    const int32_t name = entry.second->GetName();
+    level.Enter(level.context->NameId(name), level.context->NameAt(name));
   }
 }
 
@@ -37,10 +40,8 @@ void RunInitializers(_ClassObjectInfo& level, const CMetaClass::VarMap& vars) {
   for (const auto& entry : vars) {
     const CMetaExpr* initializer = entry.second->GetInitializer();
     if (!initializer) continue;
-    VmDataImpl value = initializer->Execute(*level.context);
-    const sstring& name = level.context->NameAt(entry.second->GetName());
-    auto found = level.members.find(name);
-    if (found != level.members.end()) found->second = value;
+    NodeValue value = initializer->Execute(*level.context);
+    if (VmDataImpl* member = level.Find(level.context->NameId(entry.second->GetName()))) *member = value;
   }
 }
 
@@ -79,6 +80,28 @@ auto MethodMaps(const CMetaClass& c) {
 
 }  // namespace
 
+void _ClassObjectInfo::Enter(int32_t name, const sstring& text) {
+  auto at = std::lower_bound(members.begin(), members.end(), text.c_str(), [](const Member& m, const char* t) {
+    return CompareText(m.text.c_str(), t) < 0;
+  });
+  if (at != members.end() && CompareText(at->text.c_str(), text.c_str()) == 0) return;
+  members.insert(at, Member{name, text, VmDataImpl(VmNull())});
+}
+
+VmDataImpl* _ClassObjectInfo::Find(int32_t name) {
+  for (Member& member : members) {
+    if (member.name == name) return &member.value;
+  }
+  return nullptr;
+}
+
+VmDataImpl* _ClassObjectInfo::Find(const char* text) {
+  for (Member& member : members) {
+    if (CompareText(member.text.c_str(), text) == 0) return &member.value;
+  }
+  return nullptr;
+}
+
 _UserObject::~_UserObject() { DestroyUserObject(); }
 
 const char* _UserObject::GetTypeName() {
@@ -86,35 +109,49 @@ const char* _UserObject::GetTypeName() {
   return NameOf(levels_[0], levels_[0]->metaClass->GetName());
 }
 
-VmDataImpl* _UserObject::FindMember(const char* name) const {
+VmDataImpl* _UserObject::FindMember(const MemberName& name) const {
   for (int32_t i = level_; i < levels_.GetCount(); ++i) {
-    auto& members = levels_[i]->members;
-    auto found = members.find(name);
-    if (found != members.end()) return &found->second;
+    _ClassObjectInfo* level = levels_[i];
+    VmDataImpl* value = level->context == name.context ? level->Find(name.number) : level->Find(name.text);
+    if (value) return value;
   }
   return nullptr;
 }
 
 _vm_data* _UserObject::GetProp(_vm_data* out, const char* name) {
-  const VmDataImpl* value = FindMember(name);
-  if (!value) ThrowError(sstring::ConcatText("read unexists membervar:", name).c_str());
-  *out = *value;
+  *out = Read({nullptr, CMetaModule::kNoName, name});
   return out;
 }
 
-void _UserObject::SetProp(const char* name, _vm_data value) {
+void _UserObject::SetProp(const char* name, _vm_data value) { Write({nullptr, CMetaModule::kNoName, name}, value); }
+
+const _vm_data& _UserObject::Read(const MemberName& name) const {
+  const VmDataImpl* value = FindMember(name);
+  if (!value) ThrowError(sstring::ConcatText("read unexists membervar:", name.text).c_str());
+  return *value;
+}
+
+void _UserObject::Write(const MemberName& name, const _vm_data& value) {
   VmDataImpl* member = FindMember(name);
-  if (!member) ThrowError(sstring::ConcatText("write to unexists membervar:", name).c_str());
+  if (!member) ThrowError(sstring::ConcatText("write to unexists membervar:", name.text).c_str());
   *member = value;
 }
 
-bool _UserObject::FindMethod(const char* name, FoundMethod& found) const {
+bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
   for (int32_t i = level_; i < levels_.GetCount(); ++i) {
-    const CMetaClass* metaClass = levels_[i]->metaClass;
-    const CMetaFunction* method = metaClass->FindPublicMethod(name);
-    if (!method && i == level_) method = metaClass->FindPrivateMethod(name);
+    const _ClassObjectInfo* level = levels_[i];
+    const CMetaClass* metaClass = level->metaClass;
+    const CMetaFunction* method = nullptr;
+    if (level->context == name.context) {
+      const CMetaModule& module = *name.context->GetModule();
+      method = metaClass->FindPublicMethod(name.number, module);
+      if (!method && i == level_) method = metaClass->FindPrivateMethod(name.number, module);
+    } else {
+      method = metaClass->FindPublicMethod(name.text);
+      if (!method && i == level_) method = metaClass->FindPrivateMethod(name.text);
+    }
     if (method) {
-      found.level = levels_[i];
+      found.level = level;
       found.method = method;
       return true;
     }
@@ -124,7 +161,20 @@ bool _UserObject::FindMethod(const char* name, FoundMethod& found) const {
 
 _vm_data* _UserObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   FoundMethod found;
-  if (!FindMethod(name ? name : "", found)) return CallObjectDefaults(this, out, name, argc, argv);
+  if (!FindMethod({nullptr, CMetaModule::kNoName, name ? name : ""}, found)) {
+    return CallObjectDefaults(this, out, name, argc, argv);
+  }
+  return CallFound(found, out, argc, argv);
+}
+
+_vm_data* _UserObject::CallMethod(_vm_data* out, const CScriptContext& context, int32_t name, const char* text,
+                                  int32_t argc, _vm_data* argv) {
+  FoundMethod found;
+  if (!FindMethod({&context, name, text}, found)) return CallObjectDefaults(this, out, text, argc, argv);
+  return CallFound(found, out, argc, argv);
+}
+
+_vm_data* _UserObject::CallFound(const FoundMethod& found, _vm_data* out, int32_t argc, _vm_data* argv) {
   const _ClassObjectInfo* level = found.level;
   return HandOut(found.method->Invoke(*level->context, this, level->metaClass, found.method, argc, argv), out);
 }
@@ -132,7 +182,7 @@ _vm_data* _UserObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_d
 IScriptString* _UserObject::ToString() {
   // Without a method of its own, the default "ToString" would come back here.
   FoundMethod found;
-  if (!FindMethod("ToString", found)) return IScriptObjectImpl::ToString();
+  if (!FindMethod({nullptr, CMetaModule::kNoName, "ToString"}, found)) return IScriptObjectImpl::ToString();
   _vm_data out = VmNull();
   VmDataImpl result(*Call(&out, "ToString", 0, nullptr));
   return NewScriptText(VmDataImpl::ToString(result).c_str());
@@ -192,9 +242,9 @@ void _UserObject::DestroyUserObject() {
     platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
     for (int32_t i = 0; i < levels_.GetCount(); ++i) {
       RunDelete(i);
-      _ClassObjectInfo::MemberMap& members = levels_[i]->members;
-      for (auto& entry : members) entry.second = VmNull();
-      _ClassObjectInfo::MemberMap dying;
+      std::vector<_ClassObjectInfo::Member>& members = levels_[i]->members;
+      for (_ClassObjectInfo::Member& member : members) member.value = VmNull();
+      std::vector<_ClassObjectInfo::Member> dying;
       dying.swap(members);
     }
   }
@@ -229,5 +279,8 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
 
 _UserObject* AsUserObject(IScriptObject* object) {
   if (!object || object->IsUserObject() != 1) return nullptr;
-  return dynamic_cast<_UserObject*>(object);
+  // The class is final, so comparing the exact type does what a dynamic_cast would,
+  // without its walk over the class tree.
+  if (typeid(*object) != typeid(_UserObject)) return nullptr;
+  return static_cast<_UserObject*>(object);
 }

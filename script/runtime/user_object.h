@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <vector>
 
 #include "common/counted.h"
 #include "common/objarray.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
-#include "script/runtime/text_less.h"
 
 class CMetaClass;
 class CMetaFunction;
@@ -19,14 +18,27 @@ class CScriptContext;
 // The members of one class of an instance's chain.
 class _ClassObjectInfo final : public sobject_base {
  public:
-  using MemberMap = std::map<sstring, VmDataImpl, TextLess>;
+  // A member variable: its name number in the module of context, its text and its value.
+  struct Member {
+    int32_t name;
+    sstring text;
+    VmDataImpl value;
+  };
 
   _ClassObjectInfo(CScriptContext* context, const CMetaClass* metaClass)
       : context(context), metaClass(metaClass) {}
 
+  // Enters a member with null unless one of that text is there already.
+  void Enter(int32_t name, const sstring& text);
+  // The member's value, or null.
+  VmDataImpl* Find(int32_t name);
+  VmDataImpl* Find(const char* text);
+
   CScriptContext* context;       // the run that made the instance; its module names this level
   const CMetaClass* metaClass;   // owned by that module
-  MemberMap members;             // public and private alike; never grows after creation
+  // Public and private alike, ordered by text as a name map would be, so they are
+  // emptied in that order; never grows after creation.
+  std::vector<Member> members;
 };
 
 // An instance (level 0, made by "new") or a view of one at another level. Views
@@ -43,6 +55,16 @@ class _UserObject final : public IScriptObjectImpl {
   _vm_data* GetProp(_vm_data* out, const char* name) override;
   void SetProp(const char* name, _vm_data value) override;
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  // GetProp, SetProp and Call for nodes of the run in context, which give the name's
+  // number as well; a level made by another run is searched by text.
+  const _vm_data& ReadMember(const CScriptContext& context, int32_t name, const char* text) const {
+    return Read({&context, name, text});
+  }
+  void WriteMember(const CScriptContext& context, int32_t name, const char* text, const _vm_data& value) {
+    Write({&context, name, text}, value);
+  }
+  _vm_data* CallMethod(_vm_data* out, const CScriptContext& context, int32_t name, const char* text, int32_t argc,
+                       _vm_data* argv);
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t) override { return 0; }
@@ -70,9 +92,18 @@ class _UserObject final : public IScriptObjectImpl {
     const _ClassObjectInfo* level = nullptr;
     const CMetaFunction* method = nullptr;
   };
+  // A name as the caller gives it: its number is good for levels made by context.
+  struct MemberName {
+    const CScriptContext* context;
+    int32_t number;
+    const char* text;
+  };
   // Public methods from this level up; private ones at this level only.
-  bool FindMethod(const char* name, FoundMethod& found) const;
-  VmDataImpl* FindMember(const char* name) const;
+  bool FindMethod(const MemberName& name, FoundMethod& found) const;
+  _vm_data* CallFound(const FoundMethod& found, _vm_data* out, int32_t argc, _vm_data* argv);
+  VmDataImpl* FindMember(const MemberName& name) const;
+  const _vm_data& Read(const MemberName& name) const;
+  void Write(const MemberName& name, const _vm_data& value);
   void DestroyUserObject();
   void RunDelete(int32_t level);
 

@@ -164,6 +164,11 @@ TEST(CodegenPages, VariablesDieInNameOrder) {
        "[q2int][q1int]|"},
       {"a variable reads as nothing while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
        "[odummy]5"},
+      {"an instance's members die in name order; natives reach them by text",
+       "class D public var b; private var a; public function init(var x, var y) a = x; b = y; end end"
+       " var d = new(\"D\"); d.init(new(\"C\", \"a\"), new(\"C\", \"b\")); echo(typeof(__prop(d, \"b\")));"
+       " __prop(d, \"b\", 2); echo(__prop(d, \"b\")); d = null; }",
+       "C[bint]2[aint]"},
       {"a replaced local dies at once", "function g() var o = new(\"C\", \"g\"); o = 2; echo(\";\"); end g(); }",
        "[gdummy];"},
   };
