@@ -1,13 +1,14 @@
 // Branching statements.
 #include "script/runtime/meta_branch.h"
 
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
 NodeValue CMetaElse::Execute(CScriptContext& context) const { return ExecuteOrNull(block_.get(), context); }
 
 NodeValue CMetaIf::Execute(CScriptContext& context) const {
-  bool taken = IsTrue(ExecuteOrNull(condition_.get(), context));
+  bool taken = IsTrue(Evaluate(condition_.get(), context));
   if (taken) {
     ExecuteOrNull(then_.get(), context);
   } else if (else_) {
@@ -17,10 +18,10 @@ NodeValue CMetaIf::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaSelect::Execute(CScriptContext& context) const {
-  NodeValue subject = ExecuteOrNull(subject_.get(), context);
+  NodeValue subject = Evaluate(subject_.get(), context);
   for (const CMetaCase* entry : cases_) {
     if (!entry) continue;
-    NodeValue value = ExecuteOrNull(entry->GetValue(), context);
+    NodeValue value = Evaluate(entry->GetValue(), context);
     if (IsTrue(EvaluateOperator(subject, value, OP_EQ))) return ExecuteOrNull(entry->GetBlock(), context);
   }
   return ExecuteOrNull(else_.get(), context);

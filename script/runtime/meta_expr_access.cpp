@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_access.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/user_object.h"
@@ -18,7 +19,7 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 }  // namespace
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  NodeValue object = ExecuteOrNull(object_.get(), context);
+  NodeValue object = Evaluate(object_.get(), context);
   const char* name = context.NameText(name_);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
@@ -30,9 +31,9 @@ NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
-  NodeValue object = ExecuteOrNull(object_.get(), context);
+  NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError("call to null");
-  NodeValue value = ExecuteOrNull(value_.get(), context);
+  NodeValue value = Evaluate(value_.get(), context);
   if (_UserObject* instance = AsUserObject(object.o)) {
     instance->WriteMember(context, context.NameId(name_), context.NameText(name_), value);
     return NullValue();
@@ -42,8 +43,8 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {
-  NodeValue collection = ExecuteOrNull(collection_.get(), context);
-  NodeValue index = ExecuteOrNull(index_.get(), context);
+  NodeValue collection = Evaluate(collection_.get(), context);
+  NodeValue index = Evaluate(index_.get(), context);
   IScriptCollection* items = AsCollection(collection);
   if (!items) ThrowError("ArrayGet for non collection object");
   _vm_data out = VmNull();
@@ -51,11 +52,11 @@ NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprArraySet::Execute(CScriptContext& context) const {
-  NodeValue collection = ExecuteOrNull(collection_.get(), context);
-  NodeValue index = ExecuteOrNull(index_.get(), context);
+  NodeValue collection = Evaluate(collection_.get(), context);
+  NodeValue index = Evaluate(index_.get(), context);
   IScriptCollection* items = AsCollection(collection);
   if (!items) ThrowError("ArraySet for non collection object");
-  NodeValue value = ExecuteOrNull(value_.get(), context);
+  NodeValue value = Evaluate(value_.get(), context);
   items->SetArrayProp(index, value);
   return NullValue();
 }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/script_exception.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/mo_stream.h"
@@ -28,11 +29,11 @@ void ArgumentArray::Grow(int32_t need) {
 }
 
 void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
-  for (const CMetaExpr* argument : arguments_) values.Adopt(ExecuteOrNull(argument, context));
+  for (const CMetaExpr* argument : arguments_) values.Adopt(Evaluate(argument, context));
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  NodeValue target = ExecuteOrNull(target_.get(), context);
+  NodeValue target = Evaluate(target_.get(), context);
   if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);

@@ -1,6 +1,7 @@
 // Operator expressions.
 #include "script/runtime/meta_expr_operator.h"
 
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
@@ -47,8 +48,8 @@ NodeValue CastValue(const NodeValue& value, int32_t targetType) {
 }
 
 NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
-  NodeValue left = ExecuteOrNull(left_.get(), context);
-  NodeValue right = ExecuteOrNull(right_.get(), context);
+  NodeValue left = Evaluate(left_.get(), context);
+  NodeValue right = Evaluate(right_.get(), context);
   return EvaluateOperator(left, right, operator_);
 }
 
@@ -56,23 +57,23 @@ NodeValue CMetaExprCompare::Execute(CScriptContext& context) const { return Appl
 
 NodeValue CMetaExprCompute::Execute(CScriptContext& context) const {
   if (operator_ == OP_AND) {
-    if (!IsTrue(ExecuteOrNull(left_.get(), context))) return NodeValue(VmBool(false));
-    return ExecuteOrNull(right_.get(), context);
+    if (!IsTrue(Evaluate(left_.get(), context))) return NodeValue(VmBool(false));
+    return Evaluate(right_.get(), context);
   }
   if (operator_ == OP_OR) {
-    if (IsTrue(ExecuteOrNull(left_.get(), context))) return NodeValue(VmBool(true));
-    return ExecuteOrNull(right_.get(), context);
+    if (IsTrue(Evaluate(left_.get(), context))) return NodeValue(VmBool(true));
+    return Evaluate(right_.get(), context);
   }
   return Apply(context);
 }
 
 NodeValue CMetaExprQuestion::Execute(CScriptContext& context) const {
-  if (IsTrue(ExecuteOrNull(condition_.get(), context))) return ExecuteOrNull(whenTrue_.get(), context);
-  return ExecuteOrNull(whenFalse_.get(), context);
+  if (IsTrue(Evaluate(condition_.get(), context))) return Evaluate(whenTrue_.get(), context);
+  return Evaluate(whenFalse_.get(), context);
 }
 
 NodeValue CMetaExprCast::Execute(CScriptContext& context) const {
-  return CastValue(ExecuteOrNull(value_.get(), context), targetType_);
+  return CastValue(Evaluate(value_.get(), context), targetType_);
 }
 
 void CMetaExprBinary::Unserialize(mo_stream& stream) {

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_value.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
@@ -51,10 +52,9 @@ NodeValue CMetaExprString::Execute(CScriptContext& context) const {
   return NodeValue(VmString(context.NameAt(name_).get()));
 }
 
-NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const {
-  const VariableStack& variables = context.Variables();
-  const int32_t slot = variables.Find(context.NameId(name_));
-  if (slot >= 0) return NodeValue(variables.ValueAt(slot));
+NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const { return Evaluate(this, context); }
+
+NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
   IScriptObject* object = nullptr;
   const ScriptRegistry* registry = context.GetRegistry();
   if (registry && registry->FindObject(context.NameText(name_), &object)) return NodeValue(VmObject(object));
@@ -62,7 +62,7 @@ NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
-  NodeValue value = ExecuteOrNull(value_.get(), context);
+  NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
   VariableStack& variables = context.Variables();
   const int32_t slot = variables.Find(context.NameId(name_));

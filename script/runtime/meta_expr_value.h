@@ -19,7 +19,7 @@ class CMetaExprLiteral final : public CMetaExpr {
  public:
   enum ObjectLiteral : int32_t { kNull = 0, kThis = 1, kSuper = 2 };
 
-  CMetaExprLiteral() : value_(MakeVm(VT_NONE)) {}
+  CMetaExprLiteral() : CMetaExpr(Reach::kLiteral), value_(MakeVm(VT_NONE)) {}
 
   int32_t GetMetaType() const override { return MT_EXPR_LITERAL; }
   void Unserialize(mo_stream& stream) override;
@@ -52,10 +52,14 @@ class CMetaExprString final : public CMetaExpr {
 // Frames innermost first, through every active call, then the predefined objects; else null.
 class CMetaExprLocalVar final : public CMetaExpr {
  public:
+  CMetaExprLocalVar() : CMetaExpr(Reach::kVariable) {}
+
   int32_t GetMetaType() const override { return MT_EXPR_LOCAL_VAR; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   NodeValue Execute(CScriptContext& context) const override;
+  // What the name gives when no frame has it: the predefined object, or null.
+  NodeValue ReadPredefined(CScriptContext& context) const;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }

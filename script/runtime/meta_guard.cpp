@@ -5,6 +5,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/compile_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
@@ -60,7 +61,7 @@ NodeValue CMetaTry::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaUsing::Execute(CScriptContext& context) const {
-  NodeValue value = ExecuteOrNull(expression_.get(), context);
+  NodeValue value = Evaluate(expression_.get(), context);
   try {
     ExecuteOrNull(block_.get(), context);
   } catch (const CControlFlow&) {

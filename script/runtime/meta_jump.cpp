@@ -2,6 +2,7 @@
 #include "script/runtime/meta_jump.h"
 
 #include "script/runtime/control_flow.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
@@ -17,12 +18,12 @@ NodeValue CMetaContinue::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaThrow::Execute(CScriptContext& context) const {
-  context.RaiseFlow(CF_THROW, ExecuteOrNull(value_.get(), context));
+  context.RaiseFlow(CF_THROW, Evaluate(value_.get(), context));
   return NullValue();
 }
 
 NodeValue CMetaReturn::Execute(CScriptContext& context) const {
-  context.RaiseFlow(CF_RETURN, ExecuteOrNull(value_.get(), context));
+  context.RaiseFlow(CF_RETURN, Evaluate(value_.get(), context));
   return NullValue();
 }
 

@@ -5,6 +5,7 @@
 #include "common/script_exception.h"
 #include "platform/trace.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/script_context.h"
@@ -39,7 +40,7 @@ BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
 bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
 bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
-  return !condition || IsTrue(condition->Execute(context));
+  return !condition || IsTrue(Evaluate(condition, context));
 }
 
 [[noreturn]] void RefuseCollection(const _vm_data& value) {
@@ -53,10 +54,10 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 }  // namespace
 
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
-  ExecuteOrNull(initializer_.get(), context);
+  Evaluate(initializer_.get(), context);
   while (ConditionHolds(condition_.get(), context)) {
     if (EndsLoop(RunBody(body_.get(), context))) break;
-    ExecuteOrNull(step_.get(), context);
+    Evaluate(step_.get(), context);
   }
   return NullValue();
 }

@@ -66,7 +66,19 @@ class CMetaObject {
 };
 
 // The base of every expression node; fields that hold an expression use this type.
-class CMetaExpr : public CMetaObject {};
+class CMetaExpr : public CMetaObject {
+ public:
+  // How Evaluate (evaluate.h) reaches the node: constants and variable reads are
+  // read there without a virtual call, everything else through Execute.
+  enum class Reach : uint8_t { kExecute, kLiteral, kVariable };
+  Reach GetReach() const { return reach_; }
+
+ protected:
+  explicit CMetaExpr(Reach reach = Reach::kExecute) : reach_(reach) {}
+
+ private:
+  Reach reach_;
+};
 
 // Creates a node of a metatype in its initial state; null for 0, 20 and types not built here.
 using MetaFactory = CMetaObject* (*)();

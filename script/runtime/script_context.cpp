@@ -106,9 +106,6 @@ void CScriptContext::ThrowPendingFlow() {
   throw CControlFlow(kind, TakeFlowValue());
 }
 
-void CScriptContext::PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
-
-void CScriptContext::PopFrame(ScriptFrame*) { frames_.RemoveLast(); }
 
 void CScriptContext::DumpCallStack() {
   if (!callStack_.empty()) return;

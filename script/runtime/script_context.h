@@ -59,8 +59,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   IStringBuffer* GetOutput() const { return output_.get(); }
 
   // Frames are strictly nested: the one popped is always the innermost.
-  void PushFrame(ScriptFrame* frame);
-  void PopFrame(ScriptFrame* frame);
+  void PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
+  void PopFrame(ScriptFrame*) { frames_.RemoveLast(); }
   int32_t GetFrameCount() const { return frames_.GetCount(); }
   ScriptFrame* GetFrame(int32_t i) const { return frames_[i]; }
   ScriptFrame* InnermostFrame() const {

@@ -14,7 +14,7 @@ ScriptFrame::ScriptFrame(CScriptContext& context)
 }
 
 ScriptFrame::~ScriptFrame() {
-  ReleaseVariables();
+  if (context_->Variables().GetCount() > firstSlot_) ReleaseVariables();
   context_->PopFrame(this);
 }
 
@@ -62,12 +62,17 @@ int32_t ScriptFrame::FindSlot(int32_t name) const {
 }
 
 void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
-  const int32_t slot = FindSlot(name);
+  VariableStack& variables = context_->Variables();
+  // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
+  const bool innermost = context_->InnermostFrame() == this;
+  const int32_t slot = innermost ? variables.Find(name, firstSlot_) : FindSlot(name);
   if (slot >= 0) {
-    context_->Variables().Store(slot, value);
-    return;
+    variables.Store(slot, value);
+  } else if (innermost) {
+    variables.Push(name, value);
+  } else {
+    context_->InsertVariable(*this, name, value);
   }
-  context_->InsertVariable(*this, name, value);
 }
 
 int32_t ScriptFrame::SetFrameVar(int32_t name, const _vm_data& value) {

@@ -1,11 +1,13 @@
 // The variables of every frame of a run.
 #include "script/runtime/variable_stack.h"
 
+#include <algorithm>
+
 VariableStack::~VariableStack() {
-  for (const Slot& slot : slots_) DropValue(slot.value);
+  for (int32_t i = 0; i < count_; ++i) DropValue(slots_[i].value);
 }
 
-void VariableStack::Store(int32_t i, const _vm_data& value) {
+void VariableStack::StoreCounted(int32_t i, const _vm_data& value) {
   const _vm_data& current = slots_[i].value;
   if (HoldsReference(current) && current.type == value.type && current.raw == value.raw) return;
   HoldValue(value);
@@ -19,11 +21,23 @@ void VariableStack::Store(int32_t i, const _vm_data& value) {
 }
 
 void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
-  slots_.insert(slots_.begin() + i, Slot{name, MakeVm(value.type, value.raw)});
+  if (count_ == capacity_) Grow();
+  std::copy_backward(slots_ + i, slots_ + count_, slots_ + count_ + 1);
+  slots_[i] = Slot{name, MakeVm(value.type, value.raw)};
+  ++count_;
   HoldValue(value);
 }
 
 void VariableStack::CutFrom(int32_t first, std::vector<Slot>& taken) {
-  taken.assign(slots_.begin() + first, slots_.end());
+  taken.assign(slots_ + first, slots_ + count_);
   Truncate(first);
+}
+
+void VariableStack::Grow() {
+  // Slots are plain records, so moving them is copying them.
+  std::vector<Slot> larger(capacity_ ? 2 * static_cast<size_t>(capacity_) : 64);
+  std::copy(slots_, slots_ + count_, larger.begin());
+  storage_.swap(larger);
+  slots_ = storage_.data();
+  capacity_ = static_cast<int32_t>(storage_.size());
 }

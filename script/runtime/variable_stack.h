@@ -18,16 +18,16 @@ class VariableStack {
     _vm_data value;
   };
 
-  VariableStack() { slots_.reserve(64); }
+  VariableStack() = default;
   VariableStack(const VariableStack&) = delete;
   VariableStack& operator=(const VariableStack&) = delete;
   // Frames are gone by the end of a run; what a test leaves is given back here.
   ~VariableStack();
 
-  int32_t GetCount() const { return static_cast<int32_t>(slots_.size()); }
+  int32_t GetCount() const { return count_; }
   // The slot of the innermost variable of that name at or above first, or -1.
   int32_t Find(int32_t name, int32_t first = 0) const {
-    for (int32_t i = GetCount() - 1; i >= first; --i) {
+    for (int32_t i = count_ - 1; i >= first; --i) {
       if (slots_[i].name == name) return i;
     }
     return -1;
@@ -37,14 +37,30 @@ class VariableStack {
 
   // As NodeValue::Assign: the slot reads none while its old value is released,
   // which may run script code that grows the stack.
-  void Store(int32_t i, const _vm_data& value);
+  void Store(int32_t i, const _vm_data& value) {
+    _vm_data& current = slots_[i].value;
+    if (HoldsReference(current) || HoldsReference(value)) return StoreCounted(i, value);
+    current = MakeVm(value.type, value.raw);
+  }
+  // A new variable of the innermost frame.
+  void Push(int32_t name, const _vm_data& value) {
+    if (count_ == capacity_) Grow();
+    slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
+    HoldValue(value);
+  }
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
   // Drops the slots from first on without giving back their references.
-  void Truncate(int32_t first) { slots_.resize(first); }
+  void Truncate(int32_t first) { count_ = first; }
   // Moves the slots from first on into taken, which then holds their references.
   void CutFrom(int32_t first, std::vector<Slot>& taken);
 
  private:
-  std::vector<Slot> slots_;
+  void StoreCounted(int32_t i, const _vm_data& value);
+  void Grow();
+
+  std::vector<Slot> storage_;  // only its room is used: slots_ and capacity_ describe it
+  Slot* slots_ = nullptr;
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
 };

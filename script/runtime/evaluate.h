@@ -1,0 +1,29 @@
+// Evaluating an expression child. Constants and variable reads are most of the
+// operands a page computes with, so they are read here, inline, without a virtual
+// call; every other node runs through Execute. An absent child gives null.
+#pragma once
+
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_object.h"
+#include "script/runtime/script_context.h"
+
+inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
+  if (!node) return NullValue();
+  switch (node->GetReach()) {
+    case CMetaExpr::Reach::kLiteral: {
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+      // null, this and super, and a string record without text, are the node's to give.
+      if (value.type == VT_OBJECT || value.type == VT_STRING) break;
+      return NodeValue(value);
+    }
+    case CMetaExpr::Reach::kVariable: {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(node);
+      const VariableStack& variables = context.Variables();
+      const int32_t slot = variables.Find(context.NameId(variable->GetName()));
+      if (slot >= 0) return variables.ValueAt(slot);
+      return variable->ReadPredefined(context);
+    }
+    case CMetaExpr::Reach::kExecute: break;
+  }
+  return node->Execute(context);
+}
