@@ -33,18 +33,26 @@ void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, Argument
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  // `this` at its own level is the running method's object itself, which the
+  // method's caller holds: it is called without a reference of its own.
+  _UserObject* self = ThisInstance(target_.get(), context);
+  if (self && self->GetLevel() == 0) return CallOn(self, context);
   NodeValue target = Evaluate(target_.get(), context);
   if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+  return CallOn(target.o, context);
+}
+
+NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
   const char* name = context.NameText(GetName());
   // Instances of script classes find methods by name number.
-  if (_UserObject* instance = AsUserObject(target.o)) {
+  if (_UserObject* instance = AsUserObject(target)) {
     return NodeValue(*instance->CallMethod(&out, context, context.NameId(GetName()), name, arguments.GetCount(),
                                            arguments.GetData()));
   }
-  return NodeValue(*target.o->Call(&out, name, arguments.GetCount(), arguments.GetData()));
+  return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));
 }
 
 const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name) {

@@ -79,6 +79,9 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
 
  private:
+  // Evaluates the arguments and calls the method on target.
+  NodeValue CallOn(IScriptObject* target, CScriptContext& context) const;
+
   std::unique_ptr<CMetaExpr> target_;
 };
 

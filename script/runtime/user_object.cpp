@@ -109,8 +109,8 @@ const char* _UserObject::GetTypeName() {
   return NameOf(levels_[0], levels_[0]->metaClass->GetName());
 }
 
-VmDataImpl* _UserObject::FindMember(const MemberName& name) const {
-  for (int32_t i = level_; i < levels_.GetCount(); ++i) {
+VmDataImpl* _UserObject::FindMember(const MemberName& name, int32_t firstLevel) const {
+  for (int32_t i = firstLevel; i < levels_.GetCount(); ++i) {
     _ClassObjectInfo* level = levels_[i];
     VmDataImpl* value = level->context == name.context ? level->Find(name.number) : level->Find(name.text);
     if (value) return value;
@@ -119,20 +119,22 @@ VmDataImpl* _UserObject::FindMember(const MemberName& name) const {
 }
 
 _vm_data* _UserObject::GetProp(_vm_data* out, const char* name) {
-  *out = Read({nullptr, CMetaModule::kNoName, name});
+  *out = Read({nullptr, CMetaModule::kNoName, name}, level_);
   return out;
 }
 
-void _UserObject::SetProp(const char* name, _vm_data value) { Write({nullptr, CMetaModule::kNoName, name}, value); }
+void _UserObject::SetProp(const char* name, _vm_data value) {
+  Write({nullptr, CMetaModule::kNoName, name}, level_, value);
+}
 
-const _vm_data& _UserObject::Read(const MemberName& name) const {
-  const VmDataImpl* value = FindMember(name);
+const _vm_data& _UserObject::Read(const MemberName& name, int32_t firstLevel) const {
+  const VmDataImpl* value = FindMember(name, firstLevel);
   if (!value) ThrowError(sstring::ConcatText("read unexists membervar:", name.text).c_str());
   return *value;
 }
 
-void _UserObject::Write(const MemberName& name, const _vm_data& value) {
-  VmDataImpl* member = FindMember(name);
+void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_data& value) {
+  VmDataImpl* member = FindMember(name, firstLevel);
   if (!member) ThrowError(sstring::ConcatText("write to unexists membervar:", name.text).c_str());
   *member = value;
 }

@@ -56,12 +56,16 @@ class _UserObject final : public IScriptObjectImpl {
   void SetProp(const char* name, _vm_data value) override;
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
   // GetProp, SetProp and Call for nodes of the run in context, which give the name's
-  // number as well; a level made by another run is searched by text.
-  const _vm_data& ReadMember(const CScriptContext& context, int32_t name, const char* text) const {
-    return Read({&context, name, text});
+  // number as well; a level made by another run is searched by text. Members are
+  // searched from firstLevel on: GetProp and SetProp start at the object's own level,
+  // `this` at level 0, as its view there would.
+  const _vm_data& ReadMember(const CScriptContext& context, int32_t name, const char* text,
+                             int32_t firstLevel) const {
+    return Read({&context, name, text}, firstLevel);
   }
-  void WriteMember(const CScriptContext& context, int32_t name, const char* text, const _vm_data& value) {
-    Write({&context, name, text}, value);
+  void WriteMember(const CScriptContext& context, int32_t name, const char* text, int32_t firstLevel,
+                   const _vm_data& value) {
+    Write({&context, name, text}, firstLevel, value);
   }
   _vm_data* CallMethod(_vm_data* out, const CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
@@ -101,9 +105,9 @@ class _UserObject final : public IScriptObjectImpl {
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
   _vm_data* CallFound(const FoundMethod& found, _vm_data* out, int32_t argc, _vm_data* argv);
-  VmDataImpl* FindMember(const MemberName& name) const;
-  const _vm_data& Read(const MemberName& name) const;
-  void Write(const MemberName& name, const _vm_data& value);
+  VmDataImpl* FindMember(const MemberName& name, int32_t firstLevel) const;
+  const _vm_data& Read(const MemberName& name, int32_t firstLevel) const;
+  void Write(const MemberName& name, int32_t firstLevel, const _vm_data& value);
   void DestroyUserObject();
   void RunDelete(int32_t level);
 

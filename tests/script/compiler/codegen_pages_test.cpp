@@ -199,6 +199,12 @@ TEST(CodegenPages, Classes) {
        "@{ class A public function who() return \"A\"; end end"
        " class B : A public function who() return \"B\" + super.who(); end end echo(new(\"B\").who()); }",
        "BA"},
+      {"this in a method reached through super is a new view at level 0 each time",
+       "@{ class A public var x = \"ax\"; public function who() return \"A\"; end"
+       " public function show() echo(x, who(), this.who(), this == this); x = \"set\"; this.x = this.x + 2; end end"
+       " class B : A public var x = \"bx\"; public function who() return \"B\"; end"
+       " public function run() super.show(); echo(x, this == this); end end var b = new(\"B\"); b.run(); }",
+       "bxBB0set21"},
       {"public member set through a receiver",
        "@{ class C public var v; end var c = new(\"C\"); c.v = 3; echo(c.v); }", "3"},
       {"a class without new gets one", "@{ class E end echo(typeof(new(\"E\"))); }", "E"},
