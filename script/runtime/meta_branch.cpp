@@ -5,12 +5,15 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
-NodeValue CMetaElse::Execute(CScriptContext& context) const { return ExecuteOrNull(block_.get(), context); }
+NodeValue CMetaElse::Execute(CScriptContext& context) const {
+  if (block_) block_->RunBlock(context);
+  return NullValue();
+}
 
 NodeValue CMetaIf::Execute(CScriptContext& context) const {
   bool taken = IsTrue(Evaluate(condition_.get(), context));
   if (taken) {
-    ExecuteOrNull(then_.get(), context);
+    if (then_) then_->RunBlock(context);
   } else if (else_) {
     else_->Execute(context);
   }
@@ -22,7 +25,9 @@ NodeValue CMetaSelect::Execute(CScriptContext& context) const {
   for (const CMetaCase* entry : cases_) {
     if (!entry) continue;
     NodeValue value = Evaluate(entry->GetValue(), context);
-    if (IsTrue(EvaluateOperator(subject, value, OP_EQ))) return ExecuteOrNull(entry->GetBlock(), context);
+    if (!IsTrue(EvaluateOperator(subject, value, OP_EQ))) continue;
+    if (const CMetaFrame* block = entry->GetBlock()) block->RunBlock(context);
+    return NullValue();
   }
   return ExecuteOrNull(else_.get(), context);
 }

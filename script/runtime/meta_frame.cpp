@@ -6,20 +6,23 @@
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
-NodeValue CMetaFrame::Execute(CScriptContext& context) const { return Run(context, nullptr); }
-
-NodeValue CMetaFrame::Invoke(CScriptContext& context, NodeValue value) const {
-  return Run(context, &value);
+NodeValue CMetaFrame::Execute(CScriptContext& context) const {
+  Run(context, nullptr);
+  return NullValue();
 }
 
-NodeValue CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
+NodeValue CMetaFrame::Invoke(CScriptContext& context, NodeValue value) const {
+  Run(context, &value);
+  return NullValue();
+}
+
+void CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
   if (!declares_ && context.InnermostFrame()) {
     RunStatements(context, nullptr, nullptr);
-    return NullValue();
+    return;
   }
   ScriptFrame frame(context);
   RunStatements(context, &frame, bound);
-  return NullValue();
 }
 
 void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const {

@@ -18,6 +18,8 @@ class CMetaFrame final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
   // As Execute, with the first declaration bound to value instead of run (a catch block).
   NodeValue Invoke(CScriptContext& context, NodeValue value) const;
+  // Execute for the statements and functions that own a block, which drop its value.
+  void RunBlock(CScriptContext& context) const { Run(context, nullptr); }
 
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
@@ -25,7 +27,7 @@ class CMetaFrame final : public CMetaObject {
 
  private:
   void Append(CMetaObject* statement);
-  NodeValue Run(CScriptContext& context, const _vm_data* bound) const;
+  void Run(CScriptContext& context, const _vm_data* bound) const;
   void RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const;
 
   OwnedNodeList<CMetaObject> statements_;

@@ -37,7 +37,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   try {
-    if (body_) body_->Execute(context);
+    if (body_) body_->RunBlock(context);
   } catch (const CControlFlow& flow) {
     if (flow.kind != CF_RETURN) {
       context.DumpCallStack();

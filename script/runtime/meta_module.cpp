@@ -7,7 +7,7 @@
 
 NodeValue CMetaModule::Execute(CScriptContext& context) const {
   // A module without a main frame has nothing to run.
-  if (mainFrame_) mainFrame_->Execute(context);
+  if (mainFrame_) mainFrame_->RunBlock(context);
   // No function is there to take it: the context reports it like a thrown flow.
   if (context.PendingFlow()) context.ThrowPendingFlow();
   return NullValue();
