@@ -130,3 +130,29 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t flowKind_ = 0;
   NodeValue flowValue_;
 };
+
+// A frame runs for every call and every block with declarations, so its push, pop
+// and declarations are inline.
+inline ScriptFrame::ScriptFrame(CScriptContext& context)
+    : context_(&context), firstSlot_(context.Variables().GetCount()) {
+  ScriptFrame* below = context.InnermostFrame();
+  context.PushFrame(this);
+  if (below) SetMethodContext(below->class_, below->function_, below->object_);
+}
+
+inline ScriptFrame::~ScriptFrame() {
+  if (context_->Variables().GetCount() > firstSlot_) ReleaseVariables();
+  context_->PopFrame(this);
+}
+
+inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
+  // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
+  if (context_->InnermostFrame() != this) return DeclareBelowTop(name, value);
+  VariableStack& variables = context_->Variables();
+  const int32_t slot = variables.Find(name, firstSlot_);
+  if (slot >= 0) {
+    variables.Store(slot, value);
+  } else {
+    variables.Push(name, value);
+  }
+}

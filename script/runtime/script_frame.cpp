@@ -6,18 +6,6 @@
 
 #include "script/runtime/script_context.h"
 
-ScriptFrame::ScriptFrame(CScriptContext& context)
-    : context_(&context), firstSlot_(context.Variables().GetCount()) {
-  ScriptFrame* below = context.InnermostFrame();
-  context.PushFrame(this);
-  if (below) SetMethodContext(below->class_, below->function_, below->object_);
-}
-
-ScriptFrame::~ScriptFrame() {
-  if (context_->Variables().GetCount() > firstSlot_) ReleaseVariables();
-  context_->PopFrame(this);
-}
-
 void ScriptFrame::ReleaseVariables() {
   // Values go before the frame leaves the stack: releasing one may run script
   // code, which then finds this frame already empty.
@@ -46,13 +34,6 @@ void ScriptFrame::ReleaseVariables() {
   for (const VariableStack::Slot& slot : dying) DropValue(slot.value);
 }
 
-void ScriptFrame::SetMethodContext(const CMetaClass* metaClass, const CMetaFunction* function,
-                                   IScriptObject* object) {
-  class_ = metaClass;
-  function_ = function;
-  object_ = object;
-}
-
 int32_t ScriptFrame::FindSlot(int32_t name) const {
   const VariableStack& variables = context_->Variables();
   for (int32_t i = context_->SlotEndOf(*this) - 1; i >= firstSlot_; --i) {
@@ -61,15 +42,10 @@ int32_t ScriptFrame::FindSlot(int32_t name) const {
   return -1;
 }
 
-void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
-  VariableStack& variables = context_->Variables();
-  // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
-  const bool innermost = context_->InnermostFrame() == this;
-  const int32_t slot = innermost ? variables.Find(name, firstSlot_) : FindSlot(name);
+void ScriptFrame::DeclareBelowTop(int32_t name, const _vm_data& value) {
+  const int32_t slot = FindSlot(name);
   if (slot >= 0) {
-    variables.Store(slot, value);
-  } else if (innermost) {
-    variables.Push(name, value);
+    context_->Variables().Store(slot, value);
   } else {
     context_->InsertVariable(*this, name, value);
   }

@@ -13,7 +13,8 @@ class CScriptContext;
 class IScriptObject;
 
 // The variables themselves live in the context's variable stack, from the frame's
-// first slot up to the next frame's.
+// first slot up to the next frame's. Pushing, popping and declaring are inline in
+// script_context.h: every call and every block with declarations does them.
 class ScriptFrame {
  public:
   // Takes over the method context of the frame below it.
@@ -23,7 +24,11 @@ class ScriptFrame {
   ScriptFrame& operator=(const ScriptFrame&) = delete;
 
   // A function call replaces what the frame took over.
-  void SetMethodContext(const CMetaClass* metaClass, const CMetaFunction* function, IScriptObject* object);
+  void SetMethodContext(const CMetaClass* metaClass, const CMetaFunction* function, IScriptObject* object) {
+    class_ = metaClass;
+    function_ = function;
+    object_ = object;
+  }
   const CMetaClass* GetClass() const { return class_; }
   const CMetaFunction* GetFunction() const { return function_; }
   IScriptObject* GetObject() const { return object_; }
@@ -47,6 +52,8 @@ class ScriptFrame {
   // The slot of this frame's variable of that name, or -1.
   int32_t FindSlot(int32_t name) const;
   void ReleaseVariables();
+  // DeclareVar for a frame that other frames stand on.
+  void DeclareBelowTop(int32_t name, const _vm_data& value);
 
   const CMetaClass* class_ = nullptr;
   const CMetaFunction* function_ = nullptr;
