@@ -1,8 +1,10 @@
 // StringBuffer: text pieces shared by reference and joined only when read.
 #include "script/runtime/string_buffer.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "common/script_exception.h"
 #include "common/vm_data.h"
@@ -34,30 +36,78 @@ _vm_data* IStringBuffer::Operate(_vm_data* out, int32_t code, _vm_data value) {
   return out;
 }
 
+void IStringBuffer::Clear() {
+  pieces_.clear();
+  copied_.clear();
+}
+
+void IStringBuffer::AppendText(const char* text, size_t length) {
+  if (length == 0) return;
+  if (copied_.size() + length > UINT32_MAX) ThrowError("内存溢出");
+  const auto start = static_cast<uint32_t>(copied_.size());
+  copied_.append(text, length);
+  // A copy straight after the last one lengthens it.
+  if (!pieces_.empty() && !pieces_.back().shared.get() && pieces_.back().start + pieces_.back().length == start) {
+    pieces_.back().length += static_cast<uint32_t>(length);
+    return;
+  }
+  pieces_.push_back(Piece{sstring(), start, static_cast<uint32_t>(length)});
+}
+
 void IStringBuffer::AppendPiece(IScriptString* piece) {
   if (!piece) return;
-  sstring held;
-  held.AssignPointer(piece);
-  pieces_.push_back(std::move(held));
+  const char* text = TextOf(piece);
+  const size_t length = std::strlen(text);
+  if (length <= kCopiedLength) return AppendText(text, length);
+  Piece shared;
+  shared.shared.AssignPointer(piece);
+  pieces_.push_back(std::move(shared));
+}
+
+void IStringBuffer::AppendBuffer(const IStringBuffer& other) {
+  // Appended to itself, the buffer doubles once: it appends what it holds now.
+  if (&other == this) {
+    const std::vector<Piece> pieces = pieces_;
+    const std::string copied = copied_;
+    return AppendPieces(pieces, copied);
+  }
+  AppendPieces(other.pieces_, other.copied_);
+}
+
+void IStringBuffer::AppendPieces(const std::vector<Piece>& pieces, const std::string& copied) {
+  for (const Piece& piece : pieces) {
+    if (piece.shared.get()) {
+      pieces_.push_back(Piece{piece.shared, 0, 0});
+    } else {
+      AppendText(copied.data() + piece.start, piece.length);
+    }
+  }
 }
 
 void IStringBuffer::Append(const _vm_data& value) {
   if (value.type == VT_OBJECT && value.o && std::strcmp(value.o->GetTypeName(), "StringBuffer") == 0) {
-    if (auto* other = dynamic_cast<IStringBuffer*>(value.o)) {
-      // Only the pieces present now, so a buffer appended to itself doubles once.
-      size_t n = other->pieces_.size();
-      pieces_.reserve(pieces_.size() + n);
-      for (size_t i = 0; i < n; ++i) pieces_.push_back(other->pieces_[i]);
+    if (auto* other = dynamic_cast<IStringBuffer*>(value.o)) return AppendBuffer(*other);
+  }
+  // Numbers are written here in the same decimal form as their text form, without
+  // a string object of their own.
+  char digits[24];
+  std::to_chars_result written{digits, std::errc()};
+  switch (value.type) {
+    case VT_CHAR: written = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value.c)); break;
+    case VT_INT: written = std::to_chars(digits, digits + sizeof digits, value.i); break;
+    case VT_LONG: written = std::to_chars(digits, digits + sizeof digits, value.l); break;
+    default: {
+      sstring text = VmDataImpl::ToString(value);
+      AppendPiece(text.get());
       return;
     }
   }
-  sstring text = VmDataImpl::ToString(value);
-  AppendPiece(text.get());
+  AppendText(digits, static_cast<size_t>(written.ptr - digits));
 }
 
 size_t IStringBuffer::JoinedLength() const {
   size_t total = 0;
-  for (const sstring& piece : pieces_) total += std::strlen(piece.c_str());
+  for (const Piece& piece : pieces_) total += piece.shared.get() ? std::strlen(piece.shared.c_str()) : piece.length;
   return total;
 }
 
@@ -76,9 +126,10 @@ void IStringBuffer::JoinInto(IScriptString* target) {
   char* data = target->Alloc(static_cast<int32_t>(total) + 1);
   if (!data) ThrowError("内存溢出");
   char* at = data;
-  for (const sstring& piece : pieces_) {
-    size_t n = std::strlen(piece.c_str());
-    std::memcpy(at, piece.c_str(), n);
+  for (const Piece& piece : pieces_) {
+    const char* text = piece.shared.get() ? piece.shared.c_str() : copied_.data() + piece.start;
+    const size_t n = piece.shared.get() ? std::strlen(text) : piece.length;
+    std::memcpy(at, text, n);
     at += n;
   }
   *at = 0;

@@ -1,7 +1,9 @@
-// StringBuffer: text pieces shared by reference and joined only when read.
-// The context's output buffer is one, so page output is copied once.
+// StringBuffer: text pieces joined only when read. The context's output buffer is
+// one, so page output is joined once.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/script_object_impl.h"
@@ -19,17 +21,33 @@ class IStringBuffer : public IScriptObjectImpl {
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
 
   bool IsInstance() const { return instance_; }
-  // Appends the value's text form, or another buffer's pieces, without copying text.
+  // Appends the value's text form, or another buffer's pieces.
   void Append(const _vm_data& value);
   void AppendPiece(IScriptString* piece);
-  void Clear() { pieces_.clear(); }
+  void Clear();
   // Fills target with the joined text.
   void JoinInto(IScriptString* target);
 
+  // Texts up to this length are copied into the buffer: a copy costs less than
+  // sharing, releasing and joining a string object of their own. Longer texts stay
+  // shared string objects, so their text is copied only when the buffer is joined.
+  static constexpr size_t kCopiedLength = 64;
+
  private:
+  // A shared string object, or a stretch of the copied texts.
+  struct Piece {
+    sstring shared;
+    uint32_t start = 0;
+    uint32_t length = 0;
+  };
+
   void RequireInstance() const;
+  void AppendText(const char* text, size_t length);
+  void AppendBuffer(const IStringBuffer& other);
+  void AppendPieces(const std::vector<Piece>& pieces, const std::string& copied);
   size_t JoinedLength() const;
 
   bool instance_;
-  std::vector<sstring> pieces_;
+  std::vector<Piece> pieces_;
+  std::string copied_;
 };

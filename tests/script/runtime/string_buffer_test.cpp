@@ -87,6 +87,25 @@ TEST(StringBuffer, AppendingBuffersSharesPiecesAndDoublesItselfOnce) {
   EXPECT_EQ(Text(a.get()), "xyzxyz");
 }
 
+TEST(StringBuffer, LongAndShortTextsAndNumbersJoinInOrder) {
+  const std::string longText(IStringBuffer::kCopiedLength + 1, 'L');
+  sobject<IStringBuffer> a(new IStringBuffer(true));
+  VmDataImpl args[] = {Str("<"), VmInt(INT32_MIN), Str(longText.c_str()), VmLong(INT64_MIN), VmChar(-1),
+                       VmBool(true), VmDouble(0.5), Str(">")};
+  _vm_data out;
+  a->Call(&out, "Add", 8, args);
+  const std::string once = "<-2147483648" + longText + "-9223372036854775808-110.5>";
+  EXPECT_EQ(Text(a.get()), once);
+  sobject<IStringBuffer> b(new IStringBuffer(true));
+  b->Append(VmObject(a.get()));
+  a->Append(VmObject(a.get()));
+  a->Append(VmInt(7));
+  EXPECT_EQ(Text(a.get()), once + once + "7");
+  EXPECT_EQ(Text(b.get()), once);
+  a->Clear();
+  EXPECT_EQ(Text(a.get()), "");
+}
+
 TEST(StringBuffer, PrototypeRefusesInstanceWork) {
   sobject<IStringBuffer> prototype(new IStringBuffer(false));
   const std::string refused = "predefine object not instanced";
