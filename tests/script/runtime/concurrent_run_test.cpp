@@ -74,4 +74,23 @@ TEST(ConcurrentRuns, OneModuleOnEightThreadsGivesIdenticalOutput) {
   }
 }
 
+// The first calls of a module build its look-up of functions and methods by name;
+// here they happen on eight threads at once.
+TEST(ConcurrentRuns, FirstRunsOnEightThreadsAgree) {
+  ScriptRegistry registry;
+  RegisterBuiltins(registry, LibraryRoots{});
+  constexpr int kThreads = 8;
+  std::vector<TreeBuilder> builders(3);
+  for (TreeBuilder& b : builders) BuildPage(b);
+  for (TreeBuilder& b : builders) {
+    std::vector<RunResult> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] { results[t] = RunModule(b.module(), &registry); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const RunResult& run : results) EXPECT_EQ(run.output, "v=15;acac被0除~13");
+  }
+}
+
 }  // namespace
