@@ -4,6 +4,7 @@
 #pragma once
 
 #include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/script_context.h"
 
@@ -26,4 +27,12 @@ inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
     case CMetaExpr::Reach::kExecute: break;
   }
   return node->Execute(context);
+}
+
+// Runs a block that a statement or a function owns; most hold no declarations and
+// run straight through without a frame.
+inline void RunBlock(const CMetaFrame* block, CScriptContext& context) {
+  if (!block) return;
+  if (!block->Declares() && context.InnermostFrame()) return block->RunWithoutFrame(context);
+  block->RunBlock(context);
 }

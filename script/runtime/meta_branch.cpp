@@ -6,14 +6,14 @@
 #include "script/runtime/operators.h"
 
 NodeValue CMetaElse::Execute(CScriptContext& context) const {
-  if (block_) block_->RunBlock(context);
+  RunBlock(block_.get(), context);
   return NullValue();
 }
 
 NodeValue CMetaIf::Execute(CScriptContext& context) const {
   bool taken = IsTrue(Evaluate(condition_.get(), context));
   if (taken) {
-    if (then_) then_->RunBlock(context);
+    RunBlock(then_.get(), context);
   } else if (else_) {
     else_->Execute(context);
   }
@@ -26,7 +26,7 @@ NodeValue CMetaSelect::Execute(CScriptContext& context) const {
     if (!entry) continue;
     NodeValue value = Evaluate(entry->GetValue(), context);
     if (!IsTrue(EvaluateOperator(subject, value, OP_EQ))) continue;
-    if (const CMetaFrame* block = entry->GetBlock()) block->RunBlock(context);
+    RunBlock(entry->GetBlock(), context);
     return NullValue();
   }
   return ExecuteOrNull(else_.get(), context);

@@ -17,12 +17,18 @@ NodeValue CMetaFrame::Invoke(CScriptContext& context, NodeValue value) const {
 }
 
 void CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
-  if (!declares_ && context.InnermostFrame()) {
-    RunStatements(context, nullptr, nullptr);
-    return;
-  }
+  if (!declares_ && context.InnermostFrame()) return RunWithoutFrame(context);
   ScriptFrame frame(context);
   RunStatements(context, &frame, bound);
+}
+
+void CMetaFrame::RunWithoutFrame(CScriptContext& context) const {
+  for (const CMetaObject* statement : statements_) {
+    if (!statement) continue;
+    statement->Execute(context);
+    // A break, continue, return or throw leaves the block here.
+    if (context.PendingFlow()) return;
+  }
 }
 
 void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const {

@@ -18,8 +18,15 @@ class CMetaFrame final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
   // As Execute, with the first declaration bound to value instead of run (a catch block).
   NodeValue Invoke(CScriptContext& context, NodeValue value) const;
-  // Execute for the statements and functions that own a block, which drop its value.
+  // Execute for the statements and functions that own a block, which drop its value;
+  // RunBlock in evaluate.h goes straight to RunWithoutFrame when it can.
   void RunBlock(CScriptContext& context) const { Run(context, nullptr); }
+  // A block without declarations holds nothing, and runs without a frame of its own
+  // when there is a frame below it: that frame would only repeat the method context
+  // of the one below, so the call stack reads the same. The outermost frame is
+  // always pushed.
+  bool Declares() const { return declares_; }
+  void RunWithoutFrame(CScriptContext& context) const;
 
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
@@ -31,8 +38,5 @@ class CMetaFrame final : public CMetaObject {
   void RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const;
 
   OwnedNodeList<CMetaObject> statements_;
-  // A block without declarations runs without a frame of its own when there is a
-  // frame below it: it would hold nothing and only repeat that frame's method
-  // context, so the call stack reads the same. The outermost frame is always there.
   bool declares_ = false;
 };

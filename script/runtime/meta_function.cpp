@@ -3,6 +3,7 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -37,7 +38,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   try {
-    if (body_) body_->RunBlock(context);
+    RunBlock(body_.get(), context);
   } catch (const CControlFlow& flow) {
     if (flow.kind != CF_RETURN) {
       context.DumpCallStack();

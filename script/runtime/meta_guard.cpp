@@ -21,7 +21,7 @@ NodeValue TextValue(const char* text) {
 // Runs the guarded block; gives what the catch block receives, or nothing.
 bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& caught) {
   try {
-    if (block) block->RunBlock(context);
+    RunBlock(block, context);
     if (context.PendingFlow() != CF_THROW) return false;
     caught = context.TakeFlowValue();
     return true;
@@ -63,7 +63,7 @@ NodeValue CMetaTry::Execute(CScriptContext& context) const {
 NodeValue CMetaUsing::Execute(CScriptContext& context) const {
   NodeValue value = Evaluate(expression_.get(), context);
   try {
-    if (block_) block_->RunBlock(context);
+    RunBlock(block_.get(), context);
   } catch (const CControlFlow&) {
     Finish(value);
     throw;

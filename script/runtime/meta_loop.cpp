@@ -22,7 +22,7 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
   if (!body) return BodyExit::kNormal;
   try {
-    body->RunBlock(context);
+    RunBlock(body, context);
   } catch (const CControlFlow& flow) {
     if (flow.kind == CF_BREAK) return BodyExit::kBreak;
     if (flow.kind == CF_CONTINUE) return BodyExit::kContinue;

@@ -2,12 +2,13 @@
 #include "script/runtime/meta_module.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
 NodeValue CMetaModule::Execute(CScriptContext& context) const {
   // A module without a main frame has nothing to run.
-  if (mainFrame_) mainFrame_->RunBlock(context);
+  RunBlock(mainFrame_.get(), context);
   // No function is there to take it: the context reports it like a thrown flow.
   if (context.PendingFlow()) context.ThrowPendingFlow();
   return NullValue();
