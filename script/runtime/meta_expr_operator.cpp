@@ -47,7 +47,8 @@ NodeValue CastValue(const NodeValue& value, int32_t targetType) {
   }
 }
 
-NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
+// Inline: every comparison and computation goes through here.
+inline NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
   NodeValue left = Evaluate(left_.get(), context);
   NodeValue right = Evaluate(right_.get(), context);
   return EvaluateOperator(left, right, operator_);
