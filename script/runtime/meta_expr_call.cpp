@@ -13,11 +13,6 @@
 #include "script/runtime/script_context.h"
 #include "script/runtime/user_object.h"
 
-ArgumentArray::~ArgumentArray() {
-  for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
-  if (data_ != inline_) delete[] data_;
-}
-
 void ArgumentArray::Grow(int32_t need) {
   const int32_t capacity = GrownCapacity(need);
   auto* fresh = new (std::nothrow) _vm_data[capacity];
@@ -28,7 +23,8 @@ void ArgumentArray::Grow(int32_t need) {
   capacity_ = capacity;
 }
 
-void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
+// Inline: every call evaluates its arguments through here.
+inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) values.Adopt(Evaluate(argument, context));
 }
 

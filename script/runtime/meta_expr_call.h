@@ -18,7 +18,10 @@ class ArgumentArray {
   ArgumentArray() = default;
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
-  ~ArgumentArray();
+  ~ArgumentArray() {
+    for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
+    if (data_ != inline_) delete[] data_;
+  }
 
   void Append(const _vm_data& value) {
     Reserve(count_ + 1);
