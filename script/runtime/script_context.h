@@ -141,7 +141,13 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context)
 }
 
 inline ScriptFrame::~ScriptFrame() {
-  if (context_->Variables().GetCount() > firstSlot_) ReleaseVariables();
+  VariableStack& variables = context_->Variables();
+  // Numbers and other values without a reference just go.
+  if (variables.HoldsReferences(firstSlot_)) {
+    ReleaseVariables();
+  } else {
+    variables.Truncate(firstSlot_);
+  }
   context_->PopFrame(this);
 }
 

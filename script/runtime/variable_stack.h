@@ -50,6 +50,13 @@ class VariableStack {
   }
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
+  // True when a slot from first on holds an object or a string.
+  bool HoldsReferences(int32_t first) const {
+    for (int32_t i = first; i < count_; ++i) {
+      if (HoldsReference(slots_[i].value)) return true;
+    }
+    return false;
+  }
   // Drops the slots from first on without giving back their references.
   void Truncate(int32_t first) { count_ = first; }
   // Moves the slots from first on into taken, which then holds their references.
