@@ -3,7 +3,9 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/mo_stream.h"
+#include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -69,11 +71,38 @@ NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
+  if (update_) return Update(context);
   NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
   VariableStack& variables = context.Variables();
   const int32_t slot = variables.Find(context.NameId(name_));
   if (slot >= 0) variables.Store(slot, value);
+  return NullValue();
+}
+
+void CMetaExprAssignLocal::NoteUpdate() {
+  update_ = nullptr;
+  if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE) return;
+  const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
+  // "&&" and "||" decide for themselves whether their right operand runs.
+  if (compute->GetOperator() == OP_AND || compute->GetOperator() == OP_OR) return;
+  const CMetaExpr* left = compute->GetLeft();
+  if (!left || left->GetReach() != Reach::kVariable) return;
+  if (static_cast<const CMetaExprLocalVar*>(left)->GetName() == name_) update_ = compute;
+}
+
+NodeValue CMetaExprAssignLocal::Update(CScriptContext& context) const {
+  VariableStack& variables = context.Variables();
+  const int32_t slot = variables.Find(context.NameId(name_));
+  // Without the variable, the read gives what the name gives and the store is dropped.
+  if (slot < 0) {
+    Evaluate(value_.get(), context);
+    return NullValue();
+  }
+  NodeValue left = variables.ValueAt(slot);
+  NodeValue right = Evaluate(update_->GetRight(), context);
+  // The right operand's frames are gone again, so the variable is still at slot.
+  variables.Store(slot, EvaluateOperator(left, right, update_->GetOperator()));
   return NullValue();
 }
 
@@ -92,6 +121,7 @@ void CMetaExprLocalVar::Serialize(mo_stream& stream) const { stream.WriteInt(nam
 void CMetaExprAssignLocal::Unserialize(mo_stream& stream) {
   name_ = stream.ReadName();
   value_ = stream.ReadRequired<CMetaExpr>();
+  NoteUpdate();
 }
 
 void CMetaExprAssignLocal::Serialize(mo_stream& stream) const {

@@ -35,6 +35,7 @@ class CMetaExprLiteral final : public CMetaExpr {
 };
 
 class _UserObject;
+class CMetaExprCompute;
 
 // The instance `this` stands for when node is the literal `this` and the running
 // method's object is a script-class instance or a view of one; null otherwise. No
@@ -84,11 +85,23 @@ class CMetaExprAssignLocal final : public CMetaExpr {
   NodeValue Execute(CScriptContext& context) const override;
 
   int32_t GetName() const { return name_; }
-  void SetName(int32_t name) { name_ = name; }
+  void SetName(int32_t name) {
+    name_ = name;
+    NoteUpdate();
+  }
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    NoteUpdate();
+  }
 
  private:
+  // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and
+  // its store; update_ is the computation when the value has that form.
+  void NoteUpdate();
+  NodeValue Update(CScriptContext& context) const;
+
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
+  const CMetaExprCompute* update_ = nullptr;
 };

@@ -31,6 +31,11 @@ TEST(CodegenPages, Statements) {
       {"var and assignment", "@{ var x = 1; x = x + 4; echo(x); }", "5"},
       {"var without value is null", "@{ var x; echo(typeof(x)); }", "null"},
       {"compound and increment at the root", "@{ var x = 2; x *= 5; x++; x -= 1; echo(x); }", "10"},
+      {"x = x op y reads x before the right side runs",
+       "@{ var x = 1; function f() x = 100; return 5; end x = x + f(); echo(x, \",\"); x += f(); echo(x, \",\");"
+       " var s = \"a\"; function g() s = \"zz\"; return \"b\"; end s = s + g(); echo(s, \",\");"
+       " var n = 7; n = n / 2; n -= 1; n *= 3; n++; n--; n = n % 4; echo(n, \",\"); var b = 1; b = b && 0; echo(b); }",
+       "6,11,ab,2,0"},
       {"if else", "@{ var x = 3; if (x > 2) echo(\"big\"); else echo(\"small\"); end }", "big"},
       {"if without else", "@{ if (0) echo(\"no\"); end echo(\"after\"); }", "after"},
       {"nested if in else", "@{ var x = 1; if (x == 0) echo(0); else if (x == 1) echo(1); end end }", "1"},
