@@ -36,7 +36,7 @@ median_ms() {
   if command -v hyperfine >/dev/null 2>&1; then
     local json
     json=$(mktemp)
-    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$json" "$command" >/dev/null
+    hyperfine --style none --warmup 1 --runs "$runs" --export-json "$json" "$command" >/dev/null 2>&1
     python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))["results"][0]["median"]*1000))' "$json"
     rm -f "$json"
     return
