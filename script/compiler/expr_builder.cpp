@@ -1,6 +1,8 @@
 // Shunting-yard over the expression's tokens, then a stack machine that links the items.
 #include "script/compiler/expr_builder.h"
 
+#include <algorithm>
+
 #include "script/compiler/messages.h"
 #include "script/runtime/compile_exception.h"
 
@@ -138,6 +140,8 @@ sobject<IExprItem> MakeItem(const IToken& token, const sobject<IExprItem>& left,
   sobject<IExprItem> item(new IExprItem(token));
   item->left = left;
   item->right = right;
+  int32_t below = std::max(left ? left->depth : 0, right ? right->depth : 0);
+  item->depth = below + 1;
   return item;
 }
 
@@ -169,12 +173,16 @@ void BuildOperatorStack(const std::vector<IToken>& tokens, std::vector<IToken>& 
   OperatorStack(tokens, postfix).Run();
 }
 
-void BuildExpressionTree(const std::vector<IToken>& postfix, sobject<IExprItem>& root) {
+void BuildExpressionTree(const std::vector<IToken>& postfix, sobject<IExprItem>& root,
+                         int32_t maxDepth) {
   std::vector<sobject<IExprItem>> items;
   for (const IToken& token : postfix) {
     bool combines = token.kind == TK_OPERATOR || token.kind == TK_SEPERATOR;
     items.push_back(combines ? Combine(items, token)
                              : MakeItem(token, sobject<IExprItem>(), sobject<IExprItem>()));
+    if (items.back()->depth > maxDepth) {
+      ThrowNear(token.line, token.column, kTooDeepNesting, token.cursor, kParserExcerpt);
+    }
   }
   if (items.empty()) {
     root.Reset();

@@ -26,6 +26,8 @@ class IExprItem : public IScriptUnknownImpl {
   sobject<IExprItem> left;
   sobject<IExprItem> right;
   IToken token;
+  // The levels of the tree from this item down, as built from the source.
+  int32_t depth = 1;
 
  private:
   friend sobject<IExprItem> Clone(const IExprItem* item);

@@ -9,6 +9,15 @@
 constexpr int32_t kLexerExcerpt = 30;
 constexpr int32_t kParserExcerpt = 80;
 
+// Every later stage recurses once per level of a page's tree, and the image loader reads no
+// deeper tree, so the parser refuses deeper nesting where it grows.
+constexpr int32_t kMaxNesting = 2000;
+// What a statement that holds a block costs of that depth: its node, an else or catch
+// part and the block; and what the module, class, function and root block take.
+constexpr int32_t kStatementLevels = 3;
+constexpr int32_t kOuterLevels = 8;
+constexpr const char* kTooDeepNesting = "too deep nesting,near:";
+
 // Up to n bytes of the source from the cursor, fewer where the source ends; "" for null.
 sstring Excerpt(const char* cursor, int32_t n);
 

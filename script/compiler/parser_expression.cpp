@@ -48,7 +48,7 @@ bool TTreeBuilder::BuildExpression(sobject<IElemExpr>& holder) {
   std::vector<IToken> postfix;
   BuildOperatorStack(expr->tokens, postfix);
   sobject<IExprItem> root;
-  BuildExpressionTree(postfix, root);
+  BuildExpressionTree(postfix, root, kMaxNesting - kOuterLevels - nesting * kStatementLevels);
   if (!root) {
     if (expr->tokens.empty()) return true;
     sstring message("wrong expression");

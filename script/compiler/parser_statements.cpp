@@ -60,7 +60,29 @@ bool TTreeBuilder::ParseStatements(IElem* owner, const sobject<IElemBlock>& bloc
   }
 }
 
+namespace {
+
+// Counts a statement that holds a block for as long as it is parsed.
+class NestedStatement {
+ public:
+  NestedStatement(int32_t& nesting, const IToken& keyword) : nesting_(nesting) {
+    if ((nesting_ + 1) * kStatementLevels > kMaxNesting - kOuterLevels) {
+      ThrowNear(keyword.line, keyword.column, kTooDeepNesting, keyword.cursor, kParserExcerpt);
+    }
+    ++nesting_;
+  }
+  ~NestedStatement() { --nesting_; }
+  NestedStatement(const NestedStatement&) = delete;
+  NestedStatement& operator=(const NestedStatement&) = delete;
+
+ private:
+  int32_t& nesting_;
+};
+
+}  // namespace
+
 bool TTreeBuilder::ParseStatement(const IToken& keyword, const sobject<IElemBlock>& block) {
+  NestedStatement level(nesting, keyword);
   switch (keyword.keyword) {
     case KW_IF: return ParseInto<IElemIf>(block->items, &TTreeBuilder::ParseIf);
     case KW_FOR: return ParseInto<IElemFor>(block->items, &TTreeBuilder::ParseFor);

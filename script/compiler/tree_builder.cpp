@@ -25,6 +25,7 @@ bool TTreeBuilder::Build() {
   count = tokens ? static_cast<int32_t>(tokens->size()) : 0;
   line = 1;
   column = 1;
+  nesting = 0;
   module.Reset();
   ResetToNew(module);
   return ParseModule();

@@ -86,6 +86,8 @@ class TTreeBuilder {
   sobject<IElem> current;
   int32_t line = 1;
   int32_t column = 1;
+  // The statements that hold blocks around the one being parsed.
+  int32_t nesting = 0;
 };
 
 // Makes an element the builder's current one for the life of the scope.

@@ -30,6 +30,7 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
 
 NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
+  CScriptContext::CallLevel level(context);
   CScriptContext::FlowPause paused(context);
   ScriptFrame frame(context);
   frame.SetMethodContext(metaClass, function, object);

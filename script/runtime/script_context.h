@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/counted.h"
+#include "common/script_exception.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
@@ -78,6 +79,24 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // A new variable at the end of the frame's variables.
   void InsertVariable(const ScriptFrame& frame, int32_t name, const _vm_data& value);
 
+  // Counts the script calls (functions and methods) running inside one another. Past
+  // kMaxCallDepth a call fails with "call stack overflow" before it runs: endless
+  // recursion in a page ends its run instead of the thread's stack.
+  static constexpr int32_t kMaxCallDepth = 1000;
+  class CallLevel {
+   public:
+    explicit CallLevel(CScriptContext& context) : depth_(context.callDepth_) {
+      if (depth_ >= kMaxCallDepth) ThrowError("call stack overflow");
+      ++depth_;
+    }
+    ~CallLevel() { --depth_; }
+    CallLevel(const CallLevel&) = delete;
+    CallLevel& operator=(const CallLevel&) = delete;
+
+   private:
+    int32_t& depth_;
+  };
+
   // Records the frames once per run; the innermost function an error left decides.
   void DumpCallStack();
   const sstring& GetCallStack() const { return callStack_; }
@@ -129,6 +148,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
   NodeValue flowValue_;
+  int32_t callDepth_ = 0;
 };
 
 // A frame runs for every call and every block with declarations, so its push, pop

@@ -7,6 +7,7 @@
 #include "compiler_dump.h"
 #include "script/compiler/constant_folding.h"
 #include "script/compiler/lexer.h"
+#include "script/compiler/messages.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ struct Built {
   explicit Built(const std::string& code, bool fold = false) : source("@{" + code + "}") {
     EXPECT_TRUE(lex.Tokenize(source.c_str()));
     BuildOperatorStack(lex.Tokens(), postfix);
-    BuildExpressionTree(postfix, root);
+    BuildExpressionTree(postfix, root, kMaxNesting);
     if (fold) FoldConstants(root.get());
   }
 

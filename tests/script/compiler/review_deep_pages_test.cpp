@@ -1,14 +1,16 @@
-// Found in review, not yet mended (the compiler and runtime owners' part): pages and
-// scripts that nest or recurse without bound crash the process with a stack overflow
-// instead of failing with an error. Each case runs on a thread with the 8 MiB stack
-// of a server worker. Enable with --gtest_also_run_disabled_tests once mended.
+// Pages and scripts that nest or recurse without bound must fail with an error, never
+// overflow the stack of the server worker that runs them. Each case runs on a thread
+// with the 8 MiB stack of a server worker.
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "script/compiler/messages.h"
+#include "script/runtime/module_image.h"
 #include "tests/script/compiler/codegen_support.h"
 
 namespace {
@@ -35,21 +37,31 @@ std::string Repeat(const std::string& piece, int times) {
   return text;
 }
 
-// A page nested 100,000 levels deep must either be refused with a compile error (a
-// bound on nesting, for example the 2000 levels that the image loader accepts) or
-// compile and run to its output. Today the parser, the constant folder, the generator
-// or the running tree recurses once per level and the stack overflows.
-TEST(ReviewDeepPages, DISABLED_DeepNestingIsRefusedOrRunsButNeverOverflowsTheStack) {
-  const int n = 100000;
-  const struct {
-    const char* label;
-    std::string code;
-    const char* output;
-  } cases[] = {
-      {"constant sum (folding)", "var a = 1" + Repeat("+1", n) + "; echo(a);", "100001"},
-      {"variable sum", "var b = 1; var a = b" + Repeat("+b", n) + "; echo(a);", "100001"},
+// Whether the module's image can be written and read back: the loader reads no tree
+// deeper than the compiler accepts.
+bool SavesAndLoads(CMetaModule* module) {
+  int32_t size = SaveModuleImage(module, nullptr, 0);
+  if (size <= 0) return false;
+  std::string image(size, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(image.data());
+  if (SaveModuleImage(module, bytes, size) != size) return false;
+  sobject<CMetaModule> loaded(LoadModuleImage(bytes, size));
+  return bool(loaded);
+}
+
+struct DeepCase {
+  const char* label;
+  std::string code;
+  std::string output;
+};
+
+// Each form of nesting at depth n, with what it prints when it runs.
+std::vector<DeepCase> DeepCases(int n) {
+  return {
+      {"constant sum (folding)", "var a = 1" + Repeat("+1", n) + "; echo(a);", std::to_string(n + 1)},
+      {"variable sum", "var b = 1; var a = b" + Repeat("+b", n) + "; echo(a);", std::to_string(n + 1)},
       {"nested parentheses", "var b = 1; var a = " + Repeat("(b+", n) + "b" + Repeat(")", n) + "; echo(a);",
-       "100001"},
+       std::to_string(n + 1)},
       {"nested calls", "function f(var x) return x; end var a = " + Repeat("f(", n) + "1" + Repeat(")", n) +
                            "; echo(a);", "1"},
       {"nested if", Repeat("if (1) ", n) + "echo(1);" + Repeat(" end", n), "1"},
@@ -62,44 +74,101 @@ TEST(ReviewDeepPages, DISABLED_DeepNestingIsRefusedOrRunsButNeverOverflowsTheSta
       {"nested not", "var a = " + Repeat("!(", n) + "1" + Repeat(")", n) + "; echo(a);", "1"},
       {"and chain", "var b = 1; var a = b" + Repeat(" && b", n) + "; echo(a);", "1"},
   };
-  for (const auto& c : cases) {
+}
+
+// A page nested 100,000 levels deep is refused with a compile error where the nesting
+// passes the bound; before the bound, the parser, the constant folder, the generator or
+// the running tree recursed once per level and the stack overflowed.
+TEST(ReviewDeepPages, DeepNestingIsRefusedWithACompileError) {
+  for (const DeepCase& c : DeepCases(100000)) {
     OnWorkerStack([&] {
       codegen::Compiled compiled = codegen::CompileSource("@{ " + c.code + " }");
-      if (compiled.refusal) {
-        EXPECT_TRUE(compiled.refusal->isCompileError) << c.label << ": " << compiled.refusal->message;
-        return;
-      }
-      ASSERT_TRUE(compiled.module) << c.label;
-      testtree::RunResult run = codegen::RunModule(compiled.module.get());
-      EXPECT_EQ(run.output, c.output) << c.label << ": " << run.error;
+      ASSERT_TRUE(compiled.refusal) << c.label;
+      EXPECT_TRUE(compiled.refusal->isCompileError) << c.label;
+      EXPECT_EQ(compiled.refusal->message.rfind("too deep nesting,near:", 0), 0u)
+          << c.label << ": " << compiled.refusal->message;
+      EXPECT_GT(compiled.refusal->line, 0) << c.label;
     });
   }
 }
 
-// A function that calls itself without end overflows the stack after about 9,000 calls
-// in a release build (fewer under the sanitizers). A bound on the depth of script calls
-// (for example 1,000, checked where a call pushes its frame) would end the run with an
-// error that a try can catch and that Execute reports with the call stack.
-TEST(ReviewDeepPages, DISABLED_EndlessRecursionEndsTheRunWithAnError) {
+// Nesting well inside the bound compiles, runs and saves, under the sanitizers too.
+TEST(ReviewDeepPages, NestingWithinTheBoundRunsAndSaves) {
+  for (const DeepCase& c : DeepCases(600)) {
+    OnWorkerStack([&] {
+      codegen::Compiled compiled = codegen::CompileSource("@{ " + c.code + " }");
+      ASSERT_TRUE(compiled.module) << c.label << ": " << compiled.refusal->message;
+      EXPECT_EQ(codegen::RunModule(compiled.module.get()).output, c.output) << c.label;
+      EXPECT_TRUE(SavesAndLoads(compiled.module.get())) << c.label;
+    });
+  }
+}
+
+// The deepest statement nesting and the deepest expression that still compile, in a
+// method of a class, can be saved; one level more of either is refused.
+TEST(ReviewDeepPages, TheDeepestPagesThatCompileCanBeSaved) {
+  auto page = [](int ifs, int terms) {
+    return "@{ class C public function f() var b = 1; " + Repeat("if (b) ", ifs) + "return b" +
+           Repeat("+b", terms) + ";" + Repeat(" end", ifs) + " end end echo(new(\"C\").f()); }";
+  };
+  // The return is a statement level of its own; its sum of terms + 1 operands is that deep.
+  const int levels = (kMaxNesting - kOuterLevels) / kStatementLevels;
+  auto deepestSum = [&](int ifs) { return kMaxNesting - kOuterLevels - (ifs + 1) * kStatementLevels - 1; };
+  const struct {
+    int ifs;
+    int terms;
+    bool compiles;
+  } cases[] = {
+      {levels - 2, deepestSum(levels - 2), true},
+      {levels - 1, 0, false},
+      {0, deepestSum(0), true},
+      {0, deepestSum(0) + 1, false},
+  };
+  for (const auto& c : cases) {
+    OnWorkerStack([&] {
+      codegen::Compiled compiled = codegen::CompileSource(page(c.ifs, c.terms));
+      std::string label = std::to_string(c.ifs) + " ifs, " + std::to_string(c.terms) + " terms";
+      if (!c.compiles) {
+        ASSERT_TRUE(compiled.refusal) << label;
+        EXPECT_EQ(compiled.refusal->message.rfind("too deep nesting,near:", 0), 0u) << label;
+        return;
+      }
+      ASSERT_TRUE(compiled.module) << label << ": " << compiled.refusal->message;
+      EXPECT_EQ(codegen::RunModule(compiled.module.get()).output, std::to_string(c.terms + 1)) << label;
+      EXPECT_TRUE(SavesAndLoads(compiled.module.get())) << label;
+    });
+  }
+}
+
+// A function that calls itself without end overflowed the stack after about 9,000 calls.
+// The run now ends with "call stack overflow" past 1,000 nested calls: an error that a
+// try catches and that Execute reports with the call stack.
+TEST(ReviewDeepPages, EndlessRecursionEndsTheRunWithAnError) {
   const struct {
     const char* label;
     const char* page;
+    const char* output;
   } cases[] = {
-      {"function", "@{ function f(var n) return f(n + 1); end f(0); }"},
-      {"method", "@{ class C public function f(var n) return this.f(n + 1); end end new(\"C\").f(0); }"},
-      {"caught", "@{ function f(var n) return f(n + 1); end try f(0); catch (var e) echo(\"caught\"); end }"},
+      {"function", "@{ function f(var n) return f(n + 1); end f(0); }", ""},
+      {"method", "@{ class C public function f(var n) return this.f(n + 1); end end new(\"C\").f(0); }", ""},
+      {"caught", "@{ function f(var n) return f(n + 1); end try f(0); catch (var e) echo(e.Desc); end }",
+       "call stack overflow"},
+      {"deepest call runs",
+       "@{ function f(var n) if (n < 999) return f(n + 1); end return n; end echo(f(1)); }", "999"},
   };
   for (const auto& c : cases) {
     OnWorkerStack([&] {
       codegen::Compiled compiled = codegen::CompileSource(c.page);
       ASSERT_TRUE(compiled.module) << c.label;
       testtree::RunResult run = codegen::RunModule(compiled.module.get());
-      if (std::string(c.label) == "caught") {
-        EXPECT_EQ(run.output, "caught");
-      } else {
-        EXPECT_EQ(run.result, 1) << c.label;
-        EXPECT_FALSE(run.error.empty()) << c.label;
+      EXPECT_EQ(run.output, c.output) << c.label;
+      if (*c.output) {
+        EXPECT_EQ(run.result, 0) << c.label << ": " << run.error;
+        return;
       }
+      EXPECT_EQ(run.result, 1) << c.label;
+      EXPECT_NE(run.error.find("call stack overflow"), std::string::npos) << c.label << ": " << run.error.substr(0, 200);
+      EXPECT_NE(run.error.find("CallStack:"), std::string::npos) << c.label;
     });
   }
 }
