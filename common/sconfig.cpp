@@ -5,27 +5,12 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
 using SBody = SConfig::SBody;
-
-SBody* AppendBody(sobjarray<SBody>& list, const sstring& name) {
-  SBody* body = new SBody(name);
-  list.Append(body);
-  return body;
-}
-
-// Hands each child's reference to `to` and empties the list.
-void MoveChildren(sobjarray<SBody>& from, std::vector<SBody*>& to) {
-  for (SBody* child : from) {
-    if (!child) continue;
-    child->AddRef();
-    to.push_back(child);
-  }
-  from.Clear();
-}
 
 // The written form of a key or a value.
 void AppendToken(std::string& out, const char* text) {
@@ -72,12 +57,32 @@ SConfig::SBody::~SBody() {
   // A body held only by its parent goes with it; take its children first so
   // that no destructor runs inside another.
   std::vector<SBody*> pending;
-  MoveChildren(children_, pending);
+  MoveChildrenTo(pending);
   while (!pending.empty()) {
     SBody* body = pending.back();
     pending.pop_back();
-    if (body->RefCount() == 1) MoveChildren(body->children_, pending);
+    if (body->RefCount() == 1) body->MoveChildrenTo(pending);
     body->Release();
+  }
+}
+
+void SConfig::SBody::MoveChildrenTo(std::vector<SBody*>& to) {
+  for (SBody* child : children_) {
+    if (!child) continue;
+    child->RemoveParent(this);
+    child->AddRef();
+    to.push_back(child);
+  }
+  children_.Clear();
+}
+
+void SConfig::SBody::RemoveParent(const SBody* parent) {
+  // The latest slots are the likeliest to go first.
+  for (auto it = parents_.rbegin(); it != parents_.rend(); ++it) {
+    if (*it != parent) continue;
+    *it = parents_.back();
+    parents_.pop_back();
+    return;
   }
 }
 
@@ -96,6 +101,30 @@ sobject<SConfig::SBody> SConfig::SBody::GetChild(int32_t index) const {
 void SConfig::SBody::AddChild(const sobject<SBody>& child) {
   if (child.empty()) return;
   children_.Append(child.get());
+  child->parents_.push_back(this);
+}
+
+bool SConfig::SBody::Contains(const SBody* body) const {
+  // Searches down from this body and up from the other one step each in turn:
+  // either search alone settles the answer, so the cost is that of the smaller
+  // side, and a long chain grown from either end stays linear to build.
+  std::vector<const SBody*> below{this}, above{body};
+  std::unordered_set<const SBody*> seen_below, seen_above;
+  while (!below.empty() && !above.empty()) {
+    const SBody* down = below.back();
+    below.pop_back();
+    if (down == body) return true;
+    if (seen_below.insert(down).second) {
+      for (const SBody* child : down->children_) {
+        if (child) below.push_back(child);
+      }
+    }
+    const SBody* up = above.back();
+    above.pop_back();
+    if (up == this) return true;
+    if (seen_above.insert(up).second) above.insert(above.end(), up->parents_.begin(), up->parents_.end());
+  }
+  return false;
 }
 
 sobject<SConfig::SBody> SConfig::SBody::FindPath(const sstring& path) const {
@@ -172,7 +201,9 @@ void SConfig::Parse(const sstring& text) {
     Token name = NextToken();
     if (name.length == 0) break;
     if (!NextToken().Is('{')) break;
-    ReadBody(AppendBody(roots_, name.Text()));
+    SBody* root = new SBody(name.Text());
+    roots_.Append(root);
+    ReadBody(root);
   }
   cursor_ = end_ = nullptr;
 }
@@ -194,7 +225,9 @@ void SConfig::ReadBody(SBody* body) {
       value.Replace("\\\"", "\"");
       current->SetAttr(key.Text(), value);
     } else if (mark.Is('{')) {
-      open.push_back(AppendBody(current->children_, key.Text()));
+      sobject<SBody> child(new SBody(key.Text()));
+      current->AddChild(child);
+      open.push_back(child.get());
     } else {
       // Anything else ends this body silently; the token is lost.
       open.pop_back();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/counted.h"
 #include "common/objarray.h"
@@ -39,8 +40,10 @@ class SConfig : public sobject_base {
     sobject<SBody> GetChildHolder(int32_t index) const { return GetChild(index); }
     // Appends with a reference of its own; an empty holder adds nothing. Nothing
     // stops a body from being added below itself: callers that link bodies from
-    // outside (the script class Node) refuse such cycles.
+    // outside (the script class Node) refuse such cycles with Contains.
     void AddChild(const sobject<SBody>& child);
+    // True when body is this one or lies anywhere below it.
+    bool Contains(const SBody* body) const;
 
     // "a/b/c": the first child named a, then its first child named b, and so on.
     sobject<SBody> FindPath(const sstring& path) const;
@@ -53,8 +56,15 @@ class SConfig : public sobject_base {
    private:
     friend class SConfig;
 
+    // Hands each child's reference to `to` and empties the children.
+    void MoveChildrenTo(std::vector<SBody*>& to);
+    void RemoveParent(const SBody* parent);
+
     Attributes attributes_;
     sobjarray<SBody> children_;
+    // One entry per slot that holds this body, so Contains can also search
+    // upwards; a parent leaves the list when it lets go of its children.
+    std::vector<const SBody*> parents_;
     sstring name_;
   };
 

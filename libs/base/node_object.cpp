@@ -1,32 +1,12 @@
 // Node's members over a shared configuration body.
 #include "libs/base/node_object.h"
 
-#include <unordered_set>
-#include <vector>
-
 #include "common/script_exception.h"
 #include "libs/base/value_rules.h"
 
 namespace {
 
 const char kValueKey[] = "__value__";
-
-// True when target is body itself or lies anywhere below it.
-bool Reaches(SConfig::SBody* body, const SConfig::SBody* target) {
-  std::vector<sobject<SConfig::SBody>> pending{sobject<SConfig::SBody>(body)};
-  std::unordered_set<const SConfig::SBody*> seen;
-  while (!pending.empty()) {
-    sobject<SConfig::SBody> current = std::move(pending.back());
-    pending.pop_back();
-    if (current.get() == target) return true;
-    if (!seen.insert(current.get()).second) continue;
-    for (int32_t i = 0; i < current->GetChildCount(); ++i) {
-      sobject<SConfig::SBody> child = current->GetChild(i);
-      if (child) pending.push_back(std::move(child));
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -89,7 +69,7 @@ _vm_data* INodeImpl::AddChild(_vm_data* out, const _vm_data& child) {
   auto* node = IsObjectOfType(child, "Node") ? dynamic_cast<INodeImpl*>(child.o) : nullptr;
   if (!node) ThrowError("wrong data type");
   // A body below itself would make the text form and every walk endless.
-  if (Reaches(node->Body(), body_.get())) ThrowError("node cycle");
+  if (node->Body()->Contains(body_.get())) ThrowError("node cycle");
   body_->AddChild(node->body_);
   *out = VmInt(0);
   return out;

@@ -284,6 +284,43 @@ TEST(SConfigBody, AttributesAndChildren) {
   EXPECT_EQ(child->RefCount(), 1);
 }
 
+TEST(SConfigBody, ContainsSearchesSharedBodies) {
+  // top -> a -> shared and top -> b -> shared; other -> shared.
+  sobject<Body> top = NewBody("top"), a = NewBody("a"), b = NewBody("b");
+  sobject<Body> shared = NewBody("s"), other = NewBody("other");
+  top->AddChild(a);
+  top->AddChild(b);
+  a->AddChild(shared);
+  b->AddChild(shared);
+  other->AddChild(shared);
+  struct Case { const char* name; Body* from; Body* target; bool expected; };
+  const Case cases[] = {
+      {"itself", a.get(), a.get(), true},
+      {"a child", a.get(), shared.get(), true},
+      {"a grandchild through either path", top.get(), shared.get(), true},
+      {"a parent", shared.get(), a.get(), false},
+      {"a sibling", a.get(), b.get(), false},
+      {"another tree's root", top.get(), other.get(), false},
+      {"a body holding the same child", other.get(), a.get(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.from->Contains(c.target), c.expected) << c.name;
+
+  // Released parents must leave no trace for the upward search to follow: a
+  // search with a long way down walks every remaining parent of its target.
+  a.Reset();
+  top.Reset();
+  sobject<Body> chain = FirstRoot("c { d { e { f { g { } } } } }");
+  EXPECT_FALSE(chain->Contains(shared.get()));
+  EXPECT_TRUE(b->Contains(shared.get()));
+  EXPECT_TRUE(other->Contains(shared.get()));
+  chain->GetChild(0)->GetChild(0)->AddChild(shared);
+  EXPECT_TRUE(chain->Contains(shared.get()));
+  // The upward search from g only finds c through the parents the reader set.
+  sobject<Body> g = chain->FindPath("d/e/f/g");
+  ASSERT_TRUE(g);
+  EXPECT_TRUE(chain->Contains(g.get()));
+}
+
 struct PathCase {
   const char* path;
   const char* found;  // the attribute id of the body found; null when none

@@ -111,6 +111,37 @@ TEST(Node, AddChildRefusesCycles) {
   EXPECT_EQ(GetProperty(top.get(), "ChildCount").i, 2);
 }
 
+// Each AddChild checks for a cycle; a check that walked the whole subtree made
+// a chain built from its leaf upwards take quadratic time.
+TEST(Node, DeepChainsBuildFromEitherEnd) {
+  const int depth = 20000;
+  sobject<INodeImpl> leaf(new INodeImpl);
+  sobject<INodeImpl> top = leaf;
+  for (int i = 1; i < depth; ++i) {
+    sobject<INodeImpl> parent(new INodeImpl);
+    ASSERT_EQ(CallMethod(parent.get(), "AddChild", {Obj(top.get())}).i, 0);
+    top = parent;
+  }
+  // A second chain grown downwards from the first one's leaf.
+  sobject<INodeImpl> grown = leaf;
+  for (int i = 1; i < depth; ++i) {
+    sobject<INodeImpl> child(new INodeImpl);
+    ASSERT_EQ(CallMethod(grown.get(), "AddChild", {Obj(child.get())}).i, 0);
+    grown = child;
+  }
+
+  VmDataImpl walked = Obj(top.get());
+  for (int i = 1; i < depth; ++i) {
+    ASSERT_EQ(GetProperty(walked.o, "ChildCount").i, 1) << i;
+    walked = CallMethod(walked.o, "GetChild", {VmInt(0)});
+  }
+  EXPECT_EQ(static_cast<INodeImpl*>(walked.o)->Body(), leaf->Body());
+  EXPECT_EQ(GetProperty(leaf.get(), "ChildCount").i, 1) << "the second chain hangs below the first";
+
+  EXPECT_EQ(ErrorOf([&] { CallMethod(grown.get(), "AddChild", {Obj(top.get())}); }), "node cycle");
+  EXPECT_EQ(GetProperty(grown.get(), "ChildCount").i, 0);
+}
+
 TEST(Node, Failures) {
   sobject<INodeImpl> node(new INodeImpl);
   sobject<IArrayImpl> array(new IArrayImpl(true));
