@@ -9,6 +9,7 @@
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/member_release.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/out_record.h"
 #include "script/runtime/script_context.h"
@@ -240,12 +241,13 @@ void _UserObject::RunDelete(int32_t level) {
 }
 
 void _UserObject::DestroyUserObject() {
+  MemberRelease releases;
   if (constructed_ == 1) {
     platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
     for (int32_t i = 0; i < levels_.GetCount(); ++i) {
       RunDelete(i);
       std::vector<_ClassObjectInfo::Member>& members = levels_[i]->members;
-      for (_ClassObjectInfo::Member& member : members) member.value = VmNull();
+      for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
       std::vector<_ClassObjectInfo::Member> dying;
       dying.swap(members);
     }

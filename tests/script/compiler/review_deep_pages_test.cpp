@@ -173,18 +173,30 @@ TEST(ReviewDeepPages, EndlessRecursionEndsTheRunWithAnError) {
   }
 }
 
-// Freeing a chain of script-class instances (a linked list a page builds) recurses
-// once per instance in _UserObject's destructor: 200,000 nodes overflow the stack.
-// The VyBase collections release nested values through a queue past 256 levels
-// (libs/base/release_queue.h); instances could do the same with their members.
-TEST(ReviewDeepPages, DISABLED_ALongChainOfInstancesIsFreedWithoutRecursion) {
-  OnWorkerStack([] {
-    EXPECT_EQ(codegen::Output("@{ class Item public var next = null; end\n"
-                              "var head = null; var i = 0;\n"
-                              "for (i = 0; i < 200000; i++) var item = new(\"Item\"); item.next = head; head = item; end\n"
-                              "head = null; echo(\"freed\"); }"),
-              "freed");
-  });
+// Freeing a chain of script-class instances (a linked list a page builds) recursed
+// once per instance in _UserObject's destructor: 200,000 nodes overflowed the stack.
+// Past 256 nested ends the members wait in a queue; every instance still ends (its
+// "delete" runs) before the next one down the chain.
+TEST(ReviewDeepPages, ALongChainOfInstancesIsFreedWithoutRecursion) {
+  const std::string item =
+      "class Item public var next = null; public var n = 0;"
+      " public function delete() if (n <= 5) echo(n); end end end\n";
+  const struct {
+    int length;
+    std::string output;
+  } cases[] = {
+      {200000, "54321freed"},
+      {5, "54321freed"},
+  };
+  for (const auto& c : cases) {
+    OnWorkerStack([&] {
+      std::string page = "@{ " + item + "var head = null; var i = 0;\n" + "for (i = 1; i <= " +
+                         std::to_string(c.length) +
+                         "; i++) var node = new(\"Item\"); node.n = i; node.next = head; head = node; end\n" +
+                         "head = null; echo(\"freed\"); }";
+      EXPECT_EQ(codegen::Output(page), c.output) << c.length;
+    });
+  }
 }
 
 }  // namespace
