@@ -1,0 +1,45 @@
+// The per-thread depth of releases and the queue of values set aside.
+#include "common/nested_release.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Far deeper than the data of any page, far shallower than a thread's stack.
+constexpr int32_t kMaxNestedReleases = 256;
+
+thread_local int32_t t_nestedReleases = 0;
+// Made when first needed and freed once emptied: a thread_local with a destructor
+// would keep the library from being unloaded.
+thread_local std::vector<VmDataImpl>* t_setAside = nullptr;
+
+void ReleaseSetAside() {
+  if (!t_setAside) return;
+  // Releasing one value may set more aside; they join this same queue.
+  while (!t_setAside->empty()) {
+    VmDataImpl value = std::move(t_setAside->back());
+    t_setAside->pop_back();
+    value.Clear();
+  }
+  delete t_setAside;
+  t_setAside = nullptr;
+}
+
+}  // namespace
+
+NestedRelease::NestedRelease() { ++t_nestedReleases; }
+
+NestedRelease::~NestedRelease() {
+  if (t_nestedReleases == 1) ReleaseSetAside();
+  --t_nestedReleases;
+}
+
+bool NestedRelease::TooDeep() const { return t_nestedReleases > kMaxNestedReleases; }
+
+void NestedRelease::SetAside(VmDataImpl& value) {
+  if (!t_setAside) t_setAside = new std::vector<VmDataImpl>;
+  t_setAside->push_back(std::move(value));
+  value = VmNull();
+}

@@ -1,0 +1,23 @@
+// Releasing values without nesting one object's end inside another's without bound:
+// a page can chain collections or instances a million deep, each holding the next,
+// and freeing the first would otherwise recurse down the chain until the thread's
+// stack runs out.
+#pragma once
+
+#include "common/vm_data.h"
+
+// Counts one release for as long as it lasts. Beyond a fixed depth of releases inside
+// one another on this thread, values are set aside in a queue that the outermost
+// release empties, so the order of ends changes only past that depth.
+class NestedRelease {
+ public:
+  NestedRelease();
+  ~NestedRelease();
+  NestedRelease(const NestedRelease&) = delete;
+  NestedRelease& operator=(const NestedRelease&) = delete;
+
+  // True when this release lies past the depth: its values must be set aside.
+  bool TooDeep() const;
+  // Leaves the value null; the outermost release lets go of what it held.
+  static void SetAside(VmDataImpl& value);
+};
