@@ -1,10 +1,14 @@
 // Generation of the module from the page, and of each class with its members.
+#include <cstdint>
+#include <map>
 #include <utility>
+#include <vector>
 
 #include "script/compiler/code_generator.h"
 #include "script/compiler/messages.h"
 #include "script/compiler/name_lookup.h"
 #include "script/runtime/compile_exception.h"
+#include "script/runtime/text_less.h"
 
 namespace {
 
@@ -59,17 +63,44 @@ void TTreeBuilderEx::GenerateModule(sobject<IElemModule> page) {
 }
 
 // A chain of bases that comes back to where it started would never end when an instance is built.
+// The first class in source order that lies on such a loop is refused. Each class's base is
+// found once through a map, and each chain is walked only as far as classes not yet walked.
 void TTreeBuilderEx::RefuseInheritanceCycles() const {
-  const int32_t classCount = elemModule->classes.GetCount();
-  for (IElemClass* cls : elemModule->classes) {
-    const IElemClass* level = cls;
-    for (int32_t step = 0; step < classCount; ++step) {
-      level = FindClass(elemModule.get(), level->baseName.c_str()).get();
-      if (!level) break;
-      if (level != cls) continue;
-      sstring prefix = sstring::ConcatText("class ", cls->name.c_str()).AppendText(" inherits itself,near:");
-      ThrowNear(cls->token.line, cls->token.column, prefix, cls->token.cursor, kParserExcerpt);
+  const sobjarray<IElemClass>& classes = elemModule->classes;
+  const int32_t count = classes.GetCount();
+  // The first class of each name, as a search of the list finds it.
+  std::map<const char*, int32_t, TextLess> byName;
+  for (int32_t i = 0; i < count; ++i) byName.emplace(classes[i]->name.c_str(), i);
+  std::vector<int32_t> base(count, -1);
+  for (int32_t i = 0; i < count; ++i) {
+    auto found = byName.find(classes[i]->baseName.c_str());
+    if (found != byName.end()) base[i] = found->second;
+  }
+  enum : uint8_t { kUnwalked, kOnPath, kWalked };
+  std::vector<uint8_t> state(count, kUnwalked);
+  std::vector<bool> onLoop(count, false);
+  std::vector<int32_t> path;
+  for (int32_t start = 0; start < count; ++start) {
+    path.clear();
+    int32_t at = start;
+    for (; at >= 0 && state[at] == kUnwalked; at = base[at]) {
+      state[at] = kOnPath;
+      path.push_back(at);
     }
+    // A chain that meets its own path closes a loop from that class on.
+    if (at >= 0 && state[at] == kOnPath) {
+      for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        onLoop[*it] = true;
+        if (*it == at) break;
+      }
+    }
+    for (int32_t walked : path) state[walked] = kWalked;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    if (!onLoop[i]) continue;
+    const IElemClass* cls = classes[i];
+    sstring prefix = sstring::ConcatText("class ", cls->name.c_str()).AppendText(" inherits itself,near:");
+    ThrowNear(cls->token.line, cls->token.column, prefix, cls->token.cursor, kParserExcerpt);
   }
 }
 

@@ -152,7 +152,27 @@ TEST(CodegenRefusals, InheritanceCycles) {
       {"a longer cycle is reported at its first class",
        "@{ class Z : A end class A : B end class B : C end class C : A end }", true, 1, 26,
        "class A inherits itself,near:A : B end class B : C end class C : A end }"},
+      {"a loop after a chain already walked", "@{ class A : B end class B end class C : D end class D : C end }",
+       true, 1, 38, "class C inherits itself,near:C : D end class D : C end }"},
   });
+}
+
+// Thousands of classes are checked in one walk each, not one per class and step.
+TEST(CodegenRefusals, InheritanceOverManyClasses) {
+  const int count = 4000;
+  auto chain = [&](bool closed) {
+    std::string page = "@{ ";
+    for (int i = 0; i < count; ++i) {
+      std::string base = i + 1 < count ? "K" + std::to_string(i + 1) : closed ? "K0" : "Object";
+      page += "class K" + std::to_string(i) + " : " + base + " end ";
+    }
+    return page + "}";
+  };
+  codegen::Compiled open = CompileSource(chain(false));
+  EXPECT_TRUE(open.module) << open.refusal->message;
+  codegen::Compiled closed = CompileSource(chain(true));
+  ASSERT_TRUE(closed.refusal);
+  EXPECT_EQ(closed.refusal->message.rfind("class K0 inherits itself,near:", 0), 0u) << closed.refusal->message;
 }
 
 // The other side of the checks: what sits next to a refusal and is accepted.
