@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds one libFuzzer target and runs it for a bounded time; a non-zero exit (crash, sanitizer
+# report, leak, timeout) fails the script. The fuzz-*.sh scripts name what goes in.
+#   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>...] <source>...
+# Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the
+# Chinese messages stay UTF-8 here, which no crash depends on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+name=$1 seconds=$2 out=$3 dict=$4 seeds=$5
+shift 5
+cxx=${CXX_FUZZ:-clang++-14}
+mkdir -p "$out/obj" "$out/corpus"
+
+flags=(-std=c++20 -g -O1 -I.)
+while [[ ${1-} == -I* ]]; do
+  flags+=("$1")
+  shift
+done
+flags+=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+objects=()
+for src in "$@"; do
+  obj="$out/obj/$(echo "$src" | tr '/' '_').o"
+  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script -name '*.h' -newer "$obj" -print -quit)" ]]; then
+    "$cxx" "${flags[@]}" -c "$src" -o "$obj"
+  fi
+  objects+=("$obj")
+done
+"$cxx" -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/$name" -lpthread -ldl
+
+"$out/$name" -max_total_time="$seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
+  -dict="$dict" -artifact_prefix="$out/" "$out/corpus" "$seeds"
