@@ -14,7 +14,6 @@ class LibraryOwner {
   void* Export(const char* name) const;
   // Unloads the library when one is held.
   void Reset();
-  bool IsLoaded() const { return handle_ != nullptr; }
 
  private:
   void* handle_ = nullptr;

@@ -24,22 +24,16 @@ vyscriptImpl::vyscriptImpl(const void* anchor) {
   // Strings made inside the engine read "" rather than null when empty.
   sstring::UseEngineStrings(true);
   InstallCompileDriver();
-  base_ = LoadRoot<vybase>(baseLibrary_, "vybase.dll", "get_vybase", anchor);
-  encrypt_ = LoadRoot<vyencrypt>(encryptLibrary_, "vyencrypt.dll", "get_vyencrypt", anchor);
-  db_ = LoadRoot<vydb>(dbLibrary_, "vydb.dll", "get_vydb", anchor);
   LibraryRoots roots;
-  roots.base = base_;
-  roots.db = db_;
-  roots.encrypt = encrypt_;
+  roots.base = LoadRoot<vybase>(baseLibrary_, "vybase.dll", "get_vybase", anchor);
+  roots.encrypt = LoadRoot<vyencrypt>(encryptLibrary_, "vyencrypt.dll", "get_vyencrypt", anchor);
+  roots.db = LoadRoot<vydb>(dbLibrary_, "vydb.dll", "get_vydb", anchor);
   RegisterBuiltins(registry_, roots);
 }
 
 vyscriptImpl::~vyscriptImpl() {
   // The class objects live in the sibling libraries: release them before unloading.
   registry_.ClearRegistry();
-  encrypt_ = nullptr;
-  db_ = nullptr;
-  base_ = nullptr;
   encryptLibrary_.Reset();
   dbLibrary_.Reset();
   baseLibrary_.Reset();

@@ -30,10 +30,7 @@ class vyscriptImpl final : public vyscript {
                         const void* anchor);
 
   LibraryOwner baseLibrary_;
-  vybase* base_ = nullptr;
   LibraryOwner encryptLibrary_;
-  vyencrypt* encrypt_ = nullptr;
   LibraryOwner dbLibrary_;
-  vydb* db_ = nullptr;
   ScriptRegistry registry_;
 };
