@@ -1,3 +1,4 @@
+// Starting, running and stopping the worker thread.
 #include "common/thread_base.h"
 
 #include <unistd.h>
@@ -51,27 +52,29 @@ bool ThreadBase::Start() {
 }
 
 void ThreadBase::Stop() {
-  if (thread_.joinable()) {
-    stopFlag_.store(1);
-    std::shared_ptr<State> state = state_;
-    std::unique_lock<std::mutex> lock(state->mutex);
-    state->stopSignalled = true;
-    state->changed.notify_all();
-    bool ended = state->changed.wait_for(lock, kStopWait, [&] { return state->ended; });
-    if (!ended) {
-      // Only a thread inside Run can be left behind; between rounds it sees the flag
-      // and ends within one keep-running wait.
-      state->changed.wait(lock, [&] { return state->ended || state->inRun; });
-      ended = state->ended;
-      state->abandoned = !ended;
-    }
-    lock.unlock();
-    if (ended) {
-      thread_.join();
-    } else {
-      platform::Trace("终止一个线程：%p", static_cast<void*>(this));
-      thread_.detach();
-    }
+  if (!thread_.joinable()) {
+    state_.reset();
+    return;
+  }
+  stopFlag_.store(1);
+  std::shared_ptr<State> state = state_;
+  std::unique_lock<std::mutex> lock(state->mutex);
+  state->stopSignalled = true;
+  state->changed.notify_all();
+  bool ended = state->changed.wait_for(lock, kStopWait, [&] { return state->ended; });
+  if (!ended) {
+    // Only a thread inside Run can be left behind; between rounds it sees the flag
+    // and ends within one keep-running wait.
+    state->changed.wait(lock, [&] { return state->ended || state->inRun; });
+    ended = state->ended;
+    state->abandoned = !ended;
+  }
+  lock.unlock();
+  if (ended) {
+    thread_.join();
+  } else {
+    platform::Trace("终止一个线程：%p", static_cast<void*>(this));
+    thread_.detach();
   }
   state_.reset();
 }
