@@ -7,6 +7,7 @@
 #include "common/vm_data.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
+#include "script/runtime/call_stack_floor.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
@@ -135,6 +136,7 @@ void CScriptContext::DumpCallStack() {
 
 int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
   module_ = CMetaModule::FromHandle(handle);
+  stackFloor_ = CallStackFloor();
   uint32_t started = platform::TickCount();
   if (module_) module_->Execute(*this);
   if (platform::TraceEnabled()) {

@@ -81,12 +81,15 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   // Counts the script calls (functions and methods) running inside one another. Past
   // kMaxCallDepth a call fails with "call stack overflow" before it runs: endless
-  // recursion in a page ends its run instead of the thread's stack.
+  // recursion in a page ends its run instead of the thread's stack. Calls that each
+  // hold deeply nested expressions fail the same way once the run has used half of
+  // its thread's stack.
   static constexpr int32_t kMaxCallDepth = 1000;
   class CallLevel {
    public:
     explicit CallLevel(CScriptContext& context) : depth_(context.callDepth_) {
-      if (depth_ >= kMaxCallDepth) ThrowError("call stack overflow");
+      const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+      if (depth_ >= kMaxCallDepth || stackAt < context.stackFloor_) ThrowError("call stack overflow");
       ++depth_;
     }
     ~CallLevel() { --depth_; }
@@ -149,6 +152,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t flowKind_ = 0;
   NodeValue flowValue_;
   int32_t callDepth_ = 0;
+  uintptr_t stackFloor_ = 0;  // set for the thread of each run
 };
 
 // A frame runs for every call and every block with declarations, so its push, pop

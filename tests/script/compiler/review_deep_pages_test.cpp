@@ -141,17 +141,22 @@ TEST(ReviewDeepPages, TheDeepestPagesThatCompileCanBeSaved) {
 }
 
 // A function that calls itself without end overflowed the stack after about 9,000 calls.
-// The run now ends with "call stack overflow" past 1,000 nested calls: an error that a
-// try catches and that Execute reports with the call stack.
+// The run now ends with "call stack overflow" past 1,000 nested calls, or sooner when
+// each call sits deep in an expression: an error that a try catches and that Execute
+// reports with the call stack.
 TEST(ReviewDeepPages, EndlessRecursionEndsTheRunWithAnError) {
   const struct {
     const char* label;
-    const char* page;
+    std::string page;
     const char* output;
   } cases[] = {
       {"function", "@{ function f(var n) return f(n + 1); end f(0); }", ""},
       {"method", "@{ class C public function f(var n) return this.f(n + 1); end end new(\"C\").f(0); }", ""},
       {"caught", "@{ function f(var n) return f(n + 1); end try f(0); catch (var e) echo(e.Desc); end }",
+       "call stack overflow"},
+      {"every call deep in an expression",
+       "@{ function f(var n) return " + Repeat("(1+", 1900) + "f(n + 1)" + Repeat(")", 1900) +
+           "; end try f(0); catch (var e) echo(e.Desc); end }",
        "call stack overflow"},
       {"deepest call runs",
        "@{ function f(var n) if (n < 999) return f(n + 1); end return n; end echo(f(1)); }", "999"},
