@@ -1,22 +1,27 @@
 // Owning values and their text forms.
 #include "common/vm_data.h"
 
-#include <cinttypes>
-#include <cstdio>
+namespace {
 
-void VmDataImpl::AddRefPayload() {
-  if (type == VT_OBJECT && o) o->AddRef();
-  else if (type == VT_STRING && s) s->AddRef();
+void AddRefHeld(const _vm_data& v) {
+  if (v.type == VT_OBJECT && v.o) v.o->AddRef();
+  else if (v.type == VT_STRING && v.s) v.s->AddRef();
 }
 
+void ReleaseHeld(const _vm_data& v) {
+  if (v.type == VT_OBJECT && v.o) v.o->Release();
+  else if (v.type == VT_STRING && v.s) v.s->Release();
+}
+
+}  // namespace
+
+void VmDataImpl::AddRefPayload() { AddRefHeld(*this); }
+
 void VmDataImpl::Clear() {
-  int32_t t = type;
-  uint64_t payload = raw;
+  const _vm_data old = MakeVm(type, raw);
   type = VT_NONE;
   raw = 0;
-  _vm_data old = MakeVm(t, payload);
-  if (t == VT_OBJECT && old.o) old.o->Release();
-  else if (t == VT_STRING && old.s) old.s->Release();
+  ReleaseHeld(old);
 }
 
 void VmDataImpl::Assign(const _vm_data& v) {
@@ -24,9 +29,8 @@ void VmDataImpl::Assign(const _vm_data& v) {
   if (sameHeld) return;
   // Take the new reference before dropping the old one, so a value that holds
   // the only reference to its replacement's owner stays valid.
-  _vm_data incoming = v;
-  if (incoming.type == VT_OBJECT && incoming.o) incoming.o->AddRef();
-  else if (incoming.type == VT_STRING && incoming.s) incoming.s->AddRef();
+  const _vm_data incoming = v;
+  AddRefHeld(incoming);
   Clear();
   type = incoming.type;
   reserved = 0;
@@ -73,12 +77,11 @@ sstring VmDataImpl::ToString(const _vm_data& v) {
 namespace {
 
 sstring DigitsOf(uint64_t magnitude, bool negative) {
-  static const char kDigits[] = "0123456789ABCDEF";
   char buffer[24];
   char* p = buffer + sizeof buffer;
   *--p = 0;
   do {
-    *--p = kDigits[magnitude % 10];
+    *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   } while (magnitude);
   if (negative) *--p = '-';
@@ -95,9 +98,8 @@ sstring IntToString(int32_t value) {
 sstring UIntToString(uint32_t value) { return DigitsOf(value, false); }
 
 sstring Int64ToString(int64_t value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%" PRId64, value);
-  return sstring(buffer);
+  uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return DigitsOf(magnitude, value < 0);
 }
 
 sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }

@@ -140,6 +140,8 @@ TEST(NumberText, IntegersInDecimal) {
   EXPECT_STREQ(UIntToString(4294967295u).c_str(), "4294967295");
   EXPECT_STREQ(UIntToString(0).c_str(), "0");
   EXPECT_STREQ(Int64ToString(INT64_MAX).c_str(), "9223372036854775807");
+  EXPECT_STREQ(Int64ToString(INT64_MIN).c_str(), "-9223372036854775808");
+  EXPECT_STREQ(Int64ToString(-5).c_str(), "-5");
 }
 
 }  // namespace
