@@ -67,11 +67,16 @@ std::vector<DeepCase> DeepCases(int n) {
       {"nested if", Repeat("if (1) ", n) + "echo(1);" + Repeat(" end", n), "1"},
       {"nested while", "var i = 0; " + Repeat("while (i < 1) ", n) + "i++;" + Repeat(" end", n) + " echo(i);",
        "1"},
+      {"nested else", Repeat("if (0) else ", n) + "echo(1);" + Repeat(" end", n), "1"},
+      {"nested for", "var i = 0; " + Repeat("for (i = 0; i < 1; i++) ", n) + "echo(1);" + Repeat(" end", n), "1"},
+      {"nested each", "var x = array.Create(); x.Add(1); " + Repeat("each (v, x) ", n) + "echo(v);" +
+                          Repeat(" end", n), "1"},
+      {"nested select", Repeat("select (1) case (1) ", n) + "echo(1);" + Repeat(" end", n), "1"},
       {"nested try", Repeat("try ", n) + "echo(1);" + Repeat(" catch (var e) end", n), "1"},
       {"nested question", "var a = " + Repeat("(1 ? ", n) + "1" + Repeat(" : 0)", n) + "; echo(a);", "1"},
       {"nested index", "var x = array.Create(); x.Add(0); var a = " + Repeat("x[", n) + "0" + Repeat("]", n) +
                            "; echo(a);", "0"},
-      {"nested not", "var a = " + Repeat("!(", n) + "1" + Repeat(")", n) + "; echo(a);", "1"},
+      {"nested not", "var a = " + Repeat("!(", n) + "1" + Repeat(")", n) + "; echo(a);", n % 2 ? "0" : "1"},
       {"and chain", "var b = 1; var a = b" + Repeat(" && b", n) + "; echo(a);", "1"},
   };
 }
@@ -92,9 +97,10 @@ TEST(ReviewDeepPages, DeepNestingIsRefusedWithACompileError) {
   }
 }
 
-// Nesting well inside the bound compiles, runs and saves, under the sanitizers too.
+// Nesting as deep as the bound lets statements go compiles, runs and saves, under the
+// sanitizers too.
 TEST(ReviewDeepPages, NestingWithinTheBoundRunsAndSaves) {
-  for (const DeepCase& c : DeepCases(600)) {
+  for (const DeepCase& c : DeepCases((kMaxNesting - kOuterLevels) / kStatementLevels - 1)) {
     OnWorkerStack([&] {
       codegen::Compiled compiled = codegen::CompileSource("@{ " + c.code + " }");
       ASSERT_TRUE(compiled.module) << c.label << ": " << compiled.refusal->message;
