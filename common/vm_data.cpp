@@ -31,23 +31,24 @@ void VmDataImpl::Assign(const _vm_data& v) {
   // the only reference to its replacement's owner stays valid.
   const _vm_data incoming = v;
   AddRefHeld(incoming);
-  Clear();
-  type = incoming.type;
-  reserved = 0;
-  raw = incoming.raw;
+  Replace(incoming);
 }
 
 VmDataImpl& VmDataImpl::operator=(VmDataImpl&& v) noexcept {
   if (this == &v) return *this;
   // Empty the source before releasing ours, which may own the source.
-  _vm_data incoming = v;
+  const _vm_data incoming = v;
   v.type = VT_NONE;
   v.raw = 0;
+  Replace(incoming);
+  return *this;
+}
+
+void VmDataImpl::Replace(const _vm_data& incoming) {
   Clear();
   type = incoming.type;
   reserved = 0;
   raw = incoming.raw;
-  return *this;
 }
 
 sstring VmDataImpl::ToString(const _vm_data& v) {

@@ -33,6 +33,8 @@ class VmDataImpl : public _vm_data {
     AddRefPayload();
   }
   void AddRefPayload();
+  // Releases what was held and takes incoming, whose reference is already counted.
+  void Replace(const _vm_data& incoming);
 };
 static_assert(sizeof(VmDataImpl) == sizeof(_vm_data));
 
