@@ -12,12 +12,7 @@ declare -A expected=([fib]=832040 [loop]=29999994 [concat]=2888890 [method]=1000
 missing=()
 command -v php >/dev/null 2>&1 || missing+=(php-cli)
 command -v lua5.4 >/dev/null 2>&1 || missing+=(lua5.4)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}" >/dev/null
-fi
+[ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
 
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
 vyrun=build-release/bin/vyrun
