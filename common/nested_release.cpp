@@ -43,3 +43,11 @@ void NestedRelease::SetAside(VmDataImpl& value) {
   t_setAside->push_back(std::move(value));
   value = VmNull();
 }
+
+void NestedRelease::Release(VmDataImpl& value) const {
+  if (TooDeep()) {
+    SetAside(value);
+    return;
+  }
+  value = VmNull();
+}

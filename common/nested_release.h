@@ -20,4 +20,6 @@ class NestedRelease {
   bool TooDeep() const;
   // Leaves the value null; the outermost release lets go of what it held.
   static void SetAside(VmDataImpl& value);
+  // Leaves the value null, releasing what it held now or, past the depth, later.
+  void Release(VmDataImpl& value) const;
 };

@@ -5,11 +5,11 @@
 #include <typeinfo>
 #include <utility>
 
+#include "common/nested_release.h"
 #include "common/script_exception.h"
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
-#include "script/runtime/member_release.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/out_record.h"
 #include "script/runtime/script_context.h"
@@ -241,7 +241,7 @@ void _UserObject::RunDelete(int32_t level) {
 }
 
 void _UserObject::DestroyUserObject() {
-  MemberRelease releases;
+  NestedRelease releases;
   if (constructed_ == 1) {
     platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
     for (int32_t i = 0; i < levels_.GetCount(); ++i) {
