@@ -3,7 +3,6 @@
 // with a small stack, to show that a walk or a release does not recurse without bound.
 #pragma once
 
-#include <pthread.h>
 
 #include <functional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "common/script_object_impl.h"
 #include "libs/base/value_rules.h"
+#include "tests/support/run_on_stack.h"
 
 namespace base_test {
 
@@ -32,19 +32,6 @@ class ScriptedObject : public ScriptObjectBase<IScriptObject> {
   std::function<void()> onEnd_;
 };
 
-// Runs the work on a new thread whose stack has the given size, and waits for it.
-inline void RunOnStackOf(size_t bytes, std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, bytes);
-  pthread_t thread;
-  auto body = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+using test_support::RunOnStackOf;
 
 }  // namespace base_test

@@ -3,33 +3,22 @@
 // with the 8 MiB stack of a server worker.
 #include <gtest/gtest.h>
 
-#include <pthread.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/compiler/messages.h"
 #include "script/runtime/module_image.h"
 #include "tests/script/compiler/codegen_support.h"
+#include "tests/support/run_on_stack.h"
 
 namespace {
 
 constexpr size_t kWorkerStack = size_t(8) << 20;
 
-void OnWorkerStack(std::function<void()> work) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kWorkerStack);
-  pthread_t thread;
-  auto body = [](void* argument) -> void* {
-    (*static_cast<std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attributes, body, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
+void OnWorkerStack(std::function<void()> work) { test_support::RunOnStackOf(kWorkerStack, std::move(work)); }
 
 std::string Repeat(const std::string& piece, int times) {
   std::string text;
