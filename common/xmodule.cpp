@@ -2,8 +2,28 @@
 
 #include "platform/library.h"
 
+XModule& XModule::operator=(XModule&& other) noexcept {
+  if (this != &other) {
+    FreeModule(*this);
+    handle_ = other.handle_;
+    other.handle_ = nullptr;
+  }
+  return *this;
+}
+
+XModule::~XModule() { FreeModule(*this); }
+
+bool XModule::Load(const char* windowsName, const void* anchor) {
+  FreeModule(*this);
+  handle_ = platform::LoadLibraryByName(windowsName, anchor);
+  return handle_ != nullptr;
+}
+
+void* XModule::Export(const char* name) const { return platform::GetExport(handle_, name); }
+
 void FreeModule(XModule& module) {
-  if (module.handle == nullptr) return;
-  platform::FreeLibrary(module.handle);
-  module.handle = nullptr;
+  void* handle = module.handle_;
+  if (handle == nullptr) return;
+  module.handle_ = nullptr;
+  platform::FreeLibrary(handle);
 }

@@ -11,32 +11,23 @@
 #include "script/runtime/module_image.h"
 #include "script/runtime/script_context.h"
 
-template <class Root>
-Root* vyscriptImpl::LoadRoot(LibraryOwner& library, const char* windowsName, const char* exportName,
-                             const void* anchor) {
-  if (!library.Load(windowsName, anchor)) return nullptr;
-  using GetRoot = Root* (*)();
-  auto get = reinterpret_cast<GetRoot>(library.Export(exportName));
-  return get ? get() : nullptr;
-}
-
 vyscriptImpl::vyscriptImpl(const void* anchor) {
   // Strings made inside the engine read "" rather than null when empty.
   sstring::UseEngineStrings(true);
   InstallCompileDriver();
   LibraryRoots roots;
-  roots.base = LoadRoot<vybase>(baseLibrary_, "vybase.dll", "get_vybase", anchor);
-  roots.encrypt = LoadRoot<vyencrypt>(encryptLibrary_, "vyencrypt.dll", "get_vyencrypt", anchor);
-  roots.db = LoadRoot<vydb>(dbLibrary_, "vydb.dll", "get_vydb", anchor);
+  roots.base = baseLibrary_.LoadRoot<vybase>("vybase.dll", "get_vybase", anchor);
+  roots.encrypt = encryptLibrary_.LoadRoot<vyencrypt>("vyencrypt.dll", "get_vyencrypt", anchor);
+  roots.db = dbLibrary_.LoadRoot<vydb>("vydb.dll", "get_vydb", anchor);
   RegisterBuiltins(registry_, roots);
 }
 
 vyscriptImpl::~vyscriptImpl() {
   // The class objects live in the sibling libraries: release them before unloading.
   registry_.ClearRegistry();
-  encryptLibrary_.Reset();
-  dbLibrary_.Reset();
-  baseLibrary_.Reset();
+  FreeModule(encryptLibrary_);
+  FreeModule(dbLibrary_);
+  FreeModule(baseLibrary_);
 }
 
 IScriptObject* vyscriptImpl::RegisterObject(const char* name, IScriptObject* object) {

@@ -2,10 +2,10 @@
 // every compilation and run reads.
 #pragma once
 
-#include "script/library_owner.h"
+#include "common/xmodule.h"
+#include "common/contracts/vyscript.h"
 #include "script/runtime/library_roots.h"
 #include "script/runtime/registry.h"
-#include "script/vyscript.h"
 
 class vyscriptImpl final : public vyscript {
  public:
@@ -24,13 +24,8 @@ class vyscriptImpl final : public vyscript {
   int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) override;
 
  private:
-  // The root of "name.dll" through its export, or null when either is missing.
-  template <class Root>
-  static Root* LoadRoot(LibraryOwner& library, const char* windowsName, const char* exportName,
-                        const void* anchor);
-
-  LibraryOwner baseLibrary_;
-  LibraryOwner encryptLibrary_;
-  LibraryOwner dbLibrary_;
+  XModule baseLibrary_;
+  XModule encryptLibrary_;
+  XModule dbLibrary_;
   ScriptRegistry registry_;
 };

@@ -5,7 +5,7 @@
 
 #include "common/script_object_impl.h"
 #include "common/vm_data.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IArrayImpl final : public ScriptEnumableBase<IArray> {
  public:

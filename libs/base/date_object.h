@@ -2,7 +2,7 @@
 #pragma once
 
 #include "libs/base/calendar_object.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IDateImpl final : public CalendarObject<IDateImpl, IDate, 3> {
  public:

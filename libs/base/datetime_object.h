@@ -2,7 +2,7 @@
 #pragma once
 
 #include "libs/base/calendar_object.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IDateTimeImpl final : public CalendarObject<IDateTimeImpl, IDateTime, 6> {
  public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/script_object_impl.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IHelperImpl final : public ScriptObjectBase<IHelper> {
  public:

@@ -6,7 +6,7 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IMapImpl;
 using MapEntries = std::map<sstring, VmDataImpl>;

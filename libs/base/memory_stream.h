@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "common/script_object_impl.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IMemoryStreamImpl final : public ScriptObjectBase<IMemoryStream> {
  public:

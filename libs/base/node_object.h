@@ -5,7 +5,7 @@
 #include "common/counted.h"
 #include "common/sconfig.h"
 #include "common/script_object_impl.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class INodeImpl final : public ScriptCollectionBase<INode> {
  public:

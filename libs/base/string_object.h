@@ -3,7 +3,7 @@
 
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class IStringImpl final : public ScriptObjectBase<IString> {
  public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "libs/base/calendar_object.h"
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class ITimeImpl final : public CalendarObject<ITimeImpl, ITime, 3> {
  public:

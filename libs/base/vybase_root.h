@@ -1,7 +1,7 @@
 // The VyBase root: a factory of one new object per call, built once per process.
 #pragma once
 
-#include "libs/base/vybase.h"
+#include "common/contracts/vybase.h"
 
 class vybaseImpl final : public vybase {
  public:

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/vm_data.h"
-#include "script/runtime/script_engine.h"
+#include "common/contracts/script_engine.h"
 
 class CScriptContext;
 

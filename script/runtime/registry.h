@@ -5,7 +5,7 @@
 
 #include "common/script_object.h"
 #include "common/sstring.h"
-#include "script/runtime/script_engine.h"
+#include "common/contracts/script_engine.h"
 #include "script/runtime/text_less.h"
 
 // Written while the engine loads and hosts register; read without a lock by runs.

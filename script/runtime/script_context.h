@@ -14,7 +14,7 @@
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/node_value.h"
-#include "script/runtime/script_engine.h"
+#include "common/contracts/script_engine.h"
 #include "script/runtime/script_frame.h"
 #include "script/runtime/string_buffer.h"
 #include "script/runtime/variable_stack.h"

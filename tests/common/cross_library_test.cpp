@@ -19,19 +19,19 @@ XModule LoadFromAnotherFolder(const char* windowsName) {
   EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(chdir("/"), 0);
   XModule module;
-  module.handle = platform::LoadLibraryByName(windowsName, &kAnchor);
+  module.Load(windowsName, &kAnchor);
   EXPECT_EQ(chdir(cwd), 0);
   return module;
 }
 
 template <class Function>
 Function Export(const XModule& module, const char* name) {
-  return reinterpret_cast<Function>(platform::GetExport(module.handle, name));
+  return reinterpret_cast<Function>(module.Export(name));
 }
 
 TEST(CrossLibrary, OneLibraryCatchesAnotherLibrarysExceptionsByType) {
   XModule catcher = LoadFromAnotherFolder("vytest_catcher.dll");
-  ASSERT_NE(catcher.handle, nullptr);
+  ASSERT_TRUE(catcher.IsLoaded());
   using CatchText = int (*)(const char*, const char*);
   auto asException = Export<CatchText>(catcher, "vytest_catch_as_exception");
   auto asObject = Export<CatchText>(catcher, "vytest_catch_as_object");
@@ -46,13 +46,13 @@ TEST(CrossLibrary, OneLibraryCatchesAnotherLibrarysExceptionsByType) {
   EXPECT_EQ(outOfMemory(), 101);
 
   FreeModule(catcher);
-  EXPECT_EQ(catcher.handle, nullptr);
+  EXPECT_FALSE(catcher.IsLoaded());
   FreeModule(catcher);
 }
 
 TEST(CrossLibrary, TheProgramCatchesALibrarysExceptionByType) {
   XModule thrower = LoadFromAnotherFolder("vytest_thrower.dll");
-  ASSERT_NE(thrower.handle, nullptr);
+  ASSERT_TRUE(thrower.IsLoaded());
   auto throwObject = Export<void (*)(const char*)>(thrower, "vytest_throw_exception_object");
   auto throwOutOfMemory = Export<void (*)()>(thrower, "vytest_throw_out_of_memory");
   ASSERT_TRUE(throwObject && throwOutOfMemory);

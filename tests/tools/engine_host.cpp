@@ -1,7 +1,6 @@
 // The tests' host of the engine.
 #include "tests/tools/engine_host.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "common/script_string_impl.h"
@@ -20,18 +19,14 @@ Text NewText(const std::string& text = "") {
 }  // namespace
 
 EngineLibrary::EngineLibrary(const std::string& path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  EXPECT_NE(handle_, nullptr) << dlerror();
-  if (handle_ == nullptr) return;
-  auto get = reinterpret_cast<GetVyscriptFunction>(dlsym(handle_, "get_vyscript"));
-  EXPECT_NE(get, nullptr);
-  if (get != nullptr) root_ = get();
+  EXPECT_TRUE(library_.Load(path.c_str(), nullptr)) << path;
+  root_ = library_.GetRoot<vyscript>("get_vyscript");
+  EXPECT_NE(root_, nullptr);
 }
 
 void EngineLibrary::Close() {
   root_ = nullptr;
-  if (handle_ != nullptr) dlclose(handle_);
-  handle_ = nullptr;
+  FreeModule(library_);
 }
 
 vyscript* KeepLoaded(const std::string& path) {

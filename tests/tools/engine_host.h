@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "common/counted.h"
-#include "script/vyscript.h"
+#include "common/xmodule.h"
+#include "common/contracts/vyscript.h"
 
 namespace enginehost {
 
@@ -31,7 +32,7 @@ class EngineLibrary {
   void Close();
 
  private:
-  void* handle_ = nullptr;
+  XModule library_;
   vyscript* root_ = nullptr;
 };
 

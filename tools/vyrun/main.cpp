@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/contracts/vyscript.h"
 #include "common/counted.h"
 #include "common/script_string_impl.h"
+#include "common/xmodule.h"
 #include "platform/codepage.h"
-#include "platform/library.h"
-#include "script/vyscript.h"
 #include "tools/vyrun/options.h"
 #include "tools/vyrun/page_files.h"
 
@@ -40,11 +40,10 @@ StringHolder NewText(const char* text = "") {
   return s;
 }
 
+// Hosts hold the root and never free it, so the library stays loaded to the end.
 vyscript* LoadEngine() {
-  void* library = platform::LoadLibraryByName("vyscript.dll", reinterpret_cast<const void*>(&LoadEngine));
-  if (library == nullptr) return nullptr;
-  auto get = reinterpret_cast<GetVyscriptFunction>(platform::GetExport(library, "get_vyscript"));
-  return get != nullptr ? get() : nullptr;
+  static XModule* const library = new XModule;
+  return library->LoadRoot<vyscript>("vyscript.dll", "get_vyscript", reinterpret_cast<const void*>(&LoadEngine));
 }
 
 int Fail(int status, const std::string& message) {
@@ -109,7 +108,6 @@ int main(int argc, char** argv) {
     std::fputs(RunUsage(), stdout);
     return kSuccess;
   }
-  // Hosts hold the root and never free it.
   vyscript* engine = LoadEngine();
   if (engine == nullptr) return Fail(kCannotRun, "cannot load libvyscript.so");
 

@@ -6,7 +6,7 @@
 
 #include "common/script_object.h"
 #include "common/visibility.h"
-#include "script/runtime/script_engine.h"
+#include "common/contracts/script_engine.h"
 
 // Operations are called by position; their order is fixed.
 class VY_SHARED vyscript {
