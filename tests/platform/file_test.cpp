@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <string>
 
-#include "tests/platform/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

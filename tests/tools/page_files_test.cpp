@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "tests/platform/temp_folder.h"
-#include "tests/tools/test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "tools/vyrun/page_files.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/codepage.h"
-#include "tests/tools/vyrun_process.h"
+#include "tests/support/vyrun_process.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/temp_folder.h"
-#include "tests/tools/test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 
 struct VyrunOutcome {
   int status = -1;

@@ -1,5 +1,5 @@
 // The tests' host of the engine.
-#include "tests/tools/engine_host.h"
+#include "tests/support/engine_host.h"
 
 #include <gtest/gtest.h>
 

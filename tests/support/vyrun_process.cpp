@@ -1,5 +1,5 @@
 // Runs vyrun as a separate process.
-#include "tests/tools/vyrun_process.h"
+#include "tests/support/vyrun_process.h"
 
 #include <fcntl.h>
 #include <spawn.h>

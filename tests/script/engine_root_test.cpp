@@ -5,7 +5,7 @@
 
 #include "common/script_object_impl.h"
 #include "common/script_string_impl.h"
-#include "tests/tools/engine_host.h"
+#include "tests/support/engine_host.h"
 
 namespace {
 

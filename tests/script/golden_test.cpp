@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "platform/codepage.h"
-#include "tests/tools/engine_host.h"
-#include "tests/tools/test_files.h"
-#include "tests/tools/vyrun_process.h"
+#include "tests/support/engine_host.h"
+#include "tests/support/test_files.h"
+#include "tests/support/vyrun_process.h"
 
 namespace {
 

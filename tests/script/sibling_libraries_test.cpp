@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/platform/temp_folder.h"
-#include "tests/tools/engine_host.h"
-#include "tests/tools/vyrun_process.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/engine_host.h"
+#include "tests/support/vyrun_process.h"
 
 namespace {
 
