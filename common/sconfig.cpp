@@ -3,6 +3,7 @@
 // text cannot exhaust the thread's stack.
 #include "common/sconfig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -195,17 +196,31 @@ void SConfig::Parse(const sstring& text) {
   roots_.Clear();
   separators_ = "# \t\r\n{}:\"";
   sstring source = text;  // the reader's positions point into this object
-  cursor_ = source.c_str();
+  cursor_ = begin_ = source.c_str();
   end_ = cursor_ + source.GetLength();
+  stopLine_ = 0;
   for (;;) {
     Token name = NextToken();
-    if (name.length == 0) break;
-    if (!NextToken().Is('{')) break;
+    if (name.kind == TokenKind::End) break;
+    if (name.length == 0) {
+      MarkStop(name);
+      break;
+    }
+    Token brace = NextToken();
+    if (!brace.Is('{')) {
+      MarkStop(brace);
+      break;
+    }
     SBody* root = new SBody(name.Text());
     roots_.Append(root);
     ReadBody(root);
   }
-  cursor_ = end_ = nullptr;
+  cursor_ = end_ = begin_ = nullptr;
+}
+
+void SConfig::MarkStop(const Token& token) {
+  if (stopLine_ != 0 || begin_ == nullptr) return;
+  stopLine_ = 1 + static_cast<int32_t>(std::count(begin_, token.start, '\n'));
 }
 
 void SConfig::ReadBody(SBody* body) {
@@ -230,6 +245,7 @@ void SConfig::ReadBody(SBody* body) {
       open.push_back(child.get());
     } else {
       // Anything else ends this body silently; the token is lost.
+      MarkStop(mark);
       open.pop_back();
     }
   }

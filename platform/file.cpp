@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/codepage.h"
 
@@ -22,6 +23,7 @@ int OpenFile(const char* ansiPath, bool read, bool write, FileCreation creation)
   if (ansiPath == nullptr || *ansiPath == '\0' || (!read && !write)) return -1;
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
   if (creation == FileCreation::kCreateAlways) flags |= O_CREAT | O_TRUNC;
+  if (creation == FileCreation::kOpenAlways) flags |= O_CREAT;
   const std::string path = FileSystemPath(ansiPath);
   int fd;
   do {
@@ -78,6 +80,26 @@ bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds) {
   if (ansiPath == nullptr || stat(FileSystemPath(ansiPath).c_str(), &info) != 0) return false;
   *seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   return true;
+}
+
+bool GetOpenFileModifiedTime(int fd, int64_t* seconds) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  *seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  return true;
+}
+
+bool PathExists(const char* ansiPath) {
+  struct stat info {};
+  return ansiPath != nullptr && *ansiPath != '\0' && stat(FileSystemPath(ansiPath).c_str(), &info) == 0;
+}
+
+bool CreateFolders(const char* ansiPath) {
+  if (ansiPath == nullptr || *ansiPath == '\0') return false;
+  std::error_code error;
+  const std::filesystem::path path = FileSystemPath(ansiPath);
+  std::filesystem::create_directories(path, error);
+  return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace platform

@@ -201,6 +201,29 @@ TEST(SConfigReader, AStopInsideAChildContinuesInItsParent) {
   EXPECT_TRUE(a->GetAttr("w").empty());
 }
 
+TEST(SConfigReader, StopLineNamesWhereTheTextLeftTheFormat) {
+  const struct {
+    const char* text;
+    int32_t line;
+  } cases[] = {
+      {"", 0},
+      {"a { k:1 }\n# comment\nb { c { } }\n", 0},
+      {"a {\n k:1\n oops\n}\n", 4},   // "oops" takes "}" as its mark
+      {"a {\n k:1\n}\nb\nc { }", 5},  // a root name without "{"
+      {"a {\n k:1\n", 3},              // never closed: the end of the text
+      {"a { }\n\"\" { }", 2},          // a root without a name
+  };
+  for (const auto& c : cases) {
+    SConfig config;
+    config.Parse(sstring(c.text));
+    EXPECT_EQ(config.GetStopLine(), c.line) << c.text;
+  }
+  SConfig config;
+  config.Parse(sstring("a {"));
+  config.Parse(sstring("a { }"));
+  EXPECT_EQ(config.GetStopLine(), 0) << "each parse starts afresh";
+}
+
 struct EntryCase {
   const char* label;
   const char* text;
