@@ -19,6 +19,8 @@ size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
+namespace vyws {
+
 bool IsUtf8(const unsigned char* bytes, size_t length) {
   if (bytes == nullptr || length < 1) return false;
   bool high = false;
@@ -40,3 +42,5 @@ void ConvertUtf8ToAnsi(sstring& target, const sstring& source) {
   std::string ansi = platform::Utf8ToAnsi(source.c_str());
   if (!ansi.empty()) target = ansi.c_str();
 }
+
+}  // namespace vyws
