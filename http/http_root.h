@@ -2,12 +2,15 @@
 #pragma once
 
 #include "common/contracts/vyhttp.h"
+#include "http/http_core.h"
 #include "http/http_hooks.h"
+#include "http/http_limits.h"
 
 class CHttp : public vyhttp {
  public:
-  CHttp() = default;
-  ~CHttp() override = default;
+  CHttp() : core_(&hooks_) {}
+  // The host stops the server before it unloads the library; this is the last resort.
+  ~CHttp() override { core_.Stop(); }
   CHttp(const CHttp&) = delete;
   CHttp& operator=(const CHttp&) = delete;
 
@@ -20,10 +23,16 @@ class CHttp : public vyhttp {
   int32_t Start(const char* text, int32_t port) override;
   void Stop() override;
 
-  const HttpHooks& Hooks() const { return hooks_; }
+  // Before Start: the limits of the next run.
+  void SetLimits(const HttpLimits& limits) { limits_ = limits; }
+  bool IsRunning() const { return core_.IsRunning(); }
+  int32_t GetPort() const { return core_.GetPort(); }
+  size_t GetWorkerCount() const { return core_.GetWorkerCount(); }
 
  private:
   HttpHooks hooks_;
+  HttpLimits limits_;
+  CHttpCore core_;
 };
 
 CHttp* VyhttpRoot();
