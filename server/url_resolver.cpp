@@ -25,12 +25,6 @@ enum Result : int32_t {
   kExtensionRefused = 5,
 };
 
-void ToForwardSlashes(std::string& path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-}
-
 int32_t Refuse(vyhttp_request* request, int32_t status, int32_t result) {
   request->SetStatus(status);
   vyhttp_key_value* headers = request->GetResponseHeaders();

@@ -36,6 +36,31 @@ inline int FreePort() {
   return ntohs(address.sin_port);
 }
 
+// A listener on every address of the port, as another program would hold it.
+class BusyPort {
+ public:
+  explicit BusyPort(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0;
+  }
+  ~BusyPort() { Release(); }
+  BusyPort(const BusyPort&) = delete;
+  BusyPort& operator=(const BusyPort&) = delete;
+
+  bool listening() const { return listening_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+};
+
 // The unnamed application serves "www" with html, css, png and txt files.
 class LiveRoot : public RootFolder {
  public:

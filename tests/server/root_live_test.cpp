@@ -62,19 +62,14 @@ TEST(ServerRoot, AStartWithoutMimeTypesFails) {
 TEST(ServerRoot, AStartOnABusyPortFails) {
   vyws* server = Server();
   LiveRoot root;
-  int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(root.port()));
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
+  server_test::BusyPort busy(root.port());
+  ASSERT_TRUE(busy.listening());
 
   server->Init(root.path().c_str(), 1);
   EXPECT_EQ(server->Start(), 0);
   EXPECT_EQ(server->GetStatus(), 1);
   EXPECT_EQ(root.TraceEntries().back(), "Start http server...") << "no trace after the failed start";
-  close(busy);
+  busy.Release();
   server->Stop();
   ASSERT_EQ(server->Start(), 1) << "the port is free again";
   server->Stop();

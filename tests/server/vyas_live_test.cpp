@@ -143,18 +143,12 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
 
 TEST(Vyas, ABusyPortIsNamed) {
   LiveRoot root;
-  int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(root.port()));
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
+  server_test::BusyPort busy(root.port());
+  ASSERT_TRUE(busy.listening());
   VyasProcess vyas({root.path()});
   EXPECT_EQ(vyas.Wait(), 1);
   EXPECT_NE(vyas.err().find("cannot start the server on port " + std::to_string(root.port())), std::string::npos)
       << vyas.err();
-  close(busy);
 }
 
 }  // namespace
