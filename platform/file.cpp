@@ -13,8 +13,12 @@
 namespace platform {
 
 std::string FileSystemPath(const char* ansiPath) {
-  // Converted first: a GBK trail byte may equal "\\", a UTF-8 byte never does.
-  std::string path = AnsiToUtf8(ansiPath != nullptr ? ansiPath : "");
+  const char* text = ansiPath != nullptr ? ansiPath : "";
+  bool ascii = true;
+  for (const char* p = text; *p != 0 && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+  // Converted first: a GBK trail byte may equal "\\", a UTF-8 byte never does. ASCII reads
+  // the same in both.
+  std::string path = ascii ? std::string(text) : AnsiToUtf8(text);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }

@@ -44,6 +44,18 @@ int64_t AppendFile(int fd, int64_t size, vyhttp_buffer* body) {
   return done;
 }
 
+// Closes the file on every way out of the handler.
+class FileCloser {
+ public:
+  explicit FileCloser(int fd) : fd_(fd) {}
+  ~FileCloser() { platform::CloseFile(fd_); }
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 void CFileHandlerDefault::Handle(vyhttp_request* request) {
@@ -57,9 +69,9 @@ void CFileHandlerDefault::Handle(vyhttp_request* request) {
     SendErrorPage(request, "open file failed");
     return;
   }
+  FileCloser closer(fd);
   int64_t modified = 0;
   if (!platform::GetOpenFileModifiedTime(fd, &modified)) {
-    platform::CloseFile(fd);
     SendErrorPage(request, "Get file time failed");
     return;
   }
@@ -68,7 +80,6 @@ void CFileHandlerDefault::Handle(vyhttp_request* request) {
 
   vyhttp_key_value* headers = request->GetResponseHeaders();
   if (ClientCopyIsCurrent(request, modified)) {
-    platform::CloseFile(fd);
     request->SetStatus(304);
     headers->Set("Server", kServerName);
     headers->Set("Content-Length", "0");
@@ -81,14 +92,12 @@ void CFileHandlerDefault::Handle(vyhttp_request* request) {
   const int64_t size = platform::GetFileSize(fd);
   const int32_t limit = settings != nullptr ? settings->maxFileSize : kDefaultMaxFileSize;
   if (size > limit) {
-    platform::CloseFile(fd);
     SendErrorPage(request, "file too large");
     return;
   }
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
   vyhttp_buffer* body = request->GetBody();
   if (!head && size > 0 && body->Reserve(body->GetLength() + static_cast<int32_t>(size)) != 0) {
-    platform::CloseFile(fd);
     SendErrorPage(request, "not enough memory");
     return;
   }
@@ -99,6 +108,5 @@ void CFileHandlerDefault::Handle(vyhttp_request* request) {
   headers->Set("Cache-Control", "max-age=86400");
   headers->Set("Last-Modified", lastModified);
   const int64_t sent = !head && size > 0 ? AppendFile(fd, size, body) : 0;
-  platform::CloseFile(fd);
   SetLength(headers, sent);
 }
