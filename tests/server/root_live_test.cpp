@@ -88,4 +88,20 @@ TEST(ServerRoot, TwentyStartsAndStops) {
   }
 }
 
+TEST(ServerRoot, UnloadsAfterAStopAndLoadsAgain) {
+  // Unloading stops the session sweep before the settings go and unloads the siblings;
+  // the sanitizer build catches a read of anything freed.
+  for (int round = 0; round < 2; ++round) {
+    XModule library;
+    vyws* server = library.LoadRoot<vyws>(VYWS_LIBRARY_PATH, "get_vyws", nullptr);
+    ASSERT_NE(server, nullptr);
+    LiveRoot root;
+    server->Init(root.path().c_str(), 1);
+    ASSERT_EQ(server->Start(), 1) << "round " << round;
+    EXPECT_EQ(StatusLine(Fetch(root.port(), http_test::Get("/"))), "HTTP/1.1 200 OK");
+    server->Stop();
+    FreeModule(library);
+  }
+}
+
 }  // namespace

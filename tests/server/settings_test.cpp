@@ -104,6 +104,18 @@ TEST(Settings, MissingFilesFailTheLoad) {
   }
 }
 
+TEST(Settings, TheSessionSweepReadsTheFolderOfTheLastLoad) {
+  TestRoot first;
+  first.WriteConfig(Config("sessionpath:" + first.path() + "/one"));
+  ASSERT_TRUE(first.Load());
+  TestRoot second;
+  second.WriteConfig("config { }");
+  ASSERT_TRUE(second.Load());
+  sstring folder;
+  EXPECT_TRUE(ReadSweepSettings(&folder));
+  EXPECT_STREQ(folder.c_str(), (second.path() + "/session").c_str());
+}
+
 TEST(Settings, TheSessionAndLogFoldersAreCreated) {
   TestRoot root;
   root.WriteConfig(Config("sessionpath:" + root.path() + "/s/t logpath:" + root.path() + "/l"));
