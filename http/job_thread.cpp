@@ -27,9 +27,9 @@ void CHttpJobThread::Queues::DeleteAll() {
   for (CSocketRequest* request : done) delete request;
 }
 
-CHttpJobThread::CHttpJobThread(const HttpHooks* hooks, std::shared_ptr<WakeEvent> wake)
+CHttpJobThread::CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake)
     : queues_(std::make_shared<Queues>()) {
-  queues_->hooks = hooks;
+  queues_->hooks = std::move(hooks);
   queues_->wake = std::move(wake);
 }
 

@@ -16,7 +16,7 @@
 
 class CHttpJobThread : public ThreadBase {
  public:
-  CHttpJobThread(const HttpHooks* hooks, std::shared_ptr<WakeEvent> wake);
+  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake);
   ~CHttpJobThread() override;
 
   // Empties both queues, then starts the thread.
@@ -46,7 +46,7 @@ class CHttpJobThread : public ThreadBase {
     std::vector<CSocketRequest*> finished;
     std::atomic<int32_t> pending{0};
     std::atomic<bool> stopping{false};
-    const HttpHooks* hooks;
+    std::shared_ptr<const HttpHooks> hooks;
     std::shared_ptr<WakeEvent> wake;
   };
 
