@@ -8,7 +8,7 @@
 #include "common/script_exception.h"
 #include "libs/base/recursion_guard.h"
 #include "libs/base/release_queue.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
   if (IsName(name, "Count")) {

@@ -2,7 +2,7 @@
 #include "libs/base/node_object.h"
 
 #include "common/script_exception.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 
