@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/value_rules.h"
 #include "common/vm_data.h"
@@ -19,25 +20,85 @@ unsigned int Seconds(int32_t value) { return static_cast<unsigned int>(std::max(
 
 }  // namespace
 
-const ScriptProperty<IConnectionImpl> IConnectionImpl::kProperties[] = {
-    {"Server", &IConnectionImpl::ReadServer, &IConnectionImpl::WriteServer},
-    {"Database", &IConnectionImpl::ReadDatabase, &IConnectionImpl::WriteDatabase},
-    {"User", &IConnectionImpl::ReadUser, &IConnectionImpl::WriteUser},
-    {"Password", &IConnectionImpl::ReadPassword, &IConnectionImpl::WritePassword},
-    {"Port", &IConnectionImpl::ReadPort, &IConnectionImpl::WritePort},
-    {"LastInsertID", &IConnectionImpl::ReadLastInsertID, nullptr},
-    {"ConnectTimeout", &IConnectionImpl::ReadConnectTimeout, &IConnectionImpl::WriteConnectTimeout},
-    {"ReadTimeout", &IConnectionImpl::ReadReadTimeout, &IConnectionImpl::WriteReadTimeout},
-    {"WriteTimeout", &IConnectionImpl::ReadWriteTimeout, &IConnectionImpl::WriteWriteTimeout},
-};
-
-const ScriptMethod<IConnectionImpl> IConnectionImpl::kMethods[] = {
-    {"Create", &IConnectionImpl::CallCreate},
-    {"Open", &IConnectionImpl::CallOpen},
-    {"Close", &IConnectionImpl::CallClose},
-    {"ListTables", &IConnectionImpl::CallListTables},
-    {"ListDatabases", &IConnectionImpl::CallListDatabases},
-    {"ListFields", &IConnectionImpl::CallListFields},
+struct IConnectionImpl::Members {
+  using M = MembersOf<IConnectionImpl>;
+  static _vm_data* Int(_vm_data* out, int32_t value) {
+    *out = VmInt(value);
+    return out;
+  }
+  static constexpr auto kGetters = MakeMembers<M::Getter>({
+      {"Server", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return ReturnText(out, c.server_.c_str()); }},
+      {"Database", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return ReturnText(out, c.database_.c_str()); }},
+      {"User", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return ReturnText(out, c.user_.c_str()); }},
+      {"Password", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return ReturnText(out, c.password_.c_str()); }},
+      {"Port", MemberUse::kAnyObject, [](IConnectionImpl& c, _vm_data* out) { return Int(out, c.port_); }},
+      {"LastInsertID", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) {
+         *out = VmLong(c.GetLastInsertID());
+         return out;
+       }},
+      {"ConnectTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return Int(out, c.connectTimeout_); }},
+      {"ReadTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return Int(out, c.readTimeout_); }},
+      {"WriteTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out) { return Int(out, c.writeTimeout_); }},
+  });
+  // Settings take effect at the next open; other names are ignored.
+  static constexpr auto kSetters = MakeMembers<M::Setter>({
+      {"Server", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.SetServer(ValueText(v).c_str()); }},
+      {"Database", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.SetDatabase(ValueText(v).c_str()); }},
+      {"User", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.SetUser(ValueText(v).c_str()); }},
+      {"Password", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.SetPassword(ValueText(v).c_str()); }},
+      {"Port", MemberUse::kAnyObject, [](IConnectionImpl& c, const _vm_data& v) { c.port_ = ValueToInt(v); }},
+      {"ConnectTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.connectTimeout_ = ValueToInt(v); }},
+      {"ReadTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.readTimeout_ = ValueToInt(v); }},
+      {"WriteTimeout", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, const _vm_data& v) { c.writeTimeout_ = ValueToInt(v); }},
+  });
+  static constexpr auto kMethods = MakeMembers<M::Method>({
+      {"Create", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t, _vm_data*) {
+         *out = VmObject(new IConnectionImpl(c.base_));
+         return out;
+       }},
+      {"Open", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t, _vm_data*) {
+         c.Open();
+         return Int(out, 1);
+       }},
+      {"Close", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t, _vm_data*) {
+         c.Close();
+         return Int(out, 1);
+       }},
+      {"ListTables", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t, _vm_data*) {
+         *out = VmObject(c.ListTables());
+         return out;
+       }},
+      {"ListDatabases", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t, _vm_data*) {
+         *out = VmObject(c.ListDatabases());
+         return out;
+       }},
+      {"ListFields", MemberUse::kAnyObject,
+       [](IConnectionImpl& c, _vm_data* out, int32_t argc, _vm_data* argv) {
+         const sstring table = ValueText(RequireArg(argc, argv));
+         *out = VmObject(c.ListFields(table.c_str()));
+         return out;
+       }},
+  });
 };
 
 IConnectionImpl::IConnectionImpl(vybase* base) : base_(base) {}
@@ -132,90 +193,15 @@ IArray* IConnectionImpl::List(ListKind kind, const char* table) {
 }
 
 _vm_data* IConnectionImpl::GetProp(_vm_data* out, const char* name) {
-  const ScriptProperty<IConnectionImpl>* property = FindMember(kProperties, name);
-  if (!property) ThrowUnknownProperty(GetTypeName(), name);
-  return (this->*property->get)(out);
+  if (auto* get = Members::kGetters.Reach(name)) return (*get)(*this, out);
+  ThrowUnknownProperty(GetTypeName(), name);
 }
 
 void IConnectionImpl::SetProp(const char* name, _vm_data value) {
-  const ScriptProperty<IConnectionImpl>* property = FindMember(kProperties, name);
-  if (property && property->set) (this->*property->set)(value);
+  if (auto* set = Members::kSetters.Reach(name)) (*set)(*this, value);
 }
 
 _vm_data* IConnectionImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  const ScriptMethod<IConnectionImpl>* method = FindMember(kMethods, name);
-  if (!method) ThrowUnknownMethod(GetTypeName(), name);
-  return (this->*method->handler)(out, argc, argv);
-}
-
-_vm_data* IConnectionImpl::ReadServer(_vm_data* out) { return ReturnText(out, server_.c_str()); }
-_vm_data* IConnectionImpl::ReadDatabase(_vm_data* out) { return ReturnText(out, database_.c_str()); }
-_vm_data* IConnectionImpl::ReadUser(_vm_data* out) { return ReturnText(out, user_.c_str()); }
-_vm_data* IConnectionImpl::ReadPassword(_vm_data* out) { return ReturnText(out, password_.c_str()); }
-
-_vm_data* IConnectionImpl::ReadPort(_vm_data* out) {
-  *out = VmInt(port_);
-  return out;
-}
-
-_vm_data* IConnectionImpl::ReadLastInsertID(_vm_data* out) {
-  *out = VmLong(GetLastInsertID());
-  return out;
-}
-
-_vm_data* IConnectionImpl::ReadConnectTimeout(_vm_data* out) {
-  *out = VmInt(connectTimeout_);
-  return out;
-}
-
-_vm_data* IConnectionImpl::ReadReadTimeout(_vm_data* out) {
-  *out = VmInt(readTimeout_);
-  return out;
-}
-
-_vm_data* IConnectionImpl::ReadWriteTimeout(_vm_data* out) {
-  *out = VmInt(writeTimeout_);
-  return out;
-}
-
-void IConnectionImpl::WriteServer(const _vm_data& value) { SetServer(ValueText(value).c_str()); }
-void IConnectionImpl::WriteDatabase(const _vm_data& value) { SetDatabase(ValueText(value).c_str()); }
-void IConnectionImpl::WriteUser(const _vm_data& value) { SetUser(ValueText(value).c_str()); }
-void IConnectionImpl::WritePassword(const _vm_data& value) { SetPassword(ValueText(value).c_str()); }
-void IConnectionImpl::WritePort(const _vm_data& value) { port_ = ValueToInt(value); }
-void IConnectionImpl::WriteConnectTimeout(const _vm_data& value) { connectTimeout_ = ValueToInt(value); }
-void IConnectionImpl::WriteReadTimeout(const _vm_data& value) { readTimeout_ = ValueToInt(value); }
-void IConnectionImpl::WriteWriteTimeout(const _vm_data& value) { writeTimeout_ = ValueToInt(value); }
-
-_vm_data* IConnectionImpl::CallCreate(_vm_data* out, int32_t, _vm_data*) {
-  *out = VmObject(new IConnectionImpl(base_));
-  return out;
-}
-
-_vm_data* IConnectionImpl::CallOpen(_vm_data* out, int32_t, _vm_data*) {
-  Open();
-  *out = VmInt(1);
-  return out;
-}
-
-_vm_data* IConnectionImpl::CallClose(_vm_data* out, int32_t, _vm_data*) {
-  Close();
-  *out = VmInt(1);
-  return out;
-}
-
-_vm_data* IConnectionImpl::CallListTables(_vm_data* out, int32_t, _vm_data*) {
-  *out = VmObject(ListTables());
-  return out;
-}
-
-_vm_data* IConnectionImpl::CallListDatabases(_vm_data* out, int32_t, _vm_data*) {
-  *out = VmObject(ListDatabases());
-  return out;
-}
-
-_vm_data* IConnectionImpl::CallListFields(_vm_data* out, int32_t argc, _vm_data* argv) {
-  const sstring table = ValueText(RequireArg(argc, argv));
-  *out = VmObject(ListFields(table.c_str()));
-  return out;
+  if (auto* method = Members::kMethods.Reach(name)) return (*method)(*this, out, argc, argv);
+  ThrowUnknownMethod(GetTypeName(), name);
 }

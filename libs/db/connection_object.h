@@ -7,7 +7,6 @@
 #include "common/contracts/vydb.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
-#include "libs/db/member_table.h"
 
 typedef struct st_mysql MYSQL;
 
@@ -49,33 +48,7 @@ class IConnectionImpl final : public ScriptObjectBase<IConnection> {
   IArray* List(ListKind kind, const char* table);
   MYSQL* RequireOpen() const;
 
-  _vm_data* ReadServer(_vm_data* out);
-  _vm_data* ReadDatabase(_vm_data* out);
-  _vm_data* ReadUser(_vm_data* out);
-  _vm_data* ReadPassword(_vm_data* out);
-  _vm_data* ReadPort(_vm_data* out);
-  _vm_data* ReadLastInsertID(_vm_data* out);
-  _vm_data* ReadConnectTimeout(_vm_data* out);
-  _vm_data* ReadReadTimeout(_vm_data* out);
-  _vm_data* ReadWriteTimeout(_vm_data* out);
-  void WriteServer(const _vm_data& value);
-  void WriteDatabase(const _vm_data& value);
-  void WriteUser(const _vm_data& value);
-  void WritePassword(const _vm_data& value);
-  void WritePort(const _vm_data& value);
-  void WriteConnectTimeout(const _vm_data& value);
-  void WriteReadTimeout(const _vm_data& value);
-  void WriteWriteTimeout(const _vm_data& value);
-
-  _vm_data* CallCreate(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallOpen(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallClose(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallListTables(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallListDatabases(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallListFields(_vm_data* out, int32_t argc, _vm_data* argv);
-
-  static const ScriptProperty<IConnectionImpl> kProperties[];
-  static const ScriptMethod<IConnectionImpl> kMethods[];
+  struct Members;
 
   vybase* base_;
   sstring server_{"127.0.0.1"};

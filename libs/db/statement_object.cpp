@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/value_rules.h"
 #include "libs/db/connection_object.h"
@@ -25,10 +26,49 @@ const char* PrepareFailureReason(unsigned int code, MYSQL_STMT* stmt) {
 
 }  // namespace
 
-const ScriptMethod<IStatementImpl> IStatementImpl::kMethods[] = {
-    {"Create", &IStatementImpl::CallCreate},   {"Prepare", &IStatementImpl::CallPrepare},
-    {"Push", &IStatementImpl::CallPush},       {"Exec", &IStatementImpl::CallExec},
-    {"MoveNext", &IStatementImpl::CallMoveNext},
+struct IStatementImpl::Members {
+  using M = MembersOf<IStatementImpl>;
+  static _vm_data* One(_vm_data* out) {
+    *out = VmInt(1);
+    return out;
+  }
+  // Every method but Create, and every unknown name, needs a created statement.
+  static constexpr auto kMethods = MakeMembers<M::Method>(
+      {
+          {"Create", MemberUse::kAnyObject,
+           [](IStatementImpl&, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmObject(new IStatementImpl(true));
+             return out;
+           }},
+          {"Prepare", MemberUse::kCreatedOnly,
+           [](IStatementImpl& s, _vm_data* out, int32_t argc, _vm_data* argv) {
+             if (argc < 2 || !argv) ThrowError("missing arg");
+             const _vm_data& connection = argv[0];
+             if (connection.type != VT_OBJECT || !connection.o) ThrowError("null connection");
+             if (!IsName(connection.o->GetTypeName(), "Connection")) ThrowError("wrong datatype");
+             // A script class may call itself "Connection" too.
+             auto* c = dynamic_cast<IConnection*>(connection.o);
+             if (!c) ThrowError("wrong datatype");
+             s.Prepare(c, ValueText(argv[1]).c_str());
+             return One(out);
+           }},
+          {"Push", MemberUse::kCreatedOnly,
+           [](IStatementImpl& s, _vm_data* out, int32_t argc, _vm_data* argv) {
+             for (int32_t i = 0; i < argc; ++i) s.Push(argv[i]);
+             return One(out);
+           }},
+          {"Exec", MemberUse::kCreatedOnly,
+           [](IStatementImpl& s, _vm_data* out, int32_t, _vm_data*) {
+             s.Exec();
+             return One(out);
+           }},
+          {"MoveNext", MemberUse::kCreatedOnly,
+           [](IStatementImpl& s, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmInt(s.MoveNext() ? 1 : 0);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, "Statement not created!");
 };
 
 IStatementImpl::~IStatementImpl() {
@@ -118,44 +158,6 @@ _vm_data* IStatementImpl::GetProp(_vm_data*, const char* name) {
 }
 
 _vm_data* IStatementImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  const ScriptMethod<IStatementImpl>* method = FindMember(kMethods, name);
-  const bool isCreate = method && method->handler == &IStatementImpl::CallCreate;
-  if (!isCreate && !created_) ThrowError("Statement not created!");
-  if (!method) ThrowUnknownMethod(GetTypeName(), name);
-  return (this->*method->handler)(out, argc, argv);
-}
-
-_vm_data* IStatementImpl::CallCreate(_vm_data* out, int32_t, _vm_data*) {
-  *out = VmObject(new IStatementImpl(true));
-  return out;
-}
-
-_vm_data* IStatementImpl::CallPrepare(_vm_data* out, int32_t argc, _vm_data* argv) {
-  if (argc < 2 || !argv) ThrowError("missing arg");
-  const _vm_data& connection = argv[0];
-  if (connection.type != VT_OBJECT || !connection.o) ThrowError("null connection");
-  if (!IsName(connection.o->GetTypeName(), "Connection")) ThrowError("wrong datatype");
-  // A script class may call itself "Connection" too.
-  auto* c = dynamic_cast<IConnection*>(connection.o);
-  if (!c) ThrowError("wrong datatype");
-  Prepare(c, ValueText(argv[1]).c_str());
-  *out = VmInt(1);
-  return out;
-}
-
-_vm_data* IStatementImpl::CallPush(_vm_data* out, int32_t argc, _vm_data* argv) {
-  for (int32_t i = 0; i < argc; ++i) Push(argv[i]);
-  *out = VmInt(1);
-  return out;
-}
-
-_vm_data* IStatementImpl::CallExec(_vm_data* out, int32_t, _vm_data*) {
-  Exec();
-  *out = VmInt(1);
-  return out;
-}
-
-_vm_data* IStatementImpl::CallMoveNext(_vm_data* out, int32_t, _vm_data*) {
-  *out = VmInt(MoveNext() ? 1 : 0);
-  return out;
+  if (auto* method = Members::kMethods.Reach(name, created_)) return (*method)(*this, out, argc, argv);
+  ThrowUnknownMethod(GetTypeName(), name);
 }

@@ -10,7 +10,6 @@
 #include "common/counted.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
-#include "libs/db/member_table.h"
 #include "libs/db/param_item.h"
 
 class IConnectionImpl;
@@ -45,13 +44,7 @@ class IStatementImpl final : public ScriptObjectBase<IStatement> {
   // The handle, once the connection it was prepared on is still open in that session.
   MYSQL_STMT* RequireReady() const;
 
-  _vm_data* CallCreate(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallPrepare(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallPush(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallExec(_vm_data* out, int32_t argc, _vm_data* argv);
-  _vm_data* CallMoveNext(_vm_data* out, int32_t argc, _vm_data* argv);
-
-  static const ScriptMethod<IStatementImpl> kMethods[];
+  struct Members;
 
   bool created_;
   sobject<IConnection> connection_;

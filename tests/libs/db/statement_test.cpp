@@ -316,7 +316,8 @@ TEST_F(StatementOnServer, BadSqlReportsTheServersNumberAndText) {
   EXPECT_EQ(syntax.code, 1064);
   EXPECT_EQ(syntax.message.rfind("failed to prepare mysql statement:You have an error in your SQL syntax", 0), 0u)
       << syntax.message;
-  const Failure missing = FailureOf([&] { CallMethod(s.get(), "Prepare", {VmObject(connection_.get()), Str("SELECT * FROM nope")}); });
+  const Failure missing = FailureOf(
+      [&] { CallMethod(s.get(), "Prepare", {VmObject(connection_.get()), Str("SELECT * FROM nope")}); });
   EXPECT_EQ(missing.code, 1146);
   EXPECT_EQ(missing.message, "failed to prepare mysql statement:Table '" + database_ + ".nope' doesn't exist");
   // A failure while executing: code 1 and the statement's text.
