@@ -3,22 +3,9 @@
 
 #include <mysql.h>
 
+#include "common/new_or_null.h"
 #include "libs/db/connection_object.h"
 #include "libs/db/statement_object.h"
-
-namespace {
-
-// Callers in other libraries test for a missing object, never catch.
-template <class T, class... Args>
-T* Make(Args... args) {
-  try {
-    return new T(args...);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
-}  // namespace
 
 vydbImpl::vydbImpl() {
   // The client's global state is set up once here, not lazily by the first
@@ -33,8 +20,8 @@ vydbImpl::~vydbImpl() {
   mysql_library_end();
 }
 
-IScriptObject* vydbImpl::CreateConnection() { return Make<IConnectionImpl>(base_); }
-IScriptObject* vydbImpl::CreateStatement() { return Make<IStatementImpl>(false); }
+IScriptObject* vydbImpl::CreateConnection() { return NewOrNull<IConnectionImpl>(base_); }
+IScriptObject* vydbImpl::CreateStatement() { return NewOrNull<IStatementImpl>(false); }
 
 namespace {
 vydbImpl g_root;
