@@ -60,8 +60,8 @@ db_server_start() {
 CREATE DATABASE vydb_test;
 CREATE USER 'vytest'@'localhost' IDENTIFIED BY 'vy-test-secret';
 CREATE USER 'vytest'@'127.0.0.1' IDENTIFIED BY 'vy-test-secret';
-GRANT ALL PRIVILEGES ON *.* TO 'vytest'@'localhost';
-GRANT ALL PRIVILEGES ON *.* TO 'vytest'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON *.* TO 'vytest'@'localhost' WITH GRANT OPTION;
+GRANT ALL PRIVILEGES ON *.* TO 'vytest'@'127.0.0.1' WITH GRANT OPTION;
 SQL
   export VYDB_TEST_HOST=127.0.0.1 VYDB_TEST_PORT=$port VYDB_TEST_USER=vytest
   export VYDB_TEST_PASSWORD=vy-test-secret VYDB_TEST_DATABASE=vydb_test

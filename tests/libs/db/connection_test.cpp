@@ -142,6 +142,24 @@ TEST_F(ConnectionOnServer, TheSessionSpeaksGbk) {
   EXPECT_EQ(Scalar("SELECT @@net_read_timeout"), "30") << "the client's read timeout";
 }
 
+// The server runs init_connect for users without the admin right; when it fails, the
+// connection is cut after the handshake, so the character-set statement is what fails.
+TEST_F(ConnectionOnServer, AFailedCharacterSetStatementLeavesTheConnectionOpen) {
+  const std::string user = "plain_" + database_;
+  Run("CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'pw'");
+  Run("CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'pw'");
+  Run("GRANT SELECT ON " + database_ + ".* TO '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'");
+  Run("SET GLOBAL init_connect = 'SELECT * FROM nowhere.nothing'");
+  sobject<IConnectionImpl> c = ConnectionToServer(database_);
+  c->SetUser(user.c_str());
+  c->SetPassword("pw");
+  const Failure failure = FailureOf([&] { EXPECT_NE(c->Open(), 0); });
+  Run("SET GLOBAL init_connect = ''");
+  Run("DROP USER '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'");
+  EXPECT_EQ(failure.message, "");
+  EXPECT_EQ(c->IsOpen(), 1);
+}
+
 TEST_F(ConnectionOnServer, ListsTablesDatabasesAndFieldsAsClassArrays) {
   Run("CREATE TABLE people (Id INT PRIMARY KEY AUTO_INCREMENT, Name VARCHAR(20), `名字` TEXT)");
   Run("CREATE TABLE `odd``name` (x INT)");
