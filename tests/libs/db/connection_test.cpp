@@ -136,6 +136,21 @@ TEST_F(ConnectionOnServer, OpenTracesWithoutThePasswordAndReopeningClosesFirst) 
   EXPECT_EQ(traces.Joined().find(TestServer()->password), std::string::npos);
 }
 
+// A query the server takes longer to answer than the read timeout ends the wait.
+TEST_F(ConnectionOnServer, AnAnswerThatDoesNotComeEndsAtTheReadTimeout) {
+  sobject<IConnectionImpl> c = ConnectionToServer(database_);
+  c->SetTimeouts(5, 1, 1);
+  c->Open();
+  sobject<IStatementImpl> s = NewStatement();
+  s->Prepare(c.get(), "SELECT SLEEP(20)");
+  const uint32_t start = platform::TickCount();
+  const Failure failure = FailureOf([&] { s->Exec(); });
+  const double waited = (platform::TickCount() - start) / 1000.0;
+  EXPECT_EQ(failure.code, 1);
+  EXPECT_NE(failure.message, "");
+  EXPECT_LT(waited, 10.0) << failure.message;
+}
+
 TEST_F(ConnectionOnServer, TheSessionSpeaksGbk) {
   EXPECT_EQ(Scalar("SELECT @@character_set_client"), "gbk");
   EXPECT_EQ(Scalar("SELECT @@character_set_results"), "gbk");
