@@ -1,8 +1,7 @@
 // Statement: prepare, parameters, execution and the script members.
 #include "libs/db/statement_object.h"
 
-#include <cstring>
-#include <exception>
+#include <utility>
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
@@ -92,7 +91,8 @@ void IStatementImpl::Reset() {
   // The client frees the handle whatever the result.
   const int32_t result = mysql_stmt_close(stmt);
   if (result != 0) {
-    const sstring message = sstring::FromFormat("failed to close mysql statement,return %d,desc:unknown error", result);
+    const sstring message =
+        sstring::FromFormat("failed to close mysql statement,return %d,desc:unknown error", result);
     ThrowErrorCode(result, message.c_str());
   }
 }
@@ -124,10 +124,13 @@ int32_t IStatementImpl::Prepare(IConnection* connection, const char* sql) {
   // prepare itself answers 1; the reason is in the statement's error number.
   const unsigned int code = mysql_stmt_errno(stmt_);
   const sstring message = sstring::ConcatText("failed to prepare mysql statement:", PrepareFailureReason(code, stmt_));
-  ThrowErrorCode(static_cast<int32_t>(code), message.c_str());
+  ThrowErrorCode(code != 0 ? static_cast<int32_t>(code) : 1, message.c_str());
 }
 
-void IStatementImpl::Push(_vm_data value) { params_.emplace_back(new param_item(value)); }
+void IStatementImpl::Push(_vm_data value) {
+  sobject<param_item> param(new param_item(value));
+  params_.push_back(std::move(param));
+}
 
 MYSQL_STMT* IStatementImpl::RequireReady() const {
   if (!stmt_) ThrowError("statement not prepared");
