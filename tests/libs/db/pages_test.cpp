@@ -69,4 +69,22 @@ TEST_F(EnginePagesOnServer, PagesInsertBoundRowsAndQueryThem) {
   }
 }
 
+// A fresh process whose engine has libvydb.so but no libvybase.so beside it: the
+// classes are there, and what needs VyBase fails with a message.
+TEST_F(EnginePagesOnServer, WithoutVybaseTheListsFailWithAMessage) {
+  TempFolder folder;
+  for (const char* path : {VYSCRIPT_LIBRARY_PATH, VYDB_LIBRARY_PATH, VYRUN_PATH}) {
+    fs::copy_file(path, folder / fs::path(path).filename().string());
+  }
+  const std::string page =
+      "@{ var c = connection.Create(); c.Server = \"{{HOST}}\"; c.Port = {{PORT}}; c.User = \"{{USER}}\";"
+      " c.Password = \"{{PASSWORD}}\"; c.Database = \"{{DATABASE}}\"; c.Open();"
+      " try c.ListTables(); catch (var e) echo(e.Desc); end }";
+  WriteWholeFile(folder / "page.vyh.in", page);
+  WriteWholeFile(folder / "page.vyh", PageFor(folder / "page.vyh.in", database_));
+  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "vybase not loaded");
+}
+
 }  // namespace
