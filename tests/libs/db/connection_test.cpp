@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "platform/clock.h"
 #include "tests/libs/db/db_test_support.h"
 
@@ -192,6 +194,32 @@ TEST_F(ConnectionOnServer, ListsTablesDatabasesAndFieldsAsClassArrays) {
   EXPECT_EQ(ErrorOf([&] { CallMethod(fields.o, "Add", {VmInt(1)}); }), "array must be created");
   VmDataImpl tables = CallMethod(connection_.get(), "ListTables");
   EXPECT_EQ(GetProperty(tables.o, "Count").i, 2);
+}
+
+// Server pages use the database from several worker threads at once, each with its own
+// connection.
+TEST_F(ConnectionOnServer, ConnectionsWorkOnSeveralThreadsAtOnce) {
+  Run("CREATE TABLE t (worker INT, n INT)");
+  std::vector<std::thread> workers;
+  std::vector<std::string> failures(6);
+  for (int w = 0; w < 6; ++w) {
+    workers.emplace_back([&, w] {
+      failures[w] = ErrorOf([&] {
+        sobject<IConnectionImpl> c = ConnectionToServer(database_);
+        c->Open();
+        for (int n = 0; n < 40; ++n) {
+          sobject<IStatementImpl> s = NewStatement();
+          s->Prepare(c.get(), "INSERT INTO t VALUES (?, ?)");
+          s->Push(VmInt(w));
+          s->Push(VmInt(n));
+          s->Exec();
+        }
+      });
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT worker, n) FROM t"), "240");
 }
 
 TEST_F(ConnectionOnServer, LastInsertIdIsReadFreshEachTime) {
