@@ -15,9 +15,10 @@ command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
 [ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 
-scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release --target vyhttp_test_host >/dev/null
-host=build-release/bin/vyhttp_test_host
+# Only the host is built, in a folder of its own.
+cmake -S . -B build-bench-http -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench-http --target vyhttp_test_host >/dev/null
+host=build-bench-http/bin/vyhttp_test_host
 
 ulimit -n 65536 2>/dev/null || true
 work=$(mktemp -d)
@@ -29,6 +30,9 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$work/www"
 printf 'Hello, world!' >"$work/www/index.html"
+# nginx's workers drop to an unprivileged user, who must be able to read the file.
+chmod 755 "$work" "$work/www"
+chmod 644 "$work/www/index.html"
 port=18080
 
 # The cores the servers run on, and the ones left to wrk (all of them when none are left).
@@ -95,7 +99,7 @@ for n in 1 "$all"; do
     start_nginx "$n"; wait_ready
     read -r ng_rps ng_err < <(run_wrk "$n" "$connections")
     stop_server
-    ratio=$(awk -v a="$vy_rps" -v b="$ng_rps" 'BEGIN {printf "%.2f", b > 0 ? a / b : 0}')
+    ratio=$(awk -v a="$vy_rps" -v b="$ng_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
     printf '%-6s %-12s %14s %8s %14s %8s %8s\n' "$n" "$connections" "$vy_rps" "$vy_err" "$ng_rps" "$ng_err" "$ratio"
   done
   [ "$all" -eq 1 ] && break
