@@ -91,6 +91,7 @@ bool CHttpCore::CreateJobThreads() {
 }
 
 void CHttpCore::StopJobThreads() {
+  toWake_.clear();
   for (auto& worker : workers_) worker->Stop();
   workers_.clear();
 }
@@ -107,6 +108,7 @@ bool CHttpCore::DispatchJob(CSocketRequest* request) {
   }
   if (chosen == nullptr) return false;
   chosen->Dispatch(request);
+  if (std::find(toWake_.begin(), toWake_.end(), chosen) == toWake_.end()) toWake_.push_back(chosen);
   return true;
 }
 
@@ -152,6 +154,8 @@ void CHttpCore::NetworkRound() {
     }
     if ((happened & EPOLLOUT) && !connection->closing) SendResponses(*connection);
   }
+  for (CHttpJobThread* worker : toWake_) worker->Wake();
+  toWake_.clear();
   AdmitConnections();
   CollectFinishedJobs();
   SweepIdle();

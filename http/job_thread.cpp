@@ -86,8 +86,9 @@ void CHttpJobThread::Dispatch(CSocketRequest* request) {
     queues_->pending.fetch_add(1, std::memory_order_relaxed);
     queues_->jobs.push_back(request);
   }
-  queues_->arrived.notify_one();
 }
+
+void CHttpJobThread::Wake() { queues_->arrived.notify_one(); }
 
 void CHttpJobThread::TakeFinished(std::vector<CSocketRequest*>& out) {
   std::lock_guard<std::mutex> lock(queues_->finishedMutex);

@@ -25,8 +25,10 @@ class CHttpJobThread : public ThreadBase {
   void Stop() override;
   void Run() override;
 
-  // Network thread: hands a request in.
+  // Network thread: hands a request in; the worker is woken by Wake, once for all the
+  // requests of a pass, which saves a wake-up for each.
   void Dispatch(CSocketRequest* request);
+  void Wake();
   // Requests put on the job queue and not yet taken by the worker.
   int32_t GetPending() const { return queues_->pending.load(std::memory_order_relaxed); }
   // Network thread: takes every executed request.
