@@ -81,14 +81,17 @@ void CHttpCore::Stop() {
 bool CHttpCore::CreateJobThreads() {
   int32_t count = limits_.workerCount;
   if (count <= 0) count = 2 * static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())) + 2;
+  // The workers share a copy of the hooks, which a worker left behind at stop keeps.
+  auto hooks = std::make_shared<const HttpHooks>(*hooks_);
   for (int32_t i = 0; i < count; ++i) {
-    auto worker = std::make_unique<CHttpJobThread>(hooks_, wake_);
+    auto worker = std::make_unique<CHttpJobThread>(hooks, wake_);
     if (worker->Start()) workers_.push_back(std::move(worker));
   }
   return !workers_.empty();
 }
 
 void CHttpCore::StopJobThreads() {
+  toWake_.clear();
   for (auto& worker : workers_) worker->Stop();
   workers_.clear();
 }
@@ -105,6 +108,7 @@ bool CHttpCore::DispatchJob(CSocketRequest* request) {
   }
   if (chosen == nullptr) return false;
   chosen->Dispatch(request);
+  if (std::find(toWake_.begin(), toWake_.end(), chosen) == toWake_.end()) toWake_.push_back(chosen);
   return true;
 }
 
@@ -150,6 +154,8 @@ void CHttpCore::NetworkRound() {
     }
     if ((happened & EPOLLOUT) && !connection->closing) SendResponses(*connection);
   }
+  for (CHttpJobThread* worker : toWake_) worker->Wake();
+  toWake_.clear();
   AdmitConnections();
   CollectFinishedJobs();
   SweepIdle();

@@ -66,5 +66,7 @@ class CHttpCore {
   uint32_t lastSweep_ = 0;
   std::vector<uint64_t> closing_;
   std::vector<CSocketRequest*> finishedBatch_;
+  // Workers given requests in this pass and not yet woken.
+  std::vector<CHttpJobThread*> toWake_;
   std::vector<AcceptedConnection> acceptedBatch_;
 };

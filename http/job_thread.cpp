@@ -27,9 +27,9 @@ void CHttpJobThread::Queues::DeleteAll() {
   for (CSocketRequest* request : done) delete request;
 }
 
-CHttpJobThread::CHttpJobThread(const HttpHooks* hooks, std::shared_ptr<WakeEvent> wake)
+CHttpJobThread::CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake)
     : queues_(std::make_shared<Queues>()) {
-  queues_->hooks = hooks;
+  queues_->hooks = std::move(hooks);
   queues_->wake = std::move(wake);
 }
 
@@ -86,8 +86,9 @@ void CHttpJobThread::Dispatch(CSocketRequest* request) {
     queues_->pending.fetch_add(1, std::memory_order_relaxed);
     queues_->jobs.push_back(request);
   }
-  queues_->arrived.notify_one();
 }
+
+void CHttpJobThread::Wake() { queues_->arrived.notify_one(); }
 
 void CHttpJobThread::TakeFinished(std::vector<CSocketRequest*>& out) {
   std::lock_guard<std::mutex> lock(queues_->finishedMutex);

@@ -16,7 +16,7 @@
 
 class CHttpJobThread : public ThreadBase {
  public:
-  CHttpJobThread(const HttpHooks* hooks, std::shared_ptr<WakeEvent> wake);
+  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake);
   ~CHttpJobThread() override;
 
   // Empties both queues, then starts the thread.
@@ -25,8 +25,10 @@ class CHttpJobThread : public ThreadBase {
   void Stop() override;
   void Run() override;
 
-  // Network thread: hands a request in.
+  // Network thread: hands a request in; the worker is woken by Wake, once for all the
+  // requests of a pass, which saves a wake-up for each.
   void Dispatch(CSocketRequest* request);
+  void Wake();
   // Requests put on the job queue and not yet taken by the worker.
   int32_t GetPending() const { return queues_->pending.load(std::memory_order_relaxed); }
   // Network thread: takes every executed request.
@@ -46,7 +48,7 @@ class CHttpJobThread : public ThreadBase {
     std::vector<CSocketRequest*> finished;
     std::atomic<int32_t> pending{0};
     std::atomic<bool> stopping{false};
-    const HttpHooks* hooks;
+    std::shared_ptr<const HttpHooks> hooks;
     std::shared_ptr<WakeEvent> wake;
   };
 

@@ -17,8 +17,11 @@ namespace {
 struct SinkState {
   std::mutex mutex;
   TraceSink sink;
-  std::atomic<bool> installed{false};
 };
+
+// Constant-initialised, so asking whether to trace allocates nothing: a library that
+// traced nothing leaves no state behind when it is unloaded.
+std::atomic<bool> g_sinkInstalled{false};
 
 // Built in static storage rather than on the heap: a library unloaded with its copy of
 // this state would otherwise leave the block unreachable, a leak to the leak checker.
@@ -70,7 +73,7 @@ std::string FormatV(const char* format, va_list args) {
 }  // namespace
 
 bool TraceEnabled() {
-  return State().installed.load(std::memory_order_relaxed) || EnabledByEnvironment();
+  return g_sinkInstalled.load(std::memory_order_relaxed) || EnabledByEnvironment();
 }
 
 void Trace(const char* format, ...) {
@@ -90,7 +93,7 @@ void TraceText(const char* text) {
 void SetTraceSink(TraceSink sink) {
   SinkState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.installed.store(static_cast<bool>(sink), std::memory_order_relaxed);
+  g_sinkInstalled.store(static_cast<bool>(sink), std::memory_order_relaxed);
   state.sink = std::move(sink);
 }
 
