@@ -1,5 +1,6 @@
 // Byte blocks. xmemory falls back to an anonymous mapping (in place of memory backed by the
-// system paging file) when the heap cannot give the bytes; smemory has no fallback.
+// system paging file) when the heap cannot give the bytes; xheapmemory and smemory have no
+// fallback.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,25 @@ class xmemory {
 
   xsharemem share_;
   int32_t mapped_ = 0;
+  char* data_ = nullptr;
+  uint32_t size_ = 0;
+};
+
+// The byte block of the studio and the class library: heap only, xexception 101 when the
+// heap fails.
+class xheapmemory {
+ public:
+  xheapmemory() = default;
+  virtual ~xheapmemory();
+  xheapmemory(const xheapmemory&) = delete;
+  xheapmemory& operator=(const xheapmemory&) = delete;
+
+  // Replaces the block by n bytes, never copying the old ones; 0 leaves it empty.
+  void Alloc(uint32_t n);
+  char* GetData() const { return data_; }
+  uint32_t GetSize() const { return size_; }
+
+ private:
   char* data_ = nullptr;
   uint32_t size_ = 0;
 };
