@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "common/objarray.h"
+#include "platform/memory_map.h"
+
 // One mapped block, named after its own address so that every block's name differs.
 class xsharemem {
  public:
@@ -56,17 +59,25 @@ class xmemory {
   uint32_t size_ = 0;
 };
 
-// The byte block of the studio and the class library: heap only, xexception 101 when the
-// heap fails.
-class xheapmemory {
+// A heap-only byte block; OnFailure says what a failed allocation throws.
+template <class OnFailure>
+class heapmemory {
  public:
-  xheapmemory() = default;
-  virtual ~xheapmemory();
-  xheapmemory(const xheapmemory&) = delete;
-  xheapmemory& operator=(const xheapmemory&) = delete;
+  heapmemory() = default;
+  virtual ~heapmemory() { platform::FreeBytes(data_); }
+  heapmemory(const heapmemory&) = delete;
+  heapmemory& operator=(const heapmemory&) = delete;
 
   // Replaces the block by n bytes, never copying the old ones; 0 leaves it empty.
-  void Alloc(uint32_t n);
+  void Alloc(uint32_t n) {
+    platform::FreeBytes(data_);
+    data_ = nullptr;
+    size_ = 0;
+    if (n == 0) return;
+    data_ = platform::AllocateBytes(n);
+    if (data_ == nullptr) OnFailure::OutOfMemory();
+    size_ = n;
+  }
   char* GetData() const { return data_; }
   uint32_t GetSize() const { return size_; }
 
@@ -75,19 +86,7 @@ class xheapmemory {
   uint32_t size_ = 0;
 };
 
+// The byte block of the studio and the class library: xexception 101 when the heap fails.
+using xheapmemory = heapmemory<ThrowXException>;
 // Throws the bare int32 101 when the heap fails.
-class smemory {
- public:
-  smemory() = default;
-  virtual ~smemory();
-  smemory(const smemory&) = delete;
-  smemory& operator=(const smemory&) = delete;
-
-  void Alloc(uint32_t n);
-  char* GetData() const { return data_; }
-  uint32_t GetSize() const { return size_; }
-
- private:
-  char* data_ = nullptr;
-  uint32_t size_ = 0;
-};
+using smemory = heapmemory<ThrowBareInt>;

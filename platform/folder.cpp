@@ -33,7 +33,10 @@ bool CreateParentFolders(const char* ansiFilePath) {
 }
 
 bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size) {
-  const std::string path = FileSystemPath(ansiPath);
+  return WriteFileReplacingOnDisk(FileSystemPath(ansiPath), data, size);
+}
+
+bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size) {
   if (path.empty()) return false;
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;

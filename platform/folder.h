@@ -16,6 +16,8 @@ bool CreateParentFolders(const char* ansiFilePath);
 // Writes every byte to a new file beside the path and renames it over the path,
 // so a failed write leaves the old file as it was. False on any failure.
 bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size);
+// The same for a path already in the file system's form (UTF-8).
+bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size);
 
 // The folder of the running program, ending in "/" (ANSI).
 std::string ProgramFolder();

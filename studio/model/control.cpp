@@ -168,36 +168,27 @@ VRect VControlBase::Move(int32_t dx, int32_t dy, bool trial) {
   return rect;
 }
 
-int32_t VControlBase::MoveLeftEdge(int32_t delta, bool trial) {
+int32_t VControlBase::MoveEdge(bool horizontal, bool nearEdge, int32_t delta, bool trial) {
   VRect rect = GetPosition();
-  if (rect.width - delta < 0) delta = rect.width;
-  rect.left += delta;
-  rect.width -= delta;
+  int32_t& start = horizontal ? rect.left : rect.top;
+  int32_t& size = horizontal ? rect.width : rect.height;
+  // A size never turns negative: an edge stops at the opposite one.
+  if (nearEdge) {
+    if (size - delta < 0) delta = size;
+    start += delta;
+    size -= delta;
+  } else {
+    if (size + delta < 0) delta = -size;
+    size += delta;
+  }
   if (!trial) SetPosition(rect.left, rect.top, rect.width, rect.height);
   return delta;
 }
 
-int32_t VControlBase::MoveRightEdge(int32_t delta, bool trial) {
-  VRect rect = GetPosition();
-  if (rect.width + delta < 0) delta = -rect.width;
-  rect.width += delta;
-  if (!trial) SetPosition(rect.left, rect.top, rect.width, rect.height);
-  return delta;
-}
+int32_t VControlBase::MoveLeftEdge(int32_t delta, bool trial) { return MoveEdge(true, true, delta, trial); }
 
-int32_t VControlBase::MoveTopEdge(int32_t delta, bool trial) {
-  VRect rect = GetPosition();
-  if (rect.height - delta < 0) delta = rect.height;
-  rect.top += delta;
-  rect.height -= delta;
-  if (!trial) SetPosition(rect.left, rect.top, rect.width, rect.height);
-  return delta;
-}
+int32_t VControlBase::MoveRightEdge(int32_t delta, bool trial) { return MoveEdge(true, false, delta, trial); }
 
-int32_t VControlBase::MoveBottomEdge(int32_t delta, bool trial) {
-  VRect rect = GetPosition();
-  if (rect.height + delta < 0) delta = -rect.height;
-  rect.height += delta;
-  if (!trial) SetPosition(rect.left, rect.top, rect.width, rect.height);
-  return delta;
-}
+int32_t VControlBase::MoveTopEdge(int32_t delta, bool trial) { return MoveEdge(false, true, delta, trial); }
+
+int32_t VControlBase::MoveBottomEdge(int32_t delta, bool trial) { return MoveEdge(false, false, delta, trial); }

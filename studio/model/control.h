@@ -115,6 +115,8 @@ class VControlBase : public VControl {
   static void ReadSpacing(const xobject<VControlBase>& style, EdgeSpacing& spacing);
   // The four children of "Position" in the order the cache is written.
   void WritePositionProps();
+  // Moves the left (top) edge when nearEdge, else the right (bottom) edge.
+  int32_t MoveEdge(bool horizontal, bool nearEdge, int32_t delta, bool trial);
 
   sstring type_;
   sstring drawstyle_;
