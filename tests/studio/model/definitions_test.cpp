@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "../../support/temp_folder.h"
-#include "../../support/test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "model_fixtures.h"
 #include "studio/model/ui_format.h"
 

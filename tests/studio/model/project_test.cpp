@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "../../support/temp_folder.h"
-#include "../../support/test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "studio/model/estring.h"
 #include "studio/model/paths.h"
 #include "studio/model/project.h"

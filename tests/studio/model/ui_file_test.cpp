@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../../support/temp_folder.h"
-#include "../../support/test_files.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "model_fixtures.h"
 #include "platform/codepage.h"
 #include "studio/model/estring.h"
