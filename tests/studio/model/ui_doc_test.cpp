@@ -166,6 +166,22 @@ TEST_F(DocumentTree, StylesAttachInOrderOnceAndGroupCyclesEnd) {
   }
 }
 
+TEST_F(DocumentTree, GroupsNamingAGroupTwiceExpandItOnce) {
+  // Each group names the next twice: expanding every mention would take 2^40 steps.
+  xobject<VControlBase> red = AddControl(form, "FontStyle", "style", {}, "red");
+  for (int i = 0; i < 40; ++i) {
+    const sstring name = sstring::FromFormat("g%d", i);
+    const sstring next = i == 39 ? sstring("red") : sstring::FromFormat("g%d", i + 1);
+    xobject<VControlBase> group = AddControl(form, "StyleGroup", "stylegroup", {}, name.c_str());
+    AddControl(group, "Member", "", {}, next.c_str());
+    AddControl(group, "Member", "", {}, next.c_str());
+  }
+  button->SetPropString("Style", "g0");
+  doc.ApplyStyles(button);
+  ASSERT_EQ(button->GetStyleCount(), 1);
+  EXPECT_EQ(button->GetStyleAt(0).get(), red.get());
+}
+
 TEST(DocumentLoad, StylesAttachToTheFormAndItsDirectChildrenOnly) {
   CUIDoc doc;
   doc.LoadFromText(
