@@ -65,7 +65,12 @@ xobject<VControlBase> CUIDoc::ReadForm(const sstring& text, const sstring& sourc
   ParseTextOrThrow(text, source, config);
   xobject<SConfig::SBody> root = config.GetRoot();
   if (!root) return {};
-  xobject<VControlBase> form = LoadControl(root, definitions_ ? *definitions_ : NoDefinitions());
+  xobject<VControlBase> form;
+  try {
+    form = LoadControl(root, definitions_ ? *definitions_ : NoDefinitions());
+  } catch (const EString& error) {
+    ThrowFileError(source, 0, error.GetMessage().c_str());
+  }
   if (form->GetType() != "Form") ThrowFileError(source, FirstTokenLine(text), "第一个节点不是Form");
   return form;
 }
@@ -100,7 +105,6 @@ void CUIDoc::Load(const sstring& path) {
   if (!ReadFileBytes(path, bytes)) ThrowFileError(path, 0, "无法读取文件");
   xobject<VControlBase> form = ReadForm(DecodeDocumentText(bytes), path);
   Reset();
-  ClearSelection();
   if (form) InstallForm(form);
   SetPath(path);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -91,7 +92,7 @@ class CUIDoc : public IVyDocument {
   void SetButtonDown(bool on) { buttonDown_ = on; }
 
   // Selection: plain pointers in address order, never a control with an ancestor.
-  bool IsSelected(const VControlBase* control) const { return selection_.count(const_cast<VControlBase*>(control)) != 0; }
+  bool IsSelected(const VControlBase* control) const { return selection_.count(control) != 0; }
   void SetSelected(const xobject<VControlBase>& control, bool select);
   void DeselectDescendants(const xobject<VControlBase>& control);
   void ClearSelection();
@@ -152,7 +153,7 @@ class CUIDoc : public IVyDocument {
   VPoint press_;
   VPoint current_;
   VLine guides_[4];
-  std::set<VControlBase*> selection_;
+  std::set<VControlBase*, std::less<>> selection_;
   xobject<VControlBase> primary_;
   ControlHit hover_;
   bool locked_ = false;

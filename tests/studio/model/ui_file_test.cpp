@@ -229,7 +229,12 @@ TEST(UiFile, NestingIsBounded) {
   for (int i = 0; i < kMaxUiNesting + 1; ++i) text += "} } ";
   text = "Form { @ { " + text + "} }";
   CUIDoc doc;
-  EXPECT_THROW(doc.LoadFromText(text.c_str()), EString);
+  try {
+    doc.LoadFromText(text.c_str(), "deep.ui");
+    ADD_FAILURE() << "a tree nested too deep was read";
+  } catch (const EString& error) {
+    EXPECT_STREQ(error.GetMessage().c_str(), "deep.ui: 控件或属性嵌套超过1000层");
+  }
   EXPECT_FALSE(doc.GetForm());
 
   std::string props;
