@@ -3,6 +3,7 @@
 // text cannot exhaust the thread's stack.
 #include "common/sconfig.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -195,17 +196,27 @@ void SConfig::Parse(const sstring& text) {
   roots_.Clear();
   separators_ = "# \t\r\n{}:\"";
   sstring source = text;  // the reader's positions point into this object
-  cursor_ = source.c_str();
+  cursor_ = begin_ = source.c_str();
   end_ = cursor_ + source.GetLength();
+  stop_ = nullptr;
   for (;;) {
     Token name = NextToken();
-    if (name.length == 0) break;
-    if (!NextToken().Is('{')) break;
+    if (name.kind == TokenKind::End) break;
+    Token open = NextToken();
+    if (name.length == 0 || !open.Is('{')) {
+      StopAt(name.start);
+      break;
+    }
     SBody* root = new SBody(name.Text());
     roots_.Append(root);
     ReadBody(root);
   }
-  cursor_ = end_ = nullptr;
+  stopLine_ = stop_ ? 1 + static_cast<int32_t>(std::count(begin_, stop_, '\n')) : 0;
+  cursor_ = end_ = begin_ = stop_ = nullptr;
+}
+
+void SConfig::StopAt(const char* where) {
+  if (!stop_) stop_ = where;
 }
 
 void SConfig::ReadBody(SBody* body) {
@@ -229,7 +240,8 @@ void SConfig::ReadBody(SBody* body) {
       current->AddChild(child);
       open.push_back(child.get());
     } else {
-      // Anything else ends this body silently; the token is lost.
+      // Anything else ends this body; the token is lost.
+      StopAt(key.start);
       open.pop_back();
     }
   }
