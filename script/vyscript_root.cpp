@@ -50,7 +50,7 @@ IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* erro
   } catch (IScriptObject* thrown) {
     // An object thrown with count 0 dies with this holder.
     sobject<IScriptObject> held(thrown);
-    sstring text = VmDataImpl::ToString(VmObject(thrown));
+    sstring text = ValueText(VmObject(thrown));
     if (error) error->Assign(text.c_str());
     return nullptr;
   }

@@ -254,7 +254,7 @@ bool TLex::ScanNumber() {
   if (type == VT_DOUBLE) {
     token.value = VmDouble(std::strtod(text.c_str(), nullptr));
   } else if (type == VT_LONG) {
-    token.value = VmLong(StringToInt(text.c_str()));  // clamps beyond the int64 range
+    token.value = VmLong(TextToInt64(text.c_str()));  // clamps beyond the int64 range
   } else {
     token.value = VmInt(static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
   }

@@ -170,7 +170,7 @@ int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, I
       {
         // An object thrown with count 0 dies with this holder.
         sobject<IScriptObject> held(thrown);
-        text = VmDataImpl::ToString(VmObject(thrown));
+        text = ValueText(VmObject(thrown));
       }
       text.AppendText("\nCallStack:\n");
       FailWith(error, std::move(text));

@@ -46,8 +46,7 @@ inline Compiled CompileSource(const std::string& source, const ScriptRegistry* r
   Compiled compiled;
   // Always a string object, so that an empty page is an empty text, not a null one.
   sstring text;
-  text.AssignPointer(sstring::NewStringObject());
-  text.get()->Assign(source.c_str());
+  text.AssignPointer(NewTextObject(source.c_str()));
   CScriptContext context(registry);
   try {
     IScriptUnknown* handle = context.Compile(text.get());

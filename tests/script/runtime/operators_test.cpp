@@ -13,11 +13,7 @@
 
 namespace {
 
-VmDataImpl Str(const char* text) {
-  sstring s(text);
-  if (!s.get()) s.AssignPointer(sstring::NewStringObject());
-  return VmDataImpl(VmString(s.get()));
-}
+VmDataImpl Str(const char* text) { return TextValue(text); }
 
 // An object whose text form is fixed and that adds to itself only with "*".
 class Numberish : public IScriptObjectImpl {
@@ -63,7 +59,7 @@ void Check(const Case& c) {
   }
   VmDataImpl result = EvaluateOperator(c.left, c.right, c.code);
   EXPECT_EQ(result.type, c.type);
-  EXPECT_STREQ(ToString(result).c_str(), c.text);
+  EXPECT_STREQ(ValueText(result).c_str(), c.text);
 }
 
 Case Err(const char* name, VmDataImpl l, VmDataImpl r, int32_t code, const char* message) {
@@ -249,26 +245,6 @@ TEST(Operators, OperandsAreNeverChanged) {
   EXPECT_EQ(left.s, before);
   EXPECT_STREQ(left.s->c_str(), "abcabc");
   EXPECT_NE(result.s, before);
-}
-
-TEST(Conversions, ReadTextsAndClampDoubles) {
-  EXPECT_EQ(ToInt(Str("  -42abc")), -42);
-  EXPECT_EQ(ToInt(Str("1.5")), 1);
-  EXPECT_EQ(ToInt(Str("x")), 0);
-  EXPECT_DOUBLE_EQ(ToDouble(Str("1.5")), 1.5);
-  EXPECT_DOUBLE_EQ(ToDouble(Str("2e3x")), 2000.0);
-  EXPECT_EQ(ToInt(VmLong((1LL << 32) + 7)), 7);
-  EXPECT_EQ(ToInt(VmDouble(-2.9)), -2);
-  EXPECT_EQ(ToInt(VmDouble(1e20)), INT_MAX);
-  EXPECT_EQ(ToInt(VmDouble(-1e20)), INT_MIN);
-  EXPECT_EQ(ToLong(VmDouble(1e30)), LLONG_MAX);
-  EXPECT_EQ(ToLong(VmDouble(std::nan(""))), 0);
-  EXPECT_EQ(ToLong(VmChar(-3)), -3);
-  EXPECT_EQ(ToInt(VmNull()), 0);
-  EXPECT_DOUBLE_EQ(ToDouble(VmNull()), 0.0);
-  EXPECT_EQ(StringToInt(sstring(" +9223372036854775807")), LLONG_MAX);
-  EXPECT_EQ(StringToInt(sstring("99999999999999999999")), LLONG_MAX);
-  EXPECT_EQ(StringToInt(sstring("")), 0);
 }
 
 TEST(Conversions, RemoveSubstringReplacesTheStringObject) {

@@ -83,7 +83,7 @@ TEST(ScriptContext, UncaughtThrowAtModuleLevelHasAnEmptyCallStack) {
   b.Main(Stmts(b.Say("a"), b.Throw(b.Str("boom"))));
   sstring output("before");
   sstring error;
-  error.AssignPointer(sstring::NewStringObject());
+  error.AssignPointer(NewTextObject(nullptr));
   CScriptContext context;
   EXPECT_EQ(context.Execute(b.module()->Handle(), output.get(), error.get()), 1);
   EXPECT_STREQ(TextOf(error.get()), "未处理的流程跳转:4\nCallStack:\n");

@@ -59,7 +59,7 @@ TEST(StringBuffer, AddAppendsTextFormsAndGivesTheBuffer) {
   EXPECT_EQ(Text(buffer.get()), "12.5x");
   _vm_data called;
   VmDataImpl text(*buffer->Call(&called, "ToString", 0, nullptr));
-  EXPECT_STREQ(ToString(text).c_str(), "12.5x");
+  EXPECT_STREQ(ValueText(text).c_str(), "12.5x");
 }
 
 TEST(StringBuffer, PlusAppendsAndKeepsTheSameBuffer) {
