@@ -17,5 +17,3 @@ IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source) {
   generator.GenerateModule(parser.Module());
   return AtCountZero(generator.module.Leak())->Handle();
 }
-
-void InstallCompileDriver() { CScriptContext::SetCompileDriver(&CompilePage); }

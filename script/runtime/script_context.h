@@ -23,12 +23,12 @@ class ScriptRegistry;
 
 class CScriptContext final : public ScriptCounted<IScriptEngine> {
  public:
-  // The page compiler, installed by the engine that links it in.
+  // The page compiler, given by the engine that links it in; without one,
+  // Compile gives null.
   using CompileDriver = IScriptUnknown* (*)(CScriptContext& context, IScriptString* source);
-  static void SetCompileDriver(CompileDriver driver);
 
   // Names that no frame declares are looked up among the registry's objects.
-  explicit CScriptContext(const ScriptRegistry* registry = nullptr);
+  explicit CScriptContext(const ScriptRegistry* registry = nullptr, CompileDriver compiler = nullptr);
   ~CScriptContext() override;
 
   const char* GetTypeName() override { return "ScriptEngine"; }
@@ -143,6 +143,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
+  CompileDriver compiler_;
   InlineList<ScriptFrame*> frames_;
   VariableStack variables_;
   std::vector<sstring> extraNames_;  // numbered kFirstExtraName downwards

@@ -166,8 +166,7 @@ TEST(CodegenModule, TwoCompilationsAreIndependent) {
 }
 
 TEST(CodegenModule, DriverOutcomes) {
-  InstallCompileDriver();
-  CScriptContext context(codegen::EngineRegistry());
+  CScriptContext context(codegen::EngineRegistry(), &CompilePage);
   EXPECT_EQ(context.Compile(nullptr), nullptr);
 
   codegen::Compiled syntax = CompileSource("@{ if (1) }");

@@ -295,13 +295,11 @@ IScriptUnknown* CompileToEmptyModule(CScriptContext&, IScriptString* source) {
   return (new CMetaModule)->Handle();
 }
 
-TEST(ScriptContext, CompileGoesThroughTheInstalledDriver) {
-  CScriptContext context;
+TEST(ScriptContext, CompileGoesThroughTheDriverItWasGiven) {
   sstring source("@{ }");
-  EXPECT_EQ(context.Compile(source.get()), nullptr);  // no compiler linked in
-  CScriptContext::SetCompileDriver(CompileToEmptyModule);
+  EXPECT_EQ(CScriptContext().Compile(source.get()), nullptr);  // no compiler given
+  CScriptContext context(nullptr, CompileToEmptyModule);
   IScriptUnknown* module = context.Compile(source.get());
-  CScriptContext::SetCompileDriver(nullptr);
   ASSERT_NE(module, nullptr);
   EXPECT_NE(CMetaModule::FromHandle(module), nullptr);
   EXPECT_EQ(module->AddRef(), 1);  // handed out with count 0
