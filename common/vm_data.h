@@ -72,15 +72,16 @@ class VmDataImpl : public _vm_data {
     type = VT_NONE;
     raw = 0;
   }
-  // Takes a record whose reference is already owned; the value reads none while
-  // the old one is given back.
+  // Takes a record whose reference is already owned. The new value is stored
+  // before the old one is given back, and this value is not touched after: the
+  // release may run a script that writes this slot again (that write stands) or
+  // frees the container that holds it.
   void Replace(const _vm_data& owned) {
     const _vm_data old = *this;
-    Forget();
-    DropValue(old);
     type = owned.type;
     reserved = 0;
     raw = owned.raw;
+    DropValue(old);
   }
 };
 static_assert(sizeof(VmDataImpl) == sizeof(_vm_data));

@@ -167,15 +167,15 @@ TEST(CodegenPages, VariablesDieInNameOrder) {
       {"a block's objects die with the block",
        "if (1) var q2 = new(\"C\", \"q2\"); var q1 = new(\"C\", \"q1\"); end echo(\"|\"); }",
        "[q2int][q1int]|"},
-      {"a variable reads as nothing while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
-       "[odummy]5"},
+      {"a variable holds its new value while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
+       "[oint]5"},
       {"an instance's members die in name order; natives reach them by text",
        "class D public var b; private var a; public function init(var x, var y) a = x; b = y; end end"
        " var d = new(\"D\"); d.init(new(\"C\", \"a\"), new(\"C\", \"b\")); echo(typeof(__prop(d, \"b\")));"
        " __prop(d, \"b\", 2); echo(__prop(d, \"b\")); d = null; }",
        "C[bint]2[aint]"},
       {"a replaced local dies at once", "function g() var o = new(\"C\", \"g\"); o = 2; echo(\";\"); end g(); }",
-       "[gdummy];"},
+       "[gint];"},
   };
   ExpectTaggedOutputs(cases);
 }
