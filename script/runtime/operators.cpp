@@ -152,10 +152,19 @@ NodeValue EvaluateString(const _vm_data& left, const _vm_data& right, int32_t co
   return NodeValue(VmBool(Compare(order, 0, code)));
 }
 
+bool IsTextOrNumber(const _vm_data& v) {
+  return v.type == VT_STRING || v.type == VT_CHAR || v.type == VT_INT || v.type == VT_LONG || v.type == VT_DOUBLE;
+}
+
 NodeValue EvaluateObject(const _vm_data& left, const _vm_data& right, int32_t code) {
-  bool same = right.type == VT_OBJECT && right.o == left.o;
-  if (code == OP_EQ) return NodeValue(VmInt(same ? 1 : 0));
-  if (code == OP_NE) return NodeValue(VmInt(same ? 0 : 1));
+  // Two objects are equal only when they are one; against a text or a number the
+  // object is asked when it compares (a date with its text), else it is unequal.
+  const bool equality = code == OP_EQ || code == OP_NE;
+  const bool asked = left.o && IsTextOrNumber(right) && left.o->CanOperate(code);
+  if (equality && !asked) {
+    const bool same = right.type == VT_OBJECT && right.o == left.o;
+    return NodeValue(VmInt(same == (code == OP_EQ) ? 1 : 0));
+  }
   if (!left.o || !left.o->CanOperate(code)) Fail("invalid operate on object");
   _vm_data out = VmNull();
   left.o->Operate(&out, code, right);

@@ -31,6 +31,16 @@ class Numberish : public IScriptObjectImpl {
   const char* text_;
 };
 
+// An object that answers "==" and "<>" itself, with 7.
+class Comparing : public IScriptObjectImpl {
+ public:
+  int32_t CanOperate(int32_t op) override { return op == OP_EQ || op == OP_NE; }
+  _vm_data* Operate(_vm_data* out, int32_t, _vm_data) override {
+    *out = VmInt(7);
+    return out;
+  }
+};
+
 struct Case {
   const char* name;
   VmDataImpl left;
@@ -214,6 +224,25 @@ TEST(Operators, ObjectsCompareByIdentityAndOperateWhenTheyAccept) {
   }
   // Neither the operators nor their results kept a reference.
   EXPECT_EQ(static_cast<IScriptObjectImpl*>(a.get())->RefCount(), 1);
+}
+
+TEST(Operators, EqualityAsksAnObjectOnlyAgainstATextOrANumber) {
+  sobject<IScriptObject> c(new Comparing);
+  sobject<IScriptObject> d(new Comparing);
+  sobject<IScriptObject> n(new Numberish("5"));
+  const std::vector<Case> cases = {
+      {"against a text", VmObject(c.get()), Str("x"), OP_EQ, VT_INT, "7"},
+      {"<> against a text", VmObject(c.get()), Str("x"), OP_NE, VT_INT, "7"},
+      {"against an int", VmObject(c.get()), VmInt(3), OP_EQ, VT_INT, "7"},
+      {"against a double", VmObject(c.get()), VmDouble(1.5), OP_NE, VT_INT, "7"},
+      {"two objects by identity", VmObject(c.get()), VmObject(d.get()), OP_EQ, VT_INT, "0"},
+      {"the same object", VmObject(c.get()), VmObject(c.get()), OP_EQ, VT_INT, "1"},
+      {"against null", VmObject(c.get()), VmNull(), OP_NE, VT_INT, "1"},
+      {"an object that does not compare", VmObject(n.get()), Str("5"), OP_EQ, VT_INT, "0"},
+      {"<> on one that does not compare", VmObject(n.get()), VmInt(5), OP_NE, VT_INT, "1"},
+      {"the null object against a text", VmNull(), Str(""), OP_EQ, VT_INT, "0"},
+  };
+  for (const Case& k : cases) Check(k);
 }
 
 TEST(Operators, FailuresRaiseCompileErrorsAtTheOrigin) {
