@@ -57,7 +57,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t NameIdOfText(const char* text) const;
   int32_t AddNameOfText(const char* text);
   const char* TextOfName(int32_t name) const;
-  IStringBuffer* GetOutput() const { return output_.get(); }
 
   // Frames are strictly nested: the one popped is always the innermost.
   void PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
@@ -67,7 +66,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   ScriptFrame* InnermostFrame() const {
     return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
   }
-  int32_t GetFrameCapacity() const { return frames_.GetCapacity(); }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
   const VariableStack& Variables() const { return variables_; }
@@ -135,6 +133,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   };
 
  private:
+  friend struct TestAccess;  // tests read inner state through it (tests/support)
   int32_t Run(IScriptUnknown* module, IScriptString* output);
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);

@@ -35,7 +35,6 @@ TEST(Array, ClassObjectCountsButRefusesMethodsUntilCreated) {
 
   VmDataImpl made = CallMethod(cls.get(), "Create");
   auto* instance = static_cast<IArrayImpl*>(made.o);
-  EXPECT_TRUE(instance->IsCreated());
   EXPECT_EQ(instance->GetCount(), 0);
   VmDataImpl added = CallMethod(instance, "Add", {VmInt(1), Str("b")});
   EXPECT_EQ(added.o, instance);

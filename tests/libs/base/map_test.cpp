@@ -48,7 +48,7 @@ TEST(Map, ClassObjectRefusesMembersButTakesIndexAndIteration) {
 
   VmDataImpl made = CallMethod(cls.get(), "Create");
   auto* instance = static_cast<IMapImpl*>(made.o);
-  EXPECT_TRUE(instance->IsCreated());
+  EXPECT_EQ(CallMethod(instance, "Exists", {Str("a")}).b, false) << "the class object would refuse";
   EXPECT_EQ(GetProperty(instance, "Count").i, 0);
   EXPECT_NE(CallMethod(instance, "Create").o, instance);
 }
