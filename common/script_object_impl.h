@@ -33,7 +33,6 @@ class ScriptCounted : public Interface {
     return n;
   }
   int32_t Unref() override { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-  int32_t RefCount() const { return count_.load(std::memory_order_relaxed); }
 
   virtual ~ScriptCounted() = default;
 

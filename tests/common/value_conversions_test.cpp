@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -59,7 +61,7 @@ TEST(ValueConversions, NewStringObjectsStartAtCountZeroAndAlwaysExist) {
     IScriptString* made = NewTextObject(text);
     ASSERT_NE(made, nullptr);
     sobject<IScriptString> held(made);
-    EXPECT_EQ(static_cast<IScriptStringImpl*>(made)->RefCount(), 1) << "the holder took the first reference";
+    EXPECT_EQ(RefCountOf(made), 1) << "the holder took the first reference";
     EXPECT_STREQ(TextOf(made), text ? text : "");
     VmDataImpl value = TextValue(sstring(text));
     ASSERT_NE(value.s, nullptr);
@@ -104,14 +106,14 @@ TEST(ValueText, TextOfAStringIsTheSameObject) {
   sobject<IScriptStringImpl> s(NewText("abc"));
   sstring text = ValueText(VmString(s.get()));
   EXPECT_EQ(text.get(), s.get());
-  EXPECT_EQ(s->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(s.get()), 2);
 }
 
 TEST(ValueText, TextOfAnObjectEndsWithTheOneReferenceOfTheResult) {
   sobject<Box> box(new Box);
   sstring text = ValueText(VmObject(box.get()));
   ASSERT_NE(text.get(), nullptr);
-  EXPECT_EQ(static_cast<IScriptStringImpl*>(text.get())->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(text.get()), 1);
   EXPECT_EQ(text.GetLength(), static_cast<int>(std::strlen(TextOf(text.get()))));
   EXPECT_GT(text.GetLength(), 0);
 }

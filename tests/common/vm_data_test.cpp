@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <climits>
 #include <cstring>
 
@@ -31,13 +33,13 @@ TEST(VmDataImpl, ConstructionCopyAndDestructionCountReferences) {
   sobject<IScriptStringImpl> s(NewText("x"));
   {
     VmDataImpl a(VmString(s.get()));
-    EXPECT_EQ(s->RefCount(), 2);
+    EXPECT_EQ(RefCountOf(s.get()), 2);
     VmDataImpl b(a);
-    EXPECT_EQ(s->RefCount(), 3);
+    EXPECT_EQ(RefCountOf(s.get()), 3);
     VmDataImpl c(MakeVm(VT_STRING, a.raw));
-    EXPECT_EQ(s->RefCount(), 4);
+    EXPECT_EQ(RefCountOf(s.get()), 4);
   }
-  EXPECT_EQ(s->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(s.get()), 1);
   { VmDataImpl nullObject(VmNull()); }  // destroying a null object does nothing
   EXPECT_EQ(sizeof(VmDataImpl), 16u);
 }
@@ -47,7 +49,7 @@ TEST(VmDataImpl, SettingTheHeldStringAgainKeepsItsCount) {
   VmDataImpl v(VmString(s.get()));
   v = MakeVm(VT_STRING, v.raw);
   v = VmString(s.get());
-  EXPECT_EQ(s->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(s.get()), 2);
 }
 
 TEST(VmDataImpl, ReplacingAnObjectReleasesIt) {
@@ -56,9 +58,9 @@ TEST(VmDataImpl, ReplacingAnObjectReleasesIt) {
   VmDataImpl v(VmObject(new Box(&destroyed)));
   v = VmString(s.get());
   EXPECT_EQ(destroyed, 1);
-  EXPECT_EQ(s->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(s.get()), 2);
   v = VmInt(4);
-  EXPECT_EQ(s->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(s.get()), 1);
   EXPECT_EQ(v.i, 4);
 }
 
@@ -71,7 +73,7 @@ TEST(VmDataImpl, AValueMayTakeWhatOnlyItsOldObjectKeepsAlive) {
   v = outer->content;  // the outer box goes; the inner one must survive it
   EXPECT_EQ(destroyed, 1);
   ASSERT_EQ(v.o, inner);
-  EXPECT_EQ(inner->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(inner), 1);
 
   // The same when moving from a value that the old object owns.
   auto* innermost = new Box(&destroyed);
@@ -79,7 +81,7 @@ TEST(VmDataImpl, AValueMayTakeWhatOnlyItsOldObjectKeepsAlive) {
   v = std::move(inner->content);
   EXPECT_EQ(destroyed, 2);
   ASSERT_EQ(v.o, innermost);
-  EXPECT_EQ(innermost->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(innermost), 1);
 }
 
 }  // namespace

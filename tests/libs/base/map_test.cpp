@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include "common/counted.h"
 #include "libs/base/map_object.h"
 #include "tests/libs/base/base_test_support.h"
@@ -104,14 +106,14 @@ TEST(Map, RewritingAKeyKeepsOneEntryAndReleasesTheOldValue) {
   sobject<Probe> probe(new Probe);
   auto m = NewInstance();
   m->SetArrayProp(Str("k"), VmObject(probe.get()));
-  EXPECT_EQ(probe->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
   m->SetArrayProp(Str("k"), VmInt(2));
-  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
   EXPECT_EQ(m->GetCount(), 1);
   EXPECT_EQ(GetIndex(m.get(), Str("k")).i, 2);
   m->SetArrayProp(Str("k"), VmObject(probe.get()));
   m->Clear();
-  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
   EXPECT_EQ(m->GetCount(), 0);
 }
 

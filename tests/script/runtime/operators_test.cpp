@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <climits>
 #include <cmath>
 #include <string>
@@ -223,7 +225,7 @@ TEST(Operators, ObjectsCompareByIdentityAndOperateWhenTheyAccept) {
     for (const Case& c : cases) Check(c);
   }
   // Neither the operators nor their results kept a reference.
-  EXPECT_EQ(static_cast<IScriptObjectImpl*>(a.get())->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(a.get()), 1);
 }
 
 TEST(Operators, EqualityAsksAnObjectOnlyAgainstATextOrANumber) {
