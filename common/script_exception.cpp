@@ -1,4 +1,4 @@
-// Exception objects and the default failures of the script object bases.
+// Exception objects and the throwing of them.
 #include "common/script_exception.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-// Shared conversions and failures of the VyBase classes.
+// Results, argument checks and failures shared by the VyBase classes.
 #include "libs/base/value_rules.h"
 
 #include <cstring>

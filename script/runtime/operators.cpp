@@ -1,4 +1,4 @@
-// Applying an operator to two values, and the conversions the operators use.
+// Applying an operator to two values.
 #include "script/runtime/operators.h"
 
 #include <cmath>

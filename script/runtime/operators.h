@@ -1,4 +1,4 @@
-// Applying an operator to two values, and the conversions the operators use.
+// Applying an operator to two values; the value conversions it uses are common/value_conversions.h.
 // Runs at execution time and during constant folding, so both agree exactly.
 #pragma once
 
