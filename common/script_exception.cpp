@@ -56,6 +56,10 @@ void ThrowError(const char* text) {
   throw static_cast<IScriptException*>(new IScriptExceptionImpl(text));
 }
 
+void ThrowErrorCode(int32_t code, const char* text) {
+  throw static_cast<IScriptException*>(new IScriptExceptionImpl(code, text));
+}
+
 void ThrowErrorF(const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -9,7 +9,7 @@
 #include "common/script_exception.h"
 #include "libs/base/recursion_guard.h"
 #include "libs/base/release_queue.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 struct IArrayImpl::Members {
   using M = MembersOf<IArrayImpl>;

@@ -8,7 +8,7 @@
 #include "common/script_exception.h"
 #include "common/script_object_impl.h"
 #include "libs/base/calendar_parts.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 // Derived supplies: kTypeName, kNotInstanced, kFirstClockPart (where its parts
 // start among year..second), Parse (text, parts), Format (parts) and

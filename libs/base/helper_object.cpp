@@ -5,7 +5,7 @@
 #include "libs/base/guid_text.h"
 #include "libs/base/html_encode.h"
 #include "libs/base/json_conversion.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 _vm_data* IHelperImpl::GetProp(_vm_data* out, const char*) { return ReturnNull(out); }
 

@@ -4,7 +4,7 @@
 #include "common/member_table.h"
 #include "common/script_exception.h"
 #include "libs/base/release_queue.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 

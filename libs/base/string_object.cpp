@@ -5,7 +5,7 @@
 #include "common/script_exception.h"
 #include "libs/base/array_object.h"
 #include "libs/base/string_functions.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 

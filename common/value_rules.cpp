@@ -1,5 +1,5 @@
-// Results, argument checks and failures shared by the VyBase classes.
-#include "libs/base/value_rules.h"
+// Results, argument checks and failures shared by the class libraries.
+#include "common/value_rules.h"
 
 #include <cstring>
 

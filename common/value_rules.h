@@ -1,4 +1,4 @@
-// The results, argument checks and failures that every VyBase class shares; the
+// The results, argument checks and failures that every class library shares; the
 // value conversions are common/value_conversions.h.
 #pragma once
 
