@@ -198,29 +198,25 @@ void SConfig::Parse(const sstring& text) {
   sstring source = text;  // the reader's positions point into this object
   cursor_ = begin_ = source.c_str();
   end_ = cursor_ + source.GetLength();
-  stopLine_ = 0;
+  stop_ = nullptr;
   for (;;) {
     Token name = NextToken();
     if (name.kind == TokenKind::End) break;
-    if (name.length == 0) {
-      MarkStop(name);
-      break;
-    }
-    Token brace = NextToken();
-    if (!brace.Is('{')) {
-      MarkStop(brace);
+    Token open = NextToken();
+    if (name.length == 0 || !open.Is('{')) {
+      StopAt(name.start);
       break;
     }
     SBody* root = new SBody(name.Text());
     roots_.Append(root);
     ReadBody(root);
   }
-  cursor_ = end_ = begin_ = nullptr;
+  stopLine_ = stop_ ? 1 + static_cast<int32_t>(std::count(begin_, stop_, '\n')) : 0;
+  cursor_ = end_ = begin_ = stop_ = nullptr;
 }
 
-void SConfig::MarkStop(const Token& token) {
-  if (stopLine_ != 0 || begin_ == nullptr) return;
-  stopLine_ = 1 + static_cast<int32_t>(std::count(begin_, token.start, '\n'));
+void SConfig::StopAt(const char* where) {
+  if (!stop_) stop_ = where;
 }
 
 void SConfig::ReadBody(SBody* body) {
@@ -244,8 +240,8 @@ void SConfig::ReadBody(SBody* body) {
       current->AddChild(child);
       open.push_back(child.get());
     } else {
-      // Anything else ends this body silently; the token is lost.
-      MarkStop(mark);
+      // Anything else ends this body; the token is lost.
+      StopAt(key.start);
       open.pop_back();
     }
   }

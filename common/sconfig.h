@@ -74,9 +74,8 @@ class SConfig : public sobject_base {
   // Replaces the roots by the bodies of the text. Never fails: text that does
   // not follow the format yields what was read before the point where it stops.
   void Parse(const sstring& text);
-  // The line (from 1) of the first token where the last Parse left the format: a root
-  // name without "{", an entry without ":" or "{", or a body the text does not close.
-  // 0 when the whole text followed it.
+  // 0 when the last Parse read its whole text; otherwise the line (from 1) of
+  // the first place where the reader gave up, so callers can refuse damaged files.
   int32_t GetStopLine() const { return stopLine_; }
   // The first root; an empty holder when there is none.
   sobject<SBody> GetRoot() const;
@@ -94,8 +93,8 @@ class SConfig : public sobject_base {
   };
 
   Token NextToken();
-  // Keeps the first place where the text left the format.
-  void MarkStop(const Token& token);
+  // Keeps the first place where the reader gave up.
+  void StopAt(const char* where);
   void SkipBlanksAndComments();
   bool IsSeparator(char c) const;
   // Reads the entries of an opened body and of every body opened inside it.
@@ -106,6 +105,7 @@ class SConfig : public sobject_base {
   const char* cursor_ = nullptr;  // only meaningful while Parse runs
   const char* end_ = nullptr;
   const char* begin_ = nullptr;
+  const char* stop_ = nullptr;
   int32_t stopLine_ = 0;
   sstring separators_;
 };

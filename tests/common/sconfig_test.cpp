@@ -201,27 +201,34 @@ TEST(SConfigReader, AStopInsideAChildContinuesInItsParent) {
   EXPECT_TRUE(a->GetAttr("w").empty());
 }
 
-TEST(SConfigReader, StopLineNamesWhereTheTextLeftTheFormat) {
-  const struct {
-    const char* text;
-    int32_t line;
-  } cases[] = {
-      {"", 0},
-      {"a { k:1 }\n# comment\nb { c { } }\n", 0},
-      {"a {\n k:1\n oops\n}\n", 4},   // "oops" takes "}" as its mark
-      {"a {\n k:1\n}\nb\nc { }", 5},  // a root name without "{"
-      {"a {\n k:1\n", 3},              // never closed: the end of the text
-      {"a { }\n\"\" { }", 2},          // a root without a name
+struct StopCase {
+  const char* label;
+  const char* text;
+  int32_t line;
+};
+
+TEST(SConfigReader, ReportsTheLineWhereReadingStopped) {
+  const StopCase cases[] = {
+      {"whole text", "a\n{\nk:1\n}\n", 0},
+      {"empty text", "", 0},
+      {"only comments", "# x\n# y", 0},
+      {"two whole bodies", "a { }\nb { c { } }", 0},
+      {"a key without a colon", "a\n{\nk:1\nb c\n}", 4},
+      {"an unclosed body stops at the end", "a {\nk:1\n", 3},
+      {"a root name without a brace", "a { }\n\nb", 3},
+      {"a stray closing brace", "a { } }", 1},
+      {"a root without a name", "\n\"\" { }", 2},
+      {"the first stop counts", "a {\nx y\n}\nz", 2},
   };
-  for (const auto& c : cases) {
+  for (const StopCase& c : cases) {
     SConfig config;
     config.Parse(sstring(c.text));
-    EXPECT_EQ(config.GetStopLine(), c.line) << c.text;
+    EXPECT_EQ(config.GetStopLine(), c.line) << c.label;
   }
   SConfig config;
-  config.Parse(sstring("a {"));
+  config.Parse(sstring("a { b c"));
   config.Parse(sstring("a { }"));
-  EXPECT_EQ(config.GetStopLine(), 0) << "each parse starts afresh";
+  EXPECT_EQ(config.GetStopLine(), 0) << "each parse reports afresh";
 }
 
 struct EntryCase {
