@@ -1,6 +1,7 @@
 // Property values: kinds, text form and integer reading; property paths.
 #include "studio/model/control_prop.h"
 
+#include "common/value_conversions.h"
 #include "common/vm_data.h"
 
 namespace {
