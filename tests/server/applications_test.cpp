@@ -116,7 +116,8 @@ TEST(Applications, CompiledPageCacheHoldsOneReferencePerPage) {
   {
     FakeModule* first = new FakeModule();
     app->PutCachedModule("/site/a.vyh", first);
-    EXPECT_EQ(first->RefCount(), 1);
+    EXPECT_EQ(first->AddRef(), 2) << "the cache holds one reference";
+    first->Unref();
     app->PutCachedModule("/site/a.vyh", nullptr);  // changes nothing
     EXPECT_EQ(app->GetCachedModule("/site/a.vyh").get(), first);
 
