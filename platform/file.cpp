@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 
 #include "platform/codepage.h"
 
@@ -96,14 +95,6 @@ bool GetOpenFileModifiedTime(int fd, int64_t* seconds) {
 bool PathExists(const char* ansiPath) {
   struct stat info {};
   return ansiPath != nullptr && *ansiPath != '\0' && stat(FileSystemPath(ansiPath).c_str(), &info) == 0;
-}
-
-bool CreateFolders(const char* ansiPath) {
-  if (ansiPath == nullptr || *ansiPath == '\0') return false;
-  std::error_code error;
-  const std::filesystem::path path = FileSystemPath(ansiPath);
-  std::filesystem::create_directories(path, error);
-  return std::filesystem::is_directory(path, error);
 }
 
 }  // namespace platform

@@ -33,7 +33,5 @@ bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds);
 // A file or folder at the path, whatever the access rights.
 bool PathExists(const char* ansiPath);
-// Creates the folder and any missing parents; true when the folder exists afterwards.
-bool CreateFolders(const char* ansiPath);
 
 }  // namespace platform

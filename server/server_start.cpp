@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/sconfig.h"
-#include "platform/file.h"
+#include "platform/folder.h"
 #include "platform/trace.h"
 #include "server/server_state.h"
 #include "server/start_trace.h"

@@ -110,19 +110,13 @@ TEST(File, ModifiedTimeInSeconds) {
   platform::CloseFile(fd);
 }
 
-TEST(File, PathExistsForFilesAndFoldersAndFoldersAreCreatedWithTheirParents) {
+TEST(File, PathExistsForFilesAndFolders) {
   TempFolder folder;
   WriteAll(folder / "f", "");
   EXPECT_TRUE(platform::PathExists((folder / "f").c_str()));
   EXPECT_TRUE(platform::PathExists(folder.path().c_str()));
   EXPECT_FALSE(platform::PathExists((folder / "none").c_str()));
   EXPECT_FALSE(platform::PathExists(""));
-
-  const std::string deep = folder / "a\\b/c";
-  EXPECT_TRUE(platform::CreateFolders(deep.c_str()));
-  EXPECT_TRUE(platform::PathExists((folder / "a/b/c").c_str()));
-  EXPECT_TRUE(platform::CreateFolders(deep.c_str()));  // already there
-  EXPECT_FALSE(platform::CreateFolders((folder / "f/sub").c_str()));  // under a file
 }
 
 }  // namespace
