@@ -78,6 +78,23 @@ void CloseFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
+bool ReadWholeFile(const char* ansiPath, std::string* bytes) {
+  const int fd = OpenFile(ansiPath, true, false, FileCreation::kOpenExisting);
+  if (fd < 0) return false;
+  const int64_t size = GetFileSize(fd);
+  int64_t read = -1;
+  if (size >= 0) {
+    bytes->resize(static_cast<size_t>(size));
+    read = ReadFile(fd, bytes->data(), bytes->size());
+  }
+  const int error = errno;
+  CloseFile(fd);
+  errno = error;
+  if (read < 0) return false;
+  bytes->resize(static_cast<size_t>(read));
+  return true;
+}
+
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds) {
   struct stat info {};
   if (ansiPath == nullptr || stat(FileSystemPath(ansiPath).c_str(), &info) != 0) return false;

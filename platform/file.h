@@ -28,6 +28,9 @@ int64_t SeekFile(int fd, int64_t offset, int whence);
 int64_t GetFileSize(int fd);
 void CloseFile(int fd);
 
+// The whole file; false when it cannot be opened or read (a folder included).
+bool ReadWholeFile(const char* ansiPath, std::string* bytes);
+
 // Last modification in whole seconds since 1970; false when the file cannot be examined.
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds);

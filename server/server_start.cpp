@@ -8,13 +8,13 @@
 #include "server/server_state.h"
 #include "server/start_trace.h"
 #include "server/url_resolver.h"
-#include "server/whole_file.h"
+#include "platform/file.h"
 
 namespace {
 
 bool LoadConfiguration(ServerSettings& settings) {
   std::string text;
-  if (!ReadWholeFile(sstring::ConcatCStr(RootFolder(), "VYAS.cfg").c_str(), &text)) return false;
+  if (!platform::ReadWholeFile(sstring::ConcatCStr(RootFolder(), "VYAS.cfg").c_str(), &text)) return false;
   SConfig config;
   config.Parse(text.c_str());
   if (sobject<SConfig::SBody> root = config.FindPath("config")) {

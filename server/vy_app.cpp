@@ -7,7 +7,6 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/trace.h"
-#include "server/whole_file.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ void CVyApp::PreloadFolder(const sstring& folder) {
       continue;
     }
     CachedFile file;
-    if (ReadWholeFile(path.c_str(), &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
+    if (platform::ReadWholeFile(path.c_str(), &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
   }
 }
 

@@ -110,6 +110,20 @@ TEST(File, ModifiedTimeInSeconds) {
   platform::CloseFile(fd);
 }
 
+TEST(File, ReadWholeFileReadsEveryByteAndRefusesFolders) {
+  TempFolder folder;
+  const std::string bytes("a\0b\xff", 4);
+  WriteAll(folder / "f", bytes);
+  std::string read;
+  ASSERT_TRUE(platform::ReadWholeFile((folder / "f").c_str(), &read));
+  EXPECT_EQ(read, bytes);
+  WriteAll(folder / "empty", "");
+  ASSERT_TRUE(platform::ReadWholeFile((folder / "empty").c_str(), &read));
+  EXPECT_EQ(read, "");
+  EXPECT_FALSE(platform::ReadWholeFile(folder.path().c_str(), &read));
+  EXPECT_FALSE(platform::ReadWholeFile((folder / "none").c_str(), &read));
+}
+
 TEST(File, PathExistsForFilesAndFolders) {
   TempFolder folder;
   WriteAll(folder / "f", "");

@@ -17,26 +17,9 @@ bool ReadAll(const std::string& path, std::string* text, std::string* problem) {
     *problem = "cannot read " + path + ": it is a folder";
     return false;
   }
-  const int fd = platform::OpenFile(platform::Utf8ToAnsi(path).c_str(), true, false,
-                                    platform::FileCreation::kOpenExisting);
-  if (fd < 0) {
-    *problem = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const int64_t size = platform::GetFileSize(fd);
-  int64_t read = -1;
-  if (size >= 0) {
-    text->resize(static_cast<size_t>(size));
-    read = platform::ReadFile(fd, text->data(), text->size());
-  }
-  const int error = errno;
-  platform::CloseFile(fd);
-  if (read < 0) {
-    *problem = "cannot read " + path + ": " + std::strerror(error);
-    return false;
-  }
-  text->resize(static_cast<size_t>(read));
-  return true;
+  if (platform::ReadWholeFile(platform::Utf8ToAnsi(path).c_str(), text)) return true;
+  *problem = "cannot read " + path + ": " + std::strerror(errno);
+  return false;
 }
 
 // The server's rule: the "port" of the "server" body, 80 without one.
