@@ -45,6 +45,11 @@ ServerSettings& CreateSettings() {
 
 void FreeSettings() { delete State().settings.exchange(nullptr, std::memory_order_acq_rel); }
 
+sstring GetSessionPath() {
+  ServerSettings* settings = Settings();
+  return settings != nullptr ? settings->sessionFolder : sstring();
+}
+
 void PublishSweepSettings(const sstring& sessionFolder) {
   ServerState& state = State();
   std::lock_guard<std::mutex> guard(state.sweepLock);

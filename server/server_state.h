@@ -32,6 +32,9 @@ ServerSettings* Settings();
 ServerSettings& CreateSettings();
 void FreeSettings();
 
+// The session folder of the settings; empty before the first start.
+sstring GetSessionPath();
+
 // The settings the session sweep reads, published whole by each start so that the sweep
 // never reads a record that a start is rewriting. False before the first start.
 void PublishSweepSettings(const sstring& sessionFolder);

@@ -57,6 +57,7 @@ TEST(Settings, TextsDomainsAndTheVisitDatabase) {
   EXPECT_EQ(s.sessionTimeout, 30);
   EXPECT_STREQ(s.logFolder.c_str(), "/tmp/vylogs");
   EXPECT_STREQ(s.sessionFolder.c_str(), "sess");  // used as written
+  EXPECT_STREQ(GetSessionPath().c_str(), "sess");
   ASSERT_EQ(s.domains.size(), 2u);
   EXPECT_STREQ(s.domains[0].c_str(), "a.example");
   EXPECT_STREQ(s.domains[1].c_str(), "b.example");
