@@ -36,7 +36,7 @@ sobject<SConfig::SBody> FindChild(const SConfig::SBody& body, const char* name) 
 
 }  // namespace
 
-void LoadSettings(ServerSettings& settings, const SConfig::SBody& server, const sstring& rootFolder) {
+void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
   ReadText(server, "welcome", &settings.welcome);
   ReadNumber(server, "sessiontimeout", &settings.sessionTimeout);
   ReadFlag(server, "enablelog", &settings.loggingEnabled);
@@ -54,7 +54,6 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server, const 
   ReadNumber(server, "maxlogicworker", &settings.logicWorkers);
   ReadText(server, "logpath", &settings.logFolder);
   ReadText(server, "sessionpath", &settings.sessionFolder);
-  if (settings.sessionFolder.empty()) settings.sessionFolder = sstring::ConcatCStr(rootFolder, "session");
   sstring domain;
   if (ReadText(server, "domain", &domain)) {
     std::vector<sstring> pieces;

@@ -42,6 +42,6 @@ struct ServerSettings {
 };
 
 // Reads the keys of the "server" body; a key that is absent keeps its value.
-void LoadSettings(ServerSettings& settings, const SConfig::SBody& server, const sstring& rootFolder);
+void LoadSettings(ServerSettings& settings, const SConfig::SBody& server);
 // Back to the defaults of a new record, releasing the lists and the applications.
 void ResetSettings(ServerSettings& settings);

@@ -18,7 +18,7 @@ bool LoadConfiguration(ServerSettings& settings) {
   SConfig config;
   config.Parse(text.c_str());
   if (sobject<SConfig::SBody> root = config.FindPath("config")) {
-    if (sobject<SConfig::SBody> server = root->FindPath("server")) LoadSettings(settings, *server, RootFolder());
+    if (sobject<SConfig::SBody> server = root->FindPath("server")) LoadSettings(settings, *server);
     for (int32_t i = 0; i < root->GetChildCount(); ++i) {
       sobject<SConfig::SBody> body = root->GetChild(i);
       if (body->GetName() != "vd") continue;
@@ -26,6 +26,7 @@ bool LoadConfiguration(ServerSettings& settings) {
       if (app->Load(*body)) settings.applications.push_back(app);
     }
   }
+  // An empty or missing "sessionpath" means the folder "session" in the root folder.
   if (settings.sessionFolder.empty()) settings.sessionFolder = sstring::ConcatCStr(RootFolder(), "session");
   return true;
 }
