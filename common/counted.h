@@ -87,3 +87,12 @@ class sobject {
 };
 template <class T>
 using xobject = sobject<T>;
+
+// Gives up the caller's one reference without destroying the object, so a new
+// object reaches its receiver at count 0 and the receiver takes the first
+// reference: AtCountZero(holder.Leak()).
+template <class T>
+T* AtCountZero(T* owned) {
+  if (owned) owned->Unref();
+  return owned;
+}

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "common/script_exception.h"
 #include "common/script_object.h"
@@ -17,9 +16,19 @@ enum class MemberUse : uint8_t {
   kCreatedOnly,  // only an object made by Create; the class object fails
 };
 
+// Byte order of two names, inline: lookups run on every call of a member, and
+// most names differ in their first byte.
+constexpr int CompareMemberName(const char* a, const char* b) {
+  while (*a && *a == *b) {
+    ++a;
+    ++b;
+  }
+  return static_cast<unsigned char>(*a) - static_cast<unsigned char>(*b);
+}
+
 template <class Handler>
 struct Member {
-  std::string_view name;
+  const char* name;
   MemberUse use;
   Handler handler;
 };
@@ -34,9 +43,9 @@ class MemberTable {
       : unknownUse_(unknownUse), notCreated_(notCreated) {
     for (size_t i = 0; i < N; ++i) members_[i] = members[i];
     std::sort(members_.begin(), members_.end(),
-              [](const Member<Handler>& a, const Member<Handler>& b) { return a.name < b.name; });
+              [](const Member<Handler>& a, const Member<Handler>& b) { return CompareMemberName(a.name, b.name) < 0; });
     for (size_t i = 1; i < N; ++i) {
-      if (members_[i - 1].name == members_[i].name) throw "a member is listed twice";
+      if (CompareMemberName(members_[i - 1].name, members_[i].name) == 0) throw "a member is listed twice";
     }
     for (const Member<Handler>& m : members_) {
       if (m.use == MemberUse::kCreatedOnly && !notCreated) throw "a created-only member needs a message";
@@ -46,10 +55,16 @@ class MemberTable {
   // The member named name, or null.
   const Member<Handler>* Find(const char* name) const {
     if (!name) return nullptr;
-    const std::string_view key(name);
-    auto at = std::lower_bound(members_.begin(), members_.end(), key,
-                               [](const Member<Handler>& m, std::string_view k) { return m.name < k; });
-    return at != members_.end() && at->name == key ? &*at : nullptr;
+    size_t low = 0;
+    size_t high = N;
+    while (low < high) {
+      const size_t middle = (low + high) / 2;
+      const int order = CompareMemberName(members_[middle].name, name);
+      if (order == 0) return &members_[middle];
+      if (order < 0) low = middle + 1;
+      else high = middle;
+    }
+    return nullptr;
   }
 
   // The handler of the member named name, or null for an unknown name; fails with

@@ -74,6 +74,9 @@ class SConfig : public sobject_base {
   // Replaces the roots by the bodies of the text. Never fails: text that does
   // not follow the format yields what was read before the point where it stops.
   void Parse(const sstring& text);
+  // 0 when the last Parse read its whole text; otherwise the line (from 1) of
+  // the first place where the reader gave up, so callers can refuse damaged files.
+  int32_t GetStopLine() const { return stopLine_; }
   // The first root; an empty holder when there is none.
   sobject<SBody> GetRoot() const;
   // The path lookup of SBody::FindPath, starting from the roots.
@@ -90,6 +93,8 @@ class SConfig : public sobject_base {
   };
 
   Token NextToken();
+  // Keeps the first place where the reader gave up.
+  void StopAt(const char* where);
   void SkipBlanksAndComments();
   bool IsSeparator(char c) const;
   // Reads the entries of an opened body and of every body opened inside it.
@@ -99,5 +104,8 @@ class SConfig : public sobject_base {
   sobjarray<SBody> roots_;
   const char* cursor_ = nullptr;  // only meaningful while Parse runs
   const char* end_ = nullptr;
+  const char* begin_ = nullptr;
+  const char* stop_ = nullptr;
+  int32_t stopLine_ = 0;
   sstring separators_;
 };

@@ -1,4 +1,4 @@
-// Exception objects and the default failures of the script object bases.
+// Exception objects and the throwing of them.
 #include "common/script_exception.h"
 
 #include <cstdarg>
@@ -6,6 +6,7 @@
 
 #include "common/member_table.h"
 #include "common/sstring.h"
+#include "common/value_conversions.h"
 
 IScriptExceptionImpl::IScriptExceptionImpl() : IScriptExceptionImpl(0, nullptr) {}
 IScriptExceptionImpl::IScriptExceptionImpl(const char* text) : IScriptExceptionImpl(1, text) {}
@@ -24,9 +25,7 @@ constexpr auto kGetters = MakeMembers<MembersOf<IScriptExceptionImpl>::Getter>({
      }},
     {"Desc", MemberUse::kAnyObject,
      [](IScriptExceptionImpl& self, _vm_data* out) {
-       IScriptStringImpl* copy = new IScriptStringImpl;
-       copy->Assign(self.GetDescription());
-       *out = VmString(copy);
+       *out = VmString(NewTextObject(self.GetDescription()));
        return out;
      }},
 });
@@ -50,9 +49,7 @@ _vm_data* IScriptExceptionImpl::Call(_vm_data* out, const char* name, int32_t, _
 IScriptString* IScriptExceptionImpl::ToString() {
   sstring text = sstring::FromFormat("Exception! code:[%d] desc:[%s]", code_,
                                      TextOf(description_.get()));
-  IScriptStringImpl* s = new IScriptStringImpl;
-  s->Assign(text.c_str());
-  return s;
+  return text.Detach();
 }
 
 void ThrowError(const char* text) {

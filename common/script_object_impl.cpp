@@ -6,7 +6,7 @@
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
-#include "common/script_string_impl.h"
+#include "common/value_conversions.h"
 
 void ThrowNotImplementedProp(const char* verb, const char* type, const char* name) {
   ThrowErrorF("%s %s.%s not implement!", verb, type, name ? name : "(null)");
@@ -20,14 +20,10 @@ void ThrowNotImplementedIndex(const char* verb, const char* type) {
   ThrowErrorF("%s %s[] not implement!", verb, type);
 }
 
-IScriptString* NewEmptyScriptString() { return new IScriptStringImpl; }
-
 IScriptString* AddressText(const void* object) {
   char text[32];
   std::snprintf(text, sizeof text, "%p", object);
-  IScriptStringImpl* s = new IScriptStringImpl;
-  s->Assign(text);
-  return s;
+  return NewTextObject(text);
 }
 
 namespace {

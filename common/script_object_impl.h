@@ -5,12 +5,12 @@
 #include <atomic>
 
 #include "common/script_object.h"
+#include "common/value_conversions.h"
 
 // Throw the default failures as exception objects (code 1).
 [[noreturn]] void ThrowNotImplementedProp(const char* verb, const char* type, const char* name);
 [[noreturn]] void ThrowNotImplementedCall(const char* type, const char* name);
 [[noreturn]] void ThrowNotImplementedIndex(const char* verb, const char* type);
-IScriptString* NewEmptyScriptString();
 IScriptString* AddressText(const void* object);
 // The built-in methods of every plain object: ToString and the member lists.
 _vm_data* CallObjectDefaults(IScriptObject* self, _vm_data* out, const char* name, int32_t argc,
@@ -33,7 +33,6 @@ class ScriptCounted : public Interface {
     return n;
   }
   int32_t Unref() override { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
-  int32_t RefCount() const { return count_.load(std::memory_order_relaxed); }
 
   virtual ~ScriptCounted() = default;
 
@@ -73,9 +72,9 @@ class ScriptObjectBase : public ScriptCounted<Interface> {
   IScriptString* ToString() override { return AddressText(this); }
   int32_t CanOperate(int32_t) override { return 0; }
   int32_t GetMemberVarCount() override { return 0; }
-  IScriptString* GetMemberVar(int32_t) override { return NewEmptyScriptString(); }
+  IScriptString* GetMemberVar(int32_t) override { return NewTextObject(nullptr); }
   int32_t GetMemberFunctionCount() override { return 0; }
-  IScriptString* GetMemberFunction(int32_t) override { return NewEmptyScriptString(); }
+  IScriptString* GetMemberFunction(int32_t) override { return NewTextObject(nullptr); }
   _vm_data* Operate(_vm_data* out, int32_t, _vm_data) override {
     *out = VmInt(0);
     return out;

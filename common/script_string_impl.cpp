@@ -17,7 +17,6 @@ int32_t IScriptStringImpl::Release() {
 
 int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
-int32_t IScriptStringImpl::RefCount() const { return count_.load(std::memory_order_relaxed); }
 
 IScriptStringImpl::~IScriptStringImpl() { delete[] buffer_; }
 

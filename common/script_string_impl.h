@@ -14,7 +14,6 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   int32_t AddRef() override;
   int32_t Release() override;
   int32_t Unref() override;
-  int32_t RefCount() const;
   const char* GetTypeName() override { return "string"; }
   int32_t IsObject() override { return 0; }
   int32_t IsUserObject() override { return 0; }

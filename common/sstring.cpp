@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/counted.h"
 #include "common/script_exception.h"
 #include "platform/codepage.h"
 
@@ -124,14 +125,7 @@ void sstring::AssignPointer(IScriptString* p) {
 
 void sstring::Reset() { Hold(nullptr); }
 
-IScriptString* sstring::Detach() {
-  IScriptString* p = p_;
-  if (!p) return nullptr;
-  p->AddRef();
-  Reset();
-  p->Unref();
-  return p;
-}
+IScriptString* sstring::Detach() { return AtCountZero(std::exchange(p_, nullptr)); }
 
 int sstring::GetLength() const { return static_cast<int>(std::strlen(c_str())); }
 

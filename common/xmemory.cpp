@@ -71,15 +71,3 @@ void xmemory::Append(const void* data, uint32_t n) {
   data_ = grown;
   size_ = total;
 }
-
-smemory::~smemory() { platform::FreeBytes(data_); }
-
-void smemory::Alloc(uint32_t n) {
-  platform::FreeBytes(data_);
-  data_ = nullptr;
-  size_ = 0;
-  if (n == 0) return;
-  data_ = platform::AllocateBytes(n);
-  if (data_ == nullptr) throw int32_t{kOutOfMemory};
-  size_ = n;
-}

@@ -1,8 +1,12 @@
 // Byte blocks. xmemory falls back to an anonymous mapping (in place of memory backed by the
-// system paging file) when the heap cannot give the bytes; smemory has no fallback.
+// system paging file) when the heap cannot give the bytes; xheapmemory and smemory have no
+// fallback.
 #pragma once
 
 #include <cstdint>
+
+#include "common/objarray.h"
+#include "platform/memory_map.h"
 
 // One mapped block, named after its own address so that every block's name differs.
 class xsharemem {
@@ -55,15 +59,25 @@ class xmemory {
   uint32_t size_ = 0;
 };
 
-// Throws the bare int32 101 when the heap fails.
-class smemory {
+// A heap-only byte block; OnFailure says what a failed allocation throws.
+template <class OnFailure>
+class heapmemory {
  public:
-  smemory() = default;
-  virtual ~smemory();
-  smemory(const smemory&) = delete;
-  smemory& operator=(const smemory&) = delete;
+  heapmemory() = default;
+  virtual ~heapmemory() { platform::FreeBytes(data_); }
+  heapmemory(const heapmemory&) = delete;
+  heapmemory& operator=(const heapmemory&) = delete;
 
-  void Alloc(uint32_t n);
+  // Replaces the block by n bytes, never copying the old ones; 0 leaves it empty.
+  void Alloc(uint32_t n) {
+    platform::FreeBytes(data_);
+    data_ = nullptr;
+    size_ = 0;
+    if (n == 0) return;
+    data_ = platform::AllocateBytes(n);
+    if (data_ == nullptr) OnFailure::OutOfMemory();
+    size_ = n;
+  }
   char* GetData() const { return data_; }
   uint32_t GetSize() const { return size_; }
 
@@ -71,3 +85,8 @@ class smemory {
   char* data_ = nullptr;
   uint32_t size_ = 0;
 };
+
+// The byte block of the studio and the class library: xexception 101 when the heap fails.
+using xheapmemory = heapmemory<ThrowXException>;
+// Throws the bare int32 101 when the heap fails.
+using smemory = heapmemory<ThrowBareInt>;

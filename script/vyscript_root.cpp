@@ -14,7 +14,6 @@
 vyscriptImpl::vyscriptImpl(const void* anchor) {
   // Strings made inside the engine read "" rather than null when empty.
   sstring::UseEngineStrings(true);
-  InstallCompileDriver();
   LibraryRoots roots;
   roots.base = baseLibrary_.LoadRoot<vybase>("vybase.dll", "get_vybase", anchor);
   roots.encrypt = encryptLibrary_.LoadRoot<vyencrypt>("vyencrypt.dll", "get_vyencrypt", anchor);
@@ -45,12 +44,12 @@ int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, ISc
 
 IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* error) {
   try {
-    CScriptContext context(&registry_);
+    CScriptContext context(&registry_, &CompilePage);
     return context.Compile(source);
   } catch (IScriptObject* thrown) {
     // An object thrown with count 0 dies with this holder.
     sobject<IScriptObject> held(thrown);
-    sstring text = VmDataImpl::ToString(VmObject(thrown));
+    sstring text = ValueText(VmObject(thrown));
     if (error) error->Assign(text.c_str());
     return nullptr;
   }

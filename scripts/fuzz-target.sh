@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target and runs it for a bounded time; a non-zero exit (crash, sanitizer
 # report, leak, timeout) fails the script. The fuzz-*.sh scripts name what goes in.
-#   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>...] <source>...
+#   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>|-f<flag>...] <source>...
 # Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the
 # Chinese messages stay UTF-8 here, which no crash depends on.
 set -euo pipefail
@@ -12,15 +12,18 @@ cxx=${CXX_FUZZ:-clang++-14}
 mkdir -p "$out/obj" "$out/corpus"
 
 flags=(-std=c++20 -g -O1 -I.)
-while [[ ${1-} == -I* ]]; do
-  flags+=("$1")
+extra=()
+while [[ ${1-} == -I* || ${1-} == -f* ]]; do
+  extra+=("$1")
   shift
 done
-flags+=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+# The extra flags come last, so they can also narrow the sanitizers.
+flags+=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+        ${extra[@]+"${extra[@]}"})
 objects=()
 for src in "$@"; do
   obj="$out/obj/$(echo "$src" | tr '/' '_').o"
-  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script http -name '*.h' -newer "$obj" -print -quit)" ]]; then
+  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script studio http -name '*.h' -newer "$obj" -print -quit)" ]]; then
     "$cxx" "${flags[@]}" -c "$src" -o "$obj"
   fi
   objects+=("$obj")

@@ -129,11 +129,8 @@ _vm_data* IArrayImpl::GetArrayProp(_vm_data* out, _vm_data key) {
 }
 
 void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
-  const size_t i = CheckedIndex(key, "out of bound(array)");
-  // The old element goes only after the slot holds the new one: its end may run a
-  // script that changes this array.
-  VmDataImpl old = std::move(elements_[i]);
-  elements_[i] = value;
+  // The slot holds the new value before the old one goes (VmDataImpl::Assign).
+  elements_[CheckedIndex(key, "out of bound(array)")] = value;
 }
 
 IArrayImpl::~IArrayImpl() { ReleaseValues(elements_); }

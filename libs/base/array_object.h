@@ -34,8 +34,6 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   bool IsEnd(_vm_data iterator) override;
   void RemoveIterator(_vm_data iterator) override { Remove(iterator); }
 
-  bool IsCreated() const { return created_; }
-
  private:
   struct Members;  // the member table, beside the members
   // "Remove" finds elements by type and payload, never by converting.

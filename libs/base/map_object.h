@@ -62,8 +62,6 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   IScriptString* GetKey(_vm_data iterator) override;
   _vm_data* Find(_vm_data* out, const char* key) override;
 
-  bool IsCreated() const { return created_; }
-
  private:
   struct Members;  // the member table, beside the members
   void RequireCreated() const;

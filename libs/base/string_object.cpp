@@ -26,8 +26,7 @@ _vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
     VmDataImpl value(VmString(piece.empty() ? nullptr : NewTextObject(piece.c_str())));
     array->Add(value);
   }
-  hold.Leak()->Unref();
-  *out = VmObject(array);
+  *out = VmObject(AtCountZero(hold.Leak()));
   return out;
 }
 

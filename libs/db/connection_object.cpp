@@ -187,9 +187,7 @@ IArray* IConnectionImpl::List(ListKind kind, const char* table) {
     }
     mysql_free_result(result);
   }
-  IArray* made = array.Leak();
-  made->Unref();
-  return made;
+  return AtCountZero(array.Leak());
 }
 
 _vm_data* IConnectionImpl::GetProp(_vm_data* out, const char* name) {

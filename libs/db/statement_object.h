@@ -34,8 +34,6 @@ class IStatementImpl final : public ScriptObjectBase<IStatement> {
   IScriptString* GetColumnName(int32_t index) override;
   bool MoveNext() override;
 
-  bool IsCreated() const { return created_; }
-
  private:
   // Back to the state before any prepare; a failed close of the handle throws.
   void Reset();

@@ -15,12 +15,5 @@ IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source) {
   if (!parser.Build()) return nullptr;
   TTreeBuilderEx generator(context.GetRegistry());
   generator.GenerateModule(parser.Module());
-  // Out of the holder without being destroyed: the caller gets it with count 0.
-  CMetaModule* module = generator.module.get();
-  module->AddRef();
-  generator.module.Reset();
-  module->Unref();
-  return module->Handle();
+  return AtCountZero(generator.module.Leak())->Handle();
 }
-
-void InstallCompileDriver() { CScriptContext::SetCompileDriver(&CompilePage); }

@@ -8,6 +8,3 @@ class CScriptContext;
 // The module's handle with count 0, or null for a null source; compile errors are thrown
 // (CCompileException* or, for two generator refusals, the exception object).
 IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source);
-
-// Makes CScriptContext::Compile run CompilePage.
-void InstallCompileDriver();

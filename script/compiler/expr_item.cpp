@@ -115,7 +115,7 @@ sstring LiteralText(const IToken& token) {
       if (v.raw == OBJ_SUPER) return "super";
       return "null";
     case VT_BOOL: return v.b ? "true" : "false";
-    default: return ToString(v);
+    default: return ValueText(v);
   }
 }
 

@@ -43,12 +43,42 @@ struct OperatorForm {
 
 // Longer spellings first wherever one is the start of another.
 const OperatorForm kOperatorForms[] = {
-    {"++", 13}, {"+=", 24}, {"+", 1},   {"--", 14},  {"-=", 25}, {"-", 2},   {"*=", 26},
-    {"*", 3},   {"/=", 27}, {"/", 4},   {"%=", 28},  {"%", 5},   {"&&=", 33}, {"&&", 10},
-    {"&=", 29}, {"&", 6},   {"||=", 34}, {"||", 11}, {"|=", 30}, {"|", 7},   {"~", 8},
-    {"^=", 32}, {"^", 9},   {"!=", 22}, {"!", 12},   {"<<=", 38}, {"<<", 15}, {"<=", 18},
-    {"<>", 22}, {"<", 17},  {">>=", 39}, {">>", 16}, {">=", 20}, {">", 19},  {"==", 21},
-    {"=", 23},
+    {"++", OP_INC},
+    {"+=", CompoundOf(OP_ADD)},
+    {"+", OP_ADD},
+    {"--", OP_DEC},
+    {"-=", CompoundOf(OP_SUB)},
+    {"-", OP_SUB},
+    {"*=", CompoundOf(OP_MUL)},
+    {"*", OP_MUL},
+    {"/=", CompoundOf(OP_DIV)},
+    {"/", OP_DIV},
+    {"%=", CompoundOf(OP_MOD)},
+    {"%", OP_MOD},
+    {"&&=", CompoundOf(OP_AND)},
+    {"&&", OP_AND},
+    {"&=", CompoundOf(OP_BITAND)},
+    {"&", OP_BITAND},
+    {"||=", CompoundOf(OP_OR)},
+    {"||", OP_OR},
+    {"|=", CompoundOf(OP_BITOR)},
+    {"|", OP_BITOR},
+    {"~", OP_BITNOT},
+    {"^=", CompoundOf(OP_XOR)},
+    {"^", OP_XOR},
+    {"!=", OP_NE},
+    {"!", OP_NOT},
+    {"<<=", CompoundOf(OP_SHL)},
+    {"<<", OP_SHL},
+    {"<=", OP_LE},
+    {"<>", OP_NE},
+    {"<", OP_LT},
+    {">>=", CompoundOf(OP_SHR)},
+    {">>", OP_SHR},
+    {">=", OP_GE},
+    {">", OP_GT},
+    {"==", OP_EQ},
+    {"=", OP_ASSIGN},
 };
 
 // A quote closes a string unless an odd run of backslashes escapes it.
@@ -254,7 +284,7 @@ bool TLex::ScanNumber() {
   if (type == VT_DOUBLE) {
     token.value = VmDouble(std::strtod(text.c_str(), nullptr));
   } else if (type == VT_LONG) {
-    token.value = VmLong(StringToInt(text.c_str()));  // clamps beyond the int64 range
+    token.value = VmLong(TextToInt64(text.c_str()));  // clamps beyond the int64 range
   } else {
     token.value = VmInt(static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
   }

@@ -33,6 +33,7 @@ enum Separator : int32_t {
 
 // A compound assignment's code is this plus the code of its base operator.
 constexpr int32_t kCompoundBase = OP_ASSIGN;
+constexpr int32_t CompoundOf(int32_t base) { return kCompoundBase + base; }
 
 // Object literal payloads: markers, never pointers.
 enum ObjectMarker : uint64_t { OBJ_NULL = 0, OBJ_THIS = 1, OBJ_SUPER = 2 };

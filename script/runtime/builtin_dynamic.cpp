@@ -47,7 +47,7 @@ void GatherElements(const _vm_data& source, ArgumentArray& arguments) {
 
 _vm_data* NativeProp(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* argv) {
   IScriptObject* object = TargetObject(argc, argv);
-  sstring name = ToString(argv[1]);
+  sstring name = ValueText(argv[1]);
   if (argc >= 3) {
     object->SetProp(name.c_str(), argv[2]);
     *result = VmNull();
@@ -58,7 +58,7 @@ _vm_data* NativeProp(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* a
 
 _vm_data* NativeCall(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* argv) {
   IScriptObject* object = TargetObject(argc, argv);
-  sstring name = ToString(argv[1]);
+  sstring name = ValueText(argv[1]);
   if (argc < 3) return object->Call(result, name.c_str(), 0, nullptr);
   NodeValue value;
   {
@@ -73,14 +73,14 @@ _vm_data* NativeCall(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* a
 
 _vm_data* NativeCall2(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* argv) {
   IScriptObject* object = TargetObject(argc, argv);
-  sstring name = ToString(argv[1]);
+  sstring name = ValueText(argv[1]);
   return CallWhole(object, result, name.c_str(), argc - 2, argc > 2 ? argv + 2 : nullptr);
 }
 
 _vm_data* NativeModuleCall(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_data* argv) {
   if (argc < 1) ThrowError("missing arg");
   CScriptContext& context = RunningContext(engine);
-  const CMetaFunction* function = FindModuleFunction(context, ToString(argv[0]).c_str());
+  const CMetaFunction* function = FindModuleFunction(context, ValueText(argv[0]).c_str());
   return HandOut(function->Invoke(context, nullptr, nullptr, function, argc - 1, argc > 1 ? argv + 1 : nullptr),
                  result);
 }

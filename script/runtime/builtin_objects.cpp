@@ -30,13 +30,13 @@ const char* TypeName(const _vm_data& value) {
 }
 
 _vm_data* NativeTypeOf(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* argv) {
-  *result = VmString(NewScriptText(argc < 1 ? "" : TypeName(argv[0])));
+  *result = VmString(NewTextObject(argc < 1 ? "" : TypeName(argv[0])));
   return result;
 }
 
 _vm_data* NativeIsType(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data* argv) {
   if (argc < 2) ThrowError("missing arg");
-  sstring name = ToString(argv[1]);
+  sstring name = ValueText(argv[1]);
   bool matches = CompareText(TypeName(argv[0]), name.c_str()) == 0;
   if (!matches && argv[0].type == VT_OBJECT) {
     if (const _UserObject* instance = AsUserObject(argv[0].o)) matches = instance->HasClassNamed(name.c_str());
@@ -48,14 +48,12 @@ _vm_data* NativeIsType(_vm_data* result, IScriptEngine*, int32_t argc, _vm_data*
 _vm_data* NativeNew(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_data* argv) {
   if (argc < 1) ThrowError("missing arg to new");
   CScriptContext& context = RunningContext(engine);
-  sstring name = ToString(argv[0]);
+  sstring name = ValueText(argv[0]);
   const CMetaClass* metaClass = context.GetModule() ? context.GetModule()->FindClass(name.c_str()) : nullptr;
   if (!metaClass) ThrowError(("class " + std::string(name.c_str()) + " not exists").c_str());
   // Held while it is built, so a failure frees it without running any "delete".
   sobject<_UserObject> instance(new _UserObject);
   CreateUserObject(instance.get(), context, metaClass, argc - 1, argc > 1 ? argv + 1 : nullptr);
-  _UserObject* made = instance.Leak();
-  made->Unref();  // handed out at count 0, like every new object
-  *result = VmObject(made);
+  *result = VmObject(AtCountZero(instance.Leak()));
   return result;
 }

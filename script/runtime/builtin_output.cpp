@@ -29,7 +29,7 @@ std::string EscapeHtml(const char* text) {
 
 _vm_data* NativeEcho(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_data* argv) {
   for (int32_t i = 0; i < argc; ++i) {
-    sstring text = ToString(argv[i]);
+    sstring text = ValueText(argv[i]);
     if (!text.empty()) engine->Echo(text.get());
   }
   *result = VmNull();
@@ -48,7 +48,7 @@ _vm_data* NativeRedirect(_vm_data* result, IScriptEngine* engine, int32_t argc, 
     return result;
   }
   std::string page = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=";
-  page += EscapeHtml(ToString(argv[0]).c_str());
+  page += EscapeHtml(ValueText(argv[0]).c_str());
   page += "\"></head></html>";
   sstring text(page.c_str());
   engine->ClearEcho();
@@ -63,6 +63,6 @@ _vm_data* NativeHalt(_vm_data* result, IScriptEngine* engine, int32_t, _vm_data*
 }
 
 _vm_data* NativeCallStack(_vm_data* result, IScriptEngine* engine, int32_t, _vm_data*) {
-  *result = VmString(NewScriptText(RunningContext(engine).GetCallStack().c_str()));
+  *result = VmString(NewTextObject(RunningContext(engine).GetCallStack().c_str()));
   return result;
 }

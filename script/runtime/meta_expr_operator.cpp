@@ -17,19 +17,15 @@ int8_t ToChar(const _vm_data& v) {
     case VT_BOOL: return VmBoolOf(v) ? 1 : 0;
     case VT_INT: return LowByte(v.i);
     case VT_LONG: return LowByte(v.l);
-    case VT_DOUBLE: return LowByte(ToLong(v));
+    case VT_DOUBLE: return LowByte(ValueToLong(v));
     case VT_STRING: return FirstByte(TextOf(v.s));
-    case VT_OBJECT: return v.o ? FirstByte(ToString(v).c_str()) : 0;
+    case VT_OBJECT: return v.o ? FirstByte(ValueText(v).c_str()) : 0;
     default: return 0;
   }
 }
 
-NodeValue StringValue(const _vm_data& v) {
-  sstring text = ToString(v);
-  // Every string a cast makes is an object of its own, also when empty.
-  if (!text.get()) text.AssignPointer(sstring::NewStringObject());
-  return NodeValue(VmString(text.get()));
-}
+// Every string a cast makes is an object of its own, also when empty.
+NodeValue StringValue(const _vm_data& v) { return TextValue(ValueText(v)); }
 
 }  // namespace
 
@@ -38,9 +34,9 @@ NodeValue CastValue(const NodeValue& value, int32_t targetType) {
   switch (targetType) {
     case VT_CHAR: return NodeValue(VmChar(ToChar(value)));
     case VT_BOOL: return NodeValue(VmBool(IsTrue(value)));
-    case VT_INT: return NodeValue(VmInt(ToInt(value)));
-    case VT_LONG: return NodeValue(VmLong(ToLong(value)));
-    case VT_DOUBLE: return NodeValue(VmDouble(ToDouble(value)));
+    case VT_INT: return NodeValue(VmInt(ValueToInt(value)));
+    case VT_LONG: return NodeValue(VmLong(ValueToLong(value)));
+    case VT_DOUBLE: return NodeValue(VmDouble(ValueToDouble(value)));
     case VT_OBJECT: return NullValue();
     case VT_STRING: return StringValue(value);
     default: return NodeValue(MakeVm(targetType, 0));

@@ -11,13 +11,6 @@
 
 namespace {
 
-NodeValue TextValue(const char* text) {
-  sstring held;
-  held.AssignPointer(sstring::NewStringObject());
-  held.get()->Assign(text);
-  return NodeValue(VmString(held.get()));
-}
-
 // Runs the guarded block; gives what the catch block receives, or nothing.
 bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& caught) {
   try {

@@ -59,7 +59,6 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   static constexpr int32_t kNoName = -2;
   int32_t FindNameId(const char* text) const;
   void ReserveStrings(int32_t n) { strings_.Grow(n); }
-  int32_t GetStringCapacity() const { return strings_.GetCapacity(); }
 
   const CMetaFrame* GetMainFrame() const { return mainFrame_.get(); }
   void SetMainFrame(std::unique_ptr<CMetaFrame> frame) { mainFrame_ = std::move(frame); }
@@ -86,6 +85,7 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   int32_t headerValue3 = 0;
 
  private:
+  friend struct TestAccess;  // tests read inner state through it (tests/support)
   InlineList<sstring> strings_;
   std::vector<int32_t> nameIds_;
   std::vector<const char*> texts_;  // the entries' own texts, which never change once stored

@@ -19,7 +19,7 @@ CMetaModule* LoadModuleImage(const uint8_t* bytes, int32_t length) {
   } catch (IScriptObject* thrown) {
     // An exception object thrown with count 0 dies with its holder.
     sobject<IScriptObject> held(thrown);
-    sstring text = VmDataImpl::ToString(VmObject(thrown));
+    sstring text = ValueText(VmObject(thrown));
     platform::Trace("error on load module:%s", text.c_str());
     return nullptr;
   } catch (...) {

@@ -1,4 +1,4 @@
-// Applying an operator to two values, and the conversions the operators use.
+// Applying an operator to two values.
 #include "script/runtime/operators.h"
 
 #include <cmath>
@@ -17,17 +17,6 @@ namespace {
 const char kDivideByZero[] = "被0除";
 
 bool IsComparison(int32_t code) { return code >= OP_LT && code <= OP_NE; }
-
-// A double outside the target range goes to the nearest limit; NaN has no
-// nearest limit and reads as 0.
-template <class Int>
-Int TruncateDouble(double d) {
-  if (std::isnan(d)) return 0;
-  if (d <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-  // max() rounds up to a power of two as a double, which is itself out of range.
-  if (d >= static_cast<double>(std::numeric_limits<Int>::max())) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(d);
-}
 
 // Shift counts use only the low 8 bits of the right operand.
 int32_t ShiftCount(int64_t b) { return static_cast<int32_t>(b & 0xFF); }
@@ -133,53 +122,53 @@ NodeValue EvaluateDouble(double a, double b, int32_t code) {
 }
 
 NodeValue EvaluateNumeric(const _vm_data& left, const _vm_data& right, int32_t code) {
-  if (left.type == VT_DOUBLE) return EvaluateDouble(left.d, ToDouble(right), code);
-  if (left.type == VT_LONG) return EvaluateInteger<int64_t>(left.l, ToLong(right), code);
-  if (right.type == VT_DOUBLE) return EvaluateDouble(ToDouble(left), right.d, code);
-  if (right.type == VT_LONG) return EvaluateInteger<int64_t>(ToLong(left), right.l, code);
-  return EvaluateInteger<int32_t>(ToInt(left), ToInt(right), code);
+  if (left.type == VT_DOUBLE) return EvaluateDouble(left.d, ValueToDouble(right), code);
+  if (left.type == VT_LONG) return EvaluateInteger<int64_t>(left.l, ValueToLong(right), code);
+  if (right.type == VT_DOUBLE) return EvaluateDouble(ValueToDouble(left), right.d, code);
+  if (right.type == VT_LONG) return EvaluateInteger<int64_t>(ValueToLong(left), right.l, code);
+  return EvaluateInteger<int32_t>(ValueToInt(left), ValueToInt(right), code);
 }
 
 // Operators with only a right operand: the left one is never read.
 NodeValue EvaluateUnary(const _vm_data& right, int32_t code) {
   if (right.type == VT_DOUBLE) return EvaluateDouble(0.0, right.d, code);
   if (right.type == VT_LONG) return EvaluateInteger<int64_t>(0, right.l, code);
-  return EvaluateInteger<int32_t>(0, ToInt(right), code);
+  return EvaluateInteger<int32_t>(0, ValueToInt(right), code);
 }
 
-NodeValue StringResult(const sstring& text) {
-  // A string result is always a string object of its own, even when empty.
-  sstring held = text;
-  if (!held.get()) held.AssignPointer(sstring::NewStringObject());
-  return NodeValue(VmString(held.get()));
-}
+// A string result is always a string object of its own, even when empty.
+NodeValue StringResult(const sstring& text) { return TextValue(text); }
 
 NodeValue EvaluateString(const _vm_data& left, const _vm_data& right, int32_t code) {
   const char* leftText = TextOf(left.s);
-  if (code == OP_ADD) return StringResult(sstring::ConcatText(leftText, ToString(right).c_str()));
+  if (code == OP_ADD) return StringResult(sstring::ConcatText(leftText, ValueText(right).c_str()));
   if (code == OP_SUB) {
     sstring result(leftText);
-    RemoveSubstring(result, ToString(right).c_str());
+    RemoveSubstring(result, ValueText(right).c_str());
     return StringResult(result);
   }
   if (!IsComparison(code)) Fail("无效操作符");
-  int order = CompareText(leftText, ToString(right).c_str());
+  int order = CompareText(leftText, ValueText(right).c_str());
   return NodeValue(VmBool(Compare(order, 0, code)));
 }
 
+bool IsTextOrNumber(const _vm_data& v) {
+  return v.type == VT_STRING || v.type == VT_CHAR || v.type == VT_INT || v.type == VT_LONG || v.type == VT_DOUBLE;
+}
+
 NodeValue EvaluateObject(const _vm_data& left, const _vm_data& right, int32_t code) {
-  bool same = right.type == VT_OBJECT && right.o == left.o;
-  if (code == OP_EQ) return NodeValue(VmInt(same ? 1 : 0));
-  if (code == OP_NE) return NodeValue(VmInt(same ? 0 : 1));
+  // Two objects are equal only when they are one; against a text or a number the
+  // object is asked when it compares (a date with its text), else it is unequal.
+  const bool equality = code == OP_EQ || code == OP_NE;
+  const bool asked = left.o && IsTextOrNumber(right) && left.o->CanOperate(code);
+  if (equality && !asked) {
+    const bool same = right.type == VT_OBJECT && right.o == left.o;
+    return NodeValue(VmInt(same == (code == OP_EQ) ? 1 : 0));
+  }
   if (!left.o || !left.o->CanOperate(code)) Fail("invalid operate on object");
   _vm_data out = VmNull();
   left.o->Operate(&out, code, right);
   return NodeValue(out);
-}
-
-int64_t ParseInt64(const char* text) {
-  // strtoll clamps to the int64 range by itself.
-  return std::strtoll(text, nullptr, 10);
 }
 
 }  // namespace
@@ -194,49 +183,6 @@ NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32
   if (left.type == VT_STRING) return EvaluateString(left, right, code);
   return EvaluateNumeric(left, right, code);
 }
-
-int32_t ToInt(const _vm_data& v) {
-  switch (v.type) {
-    case VT_CHAR: return v.c;
-    case VT_BOOL: return v.b ? 1 : 0;
-    case VT_INT: return v.i;
-    case VT_LONG: return static_cast<int32_t>(v.l);
-    case VT_DOUBLE: return TruncateDouble<int32_t>(v.d);
-    case VT_OBJECT:
-    case VT_STRING: return ToString(v).ToInt();
-    default: return 0;
-  }
-}
-
-int64_t ToLong(const _vm_data& v) {
-  switch (v.type) {
-    case VT_CHAR: return v.c;
-    case VT_BOOL: return v.b ? 1 : 0;
-    case VT_INT: return v.i;
-    case VT_LONG: return v.l;
-    case VT_DOUBLE: return TruncateDouble<int64_t>(v.d);
-    case VT_OBJECT:
-    case VT_STRING: return StringToInt(ToString(v));
-    default: return 0;
-  }
-}
-
-double ToDouble(const _vm_data& v) {
-  switch (v.type) {
-    case VT_CHAR: return v.c;
-    case VT_BOOL: return v.b ? 1.0 : 0.0;
-    case VT_INT: return v.i;
-    case VT_LONG: return static_cast<double>(v.l);
-    case VT_DOUBLE: return v.d;
-    case VT_OBJECT:
-    case VT_STRING: return ToString(v).ToDouble();
-    default: return 0.0;
-  }
-}
-
-sstring ToString(const _vm_data& v) { return VmDataImpl::ToString(v); }
-
-int64_t StringToInt(const sstring& text) { return ParseInt64(text.c_str()); }
 
 void RemoveSubstring(sstring& s, const char* text) {
   if (!text || !*text || s.empty()) return;
@@ -254,5 +200,4 @@ void RemoveSubstring(sstring& s, const char* text) {
   }
   result.append(source);
   s = sstring(result.c_str());
-  if (!s.get()) s.AssignPointer(sstring::NewStringObject());
 }

@@ -1,4 +1,4 @@
-// Applying an operator to two values, and the conversions the operators use.
+// Applying an operator to two values; the value conversions it uses are common/value_conversions.h.
 // Runs at execution time and during constant folding, so both agree exactly.
 #pragma once
 
@@ -6,6 +6,7 @@
 
 #include "common/script_object.h"
 #include "common/sstring.h"
+#include "common/value_conversions.h"
 #include "common/vm_data.h"
 #include "script/runtime/node_value.h"
 
@@ -55,12 +56,5 @@ inline bool IsTrue(const _vm_data& v) {
   }
 }
 
-int32_t ToInt(const _vm_data& v);
-int64_t ToLong(const _vm_data& v);
-double ToDouble(const _vm_data& v);
-sstring ToString(const _vm_data& v);
-
-// The leading decimal integer of a text in 64 bits, clamped to the int64 range.
-int64_t StringToInt(const sstring& text);
 // Removes every occurrence of text from s, left to right, into a new string object.
 void RemoveSubstring(sstring& s, const char* text);

@@ -1,7 +1,6 @@
 // Running a module: frames, output, the call stack and the error text of a run.
 #include "script/runtime/script_context.h"
 
-#include <atomic>
 #include <string>
 
 #include "common/vm_data.h"
@@ -15,8 +14,6 @@
 
 namespace {
 
-std::atomic<CScriptContext::CompileDriver> g_compileDriver{nullptr};
-
 // The engine has no code of its own for a foreign exception.
 constexpr int32_t kUnknownErrorNumber = 0;
 
@@ -25,10 +22,8 @@ constexpr int32_t kFirstExtraName = CMetaModule::kNoName - 1;
 
 }  // namespace
 
-void CScriptContext::SetCompileDriver(CompileDriver driver) { g_compileDriver.store(driver); }
-
-CScriptContext::CScriptContext(const ScriptRegistry* registry)
-    : registry_(registry), output_(new IStringBuffer(true)) {}
+CScriptContext::CScriptContext(const ScriptRegistry* registry, CompileDriver compiler)
+    : registry_(registry), compiler_(compiler), output_(new IStringBuffer(true)) {}
 
 CScriptContext::~CScriptContext() {
   leakRegister_.clear();
@@ -37,9 +32,8 @@ CScriptContext::~CScriptContext() {
 }
 
 IScriptUnknown* CScriptContext::Compile(IScriptString* source) {
-  CompileDriver driver = g_compileDriver.load();
-  if (!driver) return nullptr;
-  return driver(*this, source);
+  if (!compiler_) return nullptr;
+  return compiler_(*this, source);
 }
 
 const sstring& CScriptContext::NameAt(int32_t index) const {
@@ -170,7 +164,7 @@ int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, I
       {
         // An object thrown with count 0 dies with this holder.
         sobject<IScriptObject> held(thrown);
-        text = VmDataImpl::ToString(VmObject(thrown));
+        text = ValueText(VmObject(thrown));
       }
       text.AppendText("\nCallStack:\n");
       FailWith(error, std::move(text));

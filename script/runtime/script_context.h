@@ -23,12 +23,12 @@ class ScriptRegistry;
 
 class CScriptContext final : public ScriptCounted<IScriptEngine> {
  public:
-  // The page compiler, installed by the engine that links it in.
+  // The page compiler, given by the engine that links it in; without one,
+  // Compile gives null.
   using CompileDriver = IScriptUnknown* (*)(CScriptContext& context, IScriptString* source);
-  static void SetCompileDriver(CompileDriver driver);
 
   // Names that no frame declares are looked up among the registry's objects.
-  explicit CScriptContext(const ScriptRegistry* registry = nullptr);
+  explicit CScriptContext(const ScriptRegistry* registry = nullptr, CompileDriver compiler = nullptr);
   ~CScriptContext() override;
 
   const char* GetTypeName() override { return "ScriptEngine"; }
@@ -57,7 +57,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t NameIdOfText(const char* text) const;
   int32_t AddNameOfText(const char* text);
   const char* TextOfName(int32_t name) const;
-  IStringBuffer* GetOutput() const { return output_.get(); }
 
   // Frames are strictly nested: the one popped is always the innermost.
   void PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
@@ -67,7 +66,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   ScriptFrame* InnermostFrame() const {
     return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
   }
-  int32_t GetFrameCapacity() const { return frames_.GetCapacity(); }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
   const VariableStack& Variables() const { return variables_; }
@@ -135,6 +133,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   };
 
  private:
+  friend struct TestAccess;  // tests read inner state through it (tests/support)
   int32_t Run(IScriptUnknown* module, IScriptString* output);
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
@@ -143,6 +142,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
+  CompileDriver compiler_;
   InlineList<ScriptFrame*> frames_;
   VariableStack variables_;
   std::vector<sstring> extraNames_;  // numbered kFirstExtraName downwards

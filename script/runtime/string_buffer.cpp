@@ -109,7 +109,7 @@ void IStringBuffer::Append(const _vm_data& value) {
     case VT_INT: written = std::to_chars(digits, digits + sizeof digits, value.i); break;
     case VT_LONG: written = std::to_chars(digits, digits + sizeof digits, value.l); break;
     default: {
-      sstring text = VmDataImpl::ToString(value);
+      sstring text = ValueText(value);
       AppendPiece(text.get());
       return;
     }

@@ -20,7 +20,6 @@ class IStringBuffer : public IScriptObjectImpl {
   int32_t CanOperate(int32_t code) override { return code == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
 
-  bool IsInstance() const { return instance_; }
   // Appends the value's text form, or another buffer's pieces.
   void Append(const _vm_data& value);
   void AppendPiece(IScriptString* piece);

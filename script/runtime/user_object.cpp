@@ -188,7 +188,7 @@ IScriptString* _UserObject::ToString() {
   if (!FindMethod({nullptr, CMetaModule::kNoName, "ToString"}, found)) return IScriptObjectImpl::ToString();
   _vm_data out = VmNull();
   VmDataImpl result(*Call(&out, "ToString", 0, nullptr));
-  return NewScriptText(VmDataImpl::ToString(result).c_str());
+  return NewTextObject(ValueText(result).c_str());
 }
 
 int32_t _UserObject::GetMemberVarCount() { return CountNames(levels_, VarMaps); }
@@ -212,9 +212,7 @@ _UserObject* _UserObject::NewView(int32_t level) const {
   sobject<_UserObject> view(new _UserObject);
   for (_ClassObjectInfo* info : levels_) view->levels_.Append(info);
   view->level_ = level;
-  _UserObject* fresh = view.Leak();
-  fresh->Unref();
-  return fresh;
+  return AtCountZero(view.Leak());
 }
 
 bool _UserObject::HasClassNamed(const char* name) const {
@@ -234,7 +232,7 @@ void _UserObject::RunDelete(int32_t level) {
     method->Invoke(*info->context, view.get(), info->metaClass, method, 0, nullptr);
   } catch (IScriptObject* error) {
     sobject<IScriptObject> dying(error);
-    platform::Trace("error in delete of %s: %s", GetTypeName(), VmDataImpl::ToString(VmObject(error)).c_str());
+    platform::Trace("error in delete of %s: %s", GetTypeName(), ValueText(VmObject(error)).c_str());
   } catch (...) {
     platform::Trace("error in delete of %s", GetTypeName());
   }

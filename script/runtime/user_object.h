@@ -82,7 +82,6 @@ class _UserObject final : public IScriptObjectImpl {
   _UserObject* NewView(int32_t level) const;
   int32_t GetLevel() const { return level_; }
   int32_t GetLevelCount() const { return levels_.GetCount(); }
-  bool IsConstructed() const { return constructed_ != 0; }
   // True when any class of the chain has this name.
   bool HasClassNamed(const char* name) const;
 
@@ -92,6 +91,7 @@ class _UserObject final : public IScriptObjectImpl {
                                int32_t argc, _vm_data* argv);
 
  private:
+  friend struct TestAccess;  // tests read inner state through it (tests/support)
   struct FoundMethod {
     const _ClassObjectInfo* level = nullptr;
     const CMetaFunction* method = nullptr;

@@ -12,12 +12,9 @@ void VariableStack::StoreCounted(int32_t i, const _vm_data& value) {
   if (HoldsReference(current) && current.type == value.type && current.raw == value.raw) return;
   HoldValue(value);
   const _vm_data old = current;
-  slots_[i].value = MakeVm(VT_NONE);
-  DropValue(old);
-  // What script code run by that release stored here meanwhile gives way too.
-  const _vm_data meanwhile = slots_[i].value;
   slots_[i].value = MakeVm(value.type, value.raw);
-  DropValue(meanwhile);
+  // Last: the release may run script code that stores here again or grows the stack.
+  DropValue(old);
 }
 
 void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {

@@ -35,8 +35,8 @@ class VariableStack {
   const _vm_data& ValueAt(int32_t i) const { return slots_[i].value; }
   int32_t NameAt(int32_t i) const { return slots_[i].name; }
 
-  // As NodeValue::Assign: the slot reads none while its old value is released,
-  // which may run script code that grows the stack.
+  // As VmDataImpl::Assign: the slot holds the new value before its old one is
+  // released, which may run script code that stores here again or grows the stack.
   void Store(int32_t i, const _vm_data& value) {
     _vm_data& current = slots_[i].value;
     if (HoldsReference(current) || HoldsReference(value)) return StoreCounted(i, value);

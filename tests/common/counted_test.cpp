@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include "common/counted.h"
 #include "common/objarray.h"
 #include "common/script_object_impl.h"
@@ -28,7 +30,7 @@ class TrackedObject : public IScriptObjectImpl {
 TEST(Counted, ScriptObjectCountsFromZero) {
   int destroyed = 0;
   auto* o = new TrackedObject(&destroyed);
-  EXPECT_EQ(o->RefCount(), 0);
+  EXPECT_EQ(RefCountOf(o), 0);
   EXPECT_EQ(o->AddRef(), 1);
   EXPECT_EQ(o->AddRef(), 2);
   EXPECT_EQ(o->Unref(), 1);  // gives up a reference without destroying

@@ -80,6 +80,10 @@ TEST(SConfigText, ValuesAreQuotedWhenTheyMustBeAndReadBack) {
       {"comment mark", "a#b", "\"a#b\""},
       {"braces", "{x}", "\"{x}\""},
       {"colon", "c:\\web", "\"c:\\web\""},
+      {"backslash before the closing quote", "c:\\web\\", "\"c:\\web\\\\\""},
+      {"two backslashes", "\\\\server x", "\"\\\\\\server x\""},
+      {"backslash before an inner quote", "a \\\"b", "\"a \\\\\\\"b\""},
+      {"GBK character ending in 0x5C", "a \x81\x5C", "\"a \x81\x5C\x5C\""},
       {"backslash alone", "c\\web", "c\\web"},
       {"inner quotes", "say \"hi\"", "\"say \\\"hi\\\"\""},
       {"the example of x and y", "x \"y\"", "\"x \\\"y\\\"\""},
@@ -113,14 +117,12 @@ TEST(SConfigText, OnlyValuesLoseTheirEscapes) {
   EXPECT_STREQ(body->GetAttr("k\\\"y").c_str(), "v\"w");
 }
 
-TEST(SConfigText, ValueEndingInABackslashDoesNotReadBack) {
-  sobject<Body> body = NewBody("b");
-  body->SetAttr("k", "a b\\");
-  std::string text = TextOfBody(body);
-  EXPECT_EQ(text, "b\n{\nk:\"a b\\\"\n}\n");
-  sobject<Body> back = FirstRoot(text.c_str());
-  ASSERT_TRUE(back);
-  EXPECT_STRNE(back->GetAttr("k").c_str(), "a b\\");
+TEST(SConfigText, QuotedValuesWrittenBeforeBackslashEscapesReadAsBefore) {
+  // Only a doubled backslash and an escaped quote are escapes; any other stands.
+  sobject<Body> body = FirstRoot("b { path:\"c:\\web\\x\" share:\"\\\\srv\" }");
+  ASSERT_TRUE(body);
+  EXPECT_STREQ(body->GetAttr("path").c_str(), "c:\\web\\x");
+  EXPECT_STREQ(body->GetAttr("share").c_str(), "\\srv");
 }
 
 TEST(SConfigText, NameWithABlankIsWrittenUnquoted) {
@@ -199,6 +201,36 @@ TEST(SConfigReader, AStopInsideAChildContinuesInItsParent) {
   EXPECT_EQ(b->GetAttrs().size(), 1u) << "y ends b and z is lost";
   // Back in a: ":" is read as a key, then "2" stops a as well.
   EXPECT_TRUE(a->GetAttr("w").empty());
+}
+
+struct StopCase {
+  const char* label;
+  const char* text;
+  int32_t line;
+};
+
+TEST(SConfigReader, ReportsTheLineWhereReadingStopped) {
+  const StopCase cases[] = {
+      {"whole text", "a\n{\nk:1\n}\n", 0},
+      {"empty text", "", 0},
+      {"only comments", "# x\n# y", 0},
+      {"two whole bodies", "a { }\nb { c { } }", 0},
+      {"a key without a colon", "a\n{\nk:1\nb c\n}", 4},
+      {"an unclosed body stops at the end", "a {\nk:1\n", 3},
+      {"a root name without a brace", "a { }\n\nb", 3},
+      {"a stray closing brace", "a { } }", 1},
+      {"a root without a name", "\n\"\" { }", 2},
+      {"the first stop counts", "a {\nx y\n}\nz", 2},
+  };
+  for (const StopCase& c : cases) {
+    SConfig config;
+    config.Parse(sstring(c.text));
+    EXPECT_EQ(config.GetStopLine(), c.line) << c.label;
+  }
+  SConfig config;
+  config.Parse(sstring("a { b c"));
+  config.Parse(sstring("a { }"));
+  EXPECT_EQ(config.GetStopLine(), 0) << "each parse reports afresh";
 }
 
 struct EntryCase {

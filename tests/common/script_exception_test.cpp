@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <string>
 
 #include "common/script_exception.h"
@@ -82,7 +84,7 @@ TEST(ScriptException, ThrowErrorIsCaughtThroughEveryInterface) {
   } catch (IScriptUnknown* e) {
     sobject<IScriptUnknown> held(e);
     EXPECT_STREQ(e->GetTypeName(), "exception");
-    EXPECT_EQ(static_cast<IScriptExceptionImpl*>(e)->RefCount(), 1);
+    EXPECT_EQ(RefCountOf(e), 1);
   }
   // Text reaching the formatted form never acts as a format itself.
   EXPECT_EQ(ThrownText([] { ThrowErrorF("%s.%s() not implement!", "object", "%s%n"); }),

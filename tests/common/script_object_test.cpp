@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -142,7 +144,7 @@ TEST(ScriptBases, BuiltInMethodsOfThePlainObject) {
   object.Call(&out, "ToString", 0, nullptr);
   ASSERT_EQ(out.type, VT_STRING);
   // Text results are handed out with count 0: the caller takes the first reference.
-  EXPECT_EQ(static_cast<IScriptStringImpl*>(out.s)->RefCount(), 0);
+  EXPECT_EQ(RefCountOf(out.s), 0);
   EXPECT_EQ(TakeText(out), address);
 
   _vm_data index = VmInt(0);

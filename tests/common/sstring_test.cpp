@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <climits>
 #include <cstdarg>
 #include <string>
@@ -13,7 +15,7 @@ namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }
 
-int32_t CountOf(const sstring& s) { return static_cast<IScriptStringImpl*>(s.get())->RefCount(); }
+int32_t CountOf(const sstring& s) { return RefCountOf(s.get()); }
 
 // ---- comparison ----
 
@@ -93,7 +95,7 @@ TEST(Sstring, DetachHandsOutCountZero) {
   IScriptString* p = s.Detach();
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(s.get(), nullptr);
-  EXPECT_EQ(static_cast<IScriptStringImpl*>(p)->RefCount(), 0);
+  EXPECT_EQ(RefCountOf(p), 0);
   EXPECT_STREQ(p->c_str(), "abc");
   p->AddRef();
   p->Release();

@@ -147,4 +147,19 @@ TEST_F(MemoryBlocks, PlainBlockThrowsTheBareCode) {
   EXPECT_EQ(block.GetSize(), 0u);
 }
 
+TEST_F(MemoryBlocks, HeapBlockThrowsXExceptionWithoutTryingAMapping) {
+  xheapmemory block;
+  block.Alloc(16);
+  EXPECT_EQ(block.GetSize(), 16u);
+  platform::testing::FailHeapAllocations(true);
+  try {
+    block.Alloc(5000);
+    FAIL() << "no exception";
+  } catch (const xexception& e) {
+    EXPECT_EQ(e.code, 101);
+  }
+  EXPECT_EQ(block.GetData(), nullptr);
+  EXPECT_EQ(block.GetSize(), 0u);
+}
+
 }  // namespace

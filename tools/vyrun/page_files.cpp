@@ -2,17 +2,14 @@
 #include "tools/vyrun/page_files.h"
 
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "platform/file.h"
+#include "platform/folder.h"
 
 namespace {
 
@@ -59,20 +56,5 @@ bool ReadWholeFile(const std::string& path, std::string* bytes) {
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes) {
-  // A name of our own, made with O_EXCL: a predictable one could already be a link
-  // to another file, which would then be overwritten.
-  std::string temporary = path + ".tmpXXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  // mkstemp makes the file private; a saved page gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0;
-  written = written && platform::WriteFile(fd, bytes.data(), bytes.size()) >= 0;
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return platform::WriteFileReplacingOnDisk(path, bytes.data(), bytes.size());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <cstdio>
 
 #include "common/counted.h"
@@ -35,7 +37,6 @@ TEST(Array, ClassObjectCountsButRefusesMethodsUntilCreated) {
 
   VmDataImpl made = CallMethod(cls.get(), "Create");
   auto* instance = static_cast<IArrayImpl*>(made.o);
-  EXPECT_TRUE(instance->IsCreated());
   EXPECT_EQ(instance->GetCount(), 0);
   VmDataImpl added = CallMethod(instance, "Add", {VmInt(1), Str("b")});
   EXPECT_EQ(added.o, instance);
@@ -141,11 +142,11 @@ TEST(Array, HoldsOneReferencePerStoredObject) {
   auto a = NewInstance();
   a->Add(VmObject(probe.get()));
   a->Add(VmObject(probe.get()));
-  EXPECT_EQ(probe->RefCount(), 3);
+  EXPECT_EQ(RefCountOf(probe.get()), 3);
   a->SetArrayProp(VmInt(0), VmInt(0));
-  EXPECT_EQ(probe->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
   EXPECT_EQ(CallMethod(a.get(), "Clear").i, 1);
-  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
   EXPECT_EQ(a->GetCount(), 0);
 }
 

@@ -38,7 +38,7 @@ inline VmDataImpl Str(const char* text) {
   return VmDataImpl(VmString(s.get()));
 }
 
-inline std::string Text(const _vm_data& v) { return VmDataImpl::ToString(v).c_str(); }
+inline std::string Text(const _vm_data& v) { return ValueText(v).c_str(); }
 
 // Results are owned by the value returned, as the engine owns what it receives.
 inline VmDataImpl CallMethod(IScriptObject* o, const char* name, std::vector<VmDataImpl> args = {}) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include "common/counted.h"
 #include "libs/base/map_object.h"
 #include "tests/libs/base/base_test_support.h"
@@ -48,7 +50,7 @@ TEST(Map, ClassObjectRefusesMembersButTakesIndexAndIteration) {
 
   VmDataImpl made = CallMethod(cls.get(), "Create");
   auto* instance = static_cast<IMapImpl*>(made.o);
-  EXPECT_TRUE(instance->IsCreated());
+  EXPECT_EQ(CallMethod(instance, "Exists", {Str("a")}).b, false) << "the class object would refuse";
   EXPECT_EQ(GetProperty(instance, "Count").i, 0);
   EXPECT_NE(CallMethod(instance, "Create").o, instance);
 }
@@ -104,14 +106,14 @@ TEST(Map, RewritingAKeyKeepsOneEntryAndReleasesTheOldValue) {
   sobject<Probe> probe(new Probe);
   auto m = NewInstance();
   m->SetArrayProp(Str("k"), VmObject(probe.get()));
-  EXPECT_EQ(probe->RefCount(), 2);
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
   m->SetArrayProp(Str("k"), VmInt(2));
-  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
   EXPECT_EQ(m->GetCount(), 1);
   EXPECT_EQ(GetIndex(m.get(), Str("k")).i, 2);
   m->SetArrayProp(Str("k"), VmObject(probe.get()));
   m->Clear();
-  EXPECT_EQ(probe->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
   EXPECT_EQ(m->GetCount(), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/counted.h"
 #include "libs/base/array_object.h"
+#include "libs/base/map_object.h"
 #include "libs/base/node_object.h"
 #include "tests/libs/base/base_test_support.h"
 #include "tests/libs/base/scripted_object.h"
@@ -73,6 +74,30 @@ TEST(Reentrancy, AnOverwrittenElementIsReleasedOnlyOnceItsSlotHoldsTheNewValue) 
   a->Add(VmInt(1));
   a->SetArrayProp(VmInt(0), VmInt(5));
   EXPECT_EQ(a->GetCount(), 0) << "the old element's end cleared the array after the store";
+}
+
+TEST(Reentrancy, AMapValueWrittenByTheOldValuesEndStandsAndIsNotLeaked) {
+  sobject<IMapImpl> m(new IMapImpl(true));
+  IMapImpl* raw = m.get();
+  int laterEnded = 0;
+  m->SetArrayProp(Str("k"), Obj(new ScriptedObject("old", {}, [raw, &laterEnded] {
+                    raw->SetArrayProp(Str("k"), Obj(new ScriptedObject("later", {}, [&laterEnded] { ++laterEnded; })));
+                  })));
+  m->SetArrayProp(Str("k"), Str("new"));
+  EXPECT_EQ(Text(GetIndex(m.get(), Str("k"))), "later") << "the old value's end wrote after the store";
+  EXPECT_EQ(m->GetCount(), 1);
+  EXPECT_EQ(laterEnded, 0);
+  m.Reset();
+  EXPECT_EQ(laterEnded, 1) << "the later value goes with the map";
+}
+
+TEST(Reentrancy, AMapValueWhoseEndClearsTheMapLeavesItEmpty) {
+  sobject<IMapImpl> m(new IMapImpl(true));
+  IMapImpl* raw = m.get();
+  m->SetArrayProp(Str("a"), VmInt(1));
+  m->SetArrayProp(Str("k"), Obj(new ScriptedObject("old", {}, [raw] { raw->Clear(); })));
+  m->SetArrayProp(Str("k"), Str("new"));
+  EXPECT_EQ(m->GetCount(), 0) << "the old value's end cleared the map after the store";
 }
 
 }  // namespace

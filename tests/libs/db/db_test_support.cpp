@@ -63,7 +63,7 @@ VmDataImpl Str(const char* text) {
   return VmDataImpl(VmString(s.get()));
 }
 
-std::string Text(const _vm_data& v) { return VmDataImpl::ToString(v).c_str(); }
+std::string Text(const _vm_data& v) { return ValueText(v).c_str(); }
 
 VmDataImpl CallMethod(IScriptObject* o, const char* name, std::vector<VmDataImpl> args) {
   _vm_data out = VmNull();

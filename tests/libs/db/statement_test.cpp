@@ -24,14 +24,12 @@ class Impostor : public IScriptObjectImpl {
 TEST(Statement, TheClassObjectOnlyCreates) {
   sobject<IStatementImpl> root(static_cast<IStatementImpl*>(VydbRoot()->CreateStatement()));
   EXPECT_STREQ(root->GetTypeName(), "Statement");
-  EXPECT_FALSE(root->IsCreated());
   for (const char* name : {"Prepare", "Push", "Exec", "MoveNext", "Nothing"}) {
     EXPECT_EQ(ErrorOf([&] { CallMethod(root.get(), name); }), "Statement not created!") << name;
   }
   EXPECT_EQ(ErrorOf([&] { GetProperty(root.get(), "Count"); }), "null statement");
   VmDataImpl made = CallMethod(root.get(), "Create");
   auto* statement = static_cast<IStatementImpl*>(made.o);
-  EXPECT_TRUE(statement->IsCreated());
   EXPECT_NE(CallMethod(statement, "Create").o, statement);
   EXPECT_EQ(ErrorOf([&] { CallMethod(statement, "Nothing"); }), "Statement.Nothing() not implement!");
   EXPECT_EQ(CallMethod(statement, "Push").i, 1);

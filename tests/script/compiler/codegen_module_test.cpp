@@ -1,6 +1,8 @@
 // The shape of what the generator builds: string table, classes, functions and chosen nodes.
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,7 +48,7 @@ TEST(CodegenModule, ReservedNamesHeadTheStringTable) {
   sobject<CMetaModule> module = Compile("@{ var q; }");
   EXPECT_EQ(Strings(*module),
             (std::vector<std::string>{"new", "delete", "__each", "__endofeach", "__eachnext", "__eachvalue", "q"}));
-  EXPECT_EQ(module->RefCount(), 1);  // the driver handed it out with count 0
+  EXPECT_EQ(RefCountOf(module.get()), 1);  // the driver handed it out with count 0
 }
 
 TEST(CodegenModule, NamesAreEnteredInGenerationOrder) {
@@ -166,8 +168,7 @@ TEST(CodegenModule, TwoCompilationsAreIndependent) {
 }
 
 TEST(CodegenModule, DriverOutcomes) {
-  InstallCompileDriver();
-  CScriptContext context(codegen::EngineRegistry());
+  CScriptContext context(codegen::EngineRegistry(), &CompilePage);
   EXPECT_EQ(context.Compile(nullptr), nullptr);
 
   codegen::Compiled syntax = CompileSource("@{ if (1) }");

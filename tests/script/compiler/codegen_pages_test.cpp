@@ -60,7 +60,8 @@ TEST(CodegenPages, Statements) {
       {"catch variable hides an outer one",
        "@{ var e = \"outer\"; try throw \"inner\"; catch (var e) echo(e); end echo(e); }", "innerouter"},
       {"halt ends the page", "a@{ halt(); }b", "a"},
-      {"return inside an if at the top", "@{ echo(1); }", "1"},
+      {"a return inside an if at the top compiles; not taken, the page goes on",
+       "@{ echo(1); if (0) return; end echo(2); }", "12"},
       {"question", "@{ var x = 2; echo(x > 1 ? \"y\" : \"n\"); }", "y"},
       {"index get and set",
        "@{ var a = array.Create(); a.Add(1); a.Add(2); a[1] = 7; echo(a[0] + a[1]); }", "8"},
@@ -167,15 +168,15 @@ TEST(CodegenPages, VariablesDieInNameOrder) {
       {"a block's objects die with the block",
        "if (1) var q2 = new(\"C\", \"q2\"); var q1 = new(\"C\", \"q1\"); end echo(\"|\"); }",
        "[q2int][q1int]|"},
-      {"a variable reads as nothing while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
-       "[odummy]5"},
+      {"a variable holds its new value while its old value dies", "o = new(\"C\", \"o\"); o = 5; echo(o); }",
+       "[oint]5"},
       {"an instance's members die in name order; natives reach them by text",
        "class D public var b; private var a; public function init(var x, var y) a = x; b = y; end end"
        " var d = new(\"D\"); d.init(new(\"C\", \"a\"), new(\"C\", \"b\")); echo(typeof(__prop(d, \"b\")));"
        " __prop(d, \"b\", 2); echo(__prop(d, \"b\")); d = null; }",
        "C[bint]2[aint]"},
       {"a replaced local dies at once", "function g() var o = new(\"C\", \"g\"); o = 2; echo(\";\"); end g(); }",
-       "[gdummy];"},
+       "[gint];"},
   };
   ExpectTaggedOutputs(cases);
 }

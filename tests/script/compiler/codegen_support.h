@@ -42,13 +42,11 @@ struct Compiled {
 };
 
 inline Compiled CompileSource(const std::string& source, const ScriptRegistry* registry = EngineRegistry()) {
-  InstallCompileDriver();
   Compiled compiled;
   // Always a string object, so that an empty page is an empty text, not a null one.
   sstring text;
-  text.AssignPointer(sstring::NewStringObject());
-  text.get()->Assign(source.c_str());
-  CScriptContext context(registry);
+  text.AssignPointer(NewTextObject(source.c_str()));
+  CScriptContext context(registry, &CompilePage);
   try {
     IScriptUnknown* handle = context.Compile(text.get());
     compiled.module = CMetaModule::FromHandle(handle);

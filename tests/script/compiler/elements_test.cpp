@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 namespace {
 
 template <class T>
@@ -38,13 +40,13 @@ TEST(Elements, KindNumbers) {
 TEST(Elements, ConstructorsFillTheirParts) {
   sobject<IElemIf> statement;
   ResetToNew(statement);
-  EXPECT_EQ(statement->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(statement.get()), 1);
   EXPECT_EQ(statement->elsePart->owner, statement.get());
   EXPECT_EQ(statement->elsePart->block->items.GetCount(), 0);
   EXPECT_TRUE(statement->cond->tokens.empty());
   EXPECT_FALSE(statement->cond->root);
   // The back pointer takes no reference, so the tree has no cycle.
-  EXPECT_EQ(statement->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(statement.get()), 1);
 
   sobject<IElemTry> guarded;
   ResetToNew(guarded);

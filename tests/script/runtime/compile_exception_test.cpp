@@ -27,9 +27,9 @@ TEST(CompileException, TextFormIsPositionThenMessage) {
   EXPECT_EQ(out.type, VT_INT);
   EXPECT_EQ(out.i, 0);
   VmDataImpl desc(*e->GetProp(&out, "Desc"));
-  EXPECT_STREQ(ToString(desc).c_str(), "missing right arg");
+  EXPECT_STREQ(ValueText(desc).c_str(), "missing right arg");
   VmDataImpl called(*e->Call(&out, "ToString", 0, nullptr));
-  EXPECT_STREQ(ToString(called).c_str(), "[12,5]missing right arg");
+  EXPECT_STREQ(ValueText(called).c_str(), "[12,5]missing right arg");
 }
 
 TEST(CompileException, MessageWithPercentSignsStaysText) {

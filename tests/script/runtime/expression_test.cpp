@@ -121,7 +121,7 @@ TEST(Expressions, CastsConvertByTargetType) {
     VmDataImpl value(c.value);
     VmDataImpl result = CastValue(value, c.target);
     EXPECT_EQ(result.type, c.type);
-    EXPECT_STREQ(ToString(result).c_str(), c.text);
+    EXPECT_STREQ(ValueText(result).c_str(), c.text);
   }
   // A value of the target type is the same value, down to its string object.
   VmDataImpl same = CastValue(VmDataImpl(VmString(letter.get())), VT_STRING);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_access.h"
+
 #include <memory>
 #include <string>
 
@@ -45,12 +47,12 @@ TEST(MetaModule, StringTableIsSafeOutsideItsRangeAndGrowsByTheListRule) {
   EXPECT_STREQ(module->GetString(1).c_str(), "");
   EXPECT_STREQ(module->GetString(-1).c_str(), "");
   EXPECT_STREQ(module->GetString(2).c_str(), "");
-  EXPECT_EQ(module->GetStringCapacity(), 16);
+  EXPECT_EQ(TestAccess::StringCapacity(*module), 16);
   module->ReserveStrings(17);
-  EXPECT_EQ(module->GetStringCapacity(), 256);
+  EXPECT_EQ(TestAccess::StringCapacity(*module), 256);
   EXPECT_STREQ(module->GetString(0).c_str(), "a");  // moved with its reference
   module->ReserveStrings(300);
-  EXPECT_EQ(module->GetStringCapacity(), 400);
+  EXPECT_EQ(TestAccess::StringCapacity(*module), 400);
   EXPECT_EQ(module->magic, static_cast<int32_t>(0xBBAA0000u));
   EXPECT_EQ(module->version, 1);
 }

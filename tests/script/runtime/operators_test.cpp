@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <climits>
 #include <cmath>
 #include <string>
@@ -13,11 +15,7 @@
 
 namespace {
 
-VmDataImpl Str(const char* text) {
-  sstring s(text);
-  if (!s.get()) s.AssignPointer(sstring::NewStringObject());
-  return VmDataImpl(VmString(s.get()));
-}
+VmDataImpl Str(const char* text) { return TextValue(text); }
 
 // An object whose text form is fixed and that adds to itself only with "*".
 class Numberish : public IScriptObjectImpl {
@@ -33,6 +31,16 @@ class Numberish : public IScriptObjectImpl {
 
  private:
   const char* text_;
+};
+
+// An object that answers "==" and "<>" itself, with 7.
+class Comparing : public IScriptObjectImpl {
+ public:
+  int32_t CanOperate(int32_t op) override { return op == OP_EQ || op == OP_NE; }
+  _vm_data* Operate(_vm_data* out, int32_t, _vm_data) override {
+    *out = VmInt(7);
+    return out;
+  }
 };
 
 struct Case {
@@ -63,7 +71,7 @@ void Check(const Case& c) {
   }
   VmDataImpl result = EvaluateOperator(c.left, c.right, c.code);
   EXPECT_EQ(result.type, c.type);
-  EXPECT_STREQ(ToString(result).c_str(), c.text);
+  EXPECT_STREQ(ValueText(result).c_str(), c.text);
 }
 
 Case Err(const char* name, VmDataImpl l, VmDataImpl r, int32_t code, const char* message) {
@@ -217,7 +225,26 @@ TEST(Operators, ObjectsCompareByIdentityAndOperateWhenTheyAccept) {
     for (const Case& c : cases) Check(c);
   }
   // Neither the operators nor their results kept a reference.
-  EXPECT_EQ(static_cast<IScriptObjectImpl*>(a.get())->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(a.get()), 1);
+}
+
+TEST(Operators, EqualityAsksAnObjectOnlyAgainstATextOrANumber) {
+  sobject<IScriptObject> c(new Comparing);
+  sobject<IScriptObject> d(new Comparing);
+  sobject<IScriptObject> n(new Numberish("5"));
+  const std::vector<Case> cases = {
+      {"against a text", VmObject(c.get()), Str("x"), OP_EQ, VT_INT, "7"},
+      {"<> against a text", VmObject(c.get()), Str("x"), OP_NE, VT_INT, "7"},
+      {"against an int", VmObject(c.get()), VmInt(3), OP_EQ, VT_INT, "7"},
+      {"against a double", VmObject(c.get()), VmDouble(1.5), OP_NE, VT_INT, "7"},
+      {"two objects by identity", VmObject(c.get()), VmObject(d.get()), OP_EQ, VT_INT, "0"},
+      {"the same object", VmObject(c.get()), VmObject(c.get()), OP_EQ, VT_INT, "1"},
+      {"against null", VmObject(c.get()), VmNull(), OP_NE, VT_INT, "1"},
+      {"an object that does not compare", VmObject(n.get()), Str("5"), OP_EQ, VT_INT, "0"},
+      {"<> on one that does not compare", VmObject(n.get()), VmInt(5), OP_NE, VT_INT, "1"},
+      {"the null object against a text", VmNull(), Str(""), OP_EQ, VT_INT, "0"},
+  };
+  for (const Case& k : cases) Check(k);
 }
 
 TEST(Operators, FailuresRaiseCompileErrorsAtTheOrigin) {
@@ -249,26 +276,6 @@ TEST(Operators, OperandsAreNeverChanged) {
   EXPECT_EQ(left.s, before);
   EXPECT_STREQ(left.s->c_str(), "abcabc");
   EXPECT_NE(result.s, before);
-}
-
-TEST(Conversions, ReadTextsAndClampDoubles) {
-  EXPECT_EQ(ToInt(Str("  -42abc")), -42);
-  EXPECT_EQ(ToInt(Str("1.5")), 1);
-  EXPECT_EQ(ToInt(Str("x")), 0);
-  EXPECT_DOUBLE_EQ(ToDouble(Str("1.5")), 1.5);
-  EXPECT_DOUBLE_EQ(ToDouble(Str("2e3x")), 2000.0);
-  EXPECT_EQ(ToInt(VmLong((1LL << 32) + 7)), 7);
-  EXPECT_EQ(ToInt(VmDouble(-2.9)), -2);
-  EXPECT_EQ(ToInt(VmDouble(1e20)), INT_MAX);
-  EXPECT_EQ(ToInt(VmDouble(-1e20)), INT_MIN);
-  EXPECT_EQ(ToLong(VmDouble(1e30)), LLONG_MAX);
-  EXPECT_EQ(ToLong(VmDouble(std::nan(""))), 0);
-  EXPECT_EQ(ToLong(VmChar(-3)), -3);
-  EXPECT_EQ(ToInt(VmNull()), 0);
-  EXPECT_DOUBLE_EQ(ToDouble(VmNull()), 0.0);
-  EXPECT_EQ(StringToInt(sstring(" +9223372036854775807")), LLONG_MAX);
-  EXPECT_EQ(StringToInt(sstring("99999999999999999999")), LLONG_MAX);
-  EXPECT_EQ(StringToInt(sstring("")), 0);
 }
 
 TEST(Conversions, RemoveSubstringReplacesTheStringObject) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include "common/counted.h"
 #include "test_objects.h"
 
@@ -23,9 +25,9 @@ TEST(Registry, ReplacingAnObjectReleasesTheOldOneOnce) {
   auto* second = new Tracked(&secondGone);
   ScriptRegistry registry;
   EXPECT_EQ(registry.SetObject("log", first), first);
-  EXPECT_EQ(first->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(first), 1);
   registry.SetObject("log", first);  // the same object: no count changes
-  EXPECT_EQ(first->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(first), 1);
   registry.SetObject("log", second);
   EXPECT_EQ(firstGone, 1);
   IScriptObject* found = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_access.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +85,7 @@ TEST(ScriptContext, UncaughtThrowAtModuleLevelHasAnEmptyCallStack) {
   b.Main(Stmts(b.Say("a"), b.Throw(b.Str("boom"))));
   sstring output("before");
   sstring error;
-  error.AssignPointer(sstring::NewStringObject());
+  error.AssignPointer(NewTextObject(nullptr));
   CScriptContext context;
   EXPECT_EQ(context.Execute(b.module()->Handle(), output.get(), error.get()), 1);
   EXPECT_STREQ(TextOf(error.get()), "未处理的流程跳转:4\nCallStack:\n");
@@ -211,7 +213,7 @@ TEST(ScriptContext, EchoAndClearEcho) {
   sstring second("two");
   context.Echo(second.get());
   sstring text;
-  text.AssignPointer(context.GetOutput()->ToString());
+  text.AssignPointer(TestAccess::Output(context)->ToString());
   EXPECT_STREQ(text.c_str(), "two");
 }
 
@@ -236,13 +238,13 @@ TEST(ScriptContext, FrameListGrowsTo256ThenByAThird) {
   CScriptContext context;
   std::vector<std::unique_ptr<ScriptFrame>> frames;
   for (int i = 0; i < 16; ++i) frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(context.GetFrameCapacity(), 16);
+  EXPECT_EQ(TestAccess::FrameCapacity(context), 16);
   frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(context.GetFrameCapacity(), 256);
+  EXPECT_EQ(TestAccess::FrameCapacity(context), 256);
   while (frames.size() < 256) frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(context.GetFrameCapacity(), 256);
+  EXPECT_EQ(TestAccess::FrameCapacity(context), 256);
   frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(context.GetFrameCapacity(), 257 + 257 / 3);
+  EXPECT_EQ(TestAccess::FrameCapacity(context), 257 + 257 / 3);
   EXPECT_EQ(context.GetFrameCount(), 257);
   while (!frames.empty()) frames.pop_back();  // innermost first
   EXPECT_EQ(context.GetFrameCount(), 0);
@@ -295,13 +297,11 @@ IScriptUnknown* CompileToEmptyModule(CScriptContext&, IScriptString* source) {
   return (new CMetaModule)->Handle();
 }
 
-TEST(ScriptContext, CompileGoesThroughTheInstalledDriver) {
-  CScriptContext context;
+TEST(ScriptContext, CompileGoesThroughTheDriverItWasGiven) {
   sstring source("@{ }");
-  EXPECT_EQ(context.Compile(source.get()), nullptr);  // no compiler linked in
-  CScriptContext::SetCompileDriver(CompileToEmptyModule);
+  EXPECT_EQ(CScriptContext().Compile(source.get()), nullptr);  // no compiler given
+  CScriptContext context(nullptr, CompileToEmptyModule);
   IScriptUnknown* module = context.Compile(source.get());
-  CScriptContext::SetCompileDriver(nullptr);
   ASSERT_NE(module, nullptr);
   EXPECT_NE(CMetaModule::FromHandle(module), nullptr);
   EXPECT_EQ(module->AddRef(), 1);  // handed out with count 0

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ref_count.h"
+
 #include <string>
 
 #include "common/counted.h"
@@ -42,7 +44,7 @@ TEST(StringBuffer, CreateGivesSeparateEmptyInstances) {
   sobject<IStringBuffer> a = Create(*prototype);
   sobject<IStringBuffer> b = Create(*a);
   EXPECT_NE(a.get(), b.get());
-  EXPECT_EQ(a->RefCount(), 1);
+  EXPECT_EQ(RefCountOf(a.get()), 1);
   sstring empty;
   empty.AssignPointer(a->ToString());
   ASSERT_NE(empty.get()->c_str(), nullptr);  // "" rather than no text
@@ -59,7 +61,7 @@ TEST(StringBuffer, AddAppendsTextFormsAndGivesTheBuffer) {
   EXPECT_EQ(Text(buffer.get()), "12.5x");
   _vm_data called;
   VmDataImpl text(*buffer->Call(&called, "ToString", 0, nullptr));
-  EXPECT_STREQ(ToString(text).c_str(), "12.5x");
+  EXPECT_STREQ(ValueText(text).c_str(), "12.5x");
 }
 
 TEST(StringBuffer, PlusAppendsAndKeepsTheSameBuffer) {

@@ -13,7 +13,7 @@
 // A string object of its own holding the empty text.
 inline sstring EmptyText() {
   sstring text;
-  text.AssignPointer(sstring::NewStringObject());
+  text.AssignPointer(NewTextObject(nullptr));
   return text;
 }
 
@@ -36,10 +36,10 @@ class TestList : public IScriptEnumableImpl {
 
   const char* GetTypeName() override { return "TestList"; }
   _vm_data* GetArrayProp(_vm_data* out, _vm_data key) override {
-    *out = items_.at(static_cast<size_t>(ToInt(key)));
+    *out = items_.at(static_cast<size_t>(ValueToInt(key)));
     return out;
   }
-  void SetArrayProp(_vm_data key, _vm_data value) override { items_.at(static_cast<size_t>(ToInt(key))) = value; }
+  void SetArrayProp(_vm_data key, _vm_data value) override { items_.at(static_cast<size_t>(ValueToInt(key))) = value; }
   int32_t GetCount() override { return static_cast<int32_t>(items_.size()); }
   _vm_data* Iterator(_vm_data* out) override {
     *out = VmInt(0);
@@ -54,7 +54,7 @@ class TestList : public IScriptEnumableImpl {
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override {
     if (std::strcmp(name, "sum") == 0) {
       int32_t sum = 0;
-      for (int32_t i = 0; i < argc; ++i) sum += ToInt(argv[i]);
+      for (int32_t i = 0; i < argc; ++i) sum += ValueToInt(argv[i]);
       *out = VmInt(sum);
       return out;
     }

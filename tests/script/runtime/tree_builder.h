@@ -413,9 +413,9 @@ struct RunResult {
 
 inline RunResult RunModule(CMetaModule* module, const ScriptRegistry* registry = BuiltinRegistry()) {
   sstring output;
-  output.AssignPointer(sstring::NewStringObject());
+  output.AssignPointer(NewTextObject(nullptr));
   sstring error;
-  error.AssignPointer(sstring::NewStringObject());
+  error.AssignPointer(NewTextObject(nullptr));
   CScriptContext context(registry);
   int32_t result = context.Execute(module->Handle(), output.get(), error.get());
   return {result, TextOf(output.get()), TextOf(error.get())};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/test_access.h"
+
 #include <string>
 #include <vector>
 
@@ -212,13 +214,13 @@ TEST(UserObjects, InstancesAnswerAsScriptObjects) {
   EXPECT_EQ(instance->IsObject(), 1);
   EXPECT_EQ(instance->IsCollection(), 0);
   EXPECT_EQ(instance->CanOperate(OP_ADD), 0);
-  EXPECT_TRUE(instance->IsConstructed());
+  EXPECT_TRUE(TestAccess::IsConstructed(*instance));
   _vm_data out = VmInt(1);
   instance->Operate(&out, OP_ADD, VmInt(1));
   EXPECT_EQ(out.type, VT_OBJECT);
   EXPECT_EQ(out.o, nullptr);
   sobject<_UserObject> view(instance->NewView(1));
-  EXPECT_FALSE(view->IsConstructed());
+  EXPECT_FALSE(TestAccess::IsConstructed(*view));
   EXPECT_EQ(view->GetLevel(), 1);
 }
 

@@ -1,0 +1,109 @@
+// Value conversions and new string objects.
+#include "common/value_conversions.h"
+
+#include <cstdlib>
+
+#include "common/counted.h"
+
+int32_t ValueToInt(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return VmBoolOf(v) ? 1 : 0;
+    case VT_INT: return v.i;
+    case VT_LONG: return static_cast<int32_t>(v.l);
+    case VT_DOUBLE: return TruncateDouble<int32_t>(v.d);
+    case VT_OBJECT:
+    case VT_STRING: return ValueText(v).ToInt();
+    default: return 0;
+  }
+}
+
+int64_t ValueToLong(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return VmBoolOf(v) ? 1 : 0;
+    case VT_INT: return v.i;
+    case VT_LONG: return v.l;
+    case VT_DOUBLE: return TruncateDouble<int64_t>(v.d);
+    case VT_OBJECT:
+    case VT_STRING: return TextToInt64(ValueText(v).c_str());
+    default: return 0;
+  }
+}
+
+double ValueToDouble(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return v.c;
+    case VT_BOOL: return VmBoolOf(v) ? 1.0 : 0.0;
+    case VT_INT: return v.i;
+    case VT_LONG: return static_cast<double>(v.l);
+    case VT_DOUBLE: return v.d;
+    case VT_OBJECT:
+    case VT_STRING: return ValueText(v).ToDouble();
+    default: return 0.0;
+  }
+}
+
+sstring ValueText(const _vm_data& v) {
+  switch (v.type) {
+    case VT_CHAR: return IntToString(v.c);
+    case VT_BOOL: return sstring(VmBoolOf(v) ? "1" : "0");
+    case VT_INT: return IntToString(v.i);
+    case VT_LONG: return Int64ToString(v.l);
+    case VT_DOUBLE: return DoubleToString(v.d);
+    case VT_OBJECT: {
+      sstring text;
+      if (v.o) text.AssignPointer(v.o->ToString());
+      return text;
+    }
+    case VT_STRING: {
+      sstring text;
+      text.AssignPointer(v.s);
+      return text;
+    }
+    default: return sstring();
+  }
+}
+
+// strtoll clamps to the int64 range by itself.
+int64_t TextToInt64(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
+
+namespace {
+
+sstring DigitsOf(uint64_t magnitude, bool negative) {
+  char buffer[24];
+  char* p = buffer + sizeof buffer;
+  *--p = 0;
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude);
+  if (negative) *--p = '-';
+  return sstring(p);
+}
+
+}  // namespace
+
+sstring IntToString(int32_t value) {
+  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  return DigitsOf(magnitude, value < 0);
+}
+
+sstring UIntToString(uint32_t value) { return DigitsOf(value, false); }
+
+sstring Int64ToString(int64_t value) {
+  uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  return DigitsOf(magnitude, value < 0);
+}
+
+sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }
+
+IScriptString* NewTextObject(const char* text) {
+  sobject<IScriptString> held(sstring::NewStringObject());
+  if (text && *text) held->Assign(text);
+  return AtCountZero(held.Leak());
+}
+
+VmDataImpl TextValue(const sstring& text) {
+  return VmDataImpl(VmString(text.get() ? text.get() : NewTextObject(nullptr)));
+}

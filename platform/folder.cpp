@@ -1,0 +1,68 @@
+#include "platform/folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+
+namespace platform {
+
+bool ListFiles(const char* ansiFolder, std::vector<std::string>* names) {
+  names->clear();
+  std::error_code error;
+  std::filesystem::directory_iterator it(FileSystemPath(ansiFolder), error);
+  if (error) return false;
+  for (const auto& entry : it) {
+    std::error_code kind;
+    if (!entry.is_regular_file(kind)) continue;
+    names->push_back(Utf8ToAnsi(entry.path().filename().string()));
+  }
+  return true;
+}
+
+bool CreateParentFolders(const char* ansiFilePath) {
+  const std::filesystem::path folder = std::filesystem::path(FileSystemPath(ansiFilePath)).parent_path();
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error || std::filesystem::is_directory(folder, error);
+}
+
+bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size) {
+  return WriteFileReplacingOnDisk(FileSystemPath(ansiPath), data, size);
+}
+
+bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size) {
+  if (path.empty()) return false;
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+  // A name of our own, made with O_EXCL: a predictable one could be a link planted
+  // to have another file overwritten.
+  std::string temporary = path + ".tmpXXXXXX";
+  const int fd = mkstemp(temporary.data());
+  if (fd < 0) return false;
+  const mode_t mask = umask(0);
+  umask(mask);
+  bool written = fchmod(fd, 0666 & ~mask) == 0;
+  written = written && WriteFile(fd, data, size) == static_cast<int64_t>(size);
+  written = written && fsync(fd) == 0;
+  written = close(fd) == 0 && written;
+  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string ProgramFolder() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "./";
+  return Utf8ToAnsi(program.parent_path().string()) + "/";
+}
+
+}  // namespace platform

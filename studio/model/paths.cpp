@@ -1,0 +1,42 @@
+#include "studio/model/paths.h"
+
+#include <strings.h>
+
+sstring NormalizeSlashes(const sstring& path) {
+  sstring normal = path;
+  normal.Replace("\\", "/");
+  return normal;
+}
+
+sstring FolderOf(const sstring& path) {
+  const sstring normal = NormalizeSlashes(path);
+  const int slash = normal.ReverseFind("/");
+  if (slash < 0) return sstring::ConcatCStr(normal, "/");
+  return sstring::Left(normal.c_str(), slash + 1);
+}
+
+sstring PathRelativeToFolderOf(const sstring& basePath, const sstring& path) {
+  const sstring folder = FolderOf(basePath);
+  const sstring normal = NormalizeSlashes(path);
+  // Only a leading match: a folder name met further along the path is not this folder.
+  const int length = folder.GetLength();
+  if (normal.GetLength() > length && strncasecmp(normal.c_str(), folder.c_str(), length) == 0) {
+    return sstring(normal.c_str() + length);
+  }
+  return normal;
+}
+
+sstring PathInFolderOf(const sstring& path, const sstring& name) {
+  return sstring::Concat(FolderOf(path), NormalizeSlashes(name));
+}
+
+bool IsAbsolutePath(const sstring& path) {
+  const char* text = path.c_str();
+  return text[0] == '/' || text[0] == '\\';
+}
+
+std::vector<sstring> SplitText(const sstring& text, const sstring& separator) {
+  std::vector<sstring> pieces;
+  text.Split(separator, pieces);
+  return pieces;
+}

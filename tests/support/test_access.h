@@ -1,0 +1,16 @@
+// What tests read of an engine object's inner state; the classes name this
+// struct their friend so that they need no members of their own for it.
+#pragma once
+
+#include <cstdint>
+
+#include "script/runtime/meta_module.h"
+#include "script/runtime/script_context.h"
+#include "script/runtime/user_object.h"
+
+struct TestAccess {
+  static int32_t FrameCapacity(const CScriptContext& context) { return context.frames_.GetCapacity(); }
+  static IStringBuffer* Output(const CScriptContext& context) { return context.output_.get(); }
+  static int32_t StringCapacity(const CMetaModule& module) { return module.strings_.GetCapacity(); }
+  static bool IsConstructed(const _UserObject& object) { return object.constructed_ != 0; }
+};
