@@ -13,28 +13,40 @@ namespace {
 
 using SBody = SConfig::SBody;
 
-// The written form of a key or a value.
-void AppendToken(std::string& out, const char* text) {
+// The written form of a key or a value. Inside quotes a value also escapes each "\\"
+// that the reader would otherwise take as an escape (one before another backslash, a
+// quote or the closing quote), so every byte string reads back (a GBK character may
+// end in 0x5C) while a path such as c:\web is written as it stands. Keys escape only
+// the quote, since the reader keeps their backslashes as they stand.
+void AppendToken(std::string& out, const char* text, bool isValue) {
   if (!*text) {
     out += "\"\"";
     return;
   }
-  if (std::strchr(text, '"')) {
+  if (std::strchr(text, '"') || std::strpbrk(text, "# \t\r\n{}:")) {
     out += '"';
     for (const char* p = text; *p; ++p) {
-      if (*p == '"') out += '\\';
+      const bool escapes = *p == '"' || (isValue && *p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]));
+      if (escapes) out += '\\';
       out += *p;
     }
     out += '"';
     return;
   }
-  if (std::strpbrk(text, "# \t\r\n{}:")) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
-  }
   out += text;
+}
+
+// A quoted value's escapes undone in one pass: "\\" and "\"" give their second
+// character; any other backslash stands, so older files keep their meaning.
+sstring UnescapeQuoted(const sstring& text) {
+  std::string out;
+  const char* p = text.c_str();
+  const char* end = p + text.GetLength();
+  while (p < end) {
+    if (*p == '\\' && p + 1 < end && (p[1] == '\\' || p[1] == '"')) ++p;
+    out += *p++;
+  }
+  return sstring(out.c_str());
 }
 
 void AppendBodyOpening(std::string& out, const SBody& body) {
@@ -43,9 +55,9 @@ void AppendBodyOpening(std::string& out, const SBody& body) {
   out += body.GetName().empty() ? "\"\"" : body.GetName().c_str();
   out += "\n{\n";
   for (const auto& [key, value] : body.GetAttrs()) {
-    AppendToken(out, key.c_str());
+    AppendToken(out, key.c_str(), false);
     out += ':';
-    AppendToken(out, value.c_str());
+    AppendToken(out, value.c_str(), true);
     out += '\n';
   }
 }
@@ -232,8 +244,13 @@ void SConfig::ReadBody(SBody* body) {
     Token mark = NextToken();
     if (mark.Is(':')) {
       // Only values are unescaped; names and keys keep a \" as it stands.
-      sstring value = NextToken().Text();
-      value.Replace("\\\"", "\"");
+      Token token = NextToken();
+      sstring value = token.Text();
+      if (token.kind == TokenKind::Quoted) {
+        value = UnescapeQuoted(value);
+      } else {
+        value.Replace("\\\"", "\"");
+      }
       current->SetAttr(key.Text(), value);
     } else if (mark.Is('{')) {
       sobject<SBody> child(new SBody(key.Text()));
@@ -275,7 +292,12 @@ SConfig::Token SConfig::NextToken() {
   }
   if (c == '"') {
     start = ++cursor_;
-    while (cursor_ < end_ && !(*cursor_ == '"' && cursor_[-1] != '\\')) ++cursor_;
+    // A quote closes the token unless an odd run of backslashes escapes it.
+    int32_t backslashes = 0;
+    while (cursor_ < end_ && !(*cursor_ == '"' && backslashes % 2 == 0)) {
+      backslashes = *cursor_ == '\\' ? backslashes + 1 : 0;
+      ++cursor_;
+    }
     Token quoted{start, static_cast<int32_t>(cursor_ - start), TokenKind::Quoted};
     if (cursor_ < end_) ++cursor_;  // the closing quote
     return quoted;

@@ -80,6 +80,10 @@ TEST(SConfigText, ValuesAreQuotedWhenTheyMustBeAndReadBack) {
       {"comment mark", "a#b", "\"a#b\""},
       {"braces", "{x}", "\"{x}\""},
       {"colon", "c:\\web", "\"c:\\web\""},
+      {"backslash before the closing quote", "c:\\web\\", "\"c:\\web\\\\\""},
+      {"two backslashes", "\\\\server x", "\"\\\\\\server x\""},
+      {"backslash before an inner quote", "a \\\"b", "\"a \\\\\\\"b\""},
+      {"GBK character ending in 0x5C", "a \x81\x5C", "\"a \x81\x5C\x5C\""},
       {"backslash alone", "c\\web", "c\\web"},
       {"inner quotes", "say \"hi\"", "\"say \\\"hi\\\"\""},
       {"the example of x and y", "x \"y\"", "\"x \\\"y\\\"\""},
@@ -113,14 +117,12 @@ TEST(SConfigText, OnlyValuesLoseTheirEscapes) {
   EXPECT_STREQ(body->GetAttr("k\\\"y").c_str(), "v\"w");
 }
 
-TEST(SConfigText, ValueEndingInABackslashDoesNotReadBack) {
-  sobject<Body> body = NewBody("b");
-  body->SetAttr("k", "a b\\");
-  std::string text = TextOfBody(body);
-  EXPECT_EQ(text, "b\n{\nk:\"a b\\\"\n}\n");
-  sobject<Body> back = FirstRoot(text.c_str());
-  ASSERT_TRUE(back);
-  EXPECT_STRNE(back->GetAttr("k").c_str(), "a b\\");
+TEST(SConfigText, QuotedValuesWrittenBeforeBackslashEscapesReadAsBefore) {
+  // Only a doubled backslash and an escaped quote are escapes; any other stands.
+  sobject<Body> body = FirstRoot("b { path:\"c:\\web\\x\" share:\"\\\\srv\" }");
+  ASSERT_TRUE(body);
+  EXPECT_STREQ(body->GetAttr("path").c_str(), "c:\\web\\x");
+  EXPECT_STREQ(body->GetAttr("share").c_str(), "\\srv");
 }
 
 TEST(SConfigText, NameWithABlankIsWrittenUnquoted) {

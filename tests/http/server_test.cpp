@@ -3,6 +3,7 @@
 
 #include <sys/socket.h>
 
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,26 @@ TEST_F(ServerTest, ThousandOutstandingRequestsAreAllAnswered) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   http_test::OpenGate();
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(BodyOf(client.ReadResponse()), "/gate") << i;
+}
+
+TEST_F(ServerTest, IdlePoolGivesWorkToTheFirstWorkerAndABurstSpreads) {
+  StartServer();
+  LoopbackClient client(port_);
+  std::set<std::string> threads;
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(client.Send(Get("/tid")));
+    threads.insert(BodyOf(client.ReadResponse()));
+  }
+  EXPECT_EQ(threads.size(), 1u);
+  // Four requests held at the gate at once: each worker has one.
+  ASSERT_TRUE(client.Send(Get("/tidgate") + Get("/tidgate") + Get("/tidgate") + Get("/tidgate")));
+  for (int i = 0; i < 200 && http_test::GateWaiting() < 4; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  http_test::OpenGate();
+  threads.clear();
+  for (int i = 0; i < 4; ++i) threads.insert(BodyOf(client.ReadResponse()));
+  EXPECT_EQ(threads.size(), 4u);
 }
 
 TEST_F(ServerTest, ClientHalfCloseStillGetsItsAnswers) {

@@ -1,13 +1,15 @@
 // A server on 127.0.0.1 (any free port) whose "*" handler acts on the path:
 //   /slow?ms=N   answers after N ms       /big?n=N    a body of N bytes
 //   /throw       throws an error object   /gate       waits until the gate opens
-//   /form        answers the form's "a" value           anything else: the path
+//   /form        answers the form's "a" value           /tid        the worker's thread id
+//   /tidgate     the thread id, after the gate opens     anything else: the path
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,6 +38,11 @@ inline void OpenGate() {
   TheGate().opened.notify_all();
 }
 
+inline int GateWaiting() {
+  std::lock_guard<std::mutex> lock(TheGate().mutex);
+  return TheGate().waiting;
+}
+
 inline char BigByte(size_t i) { return static_cast<char>('a' + i % 23); }
 
 inline int32_t Answer(vyhttp_request* request, const std::string& body) {
@@ -56,12 +63,15 @@ inline int32_t ServeTestPath(vyhttp_request* request) {
     return Answer(request, body);
   } else if (path == "/throw") {
     ThrowError("handler broke");
-  } else if (path == "/gate") {
+  } else if (path == "/gate" || path == "/tidgate") {
     Gate& gate = TheGate();
     std::unique_lock<std::mutex> lock(gate.mutex);
     ++gate.waiting;
     gate.opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate.open; });
     --gate.waiting;
+  }
+  if (path.rfind("/tid", 0) == 0) {
+    return Answer(request, std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));
   } else if (path == "/form") {
     const char* a = request->GetFormParams()->Get("a");
     return Answer(request, a != nullptr ? a : "(none)");
