@@ -30,13 +30,14 @@ class CHttpCore {
   void Stop();
   bool IsRunning() const { return running_; }
   int32_t GetPort() const { return listener_.GetPort(); }
-  size_t GetWorkerCount() const { return workers_.size(); }
 
   // One pass of the network thread: wait for sockets or a wake-up, then receive, frame,
   // hand out, collect, send, sweep and remove.
   void NetworkRound();
 
  private:
+  friend struct HttpTestAccess;
+
   bool CreateJobThreads();
   void StopJobThreads();
   // To the worker with the fewest pending requests, the first among equals.

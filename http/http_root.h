@@ -25,11 +25,12 @@ class CHttp : public vyhttp {
 
   // Before Start: the limits of the next run.
   void SetLimits(const HttpLimits& limits) { limits_ = limits; }
-  bool IsRunning() const { return core_.IsRunning(); }
+  // The bound port, useful when 0 was asked for.
   int32_t GetPort() const { return core_.GetPort(); }
-  size_t GetWorkerCount() const { return core_.GetWorkerCount(); }
 
  private:
+  friend struct HttpTestAccess;
+
   HttpHooks hooks_;
   HttpLimits limits_;
   CHttpCore core_;

@@ -30,10 +30,10 @@ class CSocketBuffer : public vyhttp_buffer {
   bool AppendBytes(const void* data, int32_t length);
   // Drops the first n bytes.
   void Consume(int32_t n);
-  void Clear() { SetLength(0); }
-  int32_t GetCapacity() const { return capacity_; }
 
  private:
+  friend struct HttpTestAccess;
+
   // Room for size bytes: the block grows to the needed size plus 1024 (below 1024 bytes)
   // or 2048, and to at least twice its size when appending, so that many small appends
   // do not copy the data again each time.

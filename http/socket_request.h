@@ -49,8 +49,6 @@ class CSocketRequest : public vyhttp_request {
   CHttpKeyValue& QueryParams() { return queryParams_; }
   CHttpKeyValue& FormParams() { return formParams_; }
   CHttpKeyValue& Cookies() { return cookies_; }
-  CHttpKeyValue& ResponseHeaders() { return responseHeaders_; }
-  CHttpKeyValue& ResponseCookies() { return responseCookies_; }
   bool IsDropped() const { return drop_; }
   void SetClient(const char* address, int32_t port) {
     clientIp_ = address;

@@ -16,6 +16,7 @@
 
 #include "common/xmodule.h"
 #include "platform/trace.h"
+#include "http_test_access.h"
 #include "test_server.h"
 
 namespace {
@@ -94,13 +95,13 @@ TEST_F(ServerTest, PortInUseFailsAndStopsWhatItStarted) {
   server_.SetLimits(limits);
   EXPECT_EQ(server_.Start(nullptr, taken.port()), 1);
   EXPECT_TRUE(traces.Saw("===========bind listen socket failed!!!!!"));
-  EXPECT_FALSE(server_.IsRunning());
-  EXPECT_EQ(server_.GetWorkerCount(), 0u);
+  EXPECT_FALSE(HttpTestAccess::IsRunning(server_));
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 0u);
   // A later start on a free port runs one pool and one network thread.
   StartServer(limits);
-  EXPECT_EQ(server_.GetWorkerCount(), 4u);
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
   EXPECT_EQ(server_.Start(nullptr, 0), 1);  // refused while running
-  EXPECT_EQ(server_.GetWorkerCount(), 4u);
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
   LoopbackClient client(port_);
   ASSERT_TRUE(client.Send(Get("/up")));
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/up");

@@ -6,6 +6,7 @@
 #include "http/http_key_value.h"
 #include "http/socket_buffer.h"
 #include "http/socket_request.h"
+#include "http_test_access.h"
 #include "request_fixture.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST(SocketBuffer, ReserveAppendAndFormat) {
   buffer->Append("abc", -1);
   EXPECT_EQ(buffer->GetLength(), 0);
   EXPECT_EQ(buffer->Reserve(10), 0);
-  EXPECT_EQ(buffer->GetCapacity(), 10 + 1024);
+  EXPECT_EQ(HttpTestAccess::Capacity(*buffer), 10 + 1024);
   EXPECT_EQ(buffer->Reserve(5000), 0);
-  EXPECT_EQ(buffer->GetCapacity(), 5000 + 2048);
+  EXPECT_EQ(HttpTestAccess::Capacity(*buffer), 5000 + 2048);
   buffer->Append("abc", 3);
   buffer->AppendFormat("%d-%s", 42, "x");
   buffer->AppendFormat("%s", "");
@@ -113,10 +114,11 @@ TEST(SocketRequest, FreshRequestAndItsOperations) {
   EXPECT_EQ(request.GetStatus(), 404);
   request.SetCookie("a", "1");
   request.SetCookie("a", "2");
-  EXPECT_EQ(request.ResponseCookies().GetCount(), 1);
-  EXPECT_STREQ(request.ResponseCookies().Get("a"), "2");
   request.AddRemovedName("x");
   request.SetText("t");
+  request.BuildResponse();
+  EXPECT_EQ(http_test::BytesOf(&request.Response()),
+            "HTTP/1.1 404 Not Found\r\nSet-Cookie: a=2;path=/;httponly\r\n\r\n");
 }
 
 }  // namespace
