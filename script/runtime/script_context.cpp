@@ -2,6 +2,7 @@
 #include "script/runtime/script_context.h"
 
 #include <atomic>
+#include <exception>
 #include <string>
 
 #include "common/vm_data.h"
@@ -12,8 +13,15 @@
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
+#include "script/runtime/registry.h"
 
 namespace {
+
+thread_local CScriptContext* t_current = nullptr;
+
+// A "delete" that stores a new class object each time it runs would never let the
+// run's class objects go; past this many rounds the rest go with the context.
+constexpr int32_t kRunObjectRounds = 8;
 
 std::atomic<CScriptContext::CompileDriver> g_compileDriver{nullptr};
 
@@ -31,9 +39,41 @@ CScriptContext::CScriptContext(const ScriptRegistry* registry)
     : registry_(registry), output_(new IStringBuffer(true)) {}
 
 CScriptContext::~CScriptContext() {
+  ReleaseRunObjects();
+  TakeFlowValue();
   leakRegister_.clear();
   callStack_.Reset();
   output_.Reset();
+}
+
+CScriptContext* CScriptContext::Current() { return t_current; }
+
+CScriptContext::Entered::Entered(CScriptContext& context) : previous_(t_current) {
+  t_current = &context;
+  if (!context.stackFloor_) context.stackFloor_ = CallStackFloor();
+}
+
+CScriptContext::Entered::~Entered() { t_current = previous_; }
+
+IScriptObject* CScriptContext::RunObject(int32_t slot) {
+  if (slot >= static_cast<int32_t>(runObjects_.size())) runObjects_.resize(slot + 1, nullptr);
+  IScriptObject*& held = runObjects_[slot];
+  if (!held && registry_) {
+    held = registry_->MakeRunObject(slot);
+    if (held) held->AddRef();
+  }
+  return held;
+}
+
+void CScriptContext::ReleaseRunObjects() {
+  // A "delete" run by these releases may name a class object again and so make another.
+  for (int32_t round = 0; round < kRunObjectRounds && !runObjects_.empty(); ++round) {
+    std::vector<IScriptObject*> dying;
+    dying.swap(runObjects_);
+    for (IScriptObject* object : dying) {
+      if (object) object->Release();
+    }
+  }
 }
 
 IScriptUnknown* CScriptContext::Compile(IScriptString* source) {
@@ -94,17 +134,69 @@ void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
 void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
   flowKind_ = kind;
+  flowError_ = nullptr;
   flowValue_ = std::move(value);
 }
 
 NodeValue CScriptContext::TakeFlowValue() {
   flowKind_ = 0;
+  flowError_ = nullptr;
   return std::move(flowValue_);
 }
 
 void CScriptContext::ThrowPendingFlow() {
-  int32_t kind = flowKind_;
-  throw CControlFlow(kind, TakeFlowValue());
+  const int32_t kind = flowKind_;
+  const std::exception_ptr error = flowError_;
+  NodeValue value = TakeFlowValue();
+  if (error && value.type == VT_OBJECT && value.o) {
+    // Thrown again as it came, with count 0 for whoever catches it.
+    IScriptObject* thrown = value.o;
+    thrown->AddRef();
+    value = VmNull();
+    thrown->Unref();
+    std::rethrow_exception(error);
+  }
+  throw CControlFlow(kind, value);
+}
+
+void CScriptContext::RaiseError(const char* where) {
+  int32_t kind = CF_THROW;
+  std::exception_ptr error;
+  NodeValue caught;
+  try {
+    try {
+      throw;
+    } catch (const CControlFlow& flow) {
+      kind = flow.kind;
+      caught = flow.value;
+    } catch (IScriptObject* thrown) {
+      sobject<IScriptObject> held(thrown);
+      caught = VmObject(thrown);
+      error = std::current_exception();
+    } catch (...) {
+      ThrowError("unknown exception");
+    }
+  } catch (IScriptObject* thrown) {
+    sobject<IScriptObject> held(thrown);
+    caught = VmObject(thrown);
+    error = std::current_exception();
+  } catch (...) {
+    // Not even the error object could be made.
+    platform::Trace("error in delete of %s dropped", where);
+    return;
+  }
+  // Two errors cannot leave at once: the one already leaving goes on.
+  if (std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
+    platform::Trace("error in delete of %s: %s", where, VmDataImpl::ToString(caught).c_str());
+    return;
+  }
+  RaiseFlow(kind, std::move(caught));
+  flowError_ = error;
+}
+
+void CScriptContext::DropError() {
+  NodeValue dropped = TakeFlowValue();
+  platform::Trace("error dropped while another was leaving: %s", VmDataImpl::ToString(dropped).c_str());
 }
 
 
@@ -139,6 +231,9 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
   stackFloor_ = CallStackFloor();
   uint32_t started = platform::TickCount();
   if (module_) module_->Execute(*this);
+  // What the page stored in its class objects goes with the page.
+  ReleaseRunObjects();
+  if (PendingFlow()) ThrowPendingFlow();
   if (platform::TraceEnabled()) {
     platform::Trace("\n >>>>>>>>@@>>>>>>==>>>>> Execute module used:%d ms !!!!!!",
                     static_cast<int32_t>(platform::TickCount() - started));
@@ -151,6 +246,9 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
 int32_t CScriptContext::EndRun(int32_t result) {
   // Nothing is left pending by a run that failed; released while the module is set.
   TakeFlowValue();
+  ReleaseRunObjects();
+  // Errors of the "delete" methods those releases ran come after the run's end.
+  while (PendingFlow()) DropError();
   LeakCheck();
   module_ = nullptr;
   return result;
@@ -162,6 +260,16 @@ void CScriptContext::FailWith(IScriptString* error, sstring text) {
 }
 
 int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
+  Entered entered(*this);
+  // Held for the run like the instances it makes hold it; a caller at count 0 keeps it.
+  CMetaModule* module = CMetaModule::FromHandle(handle);
+  if (module) module->AddRef();
+  const int32_t result = RunGuarded(handle, output, error);
+  if (module) module->Unref();
+  return result;
+}
+
+int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
   try {
     try {
       return Run(handle, output);
