@@ -11,12 +11,21 @@
 #include "common/script_string_impl.h"
 #include "tests/support/engine_host.h"
 
+// The sanitizers bring their own operator new, which the engine library binds to
+// instead; their builds run only the foreign exceptions.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VY_INJECTS_ALLOCATION_FAILURES 0
+#else
+#define VY_INJECTS_ALLOCATION_FAILURES 1
+#endif
+
 namespace {
 
 // The allocations this thread may still make before one fails; -1 never fails. The
 // failure is one-shot, so each allocation point's handling is tried on its own.
 thread_local long t_allocationsLeft = -1;
 
+#if VY_INJECTS_ALLOCATION_FAILURES
 void* Allocate(size_t size) {
   if (t_allocationsLeft == 0) {
     t_allocationsLeft = -1;
@@ -26,9 +35,11 @@ void* Allocate(size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+#endif
 
 }  // namespace
 
+#if VY_INJECTS_ALLOCATION_FAILURES
 // This program's operator new is the one the loaded engine library calls as well.
 void* operator new(size_t size) { return Allocate(size); }
 void* operator new[](size_t size) { return Allocate(size); }
@@ -36,6 +47,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -63,6 +75,7 @@ sobject<IScriptString> Text(const char* text = "") {
 }
 
 TEST(EngineRootFaults, CompileAndExecuteReportFailedAllocations) {
+  if (!VY_INJECTS_ALLOCATION_FAILURES) GTEST_SKIP() << "the sanitizer's operator new is in use";
   vyscript* engine = Engine();
   sobject<IScriptString> source = Text(kPage);
   int failedCompiles = 0;
@@ -101,6 +114,7 @@ TEST(EngineRootFaults, CompileAndExecuteReportFailedAllocations) {
 }
 
 TEST(EngineRootFaults, RegistrationSurvivesFailedAllocations) {
+  if (!VY_INJECTS_ALLOCATION_FAILURES) GTEST_SKIP() << "the sanitizer's operator new is in use";
   vyscript* engine = Engine();
   sobject<IScriptObject> object(new IScriptObjectImpl);
   int failures = 0;
