@@ -132,21 +132,31 @@ void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
+void CScriptContext::FlowPause::Restore() {
+  std::unique_ptr<std::exception_ptr> error(error_);
+  if (context_.flowKind_ && kind_ != CF_THROW && kind_ != CF_HALT) return;
+  if (context_.flowKind_) context_.DropError();
+  context_.RaiseFlow(kind_, std::move(value_));
+  context_.flowError_ = std::move(error);
+}
+
+void CScriptContext::ForgetError() { flowError_.reset(); }
+
 void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
   flowKind_ = kind;
-  flowError_ = nullptr;
+  if (flowError_) [[unlikely]] ForgetError();
   flowValue_ = std::move(value);
 }
 
 NodeValue CScriptContext::TakeFlowValue() {
   flowKind_ = 0;
-  flowError_ = nullptr;
+  if (flowError_) [[unlikely]] ForgetError();
   return std::move(flowValue_);
 }
 
 void CScriptContext::ThrowPendingFlow() {
   const int32_t kind = flowKind_;
-  const std::exception_ptr error = flowError_;
+  const std::unique_ptr<std::exception_ptr> error = std::move(flowError_);
   NodeValue value = TakeFlowValue();
   if (error && value.type == VT_OBJECT && value.o) {
     // Thrown again as it came, with count 0 for whoever catches it.
@@ -154,7 +164,7 @@ void CScriptContext::ThrowPendingFlow() {
     thrown->AddRef();
     value = VmNull();
     thrown->Unref();
-    std::rethrow_exception(error);
+    std::rethrow_exception(*error);
   }
   throw CControlFlow(kind, value);
 }
@@ -185,13 +195,19 @@ void CScriptContext::RaiseError(const char* where) {
     platform::Trace("error in delete of %s dropped", where);
     return;
   }
-  // Two errors cannot leave at once: the one already leaving goes on.
-  if (std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
-    platform::Trace("error in delete of %s: %s", where, VmDataImpl::ToString(caught).c_str());
-    return;
+  std::unique_ptr<std::exception_ptr> held;
+  try {
+    // Two errors cannot leave at once: the one already leaving goes on.
+    if (std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
+      platform::Trace("error in delete of %s: %s", where, VmDataImpl::ToString(caught).c_str());
+      return;
+    }
+    if (error) held = std::make_unique<std::exception_ptr>(std::move(error));
+  } catch (...) {
+    return;  // no memory left even to keep the error
   }
   RaiseFlow(kind, std::move(caught));
-  flowError_ = error;
+  flowError_ = std::move(held);
 }
 
 void CScriptContext::DropError() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "common/counted.h"
@@ -151,24 +152,24 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   class FlowPause {
    public:
     explicit FlowPause(CScriptContext& context)
-        : context_(context), kind_(context.flowKind_), error_(context.flowError_) {
-      if (kind_) value_ = context.TakeFlowValue();
+        : context_(context), kind_(context.flowKind_) {
+      if (!kind_) return;
+      error_ = context.flowError_.release();
+      value_ = context.TakeFlowValue();
     }
     ~FlowPause() {
-      if (!kind_) return;
-      // An error raised meanwhile wins over a break, continue or return held aside.
-      if (context_.flowKind_ && kind_ != CF_THROW && kind_ != CF_HALT) return;
-      if (context_.flowKind_) context_.DropError();
-      context_.RaiseFlow(kind_, std::move(value_));
-      context_.flowError_ = error_;
+      if (kind_) [[unlikely]] Restore();
     }
     FlowPause(const FlowPause&) = delete;
     FlowPause& operator=(const FlowPause&) = delete;
 
    private:
+    // An error raised meanwhile wins over a break, continue or return held aside.
+    [[gnu::cold, gnu::noinline]] void Restore();
+
     CScriptContext& context_;
     int32_t kind_;
-    std::exception_ptr error_;
+    std::exception_ptr* error_ = nullptr;  // owned; set only while a flow is held aside
     NodeValue value_;
   };
 
@@ -178,6 +179,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
   void LeakCheck();
+  // Out of the way of the flows every return raises and takes.
+  [[gnu::cold, gnu::noinline]] void ForgetError();
   // Lets go of the run's class objects; a "delete" they run may raise an error.
   void ReleaseRunObjects();
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
@@ -192,7 +195,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
   NodeValue flowValue_;
-  std::exception_ptr flowError_;  // what RaiseError caught, thrown again as it came
+  // What RaiseError caught, thrown again as it came; allocated only then, since every
+  // return raises and takes a flow.
+  std::unique_ptr<std::exception_ptr> flowError_;
   std::vector<IScriptObject*> runObjects_;  // one reference each; sized when first used
   int32_t callDepth_ = 0;
   uintptr_t stackFloor_ = 0;  // set for the thread of each run

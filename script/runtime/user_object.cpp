@@ -21,7 +21,7 @@ const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level-
 // Runs a method of level: in run when it runs the level's module, else in the
 // thread's current run when that does, else in a run made for this call (an
 // instance kept beyond the page that made it).
-NodeValue InvokeAt(const _ClassObjectInfo& level, CScriptContext* run, IScriptObject* object,
+[[gnu::noinline]] NodeValue InvokeAt(const _ClassObjectInfo& level, CScriptContext* run, IScriptObject* object,
                    const CMetaFunction* method, int32_t argc, const _vm_data* argv) {
   CMetaModule* module = level.module.get();
   if (!run || run->GetModule() != module) run = CScriptContext::Current();
@@ -206,7 +206,12 @@ _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_
 
 _vm_data* _UserObject::CallFound(const FoundMethod& found, CScriptContext* run, _vm_data* out, int32_t argc,
                                  _vm_data* argv) {
-  return HandOut(InvokeAt(*found.level, run, this, found.method, argc, argv), out);
+  const _ClassObjectInfo& level = *found.level;
+  // Nearly always the page's own run calling its own class.
+  if (run && run->GetModule() == level.module.get()) {
+    return HandOut(found.method->Invoke(*run, this, level.metaClass, found.method, argc, argv), out);
+  }
+  return HandOut(InvokeAt(level, run, this, found.method, argc, argv), out);
 }
 
 IScriptString* _UserObject::ToString() {
