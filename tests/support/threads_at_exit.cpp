@@ -23,6 +23,9 @@ class ThreadsAtExit : public ::testing::Environment {
  public:
   void SetUp() override { atStart_ = ThreadsInProcess(); }
   void TearDown() override {
+#if defined(__SANITIZE_THREAD__)
+    return;  // ThreadSanitizer starts a thread of its own with the first thread a test makes
+#endif
     // Up to five seconds, in steps of 10 ms.
     for (int i = 0; i < 500 && ThreadsInProcess() > atStart_; ++i) usleep(10000);
     EXPECT_LE(ThreadsInProcess(), atStart_) << "threads left running when the tests ended";
