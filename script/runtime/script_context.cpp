@@ -303,6 +303,8 @@ int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output
       // Released while the module is still set: an instance's "delete" may run.
       flow.value.Clear();
       if (flow.kind == CF_HALT) {
+        // The page's class objects go while what their "delete" methods echo still shows.
+        ReleaseRunObjects();
         if (output) output_->JoinInto(output);
         return EndRun(0);
       }

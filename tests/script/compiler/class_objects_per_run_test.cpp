@@ -29,6 +29,9 @@ TEST(ClassObjectsPerRun, AnInstanceInAClassObjectIsDeletedWithItsPage) {
   EXPECT_EQ(codegen::Output("@{ class Kept public function delete() echo(\"gone\"); end end\n"
                             "map[\"k\"] = new(\"Kept\"); echo(\"end;\"); }"),
             "end;gone");
+  EXPECT_EQ(codegen::Output("@{ class Kept public function delete() echo(\"gone\"); end end\n"
+                            "map[\"k\"] = new(\"Kept\"); echo(\"halt;\"); halt(); }"),
+            "halt;gone");
 }
 
 TEST(ClassObjectsPerRun, AHostsObjectReplacesTheClassObjectAndKeepsItsInstances) {
