@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "common/member_table.h"
 #include "common/sstring.h"
 
 IScriptExceptionImpl::IScriptExceptionImpl() : IScriptExceptionImpl(0, nullptr) {}
@@ -13,17 +14,27 @@ IScriptExceptionImpl::IScriptExceptionImpl(int32_t code, const char* text)
   description_->Assign(text);
 }
 
+namespace {
+
+constexpr auto kGetters = MakeMembers<MembersOf<IScriptExceptionImpl>::Getter>({
+    {"Status", MemberUse::kAnyObject,
+     [](IScriptExceptionImpl& self, _vm_data* out) {
+       *out = VmInt(self.GetCode());
+       return out;
+     }},
+    {"Desc", MemberUse::kAnyObject,
+     [](IScriptExceptionImpl& self, _vm_data* out) {
+       IScriptStringImpl* copy = new IScriptStringImpl;
+       copy->Assign(self.GetDescription());
+       *out = VmString(copy);
+       return out;
+     }},
+});
+
+}  // namespace
+
 _vm_data* IScriptExceptionImpl::GetProp(_vm_data* out, const char* name) {
-  if (name && std::strcmp(name, "Status") == 0) {
-    *out = VmInt(code_);
-    return out;
-  }
-  if (name && std::strcmp(name, "Desc") == 0) {
-    IScriptStringImpl* copy = new IScriptStringImpl;
-    copy->Assign(description_->c_str());
-    *out = VmString(copy);
-    return out;
-  }
+  if (auto* get = kGetters.Reach(name)) return (*get)(*this, out);
   ThrowNotImplementedProp("GetProp", GetTypeName(), name);
 }
 
@@ -46,6 +57,10 @@ IScriptString* IScriptExceptionImpl::ToString() {
 
 void ThrowError(const char* text) {
   throw static_cast<IScriptException*>(new IScriptExceptionImpl(text));
+}
+
+void ThrowErrorCode(int32_t code, const char* text) {
+  throw static_cast<IScriptException*>(new IScriptExceptionImpl(code, text));
 }
 
 void ThrowErrorF(const char* format, ...) {

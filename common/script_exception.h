@@ -25,5 +25,7 @@ class VY_SHARED IScriptExceptionImpl : public ScriptObjectBase<IScriptException>
 
 // Throws a new exception object (code 1) with the text, by pointer.
 [[noreturn]] void ThrowError(const char* text);
+// The same with a code of its own.
+[[noreturn]] void ThrowErrorCode(int32_t code, const char* text);
 // The same with a formatted text; the arguments never act as a format.
 [[noreturn]] void ThrowErrorF(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/script_string_impl.h"
 
@@ -31,45 +32,50 @@ IScriptString* AddressText(const void* object) {
 
 namespace {
 
-bool Is(const char* name, const char* method) { return std::strcmp(name, method) == 0; }
-
 int32_t IntArgument(int32_t argc, const _vm_data* argv) {
   if (argc < 1) ThrowError("missing arg");
   if (argv[0].type != VT_INT) ThrowError("wrong data type");
   return argv[0].i;
 }
 
+constexpr auto kObjectDefaults = MakeMembers<MembersOf<IScriptObject>::Method>({
+    {"ToString", MemberUse::kAnyObject,
+     [](IScriptObject& self, _vm_data* out, int32_t, _vm_data*) {
+       *out = VmString(self.ToString());
+       return out;
+     }},
+    {"GetMemberVarCount", MemberUse::kAnyObject,
+     [](IScriptObject& self, _vm_data* out, int32_t, _vm_data*) {
+       *out = VmInt(self.GetMemberVarCount());
+       return out;
+     }},
+    {"GetMemberVar", MemberUse::kAnyObject,
+     [](IScriptObject& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+       *out = VmString(self.GetMemberVar(IntArgument(argc, argv)));
+       return out;
+     }},
+    {"GetMemberFunctionCount", MemberUse::kAnyObject,
+     [](IScriptObject& self, _vm_data* out, int32_t, _vm_data*) {
+       *out = VmInt(self.GetMemberFunctionCount());
+       return out;
+     }},
+    {"GetMemberFunction", MemberUse::kAnyObject,
+     [](IScriptObject& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+       *out = VmString(self.GetMemberFunction(IntArgument(argc, argv)));
+       return out;
+     }},
+});
+
 }  // namespace
 
 _vm_data* CallObjectDefaults(IScriptObject* self, _vm_data* out, const char* name, int32_t argc,
                              _vm_data* argv) {
-  if (name) {
-    if (Is(name, "ToString")) {
-      *out = VmString(self->ToString());
-      return out;
-    }
-    if (Is(name, "GetMemberVarCount")) {
-      *out = VmInt(self->GetMemberVarCount());
-      return out;
-    }
-    if (Is(name, "GetMemberVar")) {
-      *out = VmString(self->GetMemberVar(IntArgument(argc, argv)));
-      return out;
-    }
-    if (Is(name, "GetMemberFunctionCount")) {
-      *out = VmInt(self->GetMemberFunctionCount());
-      return out;
-    }
-    if (Is(name, "GetMemberFunction")) {
-      *out = VmString(self->GetMemberFunction(IntArgument(argc, argv)));
-      return out;
-    }
-  }
+  if (auto* method = kObjectDefaults.Reach(name)) return (*method)(*self, out, argc, argv);
   ThrowNotImplementedCall(self->GetTypeName(), name);
 }
 
 _vm_data* CallCollectionDefaults(IScriptObject* self, _vm_data* out, const char* name) {
-  if (name && Is(name, "ToString")) {
+  if (name && std::strcmp(name, "ToString") == 0) {
     *out = VmString(self->ToString());
     return out;
   }

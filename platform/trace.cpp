@@ -16,8 +16,11 @@ namespace {
 struct SinkState {
   std::mutex mutex;
   TraceSink sink;
-  std::atomic<bool> installed{false};
 };
+
+// Constant-initialised, so asking whether to trace allocates nothing: a library that
+// traced nothing leaves no state behind when it is unloaded.
+std::atomic<bool> g_sinkInstalled{false};
 
 SinkState& State() {
   static SinkState* state = new SinkState;
@@ -66,7 +69,7 @@ std::string FormatV(const char* format, va_list args) {
 }  // namespace
 
 bool TraceEnabled() {
-  return State().installed.load(std::memory_order_relaxed) || EnabledByEnvironment();
+  return g_sinkInstalled.load(std::memory_order_relaxed) || EnabledByEnvironment();
 }
 
 void Trace(const char* format, ...) {
@@ -86,7 +89,7 @@ void TraceText(const char* text) {
 void SetTraceSink(TraceSink sink) {
   SinkState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);
-  state.installed.store(static_cast<bool>(sink), std::memory_order_relaxed);
+  g_sinkInstalled.store(static_cast<bool>(sink), std::memory_order_relaxed);
   state.sink = std::move(sink);
 }
 

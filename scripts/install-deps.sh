@@ -2,7 +2,8 @@
 # Installs the Debian packages the build, the tests and the benchmarks need, or the ones named.
 #   scripts/install-deps.sh [package...]
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libjsoncpp-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libjsoncpp-dev
+          libmariadb-dev mariadb-server mariadb-client)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the normal and the sanitizer trees and runs every test in both.
+# Installs what is needed, builds the normal and the sanitizer trees and runs every test in both,
+# with a private MariaDB server for the database tests, stopped at the end whatever the outcome.
 # VY_TEST_TSAN=1 also builds and runs the ThreadSanitizer tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -7,6 +8,8 @@ scripts/install-deps.sh
 jobs=$(nproc)
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+source scripts/db-server.sh
+db_server_start build-db-server
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVY_SANITIZE=ON

@@ -5,40 +5,58 @@
 #include <memory>
 #include <string>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "libs/base/recursion_guard.h"
 #include "libs/base/release_queue.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
+
+struct IArrayImpl::Members {
+  using M = MembersOf<IArrayImpl>;
+  // The class object reads its count (0) but fails on every method but Create.
+  static constexpr auto kGetters = MakeMembers<M::Getter>({
+      {"Count", MemberUse::kAnyObject,
+       [](IArrayImpl& self, _vm_data* out) {
+         *out = VmInt(self.GetCount());
+         return out;
+       }},
+  });
+  static constexpr auto kMethods = MakeMembers<M::Method>(
+      {
+          {"Create", MemberUse::kAnyObject,
+           [](IArrayImpl&, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmObject(new IArrayImpl(true));
+             return out;
+           }},
+          {"Add", MemberUse::kCreatedOnly,
+           [](IArrayImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+             for (int32_t i = 0; i < argc; ++i) self.Add(argv[i]);
+             *out = VmObject(&self);
+             return out;
+           }},
+          {"Clear", MemberUse::kCreatedOnly,
+           [](IArrayImpl& self, _vm_data* out, int32_t, _vm_data*) {
+             self.Clear();
+             *out = VmInt(1);
+             return out;
+           }},
+          {"Remove", MemberUse::kCreatedOnly,
+           [](IArrayImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+             for (int32_t i = 0; i < argc; ++i) self.RemoveFirstEqual(argv[i]);
+             *out = VmInt(1);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, "array must be created");
+};
 
 _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
-  if (IsName(name, "Count")) {
-    *out = VmInt(GetCount());
-    return out;
-  }
+  if (auto* get = Members::kGetters.Reach(name)) return (*get)(*this, out);
   ThrowUnknownProperty(GetTypeName(), name);
 }
 
 _vm_data* IArrayImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  if (IsName(name, "Create")) {
-    *out = VmObject(new IArrayImpl(true));
-    return out;
-  }
-  if (!created_) ThrowError("array must be created");
-  if (IsName(name, "Add")) {
-    for (int32_t i = 0; i < argc; ++i) Add(argv[i]);
-    *out = VmObject(this);
-    return out;
-  }
-  if (IsName(name, "Clear")) {
-    Clear();
-    *out = VmInt(1);
-    return out;
-  }
-  if (IsName(name, "Remove")) {
-    for (int32_t i = 0; i < argc; ++i) RemoveFirstEqual(argv[i]);
-    *out = VmInt(1);
-    return out;
-  }
+  if (auto* method = Members::kMethods.Reach(name, created_)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);
 }
 

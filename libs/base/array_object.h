@@ -37,6 +37,7 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   bool IsCreated() const { return created_; }
 
  private:
+  struct Members;  // the member table, beside the members
   // "Remove" finds elements by type and payload, never by converting.
   static bool SameValue(const _vm_data& element, const _vm_data& wanted);
   void RemoveFirstEqual(const _vm_data& wanted);

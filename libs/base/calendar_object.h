@@ -4,10 +4,11 @@
 
 #include <cstdint>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/script_object_impl.h"
 #include "libs/base/calendar_parts.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 // Derived supplies: kTypeName, kNotInstanced, kFirstClockPart (where its parts
 // start among year..second), Parse (text, parts), Format (parts) and
@@ -31,19 +32,7 @@ class CalendarObject : public ScriptObjectBase<Interface> {
   }
 
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override {
-    if (IsName(name, "Create")) {
-      int32_t given[N];
-      int count = argc < N ? argc : N;
-      for (int i = 0; i < count; ++i) given[i] = ValueToInt(argv[i]);
-      *out = VmObject(NewCreated(given, count));
-      return out;
-    }
-    RequireCreated();
-    if (IsName(name, "FromString")) {
-      Derived::Parse(ValueText(RequireArg(argc, argv)), parts_);
-      *out = VmObject(this);
-      return out;
-    }
+    if (auto* method = Methods().Reach(name, created_)) return (*method)(static_cast<Derived&>(*this), out, argc, argv);
     ThrowUnknownMethod(GetTypeName(), name);
   }
 
@@ -65,6 +54,7 @@ class CalendarObject : public ScriptObjectBase<Interface> {
   }
 
   bool IsCreated() const { return created_; }
+  const int32_t* Parts() const { return parts_; }
 
  protected:
   void RequireCreated() const {
@@ -74,5 +64,29 @@ class CalendarObject : public ScriptObjectBase<Interface> {
   int32_t parts_[N];
 
  private:
+  using Method = typename MembersOf<Derived>::Method;
+  // A function, so that the table is made once Derived is complete.
+  static const auto& Methods() {
+    static constexpr auto kMethods = MakeMembers<Method>(
+        {
+            {"Create", MemberUse::kAnyObject,
+             [](Derived&, _vm_data* out, int32_t argc, _vm_data* argv) {
+               int32_t given[N];
+               int count = argc < N ? argc : N;
+               for (int i = 0; i < count; ++i) given[i] = ValueToInt(argv[i]);
+               *out = VmObject(NewCreated(given, count));
+               return out;
+             }},
+            {"FromString", MemberUse::kCreatedOnly,
+             [](Derived& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+               Derived::Parse(ValueText(RequireArg(argc, argv)), self.parts_);
+               *out = VmObject(&self);
+               return out;
+             }},
+        },
+        MemberUse::kCreatedOnly, Derived::kNotInstanced);
+    return kMethods;
+  }
+
   bool created_;
 };

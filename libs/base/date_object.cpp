@@ -1,15 +1,18 @@
 // Date's properties.
 #include "libs/base/date_object.h"
 
+#include "common/member_table.h"
+
 namespace {
 
-// The index of a date part by its property name, or -1.
-int PartIndex(const char* name) {
-  if (IsName(name, "Year")) return 0;
-  if (IsName(name, "Month")) return 1;
-  if (IsName(name, "Day")) return 2;
-  return -1;
-}
+// Each property names the index of its part.
+constexpr auto kParts = MakeMembers<int>(
+    {
+        {"Year", MemberUse::kCreatedOnly, 0},
+        {"Month", MemberUse::kCreatedOnly, 1},
+        {"Day", MemberUse::kCreatedOnly, 2},
+    },
+    MemberUse::kCreatedOnly, IDateImpl::kNotInstanced);
 
 }  // namespace
 
@@ -20,15 +23,13 @@ void IDateImpl::ReadParts(IDate* other, int32_t* parts) {
 }
 
 _vm_data* IDateImpl::GetProp(_vm_data* out, const char* name) {
-  RequireCreated();
-  int i = PartIndex(name);
-  if (i < 0) ThrowUnknownProperty(GetTypeName(), name);
-  *out = VmInt(parts_[i]);
+  const int* part = kParts.Reach(name, IsCreated());
+  if (!part) ThrowUnknownProperty(GetTypeName(), name);
+  *out = VmInt(parts_[*part]);
   return out;
 }
 
+// Other names are accepted and ignored.
 void IDateImpl::SetProp(const char* name, _vm_data value) {
-  RequireCreated();
-  int i = PartIndex(name);
-  if (i >= 0) parts_[i] = ValueToInt(value);
+  if (const int* part = kParts.Reach(name, IsCreated())) parts_[*part] = ValueToInt(value);
 }

@@ -1,6 +1,8 @@
 // DateTime's properties: its date and its time as new created objects.
 #include "libs/base/datetime_object.h"
 
+#include "common/member_table.h"
+
 #include "libs/base/date_object.h"
 #include "libs/base/time_object.h"
 
@@ -13,15 +15,26 @@ void IDateTimeImpl::ReadParts(IDateTime* other, int32_t* parts) {
   parts[5] = other->GetSecond();
 }
 
+namespace {
+
+constexpr auto kGetters = MakeMembers<MembersOf<IDateTimeImpl>::Getter>(
+    {
+        {"Date", MemberUse::kCreatedOnly,
+         [](IDateTimeImpl& self, _vm_data* out) {
+           *out = VmObject(IDateImpl::NewCreated(self.Parts(), 3));
+           return out;
+         }},
+        {"Time", MemberUse::kCreatedOnly,
+         [](IDateTimeImpl& self, _vm_data* out) {
+           *out = VmObject(ITimeImpl::NewCreated(self.Parts() + 3, 3));
+           return out;
+         }},
+    },
+    MemberUse::kCreatedOnly, IDateTimeImpl::kNotInstanced);
+
+}  // namespace
+
 _vm_data* IDateTimeImpl::GetProp(_vm_data* out, const char* name) {
-  RequireCreated();
-  if (IsName(name, "Date")) {
-    *out = VmObject(IDateImpl::NewCreated(parts_, 3));
-    return out;
-  }
-  if (IsName(name, "Time")) {
-    *out = VmObject(ITimeImpl::NewCreated(parts_ + 3, 3));
-    return out;
-  }
+  if (auto* get = kGetters.Reach(name, IsCreated())) return (*get)(*this, out);
   ThrowUnknownProperty(GetTypeName(), name);
 }

@@ -1,27 +1,37 @@
 // The helper object's methods.
 #include "libs/base/helper_object.h"
 
+#include "common/member_table.h"
 #include "libs/base/guid_text.h"
 #include "libs/base/html_encode.h"
 #include "libs/base/json_conversion.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 _vm_data* IHelperImpl::GetProp(_vm_data* out, const char*) { return ReturnNull(out); }
 
 IScriptString* IHelperImpl::NewGUID() { return NewTextObject(NewGuidText().c_str()); }
 
+namespace {
+
+constexpr auto kMethods = MakeMembers<MembersOf<IHelperImpl>::Method>({
+    {"NewGUID", MemberUse::kAnyObject,
+     [](IHelperImpl& self, _vm_data* out, int32_t, _vm_data*) {
+       *out = VmString(self.NewGUID());
+       return out;
+     }},
+    {"ConvertToJson", MemberUse::kAnyObject,
+     [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       return ReturnText(out, ConvertToJson(RequireArg(argc, argv)).c_str());
+     }},
+    {"HtmlEncode", MemberUse::kAnyObject,
+     [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       return ReturnText(out, HtmlEncode(ValueText(RequireArg(argc, argv))).c_str());
+     }},
+});
+
+}  // namespace
+
 _vm_data* IHelperImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  if (IsName(name, "NewGUID")) {
-    *out = VmString(NewGUID());
-    return out;
-  }
-  if (IsName(name, "ConvertToJson")) {
-    const _vm_data& value = RequireArg(argc, argv);
-    return ReturnText(out, ConvertToJson(value).c_str());
-  }
-  if (IsName(name, "HtmlEncode")) {
-    const _vm_data& value = RequireArg(argc, argv);
-    return ReturnText(out, HtmlEncode(ValueText(value)).c_str());
-  }
+  if (auto* method = kMethods.Reach(name)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);
 }

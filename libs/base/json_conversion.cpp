@@ -6,7 +6,7 @@
 #include "common/script_exception.h"
 #include "common/vm_data.h"
 #include "libs/base/recursion_guard.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 #include "platform/codepage.h"
 
 namespace {

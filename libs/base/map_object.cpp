@@ -1,9 +1,10 @@
 // Map members, collection and enumeration operations.
 #include "libs/base/map_object.h"
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "libs/base/release_queue.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 
@@ -31,38 +32,54 @@ void _mapIterator::EraseCurrent(MapEntries& entries) {
 
 IMapImpl::~IMapImpl() { Clear(); }
 
-void IMapImpl::RequireCreated() const {
-  if (!created_) ThrowError("non instanced map object");
-}
-
 sstring IMapImpl::KeyOf(const _vm_data& v) {
   sstring key = ValueText(v);
   if (key.empty()) key.Reset();
   return key;
 }
 
+struct IMapImpl::Members {
+  using M = MembersOf<IMapImpl>;
+  static constexpr const char* kNotCreated = "non instanced map object";
+  static constexpr auto kGetters = MakeMembers<M::Getter>(
+      {
+          {"Count", MemberUse::kCreatedOnly,
+           [](IMapImpl& self, _vm_data* out) {
+             *out = VmInt(self.GetCount());
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, kNotCreated);
+  static constexpr auto kMethods = MakeMembers<M::Method>(
+      {
+          {"Create", MemberUse::kAnyObject,
+           [](IMapImpl&, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmObject(new IMapImpl(true));
+             return out;
+           }},
+          {"Exists", MemberUse::kCreatedOnly,
+           [](IMapImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+             const _vm_data& key = RequireArg(argc, argv);
+             *out = VmBool(self.entries_.count(KeyOf(key)) != 0);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, kNotCreated);
+};
+
+void IMapImpl::RequireCreated() const {
+  if (!created_) ThrowError(Members::kNotCreated);
+}
+
 _vm_data* IMapImpl::GetProp(_vm_data* out, const char* name) {
-  RequireCreated();
-  if (IsName(name, "Count")) {
-    *out = VmInt(GetCount());
-    return out;
-  }
+  if (auto* get = Members::kGetters.Reach(name, created_)) return (*get)(*this, out);
   ThrowUnknownProperty(GetTypeName(), name);
 }
 
 void IMapImpl::SetProp(const char*, _vm_data) { RequireCreated(); }
 
 _vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  if (IsName(name, "Create")) {
-    *out = VmObject(new IMapImpl(true));
-    return out;
-  }
-  RequireCreated();
-  if (IsName(name, "Exists")) {
-    const _vm_data& key = RequireArg(argc, argv);
-    *out = VmBool(entries_.count(KeyOf(key)) != 0);
-    return out;
-  }
+  if (auto* method = Members::kMethods.Reach(name, created_)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);
 }
 

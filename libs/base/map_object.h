@@ -65,6 +65,7 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   bool IsCreated() const { return created_; }
 
  private:
+  struct Members;  // the member table, beside the members
   void RequireCreated() const;
   static sstring KeyOf(const _vm_data& v);
   _vm_data* NewIterator(_vm_data* out, MapEntries::iterator position);

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "common/counted.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 _vm_data* IMemoryStreamImpl::GetProp(_vm_data* out, const char*) { return ReturnNull(out); }
 

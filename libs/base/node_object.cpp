@@ -1,8 +1,9 @@
 // Node's members over a shared configuration body.
 #include "libs/base/node_object.h"
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 
@@ -10,34 +11,68 @@ const char kValueKey[] = "__value__";
 
 }  // namespace
 
+// Setters turn the value into text before the body is touched: an object's text
+// form may run a script that gives this node another body and frees the old one.
+struct INodeImpl::Members {
+  using M = MembersOf<INodeImpl>;
+  static constexpr auto kGetters = MakeMembers<M::Getter>({
+      {"Name", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out) { return ReturnText(out, self.body_->GetName().c_str()); }},
+      {"ChildCount", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out) {
+         *out = VmInt(self.body_->GetChildCount());
+         return out;
+       }},
+      {"Value", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out) {
+         return ReturnText(out, self.body_->GetAttr(kValueKey).c_str());
+       }},
+  });
+  static constexpr auto kSetters = MakeMembers<M::Setter>({
+      {"Name", MemberUse::kAnyObject,
+       [](INodeImpl& self, const _vm_data& value) {
+         const sstring text = ValueText(value);
+         self.body_->SetName(text);
+       }},
+      {"Value", MemberUse::kAnyObject,
+       [](INodeImpl& self, const _vm_data& value) {
+         const sstring text = ValueText(value);
+         self.body_->SetAttr(kValueKey, text);
+       }},
+  });
+  static constexpr auto kMethods = MakeMembers<M::Method>({
+      {"Create", MemberUse::kAnyObject,
+       [](INodeImpl&, _vm_data* out, int32_t, _vm_data*) {
+         *out = VmObject(new INodeImpl);
+         return out;
+       }},
+      {"GetChild", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+         return self.GetChild(out, RequireArg(argc, argv));
+       }},
+      {"AddChild", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+         return self.AddChild(out, RequireArg(argc, argv));
+       }},
+      {"FromString", MemberUse::kAnyObject,
+       [](INodeImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+         return self.FromString(out, RequireArg(argc, argv));
+       }},
+  });
+};
+
 _vm_data* INodeImpl::GetProp(_vm_data* out, const char* name) {
-  if (IsName(name, "Name")) return ReturnText(out, body_->GetName().c_str());
-  if (IsName(name, "ChildCount")) {
-    *out = VmInt(body_->GetChildCount());
-    return out;
-  }
-  if (IsName(name, "Value")) return ReturnText(out, body_->GetAttr(kValueKey).c_str());
+  if (auto* get = Members::kGetters.Reach(name)) return (*get)(*this, out);
   ThrowUnknownProperty(GetTypeName(), name);
 }
 
-// Arguments are turned into text before the body is touched: an object's text form
-// may run a script that gives this node another body and frees the old one.
-
+// Other names are accepted and ignored.
 void INodeImpl::SetProp(const char* name, _vm_data value) {
-  if (!IsName(name, "Name") && !IsName(name, "Value")) return;
-  const sstring text = ValueText(value);
-  if (IsName(name, "Name")) body_->SetName(text);
-  else body_->SetAttr(kValueKey, text);
+  if (auto* set = Members::kSetters.Reach(name)) (*set)(*this, value);
 }
 
 _vm_data* INodeImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  if (IsName(name, "Create")) {
-    *out = VmObject(new INodeImpl);
-    return out;
-  }
-  if (IsName(name, "GetChild")) return GetChild(out, RequireArg(argc, argv));
-  if (IsName(name, "AddChild")) return AddChild(out, RequireArg(argc, argv));
-  if (IsName(name, "FromString")) return FromString(out, RequireArg(argc, argv));
+  if (auto* method = Members::kMethods.Reach(name)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);
 }
 

@@ -24,6 +24,7 @@ class INodeImpl final : public ScriptCollectionBase<INode> {
   SConfig::SBody* Body() const { return body_.get(); }
 
  private:
+  struct Members;  // the member table, beside the members
   _vm_data* GetChild(_vm_data* out, const _vm_data& index);
   _vm_data* AddChild(_vm_data* out, const _vm_data& child);
   _vm_data* FromString(_vm_data* out, const _vm_data& text);

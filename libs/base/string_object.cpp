@@ -1,10 +1,11 @@
 // String's methods: each reads its arguments and returns a new value.
 #include "libs/base/string_object.h"
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "libs/base/array_object.h"
 #include "libs/base/string_functions.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 
 namespace {
 
@@ -30,16 +31,63 @@ _vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
   return out;
 }
 
+using Method = MembersOf<IStringImpl>::Method;
+
 // The methods that take one text and give one text.
-struct OneTextFunction {
-  const char* name;
-  sstring (*apply)(sstring);
-};
-const OneTextFunction kOneTextFunctions[] = {
-    {"ToLower", text_functions::ToLower},     {"ToUpper", text_functions::ToUpper},
-    {"TrimLeft", text_functions::TrimLeft},   {"TrimRight", text_functions::TrimRight},
-    {"Trim", text_functions::Trim},
-};
+template <sstring (*Apply)(sstring)>
+_vm_data* OneText(IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+  RequireArgs(argc, 1);
+  return ReturnText(out, Apply(ValueText(argv[0])).c_str());
+}
+
+namespace tf = text_functions;
+
+constexpr auto kMethods = MakeMembers<Method>({
+    {"Length", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       if (argc != 1) ThrowError("wrong param count");
+       return ReturnInt(out, ValueText(argv[0]).GetLength());
+     }},
+    {"Split", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 1);
+       sstring separator = argc > 1 ? ValueText(argv[1]) : sstring();
+       return ReturnPieces(out, tf::Split(ValueText(argv[0]), separator));
+     }},
+    {"Find", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 2);
+       int start = argc > 2 ? ValueToInt(argv[2]) : 0;
+       return ReturnInt(out, tf::Find(ValueText(argv[0]), ValueText(argv[1]), start));
+     }},
+    {"Replace", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 2);
+       sstring to = argc > 2 ? ValueText(argv[2]) : sstring();
+       return ReturnText(out, tf::Replace(ValueText(argv[0]), ValueText(argv[1]), to).c_str());
+     }},
+    {"Left", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 2);
+       return ReturnText(out, tf::Left(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+     }},
+    {"Right", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 2);
+       return ReturnText(out, tf::Right(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+     }},
+    {"Mid", MemberUse::kAnyObject,
+     [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+       RequireArgs(argc, 3);
+       sstring piece = tf::Mid(ValueText(argv[0]), ValueToInt(argv[1]), ValueToInt(argv[2]));
+       return ReturnText(out, piece.c_str());
+     }},
+    {"ToLower", MemberUse::kAnyObject, &OneText<tf::ToLower>},
+    {"ToUpper", MemberUse::kAnyObject, &OneText<tf::ToUpper>},
+    {"TrimLeft", MemberUse::kAnyObject, &OneText<tf::TrimLeft>},
+    {"TrimRight", MemberUse::kAnyObject, &OneText<tf::TrimRight>},
+    {"Trim", MemberUse::kAnyObject, &OneText<tf::Trim>},
+});
 
 }  // namespace
 
@@ -50,43 +98,6 @@ _vm_data* IStringImpl::GetProp(_vm_data*, const char* name) {
 IScriptString* IStringImpl::ToString() { return NewTextObject(text_.c_str()); }
 
 _vm_data* IStringImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  namespace tf = text_functions;
-  if (IsName(name, "Length")) {
-    if (argc != 1) ThrowError("wrong param count");
-    return ReturnInt(out, ValueText(argv[0]).GetLength());
-  }
-  if (IsName(name, "Split")) {
-    RequireArgs(argc, 1);
-    sstring separator = argc > 1 ? ValueText(argv[1]) : sstring();
-    return ReturnPieces(out, tf::Split(ValueText(argv[0]), separator));
-  }
-  if (IsName(name, "Find")) {
-    RequireArgs(argc, 2);
-    int start = argc > 2 ? ValueToInt(argv[2]) : 0;
-    return ReturnInt(out, tf::Find(ValueText(argv[0]), ValueText(argv[1]), start));
-  }
-  if (IsName(name, "Replace")) {
-    RequireArgs(argc, 2);
-    sstring to = argc > 2 ? ValueText(argv[2]) : sstring();
-    return ReturnText(out, tf::Replace(ValueText(argv[0]), ValueText(argv[1]), to).c_str());
-  }
-  if (IsName(name, "Left")) {
-    RequireArgs(argc, 2);
-    return ReturnText(out, tf::Left(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
-  }
-  if (IsName(name, "Right")) {
-    RequireArgs(argc, 2);
-    return ReturnText(out, tf::Right(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
-  }
-  if (IsName(name, "Mid")) {
-    RequireArgs(argc, 3);
-    sstring piece = tf::Mid(ValueText(argv[0]), ValueToInt(argv[1]), ValueToInt(argv[2]));
-    return ReturnText(out, piece.c_str());
-  }
-  for (const OneTextFunction& f : kOneTextFunctions) {
-    if (!IsName(name, f.name)) continue;
-    RequireArgs(argc, 1);
-    return ReturnText(out, f.apply(ValueText(argv[0])).c_str());
-  }
+  if (auto* method = kMethods.Reach(name)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);
 }

@@ -1,6 +1,7 @@
 // The root's operations: class objects (created flag clear) and plain objects.
 #include "libs/base/vybase_root.h"
 
+#include "common/new_or_null.h"
 #include "libs/base/array_object.h"
 #include "libs/base/date_object.h"
 #include "libs/base/datetime_object.h"
@@ -13,28 +14,18 @@
 
 namespace {
 
-// Callers in other libraries test for a missing object, never catch.
-template <class T, class... Args>
-T* Make(Args... args) {
-  try {
-    return new T(args...);
-  } catch (...) {
-    return nullptr;
-  }
-}
-
 vybaseImpl g_root;
 
 }  // namespace
 
-IHelper* vybaseImpl::CreateHelper() { return Make<IHelperImpl>(); }
-ITime* vybaseImpl::CreateTime() { return Make<ITimeImpl>(false); }
-IDate* vybaseImpl::CreateDate() { return Make<IDateImpl>(false); }
-IDateTime* vybaseImpl::CreateDateTime() { return Make<IDateTimeImpl>(false); }
-IMemoryStream* vybaseImpl::CreateMemoryStream() { return Make<IMemoryStreamImpl>(); }
-IArray* vybaseImpl::CreateArray() { return Make<IArrayImpl>(false); }
-IMap* vybaseImpl::CreateMap() { return Make<IMapImpl>(false); }
-INode* vybaseImpl::CreateNode() { return Make<INodeImpl>(); }
-IString* vybaseImpl::CreateString() { return Make<IStringImpl>(); }
+IHelper* vybaseImpl::CreateHelper() { return NewOrNull<IHelperImpl>(); }
+ITime* vybaseImpl::CreateTime() { return NewOrNull<ITimeImpl>(false); }
+IDate* vybaseImpl::CreateDate() { return NewOrNull<IDateImpl>(false); }
+IDateTime* vybaseImpl::CreateDateTime() { return NewOrNull<IDateTimeImpl>(false); }
+IMemoryStream* vybaseImpl::CreateMemoryStream() { return NewOrNull<IMemoryStreamImpl>(); }
+IArray* vybaseImpl::CreateArray() { return NewOrNull<IArrayImpl>(false); }
+IMap* vybaseImpl::CreateMap() { return NewOrNull<IMapImpl>(false); }
+INode* vybaseImpl::CreateNode() { return NewOrNull<INodeImpl>(); }
+IString* vybaseImpl::CreateString() { return NewOrNull<IStringImpl>(); }
 
 vybase* VybaseRoot() { return &g_root; }

@@ -6,24 +6,36 @@
 #include <cstring>
 #include <string>
 
+#include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/vm_data.h"
 
+struct IStringBuffer::Members {
+  static constexpr const char* kNotInstanced = "predefine object not instanced";
+  // Names the table lacks go to the defaults every object has (ToString...).
+  static constexpr auto kMethods = MakeMembers<MembersOf<IStringBuffer>::Method>(
+      {
+          {"Create", MemberUse::kAnyObject,
+           [](IStringBuffer&, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmObject(new IStringBuffer(true));
+             return out;
+           }},
+          {"Add", MemberUse::kCreatedOnly,
+           [](IStringBuffer& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+             for (int32_t i = 0; i < argc; ++i) self.Append(argv[i]);
+             *out = VmObject(&self);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, kNotInstanced);
+};
+
 void IStringBuffer::RequireInstance() const {
-  if (!instance_) ThrowError("predefine object not instanced");
+  if (!instance_) ThrowError(Members::kNotInstanced);
 }
 
 _vm_data* IStringBuffer::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
-  if (name && std::strcmp(name, "Create") == 0) {
-    *out = VmObject(new IStringBuffer(true));
-    return out;
-  }
-  RequireInstance();
-  if (name && std::strcmp(name, "Add") == 0) {
-    for (int32_t i = 0; i < argc; ++i) Append(argv[i]);
-    *out = VmObject(this);
-    return out;
-  }
+  if (auto* method = Members::kMethods.Reach(name, instance_)) return (*method)(*this, out, argc, argv);
   return CallObjectDefaults(this, out, name, argc, argv);
 }
 
@@ -31,7 +43,7 @@ _vm_data* IStringBuffer::Operate(_vm_data* out, int32_t code, _vm_data value) {
   // The prototype is shared by every run on every thread; appending to it
   // would be an unguarded write nobody reads.
   RequireInstance();
-  if (code == 1) Append(value);
+  if (code == OP_ADD) Append(value);
   *out = VmObject(this);
   return out;
 }

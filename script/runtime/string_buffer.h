@@ -17,7 +17,7 @@ class IStringBuffer : public IScriptObjectImpl {
   const char* GetTypeName() override { return "StringBuffer"; }
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
   IScriptString* ToString() override;
-  int32_t CanOperate(int32_t code) override { return code == 1; }
+  int32_t CanOperate(int32_t code) override { return code == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
 
   bool IsInstance() const { return instance_; }
@@ -34,6 +34,7 @@ class IStringBuffer : public IScriptObjectImpl {
   static constexpr size_t kCopiedLength = 64;
 
  private:
+  struct Members;  // the member table, beside the members
   // A shared string object, or a stretch of the copied texts.
   struct Piece {
     sstring shared;

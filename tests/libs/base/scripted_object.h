@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/script_object_impl.h"
-#include "libs/base/value_rules.h"
+#include "common/value_rules.h"
 #include "tests/support/run_on_stack.h"
 
 namespace base_test {

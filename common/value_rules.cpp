@@ -1,5 +1,5 @@
-// Shared conversions and failures of the VyBase classes.
-#include "libs/base/value_rules.h"
+// Shared conversions and failures of the class libraries.
+#include "common/value_rules.h"
 
 #include <cmath>
 #include <cstring>

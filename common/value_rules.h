@@ -1,4 +1,4 @@
-// The argument conversions, results and failures that every VyBase class shares.
+// The argument conversions, results and failures that every class library shares.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,118 @@
+// Binding script values to statement parameters by their type.
+#include "libs/db/param_item.h"
+
+#include <cstring>
+
+#include "common/contracts/vybase.h"
+#include "common/script_exception.h"
+#include "common/value_rules.h"
+
+namespace {
+
+// Blob sizes up to each limit, inclusive, take that blob type.
+enum_field_types BlobType(int32_t size) {
+  if (size <= 255) return MYSQL_TYPE_TINY_BLOB;
+  if (size <= 65536) return MYSQL_TYPE_BLOB;
+  if (size <= 16777216) return MYSQL_TYPE_MEDIUM_BLOB;
+  return MYSQL_TYPE_LONG_BLOB;
+}
+
+// The class interface only when both the type name and the object's class say so: a
+// script class may carry a VyBase type name.
+template <class Interface>
+Interface* AsBaseClass(IScriptObject* object, const char* typeName) {
+  if (!IsName(object->GetTypeName(), typeName)) return nullptr;
+  return dynamic_cast<Interface*>(object);
+}
+
+}  // namespace
+
+param_item::param_item(const _vm_data& value) {
+  bind_.length = &length_;
+  bind_.is_null = &isNull_;
+  BindValue(value);
+}
+
+void param_item::BindValue(const _vm_data& value) {
+  held_ = value;
+  switch (held_.type) {
+    case VT_CHAR:
+    case VT_BOOL:
+      bind_.buffer_type = MYSQL_TYPE_TINY;
+      bind_.buffer = &held_.raw;  // the first byte on this little-endian machine
+      return;
+    case VT_INT:
+      bind_.buffer_type = MYSQL_TYPE_LONG;
+      bind_.buffer = &held_.i;
+      return;
+    case VT_LONG:
+      bind_.buffer_type = MYSQL_TYPE_LONGLONG;
+      bind_.buffer = &held_.l;
+      return;
+    case VT_DOUBLE:
+      bind_.buffer_type = MYSQL_TYPE_DOUBLE;
+      bind_.buffer = &held_.d;
+      return;
+    case VT_STRING:
+      BindText(TextOf(held_.s));
+      return;
+    case VT_OBJECT:
+      if (!held_.o) {
+        bind_.buffer_type = MYSQL_TYPE_TINY;
+        bind_.buffer = &zero_;
+        isNull_ = 1;
+        return;
+      }
+      if (BindBaseObject(held_.o)) return;
+      text_ = ValueText(held_);
+      BindText(text_.c_str());
+      return;
+    default:
+      ThrowError("internal error:wrong datatype");
+  }
+}
+
+void param_item::BindText(const char* text) {
+  bind_.buffer_type = MYSQL_TYPE_VAR_STRING;
+  bind_.buffer = const_cast<char*>(text);
+  length_ = std::strlen(text);
+  bind_.buffer_length = length_;
+}
+
+void param_item::BindTime(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]) {
+  time_.year = static_cast<unsigned int>(parts[0]);
+  time_.month = static_cast<unsigned int>(parts[1]);
+  time_.day = static_cast<unsigned int>(parts[2]);
+  time_.hour = static_cast<unsigned int>(parts[3]);
+  time_.minute = static_cast<unsigned int>(parts[4]);
+  time_.second = static_cast<unsigned int>(parts[5]);
+  time_.time_type = kind;
+  bind_.buffer_type = type;
+  bind_.buffer = &time_;
+}
+
+bool param_item::BindBaseObject(IScriptObject* object) {
+  if (auto* date = AsBaseClass<IDate>(object, "Date")) {
+    BindTime(MYSQL_TYPE_DATE, MYSQL_TIMESTAMP_DATE, {date->GetYear(), date->GetMonth(), date->GetDay(), 0, 0, 0});
+    return true;
+  }
+  if (auto* time = AsBaseClass<ITime>(object, "Time")) {
+    BindTime(MYSQL_TYPE_TIME, MYSQL_TIMESTAMP_TIME, {0, 0, 0, time->GetHour(), time->GetMinute(), time->GetSecond()});
+    return true;
+  }
+  if (auto* when = AsBaseClass<IDateTime>(object, "DateTime")) {
+    BindTime(MYSQL_TYPE_DATETIME, MYSQL_TIMESTAMP_DATETIME,
+             {when->GetYear(), when->GetMonth(), when->GetDay(), when->GetHour(), when->GetMinute(),
+              when->GetSecond()});
+    return true;
+  }
+  if (auto* stream = AsBaseClass<IMemoryStream>(object, "MemoryStream")) {
+    const int32_t size = stream->GetSize() > 0 ? stream->GetSize() : 0;
+    bind_.buffer_type = BlobType(size);
+    bind_.buffer = size > 0 && stream->GetData() ? static_cast<void*>(stream->GetData()) : &zero_;
+    length_ = static_cast<unsigned long>(size);
+    bind_.buffer_length = length_;
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,32 @@
+// One bound statement parameter: its binding and every buffer the binding points into,
+// alive as long as the parameter.
+#pragma once
+
+#include <mysql.h>
+
+#include "common/script_object_impl.h"
+#include "common/sstring.h"
+#include "common/vm_data.h"
+
+class param_item final : public IScriptUnknownImpl {
+ public:
+  // Binds the value; the empty value fails with "internal error:wrong datatype".
+  explicit param_item(const _vm_data& value);
+
+  const MYSQL_BIND& Binding() const { return bind_; }
+
+ private:
+  void BindValue(const _vm_data& value);
+  void BindText(const char* text);
+  void BindTime(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]);
+  // A VyBase object bound by its class; false for any other object.
+  bool BindBaseObject(IScriptObject* object);
+
+  MYSQL_BIND bind_{};
+  my_bool isNull_ = 0;
+  unsigned long length_ = 0;
+  uint64_t zero_ = 0;
+  MYSQL_TIME time_{};
+  VmDataImpl held_;
+  sstring text_;  // the text form of an object bound as text
+};

@@ -1,0 +1,90 @@
+// Pages that use "connection" and "statement", run through the engine's root and through
+// vyrun with libvydb.so beside the engine, against the test server.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/codepage.h"
+#include "tests/libs/db/db_test_support.h"
+#include "tests/support/engine_host.h"
+#include "tests/support/vyrun_process.h"
+
+using namespace db_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EnginePages, TheEngineRegistersTheDatabaseClasses) {
+  const enginehost::RunResult run = enginehost::CompileAndRun(
+      enginehost::Engine(), "@{ echo(typeof(connection), \" \", typeof(statement), \" \", connection.Port); }");
+  EXPECT_EQ(run.error, "");
+  EXPECT_EQ(run.output, "Connection Statement 3306");
+}
+
+// The page with the server's settings in place of its {{NAME}} marks, as code page 936.
+std::string PageFor(const fs::path& page, const std::string& database) {
+  std::string text = ReadWholeFile(page);
+  const ServerSettings* server = TestServer();
+  const std::pair<std::string, std::string> marks[] = {
+      {"{{HOST}}", server->host},         {"{{PORT}}", std::to_string(server->port)},
+      {"{{USER}}", server->user},         {"{{PASSWORD}}", server->password},
+      {"{{DATABASE}}", database},
+  };
+  for (const auto& [mark, value] : marks) {
+    for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size())) {
+      text.replace(at, mark.size(), value);
+    }
+  }
+  return platform::Utf8ToAnsi(text);
+}
+
+class EnginePagesOnServer : public DbTest {
+ protected:
+  void RecreateDatabase() {
+    Run("DROP DATABASE " + database_);
+    Run("CREATE DATABASE " + database_ + " CHARACTER SET gbk");
+  }
+};
+
+TEST_F(EnginePagesOnServer, PagesInsertBoundRowsAndQueryThem) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(DB_PAGES_DIR)) {
+    if (entry.path().extension() != ".vyh") continue;
+    fs::path expected = entry.path();
+    expected.replace_extension(".out");
+    const std::string output = ReadWholeFile(expected);
+    const std::string page = PageFor(entry.path(), database_);
+
+    RecreateDatabase();
+    const enginehost::RunResult run = enginehost::CompileAndRun(enginehost::Engine(), page);
+    EXPECT_EQ(platform::AnsiToUtf8(run.error), "") << entry.path();
+    EXPECT_EQ(platform::AnsiToUtf8(run.output), output) << entry.path();
+
+    RecreateDatabase();
+    TempFolder folder;
+    WriteWholeFile(folder / "page.vyh", page);
+    const VyrunOutcome vyrun = RunVyrun(folder, {folder / "page.vyh"});
+    EXPECT_EQ(vyrun.status, 0) << vyrun.err;
+    EXPECT_EQ(vyrun.out, output) << entry.path();
+  }
+}
+
+// A fresh process whose engine has libvydb.so but no libvybase.so beside it: the
+// classes are there, and what needs VyBase fails with a message.
+TEST_F(EnginePagesOnServer, WithoutVybaseTheListsFailWithAMessage) {
+  TempFolder folder;
+  for (const char* path : {VYSCRIPT_LIBRARY_PATH, VYDB_LIBRARY_PATH, VYRUN_PATH}) {
+    fs::copy_file(path, folder / fs::path(path).filename().string());
+  }
+  const std::string page =
+      "@{ var c = connection.Create(); c.Server = \"{{HOST}}\"; c.Port = {{PORT}}; c.User = \"{{USER}}\";"
+      " c.Password = \"{{PASSWORD}}\"; c.Database = \"{{DATABASE}}\"; c.Open();"
+      " try c.ListTables(); catch (var e) echo(e.Desc); end }";
+  WriteWholeFile(folder / "page.vyh.in", page);
+  WriteWholeFile(folder / "page.vyh", PageFor(folder / "page.vyh.in", database_));
+  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "vybase not loaded");
+}
+
+}  // namespace
