@@ -131,8 +131,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // Traces and drops the pending flow: an error that came while another was leaving.
   void DropError();
 
-  // Runs work in this context for the length of one call from a library or a
-  // release: it becomes the thread's current run and gets a stack floor.
+  // Makes the context the thread's current run while it lasts (a run, or a method
+  // called outside the run that made its instance), with a stack floor.
   class Entered {
    public:
     explicit Entered(CScriptContext& context);
@@ -151,8 +151,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // variables go), so the call's own blocks do not stop at it.
   class FlowPause {
    public:
-    explicit FlowPause(CScriptContext& context)
-        : context_(context), kind_(context.flowKind_) {
+    explicit FlowPause(CScriptContext& context) : context_(context), kind_(context.flowKind_) {
       if (!kind_) return;
       error_ = context.flowError_.release();
       value_ = context.TakeFlowValue();
