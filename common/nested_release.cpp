@@ -39,8 +39,12 @@ NestedRelease::~NestedRelease() {
 bool NestedRelease::TooDeep() const { return t_nestedReleases > kMaxNestedReleases; }
 
 void NestedRelease::SetAside(VmDataImpl& value) {
-  if (!t_setAside) t_setAside = new std::vector<VmDataImpl>;
-  t_setAside->push_back(std::move(value));
+  try {
+    if (!t_setAside) t_setAside = new std::vector<VmDataImpl>;
+    t_setAside->push_back(std::move(value));
+  } catch (...) {
+    // Releases happen in destructors: without room in the queue the value goes now.
+  }
   value = VmNull();
 }
 

@@ -2,9 +2,12 @@
 // save and load operations that hosts call.
 #include "script/vyscript_root.h"
 
+#include <new>
+
 #include "common/counted.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "platform/trace.h"
 #include "script/compiler/compile_driver.h"
 #include "script/runtime/builtin_registration.h"
 #include "script/runtime/meta_module.h"
@@ -29,28 +32,76 @@ vyscriptImpl::~vyscriptImpl() {
   FreeModule(baseLibrary_);
 }
 
+namespace {
+
+// What no operation of the root lets out: the text of an error no handler of its own took.
+const char* FailureText() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "内存溢出";
+  } catch (const xexception&) {
+    return "内存溢出";
+  } catch (...) {
+    return "未知错误";
+  }
+}
+
+// Fills the caller's error string, which may itself run out of memory.
+void Report(IScriptString* error, const char* text) {
+  if (!error) return;
+  try {
+    error->Assign(text);
+  } catch (...) {
+    platform::Trace("engine error not reported: %s", text);
+  }
+}
+
+}  // namespace
+
 IScriptObject* vyscriptImpl::RegisterObject(const char* name, IScriptObject* object) {
-  return registry_.SetObject(name, object);
+  try {
+    // Held while it is stored: an object handed over at count 0 is freed when storing fails.
+    sobject<IScriptObject> held(object);
+    return registry_.SetObject(name, object);
+  } catch (...) {
+    platform::Trace("RegisterObject %s failed: %s", name ? name : "", FailureText());
+    return nullptr;
+  }
 }
 
 void vyscriptImpl::RegisterFunction(const char* name, NativeFunction function) {
-  registry_.SetNative(name, function);
+  try {
+    registry_.SetNative(name, function);
+  } catch (...) {
+    platform::Trace("RegisterFunction %s failed: %s", name ? name : "", FailureText());
+  }
 }
 
 int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) {
-  CScriptContext context(&registry_);
-  return context.Execute(module, output, error);
+  try {
+    CScriptContext context(&registry_);
+    return context.Execute(module, output, error);
+  } catch (...) {
+    Report(error, FailureText());
+    return 1;
+  }
 }
 
 IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* error) {
   try {
-    CScriptContext context(&registry_, &CompilePage);
-    return context.Compile(source);
-  } catch (IScriptObject* thrown) {
-    // An object thrown with count 0 dies with this holder.
-    sobject<IScriptObject> held(thrown);
-    sstring text = ValueText(VmObject(thrown));
-    if (error) error->Assign(text.c_str());
+    try {
+      CScriptContext context(&registry_, &CompilePage);
+      return context.Compile(source);
+    } catch (IScriptObject* thrown) {
+      // An object thrown with count 0 dies with this holder.
+      sobject<IScriptObject> held(thrown);
+      sstring text = ValueText(VmObject(thrown));
+      Report(error, text.c_str());
+      return nullptr;
+    }
+  } catch (...) {
+    Report(error, FailureText());
     return nullptr;
   }
 }

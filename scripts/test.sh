@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the normal and the sanitizer trees and runs every test in both,
 # with a private MariaDB server for the database tests, stopped at the end whatever the outcome.
+# VY_TEST_TSAN=1 also builds and runs the ThreadSanitizer tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,3 +15,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DVY_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if [ "${VY_TEST_TSAN:-0}" = 1 ]; then
+  scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=Debug -DVY_SANITIZE_THREAD=ON
+  ctest --test-dir build-tsan --output-on-failure -j"$jobs"
+fi

@@ -98,7 +98,13 @@ void IMapImpl::Clear() {
   // The keys go at once; the values through the release queue, which bounds how
   // deep maps holding maps are freed inside one another.
   std::vector<VmDataImpl> values;
-  values.reserve(old.size());
+  try {
+    values.reserve(old.size());
+  } catch (...) {
+    // Called from the destructor: without room for the queue the values go at once.
+    old.clear();
+    return;
+  }
   for (auto& entry : old) values.push_back(std::move(entry.second));
   old.clear();
   ReleaseValues(values);

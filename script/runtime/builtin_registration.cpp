@@ -4,6 +4,27 @@
 #include "script/runtime/builtin_natives.h"
 #include "script/runtime/string_buffer.h"
 
+namespace {
+
+struct ClassObject {
+  const char* name;
+  ScriptRegistry::RunObjectMaker make;
+};
+
+const ClassObject kClassObjects[] = {
+    {"string", [](vybase& base) -> IScriptObject* { return base.CreateString(); }},
+    {"time", [](vybase& base) -> IScriptObject* { return base.CreateTime(); }},
+    {"node", [](vybase& base) -> IScriptObject* { return base.CreateNode(); }},
+    {"MemoryStream", [](vybase& base) -> IScriptObject* { return base.CreateMemoryStream(); }},
+    {"map", [](vybase& base) -> IScriptObject* { return base.CreateMap(); }},
+    {"tool", [](vybase& base) -> IScriptObject* { return base.CreateHelper(); }},
+    {"datetime", [](vybase& base) -> IScriptObject* { return base.CreateDateTime(); }},
+    {"date", [](vybase& base) -> IScriptObject* { return base.CreateDate(); }},
+    {"array", [](vybase& base) -> IScriptObject* { return base.CreateArray(); }},
+};
+
+}  // namespace
+
 void RegisterNativeFunctions(ScriptRegistry& registry) {
   registry.SetNative("new", NativeNew);
   registry.SetNative("echo", NativeEcho);
@@ -22,15 +43,8 @@ void RegisterNativeFunctions(ScriptRegistry& registry) {
 void RegisterPredefinedObjects(ScriptRegistry& registry, const LibraryRoots& roots) {
   registry.SetObject("stringbuffer", new IStringBuffer(false));
   if (vybase* base = roots.base) {
-    registry.SetObject("string", base->CreateString());
-    registry.SetObject("time", base->CreateTime());
-    registry.SetObject("node", base->CreateNode());
-    registry.SetObject("MemoryStream", base->CreateMemoryStream());
-    registry.SetObject("map", base->CreateMap());
-    registry.SetObject("tool", base->CreateHelper());
-    registry.SetObject("datetime", base->CreateDateTime());
-    registry.SetObject("date", base->CreateDate());
-    registry.SetObject("array", base->CreateArray());
+    // Pages write into these (map["k"] = v, array + v, node's members): each run has its own.
+    for (const ClassObject& entry : kClassObjects) registry.SetRunObject(entry.name, base, entry.make);
   }
   if (vydb* db = roots.db) {
     registry.SetObject("connection", db->CreateConnection());

@@ -65,9 +65,11 @@ NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const { return Eva
 
 NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
   IScriptObject* object = nullptr;
+  int32_t runSlot = -1;
   const ScriptRegistry* registry = context.GetRegistry();
-  if (registry && registry->FindObject(context.NameText(name_), &object)) return NodeValue(VmObject(object));
-  return NullValue();
+  if (!registry || !registry->FindObject(context.NameText(name_), &object, &runSlot)) return NullValue();
+  if (runSlot >= 0) object = context.RunObject(runSlot);
+  return NodeValue(VmObject(object));
 }
 
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {

@@ -16,6 +16,8 @@ bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& cau
   try {
     RunBlock(block, context);
     if (context.PendingFlow() != CF_THROW) return false;
+    // An error a "delete" let out is caught as it was thrown.
+    if (context.PendingError()) context.ThrowPendingFlow();
     caught = context.TakeFlowValue();
     return true;
   } catch (const CControlFlow& flow) {

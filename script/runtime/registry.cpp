@@ -4,26 +4,41 @@
 IScriptObject* ScriptRegistry::SetObject(const char* name, IScriptObject* object) {
   auto found = objects_.find(name);
   if (found == objects_.end()) {
-    objects_.emplace(sstring(name), object);
+    objects_.emplace(sstring(name), Entry{object, -1});
     if (object) object->AddRef();
     return object;
   }
-  IScriptObject* old = found->second;
+  Entry& entry = found->second;
+  entry.runSlot = -1;
+  IScriptObject* old = entry.object;
   if (old == object) return object;
   if (object) object->AddRef();
-  found->second = object;
+  entry.object = object;
   if (old) old->Release();
   return object;
+}
+
+void ScriptRegistry::SetRunObject(const char* name, vybase* base, RunObjectMaker make) {
+  SetObject(name, nullptr);
+  makers_.push_back(Maker{base, make});
+  objects_.find(name)->second.runSlot = static_cast<int32_t>(makers_.size() - 1);
+}
+
+IScriptObject* ScriptRegistry::MakeRunObject(int32_t slot) const {
+  if (slot < 0 || slot >= static_cast<int32_t>(makers_.size())) return nullptr;
+  const Maker& maker = makers_[slot];
+  return maker.base ? maker.make(*maker.base) : nullptr;
 }
 
 void ScriptRegistry::SetNative(const char* name, NativeFunction function) {
   natives_.insert_or_assign(sstring(name), function);
 }
 
-bool ScriptRegistry::FindObject(const char* name, IScriptObject** object) const {
+bool ScriptRegistry::FindObject(const char* name, IScriptObject** object, int32_t* runSlot) const {
   auto found = objects_.find(name);
   if (found == objects_.end()) return false;
-  *object = found->second;
+  *object = found->second.object;
+  if (runSlot) *runSlot = found->second.runSlot;
   return true;
 }
 
@@ -36,10 +51,11 @@ bool ScriptRegistry::FindNative(const char* name, NativeFunction* function) cons
 
 void ScriptRegistry::ClearRegistry() {
   for (auto& entry : objects_) {
-    IScriptObject* object = entry.second;
-    entry.second = nullptr;
+    IScriptObject* object = entry.second.object;
+    entry.second.object = nullptr;
     if (object) object->Release();
   }
   objects_.clear();
+  makers_.clear();
   natives_.clear();
 }

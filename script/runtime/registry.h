@@ -1,11 +1,14 @@
 // The engine's predefined objects and native functions, by exact name.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include "common/script_object.h"
 #include "common/sstring.h"
 #include "common/contracts/script_engine.h"
+#include "common/contracts/vybase.h"
 #include "script/runtime/text_less.h"
 
 // Written while the engine loads and hosts register; read without a lock by runs.
@@ -17,14 +20,31 @@ class ScriptRegistry {
   ~ScriptRegistry() { ClearRegistry(); }
 
   // Holds one reference per stored object; replacing releases the old object once.
+  // The object is shared by every run, a class object of SetRunObject included.
   IScriptObject* SetObject(const char* name, IScriptObject* object);
+  // A class object that each run makes for itself from the class library's root,
+  // so what a page stores in it lives as long as the page and no two runs share it.
+  using RunObjectMaker = IScriptObject* (*)(vybase& base);
+  void SetRunObject(const char* name, vybase* base, RunObjectMaker make);
+  // A new object (count 0) for a slot found by FindObject; null without memory.
+  IScriptObject* MakeRunObject(int32_t slot) const;
   void SetNative(const char* name, NativeFunction function);
   // False when the name is not registered; a name may be registered with null.
-  bool FindObject(const char* name, IScriptObject** object) const;
+  // For a run's own class object, object is null and runSlot (when asked) its slot.
+  bool FindObject(const char* name, IScriptObject** object, int32_t* runSlot = nullptr) const;
   bool FindNative(const char* name, NativeFunction* function) const;
   void ClearRegistry();
 
  private:
-  std::map<sstring, IScriptObject*, TextLess> objects_;
+  struct Entry {
+    IScriptObject* object = nullptr;  // one reference
+    int32_t runSlot = -1;             // made per run when not negative
+  };
+  struct Maker {
+    vybase* base;
+    RunObjectMaker make;
+  };
+  std::map<sstring, Entry, TextLess> objects_;
+  std::vector<Maker> makers_;
   std::map<sstring, NativeFunction, TextLess> natives_;
 };

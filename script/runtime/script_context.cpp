@@ -1,6 +1,7 @@
 // Running a module: frames, output, the call stack and the error text of a run.
 #include "script/runtime/script_context.h"
 
+#include <exception>
 #include <string>
 
 #include "common/vm_data.h"
@@ -11,8 +12,15 @@
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
+#include "script/runtime/registry.h"
 
 namespace {
+
+thread_local CScriptContext* t_current = nullptr;
+
+// A "delete" that stores a new class object each time it runs would never let the
+// run's class objects go; past this many rounds the rest go with the context.
+constexpr int32_t kRunObjectRounds = 8;
 
 // The engine has no code of its own for a foreign exception.
 constexpr int32_t kUnknownErrorNumber = 0;
@@ -26,9 +34,41 @@ CScriptContext::CScriptContext(const ScriptRegistry* registry, CompileDriver com
     : registry_(registry), compiler_(compiler), output_(new IStringBuffer(true)) {}
 
 CScriptContext::~CScriptContext() {
+  ReleaseRunObjects();
+  TakeFlowValue();
   leakRegister_.clear();
   callStack_.Reset();
   output_.Reset();
+}
+
+CScriptContext* CScriptContext::Current() { return t_current; }
+
+CScriptContext::Entered::Entered(CScriptContext& context) : previous_(t_current) {
+  t_current = &context;
+  if (!context.stackFloor_) context.stackFloor_ = CallStackFloor();
+}
+
+CScriptContext::Entered::~Entered() { t_current = previous_; }
+
+IScriptObject* CScriptContext::RunObject(int32_t slot) {
+  if (slot >= static_cast<int32_t>(runObjects_.size())) runObjects_.resize(slot + 1, nullptr);
+  IScriptObject*& held = runObjects_[slot];
+  if (!held && registry_) {
+    held = registry_->MakeRunObject(slot);
+    if (held) held->AddRef();
+  }
+  return held;
+}
+
+void CScriptContext::ReleaseRunObjects() {
+  // A "delete" run by these releases may name a class object again and so make another.
+  for (int32_t round = 0; round < kRunObjectRounds && !runObjects_.empty(); ++round) {
+    std::vector<IScriptObject*> dying;
+    dying.swap(runObjects_);
+    for (IScriptObject* object : dying) {
+      if (object) object->Release();
+    }
+  }
 }
 
 IScriptUnknown* CScriptContext::Compile(IScriptString* source) {
@@ -86,19 +126,87 @@ void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
+void CScriptContext::FlowPause::Restore() {
+  std::unique_ptr<std::exception_ptr> error(error_);
+  if (context_.flowKind_ && kind_ != CF_THROW && kind_ != CF_HALT) return;
+  if (context_.flowKind_) context_.DropError();
+  context_.RaiseFlow(kind_, std::move(value_));
+  context_.flowError_ = std::move(error);
+}
+
+void CScriptContext::ForgetError() { flowError_.reset(); }
+
 void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
   flowKind_ = kind;
+  if (flowError_) [[unlikely]] ForgetError();
   flowValue_ = std::move(value);
 }
 
 NodeValue CScriptContext::TakeFlowValue() {
   flowKind_ = 0;
+  if (flowError_) [[unlikely]] ForgetError();
   return std::move(flowValue_);
 }
 
 void CScriptContext::ThrowPendingFlow() {
-  int32_t kind = flowKind_;
-  throw CControlFlow(kind, TakeFlowValue());
+  const int32_t kind = flowKind_;
+  const std::unique_ptr<std::exception_ptr> error = std::move(flowError_);
+  NodeValue value = TakeFlowValue();
+  if (error && value.type == VT_OBJECT && value.o) {
+    // Thrown again as it came, with count 0 for whoever catches it.
+    IScriptObject* thrown = value.o;
+    thrown->AddRef();
+    value = VmNull();
+    thrown->Unref();
+    std::rethrow_exception(*error);
+  }
+  throw CControlFlow(kind, value);
+}
+
+void CScriptContext::RaiseError(const char* where) {
+  int32_t kind = CF_THROW;
+  std::exception_ptr error;
+  NodeValue caught;
+  try {
+    try {
+      throw;
+    } catch (const CControlFlow& flow) {
+      kind = flow.kind;
+      caught = flow.value;
+    } catch (IScriptObject* thrown) {
+      sobject<IScriptObject> held(thrown);
+      caught = VmObject(thrown);
+      error = std::current_exception();
+    } catch (...) {
+      ThrowError("unknown exception");
+    }
+  } catch (IScriptObject* thrown) {
+    sobject<IScriptObject> held(thrown);
+    caught = VmObject(thrown);
+    error = std::current_exception();
+  } catch (...) {
+    // Not even the error object could be made.
+    platform::Trace("error in delete of %s dropped", where);
+    return;
+  }
+  std::unique_ptr<std::exception_ptr> held;
+  try {
+    // Two errors cannot leave at once: the one already leaving goes on.
+    if (std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
+      platform::Trace("error in delete of %s: %s", where, ValueText(caught).c_str());
+      return;
+    }
+    if (error) held = std::make_unique<std::exception_ptr>(std::move(error));
+  } catch (...) {
+    return;  // no memory left even to keep the error
+  }
+  RaiseFlow(kind, std::move(caught));
+  flowError_ = std::move(held);
+}
+
+void CScriptContext::DropError() {
+  NodeValue dropped = TakeFlowValue();
+  platform::Trace("error dropped while another was leaving: %s", ValueText(dropped).c_str());
 }
 
 
@@ -133,6 +241,9 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
   stackFloor_ = CallStackFloor();
   uint32_t started = platform::TickCount();
   if (module_) module_->Execute(*this);
+  // What the page stored in its class objects goes with the page.
+  ReleaseRunObjects();
+  if (PendingFlow()) ThrowPendingFlow();
   if (platform::TraceEnabled()) {
     platform::Trace("\n >>>>>>>>@@>>>>>>==>>>>> Execute module used:%d ms !!!!!!",
                     static_cast<int32_t>(platform::TickCount() - started));
@@ -145,6 +256,9 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
 int32_t CScriptContext::EndRun(int32_t result) {
   // Nothing is left pending by a run that failed; released while the module is set.
   TakeFlowValue();
+  ReleaseRunObjects();
+  // Errors of the "delete" methods those releases ran come after the run's end.
+  while (PendingFlow()) DropError();
   LeakCheck();
   module_ = nullptr;
   return result;
@@ -156,6 +270,16 @@ void CScriptContext::FailWith(IScriptString* error, sstring text) {
 }
 
 int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
+  Entered entered(*this);
+  // Held for the run like the instances it makes hold it; a caller at count 0 keeps it.
+  CMetaModule* module = CMetaModule::FromHandle(handle);
+  if (module) module->AddRef();
+  const int32_t result = RunGuarded(handle, output, error);
+  if (module) module->Unref();
+  return result;
+}
+
+int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
   try {
     try {
       return Run(handle, output);
@@ -173,6 +297,8 @@ int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, I
       // Released while the module is still set: an instance's "delete" may run.
       flow.value.Clear();
       if (flow.kind == CF_HALT) {
+        // The page's class objects go while what their "delete" methods echo still shows.
+        ReleaseRunObjects();
         if (output) output_->JoinInto(output);
         return EndRun(0);
       }

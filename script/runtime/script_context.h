@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "common/counted.h"
@@ -11,6 +13,7 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/control_flow.h"
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/node_value.h"
@@ -46,6 +49,11 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   CMetaModule* GetModule() const { return module_; }
   const ScriptRegistry* GetRegistry() const { return registry_; }
+  // The run on this thread, innermost first; null outside every run.
+  static CScriptContext* Current();
+  // This run's own class object of a registry slot (ScriptRegistry::SetRunObject),
+  // made when the run first names it and released when the run ends.
+  IScriptObject* RunObject(int32_t slot);
   // The module's string at index; "" without a module.
   const sstring& NameAt(int32_t index) const;
   const char* NameText(int32_t index) const { return module_ ? module_->TextAt(index) : ""; }
@@ -110,34 +118,69 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   void RaiseFlow(int32_t kind, NodeValue value);
   // Gives the pending value and leaves nothing pending.
   NodeValue TakeFlowValue();
-  // Hands the pending flow to the handlers that catch CControlFlow.
+  // Hands the pending flow to the handlers that catch CControlFlow; an error taken
+  // by RaiseError is thrown again as the exception object it was.
   [[noreturn]] void ThrowPendingFlow();
+  // Takes the error a "delete" method let out, from inside the handler that caught
+  // it: it leaves as a pending throw (or halt), so "try" catches it and an uncaught
+  // one fails the run. While another error is leaving, it is traced and dropped.
+  void RaiseError(const char* where);
+  bool PendingError() const { return static_cast<bool>(flowError_); }
+  // Traces and drops the pending flow: an error that came while another was leaving.
+  void DropError();
+
+  // Makes the context the thread's current run while it lasts (a run, or a method
+  // called outside the run that made its instance), with a stack floor.
+  class Entered {
+   public:
+    explicit Entered(CScriptContext& context);
+    ~Entered();
+    Entered(const Entered&) = delete;
+    Entered& operator=(const Entered&) = delete;
+
+   private:
+    CScriptContext* previous_;
+  };
+  // Lets a context made for a call outside its run (an instance's method called
+  // after its run) run module; the caller keeps module alive.
+  void Adopt(CMetaModule* module) { module_ = module; }
 
   // Holds a pending flow aside while a call runs (a "delete" run as a block's
   // variables go), so the call's own blocks do not stop at it.
   class FlowPause {
    public:
     explicit FlowPause(CScriptContext& context) : context_(context), kind_(context.flowKind_) {
-      if (kind_) value_ = context.TakeFlowValue();
+      if (!kind_) return;
+      error_ = context.flowError_.release();
+      value_ = context.TakeFlowValue();
     }
     ~FlowPause() {
-      if (kind_) context_.RaiseFlow(kind_, std::move(value_));
+      if (kind_) [[unlikely]] Restore();
     }
     FlowPause(const FlowPause&) = delete;
     FlowPause& operator=(const FlowPause&) = delete;
 
    private:
+    // An error raised meanwhile wins over a break, continue or return held aside.
+    [[gnu::cold, gnu::noinline]] void Restore();
+
     CScriptContext& context_;
     int32_t kind_;
+    std::exception_ptr* error_ = nullptr;  // owned; set only while a flow is held aside
     NodeValue value_;
   };
 
  private:
   friend struct TestAccess;  // tests read inner state through it (tests/support)
+  int32_t RunGuarded(IScriptUnknown* module, IScriptString* output, IScriptString* error);
   int32_t Run(IScriptUnknown* module, IScriptString* output);
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
   void LeakCheck();
+  // Out of the way of the flows every return raises and takes.
+  [[gnu::cold, gnu::noinline]] void ForgetError();
+  // Lets go of the run's class objects; a "delete" they run may raise an error.
+  void ReleaseRunObjects();
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
@@ -151,6 +194,10 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
   NodeValue flowValue_;
+  // What RaiseError caught, thrown again as it came; allocated only then, since every
+  // return raises and takes a flow.
+  std::unique_ptr<std::exception_ptr> flowError_;
+  std::vector<IScriptObject*> runObjects_;  // one reference each; sized when first used
   int32_t callDepth_ = 0;
   uintptr_t stackFloor_ = 0;  // set for the thread of each run
 };

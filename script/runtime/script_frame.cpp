@@ -25,6 +25,18 @@ void ScriptFrame::ReleaseVariables() {
     return;
   }
   std::vector<VariableStack::Slot> dying;
+  try {
+    dying.reserve(static_cast<size_t>(count - firstSlot_));
+  } catch (...) {
+    // No room to order them: they still go, the last declared first, each off the stack
+    // before its release.
+    for (int32_t i = count - 1; i >= firstSlot_; --i) {
+      const _vm_data value = variables.ValueAt(i);
+      variables.Truncate(i);
+      DropValue(value);
+    }
+    return;
+  }
   variables.CutFrom(firstSlot_, dying);
   // A release may run a "delete" method: they run in the order of a name-ordered
   // map's destruction, the greatest name first.

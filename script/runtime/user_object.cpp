@@ -16,7 +16,23 @@
 
 namespace {
 
-const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level->context->NameAt(index).c_str(); }
+const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level->module->GetString(index).c_str(); }
+
+// Runs a method of level: in run when it runs the level's module, else in the
+// thread's current run when that does, else in a run made for this call (an
+// instance kept beyond the page that made it).
+[[gnu::noinline]] NodeValue InvokeAt(const _ClassObjectInfo& level, CScriptContext* run, IScriptObject* object,
+                   const CMetaFunction* method, int32_t argc, const _vm_data* argv) {
+  CMetaModule* module = level.module.get();
+  if (!run || run->GetModule() != module) run = CScriptContext::Current();
+  if (run && run->GetModule() == module) return method->Invoke(*run, object, level.metaClass, method, argc, argv);
+  CScriptContext own(level.registry);
+  own.Adopt(module);
+  CScriptContext::Entered entered(own);
+  NodeValue result = method->Invoke(own, object, level.metaClass, method, argc, argv);
+  if (own.PendingFlow()) own.ThrowPendingFlow();
+  return result;
+}
 
 // The parent as the running module names it; a chain that comes back to a class
 // already in it ends there.
@@ -33,16 +49,16 @@ const CMetaClass* ParentOf(const CMetaClass* metaClass, CScriptContext& context,
 void EnterMembers(_ClassObjectInfo& level, const CMetaClass::VarMap& vars) {
   for (const auto& entry : vars) {
     const int32_t name = entry.second->GetName();
-    level.Enter(level.context->NameId(name), level.context->NameAt(name));
+    level.Enter(level.module->NameId(name), level.module->GetString(name));
   }
 }
 
-void RunInitializers(_ClassObjectInfo& level, const CMetaClass::VarMap& vars) {
+void RunInitializers(_ClassObjectInfo& level, CScriptContext& context, const CMetaClass::VarMap& vars) {
   for (const auto& entry : vars) {
     const CMetaExpr* initializer = entry.second->GetInitializer();
     if (!initializer) continue;
-    NodeValue value = initializer->Execute(*level.context);
-    if (VmDataImpl* member = level.Find(level.context->NameId(entry.second->GetName()))) *member = value;
+    NodeValue value = initializer->Execute(context);
+    if (VmDataImpl* member = level.Find(level.module->NameId(entry.second->GetName()))) *member = value;
   }
 }
 
@@ -64,7 +80,7 @@ IScriptString* NameAtIndex(const sobjarray<_ClassObjectInfo>& levels, int32_t in
     auto [first, second] = select(*level->metaClass);
     for (const Map* map : {&first, &second}) {
       for (const auto& entry : *map) {
-        if (index-- == 0) return level->context->NameAt(entry.second->GetName()).get();
+        if (index-- == 0) return level->module->GetString(entry.second->GetName()).get();
       }
     }
   }
@@ -103,7 +119,19 @@ VmDataImpl* _ClassObjectInfo::Find(const char* text) {
   return nullptr;
 }
 
-_UserObject::~_UserObject() { DestroyUserObject(); }
+_UserObject::~_UserObject() {
+  // Only an instance freed without its last Release still has "delete" methods to run.
+  if (constructed_ == 1) DestroyUserObject();
+  levels_.Clear();
+}
+
+int32_t _UserObject::Release() {
+  const int32_t count = Unref();
+  if (count != 0) return count;
+  if (constructed_ == 1) DestroyUserObject();
+  delete this;
+  return 0;
+}
 
 const char* _UserObject::GetTypeName() {
   if (levels_.GetCount() == 0) return "";
@@ -113,7 +141,7 @@ const char* _UserObject::GetTypeName() {
 VmDataImpl* _UserObject::FindMember(const MemberName& name, int32_t firstLevel) const {
   for (int32_t i = firstLevel; i < levels_.GetCount(); ++i) {
     _ClassObjectInfo* level = levels_[i];
-    VmDataImpl* value = level->context == name.context ? level->Find(name.number) : level->Find(name.text);
+    VmDataImpl* value = level->module.get() == name.module ? level->Find(name.number) : level->Find(name.text);
     if (value) return value;
   }
   return nullptr;
@@ -145,10 +173,9 @@ bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
     const _ClassObjectInfo* level = levels_[i];
     const CMetaClass* metaClass = level->metaClass;
     const CMetaFunction* method = nullptr;
-    if (level->context == name.context) {
-      const CMetaModule& module = *name.context->GetModule();
-      method = metaClass->FindPublicMethod(name.number, module);
-      if (!method && i == level_) method = metaClass->FindPrivateMethod(name.number, module);
+    if (level->module.get() == name.module) {
+      method = metaClass->FindPublicMethod(name.number, *name.module);
+      if (!method && i == level_) method = metaClass->FindPrivateMethod(name.number, *name.module);
     } else {
       method = metaClass->FindPublicMethod(name.text);
       if (!method && i == level_) method = metaClass->FindPrivateMethod(name.text);
@@ -167,19 +194,24 @@ _vm_data* _UserObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_d
   if (!FindMethod({nullptr, CMetaModule::kNoName, name ? name : ""}, found)) {
     return CallObjectDefaults(this, out, name, argc, argv);
   }
-  return CallFound(found, out, argc, argv);
+  return CallFound(found, nullptr, out, argc, argv);
 }
 
-_vm_data* _UserObject::CallMethod(_vm_data* out, const CScriptContext& context, int32_t name, const char* text,
+_vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text,
                                   int32_t argc, _vm_data* argv) {
   FoundMethod found;
-  if (!FindMethod({&context, name, text}, found)) return CallObjectDefaults(this, out, text, argc, argv);
-  return CallFound(found, out, argc, argv);
+  if (!FindMethod({context.GetModule(), name, text}, found)) return CallObjectDefaults(this, out, text, argc, argv);
+  return CallFound(found, &context, out, argc, argv);
 }
 
-_vm_data* _UserObject::CallFound(const FoundMethod& found, _vm_data* out, int32_t argc, _vm_data* argv) {
-  const _ClassObjectInfo* level = found.level;
-  return HandOut(found.method->Invoke(*level->context, this, level->metaClass, found.method, argc, argv), out);
+_vm_data* _UserObject::CallFound(const FoundMethod& found, CScriptContext* run, _vm_data* out, int32_t argc,
+                                 _vm_data* argv) {
+  const _ClassObjectInfo& level = *found.level;
+  // Nearly always the page's own run calling its own class.
+  if (run && run->GetModule() == level.module.get()) {
+    return HandOut(found.method->Invoke(*run, this, level.metaClass, found.method, argc, argv), out);
+  }
+  return HandOut(InvokeAt(level, run, this, found.method, argc, argv), out);
 }
 
 IScriptString* _UserObject::ToString() {
@@ -226,37 +258,37 @@ void _UserObject::RunDelete(int32_t level) {
   const _ClassObjectInfo* info = levels_[level];
   const CMetaFunction* method = info->metaClass->FindPublicMethod("delete");
   if (!method) return;
-  // A destructor cannot let an error pass: it is reported and destruction goes on.
   try {
     sobject<_UserObject> view(NewView(level));
-    method->Invoke(*info->context, view.get(), info->metaClass, method, 0, nullptr);
-  } catch (IScriptObject* error) {
-    sobject<IScriptObject> dying(error);
-    platform::Trace("error in delete of %s: %s", GetTypeName(), ValueText(VmObject(error)).c_str());
+    InvokeAt(*info, nullptr, view.get(), method, 0, nullptr);
   } catch (...) {
-    platform::Trace("error in delete of %s", GetTypeName());
+    // The error goes on to the run that released the last reference, and the
+    // other levels are still cleaned up.
+    if (CScriptContext* run = CScriptContext::Current()) {
+      run->RaiseError(GetTypeName());
+    } else {
+      platform::Trace("error in delete of %s outside a run", GetTypeName());
+    }
   }
 }
 
 void _UserObject::DestroyUserObject() {
   NestedRelease releases;
-  if (constructed_ == 1) {
-    platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
-    for (int32_t i = 0; i < levels_.GetCount(); ++i) {
-      RunDelete(i);
-      std::vector<_ClassObjectInfo::Member>& members = levels_[i]->members;
-      for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
-      std::vector<_ClassObjectInfo::Member> dying;
-      dying.swap(members);
-    }
+  constructed_ = 0;
+  platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
+  for (int32_t i = 0; i < levels_.GetCount(); ++i) {
+    RunDelete(i);
+    std::vector<_ClassObjectInfo::Member>& members = levels_[i]->members;
+    for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
+    std::vector<_ClassObjectInfo::Member> dying;
+    dying.swap(members);
   }
-  levels_.Clear();
 }
 
 void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
                       _vm_data* argv) {
   for (const CMetaClass* c = metaClass; c; c = ParentOf(c, context, instance->levels_)) {
-    sobject<_ClassObjectInfo> level(new _ClassObjectInfo(&context, c));
+    sobject<_ClassObjectInfo> level(new _ClassObjectInfo(context.GetModule(), context.GetRegistry(), c));
     EnterMembers(*level, c->PublicVars());
     EnterMembers(*level, c->PrivateVars());
     instance->levels_.Append(level.get());
@@ -264,8 +296,8 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
   const int32_t count = instance->levels_.GetCount();
   for (int32_t i = count - 1; i >= 0; --i) {
     _ClassObjectInfo& level = *instance->levels_[i];
-    RunInitializers(level, level.metaClass->PublicVars());
-    RunInitializers(level, level.metaClass->PrivateVars());
+    RunInitializers(level, context, level.metaClass->PublicVars());
+    RunInitializers(level, context, level.metaClass->PrivateVars());
   }
   sobject<_UserObject> view(instance->NewView(0));
   for (int32_t i = count - 1; i >= 0; --i) {
@@ -273,7 +305,7 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
     const CMetaFunction* constructor = level->metaClass->FindPublicMethod("new");
     if (!constructor) continue;
     view->level_ = i;
-    constructor->Invoke(*level->context, view.get(), level->metaClass, constructor, argc, argv);
+    constructor->Invoke(context, view.get(), level->metaClass, constructor, argc, argv);
   }
   view.Reset();
   instance->constructed_ = 1;

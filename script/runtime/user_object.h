@@ -10,23 +10,25 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/meta_module.h"
 
 class CMetaClass;
 class CMetaFunction;
 class CScriptContext;
+class ScriptRegistry;
 
 // The members of one class of an instance's chain.
 class _ClassObjectInfo final : public sobject_base {
  public:
-  // A member variable: its name number in the module of context, its text and its value.
+  // A member variable: its name number in the level's module, its text and its value.
   struct Member {
     int32_t name;
     sstring text;
     VmDataImpl value;
   };
 
-  _ClassObjectInfo(CScriptContext* context, const CMetaClass* metaClass)
-      : context(context), metaClass(metaClass) {}
+  _ClassObjectInfo(CMetaModule* module, const ScriptRegistry* registry, const CMetaClass* metaClass)
+      : module(module), registry(registry), metaClass(metaClass) {}
 
   // Enters a member with null unless one of that text is there already.
   void Enter(int32_t name, const sstring& text);
@@ -34,8 +36,11 @@ class _ClassObjectInfo final : public sobject_base {
   VmDataImpl* Find(int32_t name);
   VmDataImpl* Find(const char* text);
 
-  CScriptContext* context;       // the run that made the instance; its module names this level
-  const CMetaClass* metaClass;   // owned by that module
+  // The module of the class, kept while the instance lives: its names number the
+  // members, and its code runs the methods, even after the run that made it.
+  sobject<CMetaModule> module;
+  const ScriptRegistry* registry;  // the engine's, for a run made for a late call
+  const CMetaClass* metaClass;     // owned by module
   // Public and private alike, ordered by text as a name map would be, so they are
   // emptied in that order; never grows after creation.
   std::vector<Member> members;
@@ -46,8 +51,12 @@ class _ClassObjectInfo final : public sobject_base {
 class _UserObject final : public IScriptObjectImpl {
  public:
   _UserObject() = default;
-  // Runs every level's "delete" when this is the constructed instance.
   ~_UserObject() override;
+
+  // The last release of the constructed instance runs every level's "delete" before
+  // the object goes. Never throws: an error of a "delete" becomes the releasing run's
+  // pending error (CScriptContext::RaiseError).
+  int32_t Release() override;
 
   // The class named in "new", whatever the level.
   const char* GetTypeName() override;
@@ -55,19 +64,18 @@ class _UserObject final : public IScriptObjectImpl {
   _vm_data* GetProp(_vm_data* out, const char* name) override;
   void SetProp(const char* name, _vm_data value) override;
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
-  // GetProp, SetProp and Call for nodes of the run in context, which give the name's
-  // number as well; a level made by another run is searched by text. Members are
+  // GetProp, SetProp and Call for nodes of a run of module, which give the name's
+  // number as well; a level of another module is searched by text. Members are
   // searched from firstLevel on: GetProp and SetProp start at the object's own level,
   // `this` at level 0, as its view there would.
-  const _vm_data& ReadMember(const CScriptContext& context, int32_t name, const char* text,
-                             int32_t firstLevel) const {
-    return Read({&context, name, text}, firstLevel);
+  const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel) const {
+    return Read({module, name, text}, firstLevel);
   }
-  void WriteMember(const CScriptContext& context, int32_t name, const char* text, int32_t firstLevel,
+  void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
                    const _vm_data& value) {
-    Write({&context, name, text}, firstLevel, value);
+    Write({module, name, text}, firstLevel, value);
   }
-  _vm_data* CallMethod(_vm_data* out, const CScriptContext& context, int32_t name, const char* text, int32_t argc,
+  _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
@@ -96,18 +104,19 @@ class _UserObject final : public IScriptObjectImpl {
     const _ClassObjectInfo* level = nullptr;
     const CMetaFunction* method = nullptr;
   };
-  // A name as the caller gives it: its number is good for levels made by context.
+  // A name as the caller gives it: its number is good for levels of module.
   struct MemberName {
-    const CScriptContext* context;
+    const CMetaModule* module;
     int32_t number;
     const char* text;
   };
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
-  _vm_data* CallFound(const FoundMethod& found, _vm_data* out, int32_t argc, _vm_data* argv);
+  _vm_data* CallFound(const FoundMethod& found, CScriptContext* run, _vm_data* out, int32_t argc, _vm_data* argv);
   VmDataImpl* FindMember(const MemberName& name, int32_t firstLevel) const;
   const _vm_data& Read(const MemberName& name, int32_t firstLevel) const;
   void Write(const MemberName& name, int32_t firstLevel, const _vm_data& value);
+  // The "delete" methods, level 0 first, each level's members cleared after its own.
   void DestroyUserObject();
   void RunDelete(int32_t level);
 

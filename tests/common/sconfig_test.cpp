@@ -117,6 +117,20 @@ TEST(SConfigText, OnlyValuesLoseTheirEscapes) {
   EXPECT_STREQ(body->GetAttr("k\\\"y").c_str(), "v\"w");
 }
 
+TEST(SConfigText, AValueEndingInABackslashKeepsTheKeysAfterIt) {
+  // Once, "p q\\" swallowed the text up to the next quote, and b's value became keys.
+  sobject<Body> body = NewBody("session");
+  body->SetAttr("a", "p q\\");
+  body->SetAttr("b", "k:v role:admin");
+  body->SetAttr("role", "user");
+  sobject<Body> back = FirstRoot(TextOfBody(body).c_str());
+  ASSERT_TRUE(back);
+  EXPECT_STREQ(back->GetAttr("a").c_str(), "p q\\");
+  EXPECT_STREQ(back->GetAttr("b").c_str(), "k:v role:admin");
+  EXPECT_STREQ(back->GetAttr("role").c_str(), "user");
+  EXPECT_EQ(TextOfBody(back), TextOfBody(body));
+}
+
 TEST(SConfigText, QuotedValuesWrittenBeforeBackslashEscapesReadAsBefore) {
   // Only a doubled backslash and an escaped quote are escapes; any other stands.
   sobject<Body> body = FirstRoot("b { path:\"c:\\web\\x\" share:\"\\\\srv\" }");

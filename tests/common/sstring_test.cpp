@@ -126,6 +126,9 @@ TEST(Sstring, ConcatAndAppend) {
 // Lengths are int32 counts: a longer result must be refused, never allocated at
 // its length cut to 32 bits and then filled past the end (the 4 GiB case).
 TEST(Sstring, TextsBeyondAnInt32LengthAreRefused) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer shadows every byte of the 6 GiB of text";
+#endif
   RepeatedText beyond4GiB((size_t(1) << 32) + 16);
   RepeatedText beyond2GiB(size_t(INT32_MAX) + 1);
   ASSERT_NE(beyond4GiB.c_str(), nullptr);

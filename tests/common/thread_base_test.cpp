@@ -139,6 +139,9 @@ class BlockedThread : public ThreadBase {
 };
 
 TEST_F(ThreadBaseTest, ThreadBlockedInRunIsAbandonedWithTheTraceLine) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer's own thread changes the count";
+#endif
   const int threadsBefore = ThreadsInProcess();
   auto gate = std::make_shared<Gate>();
   std::string expected;

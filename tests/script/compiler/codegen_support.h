@@ -62,17 +62,17 @@ inline Compiled CompileSource(const std::string& source, const ScriptRegistry* r
 }
 
 // Runs a module in a fresh context, as the runtime tests do.
-inline testtree::RunResult RunModule(CMetaModule* module) {
-  return testtree::RunModule(module, EngineRegistry());
+inline testtree::RunResult RunModule(CMetaModule* module, const ScriptRegistry* registry = EngineRegistry()) {
+  return testtree::RunModule(module, registry);
 }
 
 // The output of a page that must compile and run without error; the refusal or the
 // error text otherwise, so a failing case shows why.
-inline std::string Output(const std::string& source) {
-  Compiled compiled = CompileSource(source);
+inline std::string Output(const std::string& source, const ScriptRegistry* registry = EngineRegistry()) {
+  Compiled compiled = CompileSource(source, registry);
   if (compiled.refusal) return "refused: " + compiled.refusal->message;
   if (!compiled.module) return "no module";
-  testtree::RunResult run = RunModule(compiled.module.get());
+  testtree::RunResult run = RunModule(compiled.module.get(), registry);
   if (run.result != 0) return "failed: " + run.error;
   return run.output;
 }

@@ -37,9 +37,16 @@ class StubEncrypt final : public vyencrypt {
 };
 
 // The type name of what the registry holds under name; "-" when not registered.
+// A class object that each run makes is made here once to look at.
 std::string Registered(const ScriptRegistry& registry, const char* name) {
   IScriptObject* object = nullptr;
-  if (!registry.FindObject(name, &object)) return "-";
+  int32_t runSlot = -1;
+  if (!registry.FindObject(name, &object, &runSlot)) return "-";
+  sobject<IScriptObject> made;
+  if (runSlot >= 0) {
+    made = registry.MakeRunObject(runSlot);
+    object = made.get();
+  }
   return object ? object->GetTypeName() : "null";
 }
 
@@ -86,6 +93,23 @@ TEST(Registration, EachPresentRootGivesItsClassObjects) {
   EXPECT_EQ(Registered(partial, "connection"), "Connection");
   EXPECT_EQ(Registered(partial, "array"), "-");
   EXPECT_EQ(Registered(partial, "md5"), "-");
+}
+
+TEST(Registration, VyBaseClassObjectsAreEachRunsOwnUntilAHostReplacesOne) {
+  ScriptRegistry registry;
+  RegisterBuiltins(registry, LibraryRoots{VybaseRoot(), nullptr, nullptr});
+  TreeBuilder b;
+  b.Main(Stmts(b.EchoOf(b.CallNative("typeof", Args(b.Var("map"))))));
+  EXPECT_EQ(RunModule(b.module(), &registry).output, "Map");
+  IScriptObject* object = nullptr;
+  int32_t runSlot = -1;
+  ASSERT_TRUE(registry.FindObject("map", &object, &runSlot));
+  EXPECT_GE(runSlot, 0);
+  EXPECT_EQ(object, nullptr);
+  registry.SetObject("map", new Made("HostMap"));
+  ASSERT_TRUE(registry.FindObject("map", &object, &runSlot));
+  EXPECT_EQ(runSlot, -1);
+  EXPECT_EQ(RunModule(b.module(), &registry).output, "HostMap");
 }
 
 TEST(Registration, TheRegistryHoldsTheOnlyReferenceToEachObject) {

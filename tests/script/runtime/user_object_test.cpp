@@ -177,21 +177,16 @@ TEST(UserObjects, AnErrorInANewEndsCreationWithoutDelete) {
   EXPECT_EQ(Output(b), "bad");
 }
 
-TEST(UserObjects, AnErrorInADeleteIsReportedAndDestructionGoesOn) {
-  std::vector<std::string> lines;
-  platform::SetTraceSink([&](const std::string& line) { lines.push_back(line); });
+TEST(UserObjects, AnErrorInADeleteReachesTheReleaseAndDestructionGoesOn) {
   TreeBuilder b;
   CMetaClass* root = b.Class("Y");
   b.Method(root, true, "delete", {}, Stmts(b.Say("y")));
   CMetaClass* c = b.Class("X", "Y");
   b.Method(c, true, "delete", {}, Stmts(b.Say("x"), b.EchoOf(b.Op(b.Int(1), b.Int(0), OP_DIV))));
-  b.Main(Stmts(b.Decl("o", b.New("X")), b.Set("o", b.Null()), b.Say("after")));
-  std::string output = Output(b);
-  platform::SetTraceSink(nullptr);
-  EXPECT_EQ(output, "xyafter");
-  bool reported = false;
-  for (const std::string& line : lines) reported |= line == "error in delete of X: [0,0]被0除";
-  EXPECT_TRUE(reported);
+  b.Main(Stmts(b.Try(Stmts(b.Decl("o", b.New("X")), b.Set("o", b.Null()), b.Say("never")), "e",
+                     Stmts(b.EchoOf(b.Var("e")))),
+               b.Say(";after")));
+  EXPECT_EQ(Output(b), "xy被0除;after");
 }
 
 TEST(UserObjects, UsingCallsDeleteAndReleasingCallsItAgain) {
@@ -208,6 +203,7 @@ TEST(UserObjects, InstancesAnswerAsScriptObjects) {
   b.Class("K");
   // Built by hand, outside a run, to look at the flags.
   CScriptContext context;
+  context.Adopt(b.module());
   sobject<_UserObject> instance(new _UserObject);
   CreateUserObject(instance.get(), context, b.module()->FindClass("K"), 0, nullptr);
   EXPECT_EQ(instance->IsUserObject(), 1);
