@@ -2,6 +2,7 @@
 
 #include "server/server_start.h"
 #include "server/server_state.h"
+#include "server/session_object.h"
 
 CVyWS::CVyWS(const void* anchor) {
   // Built first, so that the state outlives the root.
@@ -32,6 +33,7 @@ CVyWS::~CVyWS() {
 void CVyWS::Init(const char* rootFolder, uint8_t flag) {
   SetRootFolder(rootFolder);
   initFlag_ = flag;
+  RegisterSessionObject(Roots().script);
 }
 
 int32_t CVyWS::Start() {
