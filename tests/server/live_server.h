@@ -16,12 +16,9 @@
 
 namespace server_test {
 
-// Loaded once and kept: the root is a static object of the library.
-inline vyws* Server() {
-  static XModule* const library = new XModule;
-  static vyws* const root = library->LoadRoot<vyws>(VYWS_LIBRARY_PATH, "get_vyws", nullptr);
-  return root;
-}
+// Loaded on first use and unloaded when the tests end, so that the server's own threads
+// (the session sweep runs while the library is loaded) are gone by then.
+vyws* Server();
 
 // A port nobody listens on right now.
 inline int FreePort() {
