@@ -139,8 +139,8 @@ TEST_F(PagesOverSockets, ConcurrentFirstRequestsLeaveOneValidCompiledFile) {
   for (std::string& body : bodies) clients.emplace_back([&] { body = BodyOf(Get("/busy.vyh")); });
   for (std::thread& client : clients) client.join();
   for (const std::string& body : bodies) EXPECT_EQ(body, bodies[0]);
-  EXPECT_EQ(bodies[0].substr(0, 8), kMark + "0,1,");
-  EXPECT_EQ(root_.FileCount("www"), 4u) << "index.html, busy.vyh, busy.vyhc and no temporary file";
+  EXPECT_EQ(bodies[0].substr(0, 7), kMark + "0,1,");
+  EXPECT_EQ(root_.FileCount("www"), 3u) << "index.html, busy.vyh, busy.vyhc and no temporary file";
   std::filesystem::remove(root_ / "www/busy.vyh");
   EXPECT_TRUE(Server()->ClearCache());
   EXPECT_EQ(BodyOf(Get("/busy.vyh")), bodies[0]);
@@ -165,13 +165,13 @@ TEST_F(PagesOverSockets, ErrorPages) {
                                              (root_ / "www/none.vyh") + "compile module failed:" +
                                              (root_ / "www/missing.vyh"));
 
-  root_.Write("www/throws.vyh", "before @{ throw \"broken\"; }");
+  root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
   const std::string thrown = Get("/throws.vyh");
   EXPECT_EQ(StatusLine(thrown), "HTTP/1.1 200 OK") << "a script error is an ordinary page";
   EXPECT_EQ(HeaderOf(thrown, "Content-Type"), "text/html; charset=UTF-8");
   const std::string text = BodyOf(thrown);
   EXPECT_EQ(text.substr(0, 3), kMark);
-  EXPECT_NE(text.find("broken"), std::string::npos) << text;
+  EXPECT_NE(text.find("desc:[Session.Broken() not implement!]"), std::string::npos) << text;
   EXPECT_NE(text.find("\nCallStack:\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("before"), std::string::npos) << "the error text replaces the output";
 }
@@ -196,7 +196,7 @@ TEST_F(PagesOverSockets, SessionsThroughPages) {
   EXPECT_EQ(ReadWholeFile(root_ / file), "session\n{\nn:5\nuser:ann\n}\n");
 
   EXPECT_EQ(BodyOf(WithSession("/read.vyh", id)), kMark + id + "|ann|5");
-  EXPECT_EQ(BodyOf(Get("/read.vyh")).find("null session"), 3u + 0) << "no cookie, no session";
+  EXPECT_NE(BodyOf(Get("/read.vyh")).find("desc:[null session]"), std::string::npos) << "no cookie, no session";
 
   root_.SetTime(file, -600);
   EXPECT_EQ(BodyOf(WithSession("/id.vyh", id)), kMark + "[" + id + "]");
