@@ -89,3 +89,7 @@ void Script_Session::SetArrayProp(_vm_data key, _vm_data value) {
 void RegisterSessionObject(vyscript* engine) {
   if (engine != nullptr) engine->RegisterObject("session", new Script_Session);
 }
+
+void UnregisterSessionObject(vyscript* engine) {
+  if (engine != nullptr) engine->RegisterObject("session", nullptr);
+}

@@ -22,6 +22,7 @@ CVyWS::~CVyWS() {
   sweep_.Stop();
   FreeSettings();
   ServerRoots& roots = Roots();
+  UnregisterSessionObject(roots.script);
   roots = ServerRoots();
   FreeModule(httpLibrary_);
   FreeModule(scriptLibrary_);
