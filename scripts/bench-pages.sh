@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Requests per second for one script page (a table of 100 rows built in a loop) from vyas and
+# for the same page in PHP from PHP-FPM behind nginx, measured by wrk on loopback. Both sides
+# run pinned to the same cores, wrk to others.
+#   scripts/bench-pages.sh [seconds] [connections]     (default 10 s, 64 connections)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+connections=${2:-64}
+server_cores=0,1
+client_cores=2,3
+
+missing=()
+command -v wrk >/dev/null 2>&1 || missing+=(wrk)
+command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
+ls /usr/sbin/php-fpm* >/dev/null 2>&1 || missing+=(php-fpm)
+[ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+fpm_bin=$(ls /usr/sbin/php-fpm* | head -n1)
+
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+vyas_port=$(free_port)
+nginx_port=$(free_port)
+
+mkdir -p "$work/site" "$work/nginx" "$work/php"
+cp bench/pages/table.vyh bench/pages/table.php "$work/site/"
+printf 'html\ttext/html\n' > "$work/mime_types.txt"
+cat > "$work/VYAS.cfg" <<CFG
+config {
+  server { port:$vyas_port enablelog:0 }
+  vd { path:$work/site files { 1:vyh } }
+}
+CFG
+# A fixed pool of PHP workers, as many as VyHttp's workers on two cores would be.
+cat > "$work/php/fpm.conf" <<CFG
+[global]
+pid = $work/php/fpm.pid
+error_log = $work/php/fpm.log
+daemonize = no
+[bench]
+listen = $work/php/fpm.sock
+listen.mode = 0666
+pm = static
+pm.max_children = 8
+CFG
+cat > "$work/nginx/nginx.conf" <<CFG
+worker_processes 2;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path $work/nginx;
+  proxy_temp_path $work/nginx;
+  fastcgi_temp_path $work/nginx;
+  uwsgi_temp_path $work/nginx;
+  scgi_temp_path $work/nginx;
+  server {
+    listen 127.0.0.1:$nginx_port;
+    root $work/site;
+    location ~ \.php\$ {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
+      fastcgi_pass unix:$work/php/fpm.sock;
+    }
+  }
+}
+CFG
+# nginx's workers may run as another user.
+chmod -R a+rX "$work"
+
+taskset -c "$server_cores" build-release/bin/vyas "$work" > "$work/vyas.out" 2>&1 &
+pids+=($!)
+taskset -c "$server_cores" "$fpm_bin" -R -F -y "$work/php/fpm.conf" 2>"$work/php/stderr" &
+pids+=($!)
+taskset -c "$server_cores" "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
+pids+=($!)
+
+wait_for() {  # url
+  for _ in $(seq 100); do
+    curl -sf -o /dev/null "$1" && return 0
+    sleep 0.1
+  done
+  echo "nothing answers at $1" >&2
+  exit 1
+}
+vyas_url="http://127.0.0.1:$vyas_port/table.vyh"
+php_url="http://127.0.0.1:$nginx_port/table.php"
+wait_for "$vyas_url"
+wait_for "$php_url"
+
+# Both pages must send the same table (vyas adds a byte-order mark).
+if [ "$(curl -s "$vyas_url" | tail -c +4)" != "$(curl -s "$php_url")" ]; then
+  echo "the two pages differ" >&2
+  exit 1
+fi
+
+requests_per_second() {  # url
+  taskset -c "$client_cores" wrk -t2 -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ { print $2 }'
+}
+vyas_rps=$(requests_per_second "$vyas_url")
+php_rps=$(requests_per_second "$php_url")
+printf '%-22s %14s\n' server "requests/s"
+printf '%-22s %14s\n' "vyas (table.vyh)" "$vyas_rps" "nginx+PHP-FPM (.php)" "$php_rps"
