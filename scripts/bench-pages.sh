@@ -7,8 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${2:-64}
-server_cores=0,1
-client_cores=2,3
 
 missing=()
 command -v wrk >/dev/null 2>&1 || missing+=(wrk)
@@ -20,16 +18,7 @@ fpm_bin=$(ls /usr/sbin/php-fpm* | head -n1)
 
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+source scripts/bench-loopback.sh
 vyas_port=$(free_port)
 nginx_port=$(free_port)
 
@@ -54,18 +43,7 @@ listen.mode = 0666
 pm = static
 pm.max_children = 8
 CFG
-cat > "$work/nginx/nginx.conf" <<CFG
-worker_processes 2;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  client_body_temp_path $work/nginx;
-  proxy_temp_path $work/nginx;
-  fastcgi_temp_path $work/nginx;
-  uwsgi_temp_path $work/nginx;
-  scgi_temp_path $work/nginx;
+{ nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
   server {
     listen 127.0.0.1:$nginx_port;
     root $work/site;
@@ -87,14 +65,6 @@ pids+=($!)
 taskset -c "$server_cores" "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
 pids+=($!)
 
-wait_for() {  # url
-  for _ in $(seq 100); do
-    curl -sf -o /dev/null "$1" && return 0
-    sleep 0.1
-  done
-  echo "nothing answers at $1" >&2
-  exit 1
-}
 vyas_url="http://127.0.0.1:$vyas_port/table.vyh"
 php_url="http://127.0.0.1:$nginx_port/table.php"
 wait_for "$vyas_url"
@@ -106,10 +76,7 @@ if [ "$(curl -s "$vyas_url" | tail -c +4)" != "$(curl -s "$php_url")" ]; then
   exit 1
 fi
 
-requests_per_second() {  # url
-  taskset -c "$client_cores" wrk -t2 -c"$connections" -d"${seconds}s" "$1" | awk '/Requests\/sec/ { print $2 }'
-}
-vyas_rps=$(requests_per_second "$vyas_url")
-php_rps=$(requests_per_second "$php_url")
+vyas_rps=$(requests_per_second "$vyas_url" "$connections" "$seconds")
+php_rps=$(requests_per_second "$php_url" "$connections" "$seconds")
 printf '%-22s %14s\n' server "requests/s"
 printf '%-22s %14s\n' "vyas (table.vyh)" "$vyas_rps" "nginx+PHP-FPM (.php)" "$php_rps"
