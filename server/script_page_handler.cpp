@@ -113,9 +113,10 @@ void SetPageHeaders(vyhttp_request* request) {
 void CFileHandlerVy::Handle(vyhttp_request* request) {
   RequestSlot slot(request);
   ServerSettings* settings = Settings();
-  CVyApp* app = settings != nullptr ? FindApp(settings->applications, request->GetAppName()) : nullptr;
+  const char* appName = request->GetAppName() != nullptr ? request->GetAppName() : "";
+  CVyApp* app = settings != nullptr ? FindApp(settings->applications, appName) : nullptr;
   if (app == nullptr) {
-    SendErrorPage(request, sstring::FromFormat("cannot find app:%s", request->GetAppName()).c_str());
+    SendErrorPage(request, sstring::FromFormat("cannot find app:%s", appName).c_str());
     return;
   }
   vyscript* engine = Roots().script;

@@ -31,11 +31,12 @@ class PageRoot : public server_test::LiveRoot {
     WriteConfig("config {\n server { port:" + std::to_string(port()) + " sessionpath:" + (*this / "sessions") +
                 " }\n vd { path:" + (*this / "www") + " files { 1:vyh 2:aspx 3:html } defaultfiles { 1:index.vyh } }\n}\n");
   }
-  // Sets the file's modification time, in seconds from now.
-  void SetTime(const std::string& name, int64_t fromNow) const {
+  // Sets the file's modification time, in seconds from now; the time set.
+  int64_t SetTime(const std::string& name, int64_t fromNow) const {
     const timespec when{static_cast<time_t>(std::time(nullptr) + fromNow), 0};
     const timespec times[2] = {when, when};
-    ASSERT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0);
+    EXPECT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0) << name;
+    return when.tv_sec;
   }
   int64_t ModifiedTime(const std::string& name) const {
     struct stat info {};
@@ -101,9 +102,9 @@ TEST_F(PagesOverSockets, TheCompiledFileIsMadeReusedAndReplaced) {
   root_.SetTime("www/page.vyh", -100);
   EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "one");
   ASSERT_TRUE(root_.Exists("www/page.vyhc"));
-  root_.SetTime("www/page.vyhc", -50);
+  const int64_t compiled = root_.SetTime("www/page.vyhc", -50);
   EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "one");
-  EXPECT_EQ(root_.ModifiedTime("www/page.vyhc"), std::time(nullptr) - 50) << "not compiled again";
+  EXPECT_EQ(root_.ModifiedTime("www/page.vyhc"), compiled) << "not compiled again";
 
   root_.Write("www/page.vyh", "two");
   root_.SetTime("www/page.vyh", -10);
@@ -204,14 +205,14 @@ TEST_F(PagesOverSockets, SessionsThroughPages) {
   EXPECT_EQ(ReadWholeFile(root_ / file), "session\n{\nn:5\nuser:ann\n}\n");
 
   root_.Write("sessions/a/b", "b\n{\nuser:mallory\n}\n");
-  root_.SetTime("VYAS.cfg", -600);
+  const int64_t configTime = root_.SetTime("VYAS.cfg", -600);
   const std::string config = ReadWholeFile(root_ / "VYAS.cfg");
   for (const std::string& forged : {std::string("../VYAS.cfg"), std::string("a/b"), std::string("%2e%2e%2f"),
                                     std::string("..%2FVYAS.cfg")}) {
     EXPECT_EQ(BodyOf(WithSession("/id.vyh", forged)), kMark + "[]") << forged;
   }
   EXPECT_EQ(ReadWholeFile(root_ / "VYAS.cfg"), config);
-  EXPECT_EQ(root_.ModifiedTime("VYAS.cfg"), std::time(nullptr) - 600) << "no file was touched";
+  EXPECT_EQ(root_.ModifiedTime("VYAS.cfg"), configTime) << "no file was touched";
 
   EXPECT_EQ(BodyOf(WithSession("/remove.vyh", id)), kMark + "ann");
   EXPECT_FALSE(root_.Exists(file));

@@ -24,9 +24,9 @@ class SessionFolder : public TempFolder {
  public:
   std::string File(const std::string& id) const { return *this / id; }
   bool Exists(const std::string& id) const { return std::filesystem::exists(File(id)); }
-  // Moves the file's time back by the seconds.
-  void Age(const std::string& name, int64_t seconds) const {
-    const time_t when = std::time(nullptr) - static_cast<time_t>(seconds);
+  // Sets the file's time the seconds before now (by default the current time).
+  void Age(const std::string& name, int64_t seconds, int64_t now = std::time(nullptr)) const {
+    const auto when = static_cast<time_t>(now - seconds);
     utimbuf times{when, when};
     ASSERT_EQ(utime(File(name).c_str(), &times), 0);
   }
@@ -187,15 +187,16 @@ TEST(RequestContexts, AMissingSessionFolderLosesWritesSilently) {
 
 TEST(SessionSweep, DeletesIdleSessionFilesOnly) {
   SessionFolder folder;
+  const int64_t now = std::time(nullptr);
   const std::string temporary = std::string(kId) + ".tmpAb12Xy";
   for (const std::string& name : {std::string(kId), std::string(kOtherId), temporary, std::string("notes"),
                                   std::string(kId) + ".bak"}) {
     WriteWholeFile(folder.File(name), "x");
-    folder.Age(name, 1200);
+    folder.Age(name, 1200, now);
   }
   std::filesystem::create_directories(folder / "sub");
-  folder.Age(kOtherId, 1199);
-  SweepSessionFolder(folder.path().c_str(), std::time(nullptr), [] { return true; });
+  folder.Age(kOtherId, 1199, now);
+  SweepSessionFolder(folder.path().c_str(), now, [] { return true; });
   EXPECT_FALSE(folder.Exists(kId)) << "idle for 1200 s";
   EXPECT_FALSE(folder.Exists(temporary)) << "a stale temporary file of a session write";
   EXPECT_TRUE(folder.Exists(kOtherId)) << "idle for 1199 s";
