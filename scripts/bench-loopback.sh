@@ -13,7 +13,33 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Installs wrk and nginx from Debian when they are missing, and each package named after a
+# pattern of the program it brings ("/usr/sbin/php-fpm*" php-fpm) when nothing matches it;
+# nginx_bin is nginx's program.
+install_servers() {
+  local missing=()
+  command -v wrk >/dev/null 2>&1 || missing+=(wrk)
+  command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
+  while [ $# -ge 2 ]; do
+    compgen -G "$1" >/dev/null || missing+=("$2")
+    shift 2
+  done
+  [ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
+  nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+}
+
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# A vyas root folder in the work folder, serving its folder "site" on the port.
+write_vyas_root() {  # port extension
+  printf 'html\ttext/html\n' > "$work/mime_types.txt"
+  cat > "$work/VYAS.cfg" <<CFG
+config {
+  server { port:$1 enablelog:0 }
+  vd { path:$work/site files { 1:$2 } }
+}
+CFG
+}
 
 # The first lines of an nginx configuration that keeps everything in the folder.
 nginx_config_head() {  # folder

@@ -8,29 +8,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${2:-64}
 
-missing=()
-command -v wrk >/dev/null 2>&1 || missing+=(wrk)
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
-ls /usr/sbin/php-fpm* >/dev/null 2>&1 || missing+=(php-fpm)
-[ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
-fpm_bin=$(ls /usr/sbin/php-fpm* | head -n1)
+source scripts/bench-loopback.sh
+install_servers "/usr/sbin/php-fpm*" php-fpm
+fpm_bin=$(compgen -G "/usr/sbin/php-fpm*" | head -n1)
 
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
-
-source scripts/bench-loopback.sh
 vyas_port=$(free_port)
 nginx_port=$(free_port)
 
 mkdir -p "$work/site" "$work/nginx" "$work/php"
 cp bench/pages/table.vyh bench/pages/table.php "$work/site/"
-printf 'html\ttext/html\n' > "$work/mime_types.txt"
-cat > "$work/VYAS.cfg" <<CFG
-config {
-  server { port:$vyas_port enablelog:0 }
-  vd { path:$work/site files { 1:vyh } }
-}
-CFG
+write_vyas_root "$vyas_port" vyh
 # A fixed pool of PHP workers, as many as VyHttp's workers on two cores would be.
 cat > "$work/php/fpm.conf" <<CFG
 [global]

@@ -7,28 +7,17 @@ cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${2:-64}
 
-missing=()
-command -v wrk >/dev/null 2>&1 || missing+=(wrk)
-command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
-[ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+source scripts/bench-loopback.sh
+install_servers
 
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
-
-source scripts/bench-loopback.sh
 vyas_port=$(free_port)
 nginx_port=$(free_port)
 
 # The same 4 KiB page for both servers.
 mkdir -p "$work/site" "$work/nginx"
 head -c 4096 /dev/urandom | base64 -w 76 | head -c 4096 > "$work/site/page.html"
-printf 'html\ttext/html\n' > "$work/mime_types.txt"
-cat > "$work/VYAS.cfg" <<CFG
-config {
-  server { port:$vyas_port enablelog:0 }
-  vd { path:$work/site files { 1:html } }
-}
-CFG
+write_vyas_root "$vyas_port" html
 { nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
   types { text/html html; }
   server {
