@@ -129,6 +129,19 @@ class CUIDoc : public IVyDocument {
   void SpaceEvenlyHorizontal();
   void SpaceEvenlyVertical();
 
+  // Table cells: merging and splitting record no undo step; the shell shows
+  // kMergeOverlapMessage when MergeCells answers kMergeOverlaps.
+  enum MergeResult { kMergeNothing, kMerged, kMergeOverlaps };
+  static const char* const kMergeOverlapMessage;
+  MergeResult MergeCells();
+  void UnmergeCells();
+  // Table shape; new rows and cells come from the "Row" and "Cell" definitions.
+  // Only the row deletion records an undo step.
+  void InsertTableRow(bool below, const xobject<VControlBase>& control);
+  void InsertTableColumn(bool right, const xobject<VControlBase>& control);
+  void DeleteTableRow(const xobject<VControlBase>& control);
+  void DeleteTableColumn(const xobject<VControlBase>& control);
+
   // Drag previews (trial: absolute, nothing changes) and their application
   // (relative to the parent, snapped to the guides under a single selection).
   VRect ApplyDragDelta(const xobject<VControlBase>& control, int32_t code, bool trial, int32_t dx, int32_t dy);
@@ -144,6 +157,7 @@ class CUIDoc : public IVyDocument {
   template <class NewRect>
   void AlignToPrimary(NewRect newRect);
   void SpaceEvenly(bool horizontal);
+  xobject<VControlBase> CreateFromDefinition(const char* type) const;
   VRect PreviewDrag(const xobject<VControlBase>& control, int32_t code, int32_t dx, int32_t dy);
   void SnapToGuides(const xobject<VControlBase>& control, int32_t code);
 
