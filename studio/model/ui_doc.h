@@ -51,6 +51,8 @@ struct VLine {
   int32_t bottom = -1;
 };
 
+class ScriptHost;
+
 class CUIDoc : public IVyDocument {
  public:
   enum Guide { kLeftGuide = 0, kRightGuide = 1, kTopGuide = 2, kBottomGuide = 3 };
@@ -66,6 +68,10 @@ class CUIDoc : public IVyDocument {
   // not hold a form (EString naming the file and line); an empty file opens empty.
   void Load(const sstring& path) override;
   void Save(const sstring& path) override;
+  // Writes the page of the document beside it through the program's page
+  // template; throws EString with the reason when no page could be written.
+  void Generate() override;
+  void GenerateWith(ScriptHost& host);
   // Builds the form from text without resetting; empty text changes nothing.
   // Damaged text or a first body that is not a form throws EString naming source.
   void LoadFromText(const sstring& text, const sstring& source = "");
