@@ -10,6 +10,8 @@
 
 #include "common/xmodule.h"
 #include "model_fixtures.h"
+#include "studio/model/project.h"
+#include "studio/model/studio_log.h"
 #include "studio/model/page_generation.h"
 #include "studio/model/paths.h"
 #include "studio/model/script_host.h"
@@ -52,4 +54,47 @@ class CollectedOutput : public GenerationOutput {
     for (const sstring& line : SplitText(text, "\n")) lines.push_back(line.c_str());
   }
   std::vector<std::string> lines;
+};
+
+// A host over a program folder of its own, and the demo project copied.
+class GenerationFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.LoadScriptModulesFrom(program.Path().c_str());
+    std::filesystem::copy(SamplePath("studio/demo"), demo.path(), std::filesystem::copy_options::recursive);
+    host.project = new CProject;
+    host.project->Load(Demo("demo.vyprj").c_str());
+    host.project->SetPath(Demo("demo.vyprj").c_str());
+  }
+  std::string Demo(const std::string& name) const { return demo / name; }
+  // Generates the document at path as the design view does; the compile list.
+  std::vector<std::string> Generate(const std::string& path) {
+    CUIDoc doc(SampleDefinitions());
+    doc.Load(path.c_str());
+    CollectedOutput output;
+    GenerateDocumentCommand(host, doc, output);
+    return output.lines;
+  }
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    for (const sstring& line : host.GetLog()->Drain()) lines.push_back(line.c_str());
+    return lines;
+  }
+  // Replaces the page template; the next generation compiles it.
+  void SetTemplate(const std::string& text) {
+    WriteWholeFile(program / "Controls/uicompile.tpl", text);
+    host.compileAgain = 1;
+  }
+  // Runs a template body over the document at path: the page it wrote, and the
+  // lines printed between the start and the timing lines.
+  std::string RunTemplate(const std::string& body, const std::string& path, std::vector<std::string>* errors = nullptr) {
+    SetTemplate("@{" + body + "}");
+    const std::vector<std::string> lines = Generate(path);
+    if (errors) *errors = std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
+    return ReadWholeFile(std::string(WithoutExtension(path.c_str()).c_str()) + ".aspx");
+  }
+
+  ProgramFolder program;
+  ScriptHost host;
+  TempFolder demo;
 };
