@@ -17,9 +17,10 @@ namespace {
 constexpr char kNullControl[] = "null uicontrol";
 
 // The folder that "URL" and "LoadControlByFile" are relative to: the open
-// project's, else the document's own.
+// project's, else that of the document being generated.
 sstring BaseFolder(const ScriptHost* host, const CUIDoc* document) {
   if (host && host->project) return FolderOf(host->project->GetPath());
+  if (!document && host && host->GetUIControl()) document = host->GetUIControl()->GetDocument();
   return document ? FolderOf(document->GetPath()) : sstring();
 }
 
