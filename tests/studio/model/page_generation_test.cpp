@@ -216,6 +216,16 @@ TEST(GenerationTiming, ElapsedTimeHasThreeDecimals) {
   EXPECT_STREQ(FormatElapsed(61230).c_str(), "61.230");
 }
 
+// The demo's header generated as a document saved in the program folder.
+CollectedOutput GenerateHeaderIn(ScriptHost& host, const ProgramFolder& program) {
+  CUIDoc doc(SampleDefinitions());
+  doc.Load(SamplePath("studio/demo/forms/header.ui").c_str());
+  doc.SetPath((program / "header.ui").c_str());
+  CollectedOutput output;
+  GenerateDocumentCommand(host, doc, output);
+  return output;
+}
+
 TEST(ScriptHostLoading, WithoutTheEngineGenerationFailsClearly) {
   ProgramFolder program({"libvybase.so"});
   ScriptHost host;
@@ -226,14 +236,30 @@ TEST(ScriptHostLoading, WithoutTheEngineGenerationFailsClearly) {
   EXPECT_TRUE(host.GetUIControl());
   EXPECT_TRUE(host.GetLog());
   host.StopWebServer();
-  CUIDoc doc(SampleDefinitions());
-  doc.Load(SamplePath("studio/demo/forms/header.ui").c_str());
-  doc.SetPath((program / "header.ui").c_str());
-  CollectedOutput output;
-  GenerateDocumentCommand(host, doc, output);
+  const CollectedOutput output = GenerateHeaderIn(host, program);
   ASSERT_EQ(output.lines.size(), 3u);
   EXPECT_EQ(output.lines[1], "Load compile template failed!");
   EXPECT_FALSE(fs::exists(program / "header.aspx"));
+}
+
+TEST(ScriptHostLoading, WithTheServerItIsInitialisedAndStoppedFirst) {
+  ProgramFolder program({"libvybase.so", "libvyws.so", "libvyscript.so"});
+  ScriptHost host;
+  host.LoadScriptModulesFrom(program.Path().c_str());
+  ASSERT_TRUE(host.GetServer());
+  EXPECT_EQ(host.GetServer()->GetStatus(), 1);
+  host.StopWebServer();
+  host.StopWebServer();  // exit stops it twice
+  // The studio's log is the one pages reach.
+  WriteWholeFile(program / "Controls/uicompile.tpl", "@{ log.Infor(\"from the template\"); }");
+  const CollectedOutput output = GenerateHeaderIn(host, program);
+  EXPECT_EQ(output.lines.size(), 2u);
+  const std::vector<sstring> lines = host.GetLog()->Drain();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_STREQ(lines[0].c_str(), "<infor> from the template");
+  host.UnloadScriptModules();
+  EXPECT_FALSE(host.GetServer());
+  EXPECT_FALSE(host.GetScript());
 }
 
 }  // namespace

@@ -19,12 +19,35 @@
 #include "tests/support/test_files.h"
 
 // The build's libraries stay loaded for the whole run, so hosts that come and go
-// share one copy of each instead of loading and unloading them.
+// share one copy of each instead of loading and unloading them. They are unloaded
+// before the check that no thread outlives the tests.
+class KeptLibraries : public ::testing::EmptyTestEventListener {
+ public:
+  void Load() {
+    if (server_.IsLoaded()) return;
+    script_.Load(VYSCRIPT_LIBRARY_PATH, nullptr);
+    base_.Load(VYBASE_LIBRARY_PATH, nullptr);
+    server_.Load(VYWS_LIBRARY_PATH, nullptr);
+  }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest&) override {
+    FreeModule(server_);
+    FreeModule(script_);
+    FreeModule(base_);
+  }
+
+ private:
+  XModule script_;
+  XModule base_;
+  XModule server_;
+};
+
 inline void KeepPlatformLibraries() {
-  static XModule script;
-  static XModule base;
-  if (!script.IsLoaded()) script.Load(VYSCRIPT_LIBRARY_PATH, nullptr);
-  if (!base.IsLoaded()) base.Load(VYBASE_LIBRARY_PATH, nullptr);
+  static KeptLibraries* const kept = [] {
+    auto* listener = new KeptLibraries;
+    ::testing::UnitTest::GetInstance()->listeners().Append(listener);  // owned by gtest
+    return listener;
+  }();
+  kept->Load();
 }
 
 class ProgramFolder {

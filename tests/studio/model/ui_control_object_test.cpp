@@ -120,6 +120,18 @@ TEST_F(UIControlObject, EnumerationPastTheEndFailsWithCodeTwo) {
   EXPECT_STREQ(out.o->GetTypeName(), "UIControl");
 }
 
+TEST_F(UIControlObject, AFormThatIsNoFormLoadsAsNull) {
+  CUIDoc doc;
+  doc.SetForm(MakeControl("Box", "box"));
+  uicontrol* global = host.GetUIControl();
+  global->SetDocument(&doc);
+  _vm_data out = VmInt(1);
+  global->Call(&out, "LoadForm", 0, nullptr);
+  EXPECT_EQ(out.type, VT_OBJECT);
+  EXPECT_EQ(out.o, nullptr);
+  global->SetDocument(nullptr);
+}
+
 class StudioLog : public GenerationFixture {};
 
 TEST_F(StudioLog, EachArgumentIsOneLine) {
