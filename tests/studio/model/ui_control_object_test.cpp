@@ -68,6 +68,8 @@ TEST_F(UIControlObject, WalksTheDocumentsForm) {
       {"try uicontrol.FindChild(\"x\"); catch (var e) echo(e); end", "Exception! code:[1] desc:[null uicontrol]"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.body), c.page) << c.body;
+  // Unbound after the run: a page the server runs later finds no document that may be gone.
+  EXPECT_EQ(host.GetUIControl()->GetDocument(), nullptr);
 }
 
 TEST_F(UIControlObject, WithoutAProjectPathsAreTheDocumentsFolder) {
