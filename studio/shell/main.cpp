@@ -1,0 +1,3 @@
+#include "studio/shell/studio_app.h"
+
+wxIMPLEMENT_APP(CVyStudioApp);

@@ -1,0 +1,72 @@
+// The main window: menus, three toolbars, the status bar, the docking panes, the
+// tabbed document windows, and the project, generation and server commands.
+#pragma once
+
+#include <wx/aui/aui.h>
+#include <wx/aui/aui.h>
+#include <wx/docview.h>
+
+#include "common/sstring.h"
+
+class CCodeBar;
+class COutputBar;
+class CWorkSpaceBar;
+class wxPropertyGrid;
+class CVyStudioDoc;
+
+using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
+
+class CMainFrame : public CMainFrameBase {
+ public:
+  explicit CMainFrame(wxDocManager* docs);
+  ~CMainFrame() override;
+
+  // Menus, toolbars, status bar, panes and the saved layout; false on failure.
+  bool CreateWindows();
+
+  // The open document of the path, compared ignoring ASCII case; null when none.
+  CVyStudioDoc* FindOpenDocument(const sstring& path) const;
+  // Opens the path through the .ui template and shows it; the recent list only when asked.
+  CVyStudioDoc* OpenDocumentByPath(const sstring& path, bool addToRecent = false);
+  // Reopens the documents open at the last exit; false when none opened.
+  bool RestoreOpenDocuments();
+  // The open documents and the pane layout, into the settings.
+  void SaveState();
+
+  // Runs a command by its number as a menu would; false when it is disabled or unknown.
+  bool RunCommand(int id);
+  bool IsCommandEnabled(int id);
+
+  COutputBar* GetOutputBar() const { return output_; }
+  CCodeBar* GetCodeBar() const { return code_; }
+  CWorkSpaceBar* GetWorkSpace() const { return workspace_; }
+  wxPropertyGrid* GetPropertyGrid() const { return properties_; }
+  wxAuiManager& GetAuiManager() { return aui_; }
+
+ private:
+  void CreateMenus();
+  void CreateToolbars();
+  void CreatePanes();
+  void SetAccelerators();
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+  void OnCloseWindow(wxCloseEvent& event);
+  // The state of a command: enabled, and whether this frame handles it.
+  bool CommandEnabled(int windowId, bool& handled);
+  void NewProject();
+  void OpenProject();
+  void NewUIFile();
+  void AddExistingUIFiles();
+  void CompileAll();
+  void SaveAll();
+  void OnlineManual();
+  void ForwardToCodePane(int windowId);
+  void SelectTheme(int id);
+
+  wxAuiManager aui_;
+  CWorkSpaceBar* workspace_ = nullptr;
+  wxPropertyGrid* properties_ = nullptr;
+  COutputBar* output_ = nullptr;
+  CCodeBar* code_ = nullptr;
+  int theme_ = 0;
+};

@@ -1,0 +1,55 @@
+#include "studio/shell/output_pane.h"
+
+#include <wx/sizer.h>
+
+#include "common/xdatetime.h"
+#include "studio/model/paths.h"
+#include "studio/model/script_host.h"
+#include "studio/model/studio_log.h"
+#include "studio/shell/wx_text.h"
+
+COutputBar::COutputBar(wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id), timer_(this, kTimerId) {
+  tabs_ = new wxNotebook(this, 1);
+  const long style = wxLB_SINGLE | wxLB_HSCROLL | wxLB_ALWAYS_SB;
+  outputList_ = new wxListBox(tabs_, 2, wxDefaultPosition, wxDefaultSize, 0, nullptr, style);
+  compileList_ = new wxListBox(tabs_, 3, wxDefaultPosition, wxDefaultSize, 0, nullptr, style);
+  tabs_->AddPage(outputList_, ToWx("输出"));
+  tabs_->AddPage(compileList_, ToWx("编译"));
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(tabs_, 1, wxEXPAND);
+  SetSizer(sizer);
+  Bind(wxEVT_TIMER, &COutputBar::OnTimer, this, kTimerId);
+  timer_.Start(kPeriodMs);
+}
+
+void COutputBar::Clear() { compileList_->Clear(); }
+
+void COutputBar::Append(wxListBox* list, const sstring& line) {
+  list->Append(ToWx(line));
+  list->SetSelection(list->GetCount() - 1);
+  list->Refresh();
+}
+
+void COutputBar::AddLines(const sstring& text) {
+  if (text.empty()) return;
+  for (const sstring& piece : SplitText(text, "\n")) Append(compileList_, piece);
+}
+
+void COutputBar::DrainLog(Script_Log* log) {
+  if (!log) return;
+  for (const sstring& line : log->Drain()) {
+    const std::vector<sstring> pieces = SplitText(line, "\n");
+    XDateTime now;
+    now.Now();
+    // The prefix keeps whole seconds: its millisecond field reads 000 (-1 when unset).
+    const int32_t hour = now.GetHour();
+    const sstring prefix = sstring::FromFormat("[%02d:%02d:%02d.%03d]", hour, now.GetMinute(), now.GetSecond(),
+                                               hour < 0 ? -1 : 0);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      Append(outputList_, i == 0 ? sstring::Concat(prefix, pieces[i]) : pieces[i]);
+    }
+  }
+}
+
+void COutputBar::OnTimer(wxTimerEvent&) { DrainLog(ScriptHost::Program().GetLog()); }

@@ -1,0 +1,38 @@
+// The output pane: "输出" takes the lines pages log through the studio's "log" object,
+// drained every 200 ms; "编译" takes the generation commands' lines.
+#pragma once
+
+#include <wx/listbox.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include "studio/model/page_generation.h"
+
+class Script_Log;
+
+class COutputBar : public wxPanel, public GenerationOutput {
+ public:
+  static constexpr int kTimerId = 204;
+  static constexpr int kPeriodMs = 200;
+
+  COutputBar(wxWindow* parent, wxWindowID id);
+
+  // GenerationOutput: the compile list.
+  void Clear() override;
+  void AddLines(const sstring& text) override;
+
+  // Moves the log object's queued lines into the output list with their time.
+  void DrainLog(Script_Log* log);
+  wxListBox* GetOutputList() const { return outputList_; }
+  wxListBox* GetCompileList() const { return compileList_; }
+
+ private:
+  void OnTimer(wxTimerEvent& event);
+  static void Append(wxListBox* list, const sstring& line);
+
+  wxNotebook* tabs_;
+  wxListBox* outputList_;
+  wxListBox* compileList_;
+  wxTimer timer_;
+};

@@ -1,0 +1,83 @@
+#include "studio/shell/studio_doc.h"
+
+#include "studio/shell/studio_prompts.h"
+
+#include "studio/model/control_definitions.h"
+#include "studio/model/estring.h"
+#include "studio/shell/studio_app.h"
+#include "studio/shell/wx_text.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CVyStudioDoc, wxDocument);
+wxIMPLEMENT_DYNAMIC_CLASS(CVyStudioView, wxView);
+
+namespace {
+
+xobject<CUIDoc> NewModel() { return xobject<CUIDoc>(new CUIDoc(StudioDefinitions())); }
+
+void ShowError(const sstring& message) {
+  ShowStudioError(ToWx(message));
+}
+
+}  // namespace
+
+bool CVyStudioDoc::IsModified() const { return doc_ && doc_->IsModified(); }
+
+void CVyStudioDoc::Modify(bool modified) {
+  if (doc_) doc_->SetModified(modified);
+  wxDocument::Modify(modified);
+}
+
+bool CVyStudioDoc::OnNewDocument() {
+  if (!wxDocument::OnNewDocument()) return false;
+  doc_ = NewModel();
+  return true;
+}
+
+bool CVyStudioDoc::OnCreate(const wxString& path, long flags) {
+  if (!doc_) doc_ = NewModel();
+  return wxDocument::OnCreate(path, flags);
+}
+
+bool CVyStudioDoc::DoOpenDocument(const wxString& path) {
+  xobject<CUIDoc> doc = NewModel();
+  try {
+    doc->Load(FromWx(path));
+  } catch (const EString& error) {
+    ShowError(error.GetMessage());
+    return false;
+  }
+  doc_ = doc;
+  return true;
+}
+
+bool CVyStudioDoc::DoSaveDocument(const wxString& path) {
+  try {
+    doc_->Save(FromWx(path));
+    doc_->SetPath(FromWx(path));
+  } catch (const EString& error) {
+    ShowError(error.GetMessage());
+    return false;
+  }
+  return true;
+}
+
+bool CVyStudioView::OnCreate(wxDocument* doc, long) {
+  auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+  if (!parent) return false;
+  auto* frame = new CChildFrame(doc, this, parent);
+  SetFrame(frame);
+  frame->Show(true);
+  return true;
+}
+
+// The design surface is drawn by the design view; until then the page stays blank.
+void CVyStudioView::OnDraw(wxDC*) {}
+
+bool CVyStudioView::OnClose(bool deleteWindow) {
+  if (!wxView::OnClose(deleteWindow)) return false;
+  Activate(false);
+  return true;
+}
+
+CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
+    : CChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {}

@@ -1,0 +1,31 @@
+// The project pane: the open project as a tree of its UI files under "界面".
+#pragma once
+
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+#include "common/sstring.h"
+
+class CWorkSpaceBar : public wxPanel {
+ public:
+  // Item images; an item's image tells its kind.
+  enum Image { kRootImage = 0, kUIFolderImage = 1, kFolderImage = 2, kFileImage = 3 };
+
+  CWorkSpaceBar(wxWindow* parent, wxWindowID id);
+
+  // Both report a project that cannot be made, saved or read and keep what was reached.
+  void NewProject(const sstring& path);
+  void OpenProject(const sstring& path);
+  void RebuildTree();
+  // Adds the item of a path relative to the project's folder; an invalid id when not a .ui path.
+  wxTreeItemId AddFileItem(const sstring& relativePath);
+  // The item's path relative to the project's folder.
+  sstring ItemPath(const wxTreeItemId& item) const;
+  int ItemImage(const wxTreeItemId& item) const { return tree_->GetItemImage(item); }
+  wxTreeCtrl* GetTree() const { return tree_; }
+
+ private:
+  wxTreeCtrl* tree_;
+  wxTreeItemId root_;
+  wxTreeItemId uiFolder_;
+};

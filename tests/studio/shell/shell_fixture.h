@@ -1,0 +1,108 @@
+// Starts and stops the studio inside the test program, answers its dialogs, and
+// waits for the window system in bounded event loops.
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/stdpaths.h>
+
+#include "studio/model/project.h"
+#include "studio/model/script_host.h"
+#include "studio/shell/main_frame.h"
+#include "studio/shell/studio_app.h"
+#include "studio/shell/studio_prompts.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
+
+// Dispatches window events until the condition holds; false after max rounds.
+inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  for (int i = 0; i < rounds; ++i) {
+    if (done()) return true;
+    wxTheApp->ProcessPendingEvents();
+    while (loop->Pending()) loop->Dispatch();
+    wxTheApp->ProcessIdle();
+    loop->DispatchTimeout(10);
+  }
+  return done();
+}
+
+inline int FreeLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  socklen_t length = sizeof(address);
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ignored;
+    std::filesystem::remove(std::string(getenv("HOME")) + "/.VyStudio", ignored);
+    port = FreeLoopbackPort();
+    WriteWholeFile(ProgramFolder() + "VYAS.cfg", "config {\n server { port:" + std::to_string(port) +
+                                                      " enablelog:0 }\n vd { path:" + site.path() +
+                                                      " files { 1:aspx 2:html } }\n}\n");
+    StudioPrompts& prompts = Prompts();
+    saved_ = prompts;
+    prompts.error = [this](const wxString& text) { errors.push_back(text.utf8_string()); };
+    prompts.chooseFiles = [this](wxWindow*, const wxString&, const wxString&, bool, bool) {
+      wxArrayString paths;
+      if (choices.empty()) return paths;
+      for (const std::string& path : choices.front()) paths.Add(wxString::FromUTF8(path));
+      choices.pop_front();
+      return paths;
+    };
+    prompts.confirm = [this](const wxString&) { return confirmAnswer; };
+  }
+  void TearDown() override {
+    Stop();
+    ScriptHost::Program().project = nullptr;
+    Prompts() = saved_;
+  }
+
+  static std::string ProgramFolder() { return GetAppDirectory().c_str(); }
+  static std::string SamplePath(const std::string& name) { return std::string(VY_SAMPLES_DIR) + "/" + name; }
+
+  bool Start(const std::vector<std::string>& args = {}) {
+    wxArrayString list;
+    for (const std::string& arg : args) list.Add(wxString::FromUTF8(arg));
+    const bool started = StudioApp().Startup(list);
+    if (started) PumpUntil([] { return StudioApp().GetMainFrame()->IsShown(); });
+    return started;
+  }
+  void Stop() { StudioApp().Shutdown(); }
+  CMainFrame& Frame() { return *StudioApp().GetMainFrame(); }
+  std::vector<wxDocument*> Documents() {
+    std::vector<wxDocument*> documents;
+    for (wxDocument* doc : StudioApp().GetDocManager()->GetDocumentsVector()) documents.push_back(doc);
+    return documents;
+  }
+
+  int port = 0;
+  TempFolder site;
+  TempFolder work;
+  std::vector<std::string> errors;
+  std::deque<std::vector<std::string>> choices;
+  bool confirmAnswer = false;
+
+ private:
+  StudioPrompts saved_;
+};
