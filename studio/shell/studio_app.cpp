@@ -67,6 +67,8 @@ bool CVyStudioApp::Startup(const wxArrayString& args) {
 void CVyStudioApp::Shutdown() {
   if (frame_) {
     frame_->SaveState();
+    // Closing was asked about already (or is forced): nothing may ask again now.
+    for (wxDocument* doc : docs_->GetDocumentsVector()) doc->Modify(false);
     docs_->CloseDocuments(true);
     frame_->Destroy();
     // The frame goes at the next idle time; it needs the document manager until then.

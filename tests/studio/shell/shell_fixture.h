@@ -56,10 +56,6 @@ class ShellTest : public ::testing::Test {
   void SetUp() override {
     std::error_code ignored;
     std::filesystem::remove(std::string(getenv("HOME")) + "/.VyStudio", ignored);
-    port = FreeLoopbackPort();
-    WriteWholeFile(ProgramFolder() + "VYAS.cfg", "config {\n server { port:" + std::to_string(port) +
-                                                      " enablelog:0 }\n vd { path:" + site.path() +
-                                                      " files { 1:aspx 2:html } }\n}\n");
     StudioPrompts& prompts = Prompts();
     saved_ = prompts;
     prompts.error = [this](const wxString& text) { errors.push_back(text.utf8_string()); };
@@ -80,6 +76,15 @@ class ShellTest : public ::testing::Test {
 
   static std::string ProgramFolder() { return GetAppDirectory().c_str(); }
   static std::string SamplePath(const std::string& name) { return std::string(VY_SAMPLES_DIR) + "/" + name; }
+
+  // The server's settings beside the program: the site folder on a free port. Only one
+  // test starts the server, so parallel test processes never race on the file.
+  void WriteServerConfig() {
+    port = FreeLoopbackPort();
+    WriteWholeFile(ProgramFolder() + "VYAS.cfg", "config {\n server { port:" + std::to_string(port) +
+                                                      " enablelog:0 }\n vd { path:" + site.path() +
+                                                      " files { 1:aspx 2:html } }\n}\n");
+  }
 
   bool Start(const std::vector<std::string>& args = {}) {
     wxArrayString list;
