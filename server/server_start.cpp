@@ -4,7 +4,7 @@
 
 #include "common/sconfig.h"
 #include "platform/folder.h"
-#include "platform/trace.h"
+#include "server/server_log.h"
 #include "server/server_state.h"
 #include "server/start_trace.h"
 #include "server/url_resolver.h"
@@ -31,6 +31,10 @@ bool LoadConfiguration(ServerSettings& settings) {
   return true;
 }
 
+sstring LogFolder(const ServerSettings& settings) {
+  return settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
+}
+
 }  // namespace
 
 bool LoadServerFiles(ServerSettings& settings) {
@@ -46,7 +50,7 @@ bool LoadServerFiles(ServerSettings& settings) {
   PublishSweepSettings(settings.sessionFolder);
   TraceToFile("Enable log...");
   if (settings.loggingEnabled) {
-    const sstring folder = settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
+    const sstring folder = LogFolder(settings);
     if (!platform::CreateFolders(folder.c_str())) {
       TraceToFile("Init log...");
       return false;
@@ -58,6 +62,10 @@ bool LoadServerFiles(ServerSettings& settings) {
 bool StartServer() {
   ServerSettings& settings = *Settings();
   if (!LoadServerFiles(settings)) return false;
+  if (settings.loggingEnabled && !StartServerLog(LogFolder(settings).c_str(), settings.logQueueLimit)) {
+    TraceToFile("Init log...");
+    return false;
+  }
   TraceToFile("Init Vyrkel...");
   TraceToFile("Start http server...");
   vyhttp* http = Roots().http;
@@ -81,6 +89,11 @@ void StopServer() {
     TraceToFile("清理FileHandlerVy");
     TraceToFile("已清理FileHandlerVy");
   }
+  if (ServerLog()) {
+    TraceToFile("正在退出Logger");
+    StopServerLog();
+    TraceToFile("已退出Logger");
+  }
   TraceToFile("RevUzar已经停止");
 }
 
@@ -95,6 +108,5 @@ int32_t HandleScriptRequest(vyhttp_request* request) {
 }
 
 void OnServerEvent(vyhttp_request*, int32_t kind, const char* text) {
-  // Visits are not recorded anywhere yet; information and errors go to the trace.
-  if (kind != 2 && platform::TraceEnabled()) platform::TraceText(text != nullptr ? text : "");
+  if (kind == 0 || kind == 1) WriteServerLog(text != nullptr ? text : "", kind == 0 ? 0 : 2);
 }

@@ -85,11 +85,3 @@ void Script_Session::SetArrayProp(_vm_data key, _vm_data value) {
   const sstring text = ValueText(value);
   context.SetValue(name.c_str(), text.c_str());
 }
-
-void RegisterSessionObject(vyscript* engine) {
-  if (engine != nullptr) engine->RegisterObject("session", new Script_Session);
-}
-
-void UnregisterSessionObject(vyscript* engine) {
-  if (engine != nullptr) engine->RegisterObject("session", nullptr);
-}

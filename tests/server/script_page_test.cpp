@@ -12,7 +12,8 @@
 
 #include "http/socket_request.h"
 #include "server/request_slot.h"
-#include "server/session_object.h"
+#include "common/script_object_impl.h"
+#include "server/script_objects.h"
 #include "tests/server/library_roots.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/engine_host.h"
@@ -45,10 +46,10 @@ class ScriptPageHandler : public testing::Test {
     ASSERT_TRUE(root_.Load());
     Roots().script = enginehost::Engine();
     Roots().base = server_test::BaseRoot();
-    RegisterSessionObject(Roots().script);
+    RegisterScriptObjects(Roots().script);
   }
   void TearDown() override {
-    UnregisterSessionObject(Roots().script);
+    UnregisterScriptObjects(Roots().script);
     Roots().script = nullptr;
     Roots().base = nullptr;
   }

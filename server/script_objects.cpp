@@ -1,0 +1,21 @@
+#include "server/script_objects.h"
+
+#include "server/log_object.h"
+#include "server/session_object.h"
+
+namespace {
+
+constexpr const char* kNames[] = {"session", "log"};
+
+}  // namespace
+
+void RegisterScriptObjects(vyscript* engine) {
+  if (engine == nullptr) return;
+  engine->RegisterObject("session", new Script_Session);
+  engine->RegisterObject("log", new Script_Log);
+}
+
+void UnregisterScriptObjects(vyscript* engine) {
+  if (engine == nullptr) return;
+  for (const char* name : kNames) engine->RegisterObject(name, nullptr);
+}
