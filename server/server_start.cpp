@@ -8,6 +8,7 @@
 #include "server/server_state.h"
 #include "server/start_trace.h"
 #include "server/url_resolver.h"
+#include "server/visit_log.h"
 #include "platform/file.h"
 
 namespace {
@@ -107,6 +108,7 @@ int32_t HandleScriptRequest(vyhttp_request* request) {
   return 0;
 }
 
-void OnServerEvent(vyhttp_request*, int32_t kind, const char* text) {
+void OnServerEvent(vyhttp_request* request, int32_t kind, const char* text) {
   if (kind == 0 || kind == 1) WriteServerLog(text != nullptr ? text : "", kind == 0 ? 0 : 2);
+  if (kind == 2 && request != nullptr) LogVisit(VisitOf(request, text));
 }
