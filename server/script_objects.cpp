@@ -1,5 +1,6 @@
 #include "server/script_objects.h"
 
+#include "server/fix_url.h"
 #include "server/log_object.h"
 #include "server/session_object.h"
 
@@ -13,6 +14,7 @@ void RegisterScriptObjects(vyscript* engine) {
   if (engine == nullptr) return;
   engine->RegisterObject("session", new Script_Session);
   engine->RegisterObject("log", new Script_Log);
+  engine->RegisterFunction("FixUrl", FixUrl);
 }
 
 void UnregisterScriptObjects(vyscript* engine) {

@@ -14,6 +14,10 @@
 #include "server/request_slot.h"
 #include "common/script_object_impl.h"
 #include "server/script_objects.h"
+#include "server/server_log.h"
+#include "platform/ole_date.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "tests/server/library_roots.h"
 #include "tests/server/server_fixture.h"
 #include "tests/support/engine_host.h"
@@ -125,6 +129,28 @@ TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemo
     std::exit(0);
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
+  TempFolder logs;
+  ASSERT_TRUE(StartServerLog(logs.path().c_str(), 100));
+  root_.Write("www/news/list.vyh",
+              "@{ session.Create(); session[\"who\"] = \"ann\";"
+              " echo(session[\"who\"], \" \", FixUrl(\"images/a.png\"), \" \", log.Infor(\"seen\", session[\"who\"])); }");
+  EXPECT_EQ(Handle("www/news/list.vyh").body, kMark + "ann ../images/a.png 1");
+  StopServerLog();
+  const std::string log = ReadWholeFile(logs / CLog::FileNameFor(platform::LocalNow()));
+  EXPECT_NE(log.find("] <infor> !!!AppLog!!! seen\r\n["), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 24), "<infor> !!!AppLog!!! ann") << log;
+  int sessions = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "sessions")) {
+    sessions += entry.is_regular_file() && ReadWholeFile(entry.path()).find("ann") != std::string::npos;
+  }
+  EXPECT_EQ(sessions, 1);
 }
 
 }  // namespace
