@@ -19,13 +19,13 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr ? value : fallback;
 }
 
-vydb* Root() {
+}  // namespace
+
+vydb* TestDatabase::Root() {
   static XModule* const library = new XModule;
   static vydb* const root = library->LoadRoot<vydb>(VYDB_LIBRARY_PATH, "get_vydb", nullptr);
   return root;
 }
-
-}  // namespace
 
 bool TestDatabase::Available() { return !Env("VYDB_TEST_PORT", "").empty(); }
 std::string TestDatabase::ServerText() { return Env("VYDB_TEST_HOST", "127.0.0.1") + ":" + Env("VYDB_TEST_PORT", ""); }

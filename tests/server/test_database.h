@@ -18,6 +18,8 @@ class TestDatabase {
   static std::string ServerText();
   static std::string User();
   static std::string Password();
+  // The VyDB root loaded from the build.
+  static vydb* Root();
 
   explicit TestDatabase(const std::string& name);
   ~TestDatabase();
