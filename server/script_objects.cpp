@@ -4,10 +4,11 @@
 #include "server/fix_url.h"
 #include "server/log_object.h"
 #include "server/session_object.h"
+#include "server/web_objects.h"
 
 namespace {
 
-constexpr const char* kNames[] = {"session", "log", "file", "folder"};
+constexpr const char* kNames[] = {"session", "log", "file", "folder", "webclient", "website"};
 
 }  // namespace
 
@@ -17,6 +18,9 @@ void RegisterScriptObjects(vyscript* engine) {
   engine->RegisterObject("log", new Script_Log);
   engine->RegisterObject("file", new Script_File(true));
   engine->RegisterObject("folder", new Script_Folder(true));
+  engine->RegisterObject("webclient", new Script_WebClient);
+  // "vo", "dao" and "ao" take their places here once they exist.
+  engine->RegisterObject("website", new Script_WebSite);
   engine->RegisterFunction("FixUrl", FixUrl);
 }
 
