@@ -60,7 +60,12 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
 
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
-  const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
+  const CMetaFunction* function = nullptr;
+  if (context.Linked() && linkedModule_ == module) {
+    function = linkedFunction_;
+  } else if (module) {
+    function = module->FindFunctionByName(context.NameId(GetName()));
+  }
   if (!function) function = FindModuleFunction(context, context.NameText(GetName()));
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);

@@ -7,6 +7,9 @@
 #include "script/runtime/meta_object.h"
 #include "script/runtime/variable_stack.h"
 
+class CMetaFunction;
+class CMetaModule;
+
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
 // array of values dies). The records are plain, so a call with few arguments
@@ -96,6 +99,15 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   void Serialize(mo_stream& stream) const override;
   // A function the module lacks is an error, as for "__modulecall".
   NodeValue Execute(CScriptContext& context) const override;
+  // The function the call names in its module, found once by the link pass.
+  void LinkTo(const CMetaModule* module, const CMetaFunction* function) {
+    linkedModule_ = module;
+    linkedFunction_ = function;
+  }
+
+ private:
+  const CMetaModule* linkedModule_ = nullptr;
+  const CMetaFunction* linkedFunction_ = nullptr;
 };
 
 // A registered native function; the name is the native's.
@@ -107,8 +119,6 @@ class CMetaExprCall final : public CMetaExprWithArguments {
   // An unregistered name gives null without evaluating the arguments.
   NodeValue Execute(CScriptContext& context) const override;
 };
-
-class CMetaFunction;
 
 // The running module's function of that name; throws "call to undefine module
 // function:" + name when the module lacks it.

@@ -76,9 +76,8 @@ NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   if (update_) return Update(context);
   NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
-  VariableStack& variables = context.Variables();
-  const int32_t slot = variables.Find(context.NameId(name_));
-  if (slot >= 0) variables.Store(slot, value);
+  const int32_t slot = context.FindVariable(name_, linked_);
+  if (slot >= 0) context.Variables().Store(slot, value);
   return NullValue();
 }
 
@@ -95,10 +94,17 @@ void CMetaExprAssignLocal::NoteUpdate() {
 
 NodeValue CMetaExprAssignLocal::Update(CScriptContext& context) const {
   VariableStack& variables = context.Variables();
-  const int32_t slot = variables.Find(context.NameId(name_));
+  const int32_t slot = context.FindVariable(name_, linked_);
   // Without the variable, the read gives what the name gives and the store is dropped.
   if (slot < 0) {
     Evaluate(value_.get(), context);
+    return NullValue();
+  }
+  const _vm_data* constant = update_->GetRightConstant();
+  if (constant && context.Linked() && !HoldsReference(variables.ValueAt(slot))) {
+    // Nothing runs between the read and the store: the plain record needs no count.
+    const _vm_data current = variables.ValueAt(slot);
+    variables.Store(slot, EvaluateOperator(current, *constant, update_->GetOperator()));
     return NullValue();
   }
   NodeValue left = variables.ValueAt(slot);

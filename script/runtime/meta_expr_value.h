@@ -71,9 +71,12 @@ class CMetaExprLocalVar final : public CMetaExpr {
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  const LinkedSlot& GetLinkedSlot() const { return linked_; }
+  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
 
  private:
   int32_t name_ = 0;
+  LinkedSlot linked_;
 };
 
 // Stores into the nearest frame that has the variable, or nowhere; gives null.
@@ -94,6 +97,7 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     value_ = std::move(value);
     NoteUpdate();
   }
+  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
 
  private:
   // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and
@@ -104,4 +108,5 @@ class CMetaExprAssignLocal final : public CMetaExpr {
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  LinkedSlot linked_;
 };

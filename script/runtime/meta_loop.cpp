@@ -40,7 +40,7 @@ BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
 bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
 bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
-  return !condition || IsTrue(Evaluate(condition, context));
+  return TestCondition(condition, context, true);
 }
 
 [[noreturn]] void RefuseCollection(const _vm_data& value) {

@@ -1,6 +1,8 @@
 // Running a module: frames, output, the call stack and the error text of a run.
 #include "script/runtime/script_context.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -236,8 +238,14 @@ void CScriptContext::DumpCallStack() {
   callStack_ = text.c_str();
 }
 
+bool CScriptContext::UsesLinkedForm(const CMetaModule* module) {
+  if (!module || !module->IsLinked()) return false;
+  const char* plain = std::getenv("VY_PLAIN_TREE");
+  return !plain || !*plain || std::strcmp(plain, "0") == 0;
+}
+
 int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
-  module_ = CMetaModule::FromHandle(handle);
+  Adopt(CMetaModule::FromHandle(handle));
   stackFloor_ = CallStackFloor();
   uint32_t started = platform::TickCount();
   if (module_) module_->Execute(*this);
@@ -261,6 +269,7 @@ int32_t CScriptContext::EndRun(int32_t result) {
   while (PendingFlow()) DropError();
   LeakCheck();
   module_ = nullptr;
+  linked_ = false;
   return result;
 }
 
