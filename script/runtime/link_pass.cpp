@@ -47,6 +47,7 @@ class Linker {
   }
 
   void Function(const CMetaFunction& function) {
+    Writable(&function)->LinkParameters(module_);
     for (const CMetaVar* parameter : function.GetParameters()) Node(parameter);
     // The call's own frame holds the parameters, the absent ones left out.
     scopes_.emplace_back();

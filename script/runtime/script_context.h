@@ -229,6 +229,16 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context)
   if (below) SetMethodContext(below->class_, below->function_, below->object_);
 }
 
+inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaClass,
+                                const CMetaFunction* function, IScriptObject* object)
+    : class_(metaClass),
+      function_(function),
+      object_(object),
+      context_(&context),
+      firstSlot_(context.Variables().GetCount()) {
+  context.PushFrame(this);
+}
+
 inline ScriptFrame::~ScriptFrame() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.

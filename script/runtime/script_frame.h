@@ -19,6 +19,9 @@ class ScriptFrame {
  public:
   // Takes over the method context of the frame below it.
   explicit ScriptFrame(CScriptContext& context);
+  // A function call's frame, with its own method context.
+  ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
+              IScriptObject* object);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;
