@@ -26,7 +26,8 @@ inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
       return variable->ReadPredefined(context);
     }
     case CMetaExpr::Reach::kExecute:
-    case CMetaExpr::Reach::kCompare: break;
+    case CMetaExpr::Reach::kCompare:
+    case CMetaExpr::Reach::kText: break;
   }
   return node->Execute(context);
 }

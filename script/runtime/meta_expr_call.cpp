@@ -24,8 +24,15 @@ void ArgumentArray::Grow(int32_t need) {
 }
 
 // Inline: every call evaluates its arguments through here.
-inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
-  for (const CMetaExpr* argument : arguments_) values.Adopt(Evaluate(argument, context));
+[[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
+  for (const CMetaExpr* argument : arguments_) {
+    // The module holds its text constants for as long as the run.
+    if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
+      values.Borrow(VmString(context.NameAt(static_cast<const CMetaExprString*>(argument)->GetName()).get()));
+      continue;
+    }
+    values.Adopt(Evaluate(argument, context));
+  }
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {

@@ -22,7 +22,9 @@ class ArgumentArray {
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
+    for (int32_t i = count_ - 1; i >= 0; --i) {
+      if (i >= kInlineSlots || !(borrowed_ & (1u << i))) DropValue(data_[i]);
+    }
     if (data_ != inline_) delete[] data_;
   }
 
@@ -35,6 +37,13 @@ class ArgumentArray {
   void Adopt(NodeValue value) {
     Reserve(count_ + 1);
     data_[count_++] = value.Detach();
+  }
+  // A value whose owner outlives the call (a text constant of the running module) is
+  // passed without a reference of its own, as its owner's.
+  void Borrow(const _vm_data& value) {
+    if (count_ >= kInlineSlots) return Append(value);
+    borrowed_ |= 1u << count_;
+    data_[count_++] = value;
   }
   int32_t GetCount() const { return count_; }
   // Null when there are no arguments, as callees expect.
@@ -50,6 +59,7 @@ class ArgumentArray {
   _vm_data* data_ = inline_;
   int32_t count_ = 0;
   int32_t capacity_ = kInlineSlots;
+  uint32_t borrowed_ = 0;  // one bit per inline slot that holds no reference of its own
   _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 

@@ -45,6 +45,8 @@ _UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context);
 // A text constant: the module's own string object.
 class CMetaExprString final : public CMetaExpr {
  public:
+  CMetaExprString() : CMetaExpr(Reach::kText) {}
+
   int32_t GetMetaType() const override { return MT_EXPR_STRING; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;

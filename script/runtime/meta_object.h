@@ -70,8 +70,9 @@ class CMetaExpr : public CMetaObject {
  public:
   // How Evaluate (evaluate.h) reaches the node: constants and variable reads are
   // read there without a virtual call, everything else through Execute. A condition
-  // that is a comparison is tested without making its value (TestCondition).
-  enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare };
+  // that is a comparison is tested without making its value (TestCondition), and a
+  // text constant is passed to a call without a count (EvaluateArguments).
+  enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare, kText };
   Reach GetReach() const { return reach_; }
 
  protected:

@@ -226,7 +226,12 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context)
     : context_(&context), firstSlot_(context.Variables().GetCount()) {
   ScriptFrame* below = context.InnermostFrame();
   context.PushFrame(this);
-  if (below) SetMethodContext(below->class_, below->function_, below->object_);
+  if (below) {
+    class_ = below->class_;
+    function_ = below->function_;
+    object_ = below->object_;
+    instance_ = below->instance_;
+  }
 }
 
 inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaClass,
@@ -234,6 +239,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
     : class_(metaClass),
       function_(function),
       object_(object),
+      instance_(object ? AsUserObject(object) : nullptr),
       context_(&context),
       firstSlot_(context.Variables().GetCount()) {
   context.PushFrame(this);
