@@ -89,20 +89,24 @@ TEST_P(Golden, RunsToItsExpectedText) {
   EXPECT_EQ(Save(Engine(), loaded.get()), image);
 }
 
-// The same page as a user runs it: vyrun prints the output, or the error text ending a
-// line on stderr with status 1.
+// The same page as a user runs it, on either form: vyrun prints the output, or the error
+// text ending a line on stderr with status 1.
 TEST_P(Golden, RunsThroughVyrun) {
   const Expectation expected = ExpectationFor(GetParam().page);
   TempFolder folder;
-  const VyrunOutcome run = RunVyrun(folder, {GetParam().page.string()});
-  if (!expected.fails) {
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, expected.text);
-    return;
+  for (const bool plain : {false, true}) {
+    std::vector<std::string> arguments{GetParam().page.string()};
+    if (plain) arguments.insert(arguments.begin(), "--plain-tree");
+    const VyrunOutcome run = RunVyrun(folder, arguments);
+    if (!expected.fails) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, expected.text) << (plain ? "plain tree" : "linked");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
+    EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n") << (plain ? "plain tree" : "linked");
   }
-  EXPECT_EQ(run.status, 1);
-  const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
-  EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n");
 }
 
 std::string TestName(const ::testing::TestParamInfo<GoldenPage>& info) {
