@@ -138,18 +138,6 @@ void CScriptContext::FlowPause::Restore() {
 
 void CScriptContext::ForgetError() { flowError_.reset(); }
 
-void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
-  flowKind_ = kind;
-  if (flowError_) [[unlikely]] ForgetError();
-  flowValue_ = std::move(value);
-}
-
-NodeValue CScriptContext::TakeFlowValue() {
-  flowKind_ = 0;
-  if (flowError_) [[unlikely]] ForgetError();
-  return std::move(flowValue_);
-}
-
 void CScriptContext::ThrowPendingFlow() {
   const int32_t kind = flowKind_;
   const std::unique_ptr<std::exception_ptr> error = std::move(flowError_);

@@ -124,9 +124,18 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // far more than the statement; blocks stop at it and the loop, try, function
   // or module that handles its kind takes it. 0 when none is pending.
   int32_t PendingFlow() const { return flowKind_; }
-  void RaiseFlow(int32_t kind, NodeValue value);
+  // Inline: every return raises one and every call takes it.
+  void RaiseFlow(int32_t kind, NodeValue value) {
+    flowKind_ = kind;
+    if (flowError_) [[unlikely]] ForgetError();
+    flowValue_ = std::move(value);
+  }
   // Gives the pending value and leaves nothing pending.
-  NodeValue TakeFlowValue();
+  NodeValue TakeFlowValue() {
+    flowKind_ = 0;
+    if (flowError_) [[unlikely]] ForgetError();
+    return std::move(flowValue_);
+  }
   // Hands the pending flow to the handlers that catch CControlFlow; an error taken
   // by RaiseError is thrown again as the exception object it was.
   [[noreturn]] void ThrowPendingFlow();
