@@ -82,6 +82,26 @@ NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
+void CMetaExprAssignLocal::Run(CScriptContext& context) const {
+  const _vm_data* constant = update_ ? update_->GetRightConstant() : nullptr;
+  if (constant && constant->type == VT_INT && context.Linked()) {
+    // "i++" and "i += 2" on an int: worked out and stored in place.
+    const int32_t code = update_->GetOperator();
+    const int32_t slot = context.FindVariable(name_, linked_);
+    if (slot >= 0 && (code == OP_ADD || code == OP_SUB)) {
+      VariableStack& variables = context.Variables();
+      const _vm_data& current = variables.ValueAt(slot);
+      if (current.type == VT_INT) {
+        const auto a = static_cast<uint32_t>(current.i);
+        const auto b = static_cast<uint32_t>(constant->i);
+        variables.Store(slot, VmInt(static_cast<int32_t>(code == OP_ADD ? a + b : a - b)));
+        return;
+      }
+    }
+  }
+  Execute(context);
+}
+
 void CMetaExprAssignLocal::NoteUpdate() {
   update_ = nullptr;
   if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE) return;

@@ -75,6 +75,8 @@ class CMetaExprLocalVar final : public CMetaExpr {
   void SetName(int32_t name) { name_ = name; }
   const LinkedSlot& GetLinkedSlot() const { return linked_; }
   void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
+  // As Execute, without making a value to give; a loop's step runs through it.
+  void Run(CScriptContext& context) const;
 
  private:
   int32_t name_ = 0;
@@ -100,6 +102,8 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     NoteUpdate();
   }
   void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
+  // As Execute, without making a value to give; a loop's step runs through it.
+  void Run(CScriptContext& context) const;
 
  private:
   // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and

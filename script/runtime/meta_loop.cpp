@@ -55,9 +55,17 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
   Evaluate(initializer_.get(), context);
+  // A step that assigns a variable gives no value worth making.
+  const CMetaExprAssignLocal* assigning =
+      step_ && step_->GetMetaType() == MT_EXPR_ASSIGN_LOCAL ? static_cast<const CMetaExprAssignLocal*>(step_.get())
+                                                             : nullptr;
   while (ConditionHolds(condition_.get(), context)) {
     if (EndsLoop(RunBody(body_.get(), context))) break;
-    Evaluate(step_.get(), context);
+    if (assigning) {
+      assigning->Run(context);
+    } else {
+      Evaluate(step_.get(), context);
+    }
   }
   return NullValue();
 }
