@@ -39,6 +39,14 @@ inline bool TestCondition(const CMetaExpr* node, CScriptContext& context, bool a
   return IsTrue(Evaluate(node, context));
 }
 
+inline _UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context) {
+  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return nullptr;
+  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  if (value.type != VT_OBJECT || value.i != CMetaExprLiteral::kThis) return nullptr;
+  const ScriptFrame* frame = context.InnermostFrame();
+  return frame ? frame->GetInstance() : nullptr;
+}
+
 // Runs a block that a statement or a function owns; most hold no declarations and
 // run straight through without a frame.
 inline void RunBlock(const CMetaFrame* block, CScriptContext& context) {

@@ -33,14 +33,6 @@ NodeValue Super(CScriptContext& context) {
 
 }  // namespace
 
-_UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context) {
-  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return nullptr;
-  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
-  if (value.type != VT_OBJECT || value.i != CMetaExprLiteral::kThis) return nullptr;
-  const ScriptFrame* frame = context.InnermostFrame();
-  return frame ? frame->GetInstance() : nullptr;
-}
-
 NodeValue CMetaExprHalt::Execute(CScriptContext& context) const { context.Halt(); }
 
 NodeValue CMetaExprLiteral::Execute(CScriptContext& context) const {

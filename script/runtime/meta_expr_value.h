@@ -39,8 +39,9 @@ class CMetaExprCompute;
 
 // The instance `this` stands for when node is the literal `this` and the running
 // method's object is a script-class instance or a view of one; null otherwise. No
-// reference is taken: whoever called the method holds one while it runs.
-_UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context);
+// reference is taken: whoever called the method holds one while it runs. Inline in
+// evaluate.h: every member a method reaches through `this` asks.
+inline _UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context);
 
 // A text constant: the module's own string object.
 class CMetaExprString final : public CMetaExpr {
