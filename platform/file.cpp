@@ -12,8 +12,12 @@
 namespace platform {
 
 std::string FileSystemPath(const char* ansiPath) {
-  // Converted first: a GBK trail byte may equal "\\", a UTF-8 byte never does.
-  std::string path = AnsiToUtf8(ansiPath != nullptr ? ansiPath : "");
+  const char* text = ansiPath != nullptr ? ansiPath : "";
+  bool ascii = true;
+  for (const char* p = text; *p != 0 && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
+  // Converted first: a GBK trail byte may equal "\\", a UTF-8 byte never does. ASCII reads
+  // the same in both.
+  std::string path = ascii ? std::string(text) : AnsiToUtf8(text);
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
@@ -22,6 +26,7 @@ int OpenFile(const char* ansiPath, bool read, bool write, FileCreation creation)
   if (ansiPath == nullptr || *ansiPath == '\0' || (!read && !write)) return -1;
   int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
   if (creation == FileCreation::kCreateAlways) flags |= O_CREAT | O_TRUNC;
+  if (creation == FileCreation::kOpenAlways) flags |= O_CREAT;
   const std::string path = FileSystemPath(ansiPath);
   int fd;
   do {
@@ -73,11 +78,40 @@ void CloseFile(int fd) {
   if (fd >= 0) close(fd);
 }
 
+bool ReadWholeFile(const char* ansiPath, std::string* bytes) {
+  const int fd = OpenFile(ansiPath, true, false, FileCreation::kOpenExisting);
+  if (fd < 0) return false;
+  const int64_t size = GetFileSize(fd);
+  int64_t read = -1;
+  if (size >= 0) {
+    bytes->resize(static_cast<size_t>(size));
+    read = ReadFile(fd, bytes->data(), bytes->size());
+  }
+  const int error = errno;
+  CloseFile(fd);
+  errno = error;
+  if (read < 0) return false;
+  bytes->resize(static_cast<size_t>(read));
+  return true;
+}
+
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds) {
   struct stat info {};
   if (ansiPath == nullptr || stat(FileSystemPath(ansiPath).c_str(), &info) != 0) return false;
   *seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   return true;
+}
+
+bool GetOpenFileModifiedTime(int fd, int64_t* seconds) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  *seconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  return true;
+}
+
+bool PathExists(const char* ansiPath) {
+  struct stat info {};
+  return ansiPath != nullptr && *ansiPath != '\0' && stat(FileSystemPath(ansiPath).c_str(), &info) == 0;
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@ namespace platform {
 enum class FileCreation {
   kOpenExisting,   // the file must exist
   kCreateAlways,   // created, or truncated when it exists
+  kOpenAlways,     // opened, or created when missing
 };
 
 // The on-disk form of an ANSI path: UTF-8, with "\\" as a folder separator like "/".
@@ -27,7 +28,13 @@ int64_t SeekFile(int fd, int64_t offset, int whence);
 int64_t GetFileSize(int fd);
 void CloseFile(int fd);
 
+// The whole file; false when it cannot be opened or read (a folder included).
+bool ReadWholeFile(const char* ansiPath, std::string* bytes);
+
 // Last modification in whole seconds since 1970; false when the file cannot be examined.
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
+bool GetOpenFileModifiedTime(int fd, int64_t* seconds);
+// A file or folder at the path, whatever the access rights.
+bool PathExists(const char* ansiPath);
 
 }  // namespace platform

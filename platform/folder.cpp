@@ -10,6 +10,17 @@
 #include "platform/file.h"
 
 namespace platform {
+namespace {
+
+// True when the folder exists afterwards; an empty path is the current folder.
+bool CreateFoldersOnDisk(const std::filesystem::path& folder) {
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  return !error || std::filesystem::is_directory(folder, error);
+}
+
+}  // namespace
 
 bool ListFiles(const char* ansiFolder, std::vector<std::string>* names) {
   names->clear();
@@ -25,11 +36,12 @@ bool ListFiles(const char* ansiFolder, std::vector<std::string>* names) {
 }
 
 bool CreateParentFolders(const char* ansiFilePath) {
-  const std::filesystem::path folder = std::filesystem::path(FileSystemPath(ansiFilePath)).parent_path();
-  if (folder.empty()) return true;
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return !error || std::filesystem::is_directory(folder, error);
+  return CreateFoldersOnDisk(std::filesystem::path(FileSystemPath(ansiFilePath)).parent_path());
+}
+
+bool CreateFolders(const char* ansiFolder) {
+  if (ansiFolder == nullptr || *ansiFolder == '\0') return false;
+  return CreateFoldersOnDisk(FileSystemPath(ansiFolder));
 }
 
 bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size) {

@@ -13,6 +13,8 @@ namespace platform {
 bool ListFiles(const char* ansiFolder, std::vector<std::string>* names);
 // Makes every missing folder above the file's path; false when one cannot be made.
 bool CreateParentFolders(const char* ansiFilePath);
+// Makes the folder and every missing one above it; false when one cannot be made.
+bool CreateFolders(const char* ansiFolder);
 // Writes every byte to a new file beside the path and renames it over the path,
 // so a failed write leaves the old file as it was. False on any failure.
 bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size);

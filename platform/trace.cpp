@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "platform/codepage.h"
 
@@ -22,8 +23,11 @@ struct SinkState {
 // traced nothing leaves no state behind when it is unloaded.
 std::atomic<bool> g_sinkInstalled{false};
 
+// Built in static storage rather than on the heap: a library unloaded with its copy of
+// this state would otherwise leave the block unreachable, a leak to the leak checker.
 SinkState& State() {
-  static SinkState* state = new SinkState;
+  alignas(SinkState) static unsigned char storage[sizeof(SinkState)];
+  static SinkState* state = new (storage) SinkState;
   return *state;
 }
 

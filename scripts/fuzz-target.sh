@@ -23,7 +23,7 @@ flags+=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefi
 objects=()
 for src in "$@"; do
   obj="$out/obj/$(echo "$src" | tr '/' '_').o"
-  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script studio -name '*.h' -newer "$obj" -print -quit)" ]]; then
+  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script studio http -name '*.h' -newer "$obj" -print -quit)" ]]; then
     "$cxx" "${flags[@]}" -c "$src" -o "$obj"
   fi
   objects+=("$obj")

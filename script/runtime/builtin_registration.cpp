@@ -6,12 +6,13 @@
 
 namespace {
 
+template <class Root>
 struct ClassObject {
   const char* name;
-  ScriptRegistry::RunObjectMaker make;
+  IScriptObject* (*make)(Root& root);
 };
 
-const ClassObject kClassObjects[] = {
+const ClassObject<vybase> kBaseClassObjects[] = {
     {"string", [](vybase& base) -> IScriptObject* { return base.CreateString(); }},
     {"time", [](vybase& base) -> IScriptObject* { return base.CreateTime(); }},
     {"node", [](vybase& base) -> IScriptObject* { return base.CreateNode(); }},
@@ -22,6 +23,21 @@ const ClassObject kClassObjects[] = {
     {"date", [](vybase& base) -> IScriptObject* { return base.CreateDate(); }},
     {"array", [](vybase& base) -> IScriptObject* { return base.CreateArray(); }},
 };
+
+const ClassObject<vydb> kDbClassObjects[] = {
+    {"connection", [](vydb& db) { return db.CreateConnection(); }},
+    {"statement", [](vydb& db) { return db.CreateStatement(); }},
+};
+
+// Pages write into these class objects (map["k"] = v, array + v, node's members, a
+// connection's settings and Open): each run has its own.
+template <class Root, size_t N>
+void RegisterRunObjects(ScriptRegistry& registry, Root* root, const ClassObject<Root> (&table)[N]) {
+  if (!root) return;
+  for (const ClassObject<Root>& entry : table) {
+    registry.SetRunObject(entry.name, [root, make = entry.make] { return make(*root); });
+  }
+}
 
 }  // namespace
 
@@ -42,14 +58,8 @@ void RegisterNativeFunctions(ScriptRegistry& registry) {
 
 void RegisterPredefinedObjects(ScriptRegistry& registry, const LibraryRoots& roots) {
   registry.SetObject("stringbuffer", new IStringBuffer(false));
-  if (vybase* base = roots.base) {
-    // Pages write into these (map["k"] = v, array + v, node's members): each run has its own.
-    for (const ClassObject& entry : kClassObjects) registry.SetRunObject(entry.name, base, entry.make);
-  }
-  if (vydb* db = roots.db) {
-    registry.SetObject("connection", db->CreateConnection());
-    registry.SetObject("statement", db->CreateStatement());
-  }
+  RegisterRunObjects(registry, roots.base, kBaseClassObjects);
+  RegisterRunObjects(registry, roots.db, kDbClassObjects);
   if (vyencrypt* encrypt = roots.encrypt) {
     registry.SetObject("md5", encrypt->CreateMd5());
     registry.SetObject("base64", encrypt->CreateBase64());

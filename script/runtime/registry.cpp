@@ -18,16 +18,16 @@ IScriptObject* ScriptRegistry::SetObject(const char* name, IScriptObject* object
   return object;
 }
 
-void ScriptRegistry::SetRunObject(const char* name, vybase* base, RunObjectMaker make) {
+void ScriptRegistry::SetRunObject(const char* name, RunObjectMaker make) {
   SetObject(name, nullptr);
-  makers_.push_back(Maker{base, make});
+  makers_.push_back(std::move(make));
   objects_.find(name)->second.runSlot = static_cast<int32_t>(makers_.size() - 1);
 }
 
 IScriptObject* ScriptRegistry::MakeRunObject(int32_t slot) const {
   if (slot < 0 || slot >= static_cast<int32_t>(makers_.size())) return nullptr;
-  const Maker& maker = makers_[slot];
-  return maker.base ? maker.make(*maker.base) : nullptr;
+  const RunObjectMaker& make = makers_[slot];
+  return make ? make() : nullptr;
 }
 
 void ScriptRegistry::SetNative(const char* name, NativeFunction function) {

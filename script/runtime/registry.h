@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
 #include "common/script_object.h"
 #include "common/sstring.h"
 #include "common/contracts/script_engine.h"
-#include "common/contracts/vybase.h"
 #include "script/runtime/text_less.h"
 
 // Written while the engine loads and hosts register; read without a lock by runs.
@@ -24,8 +24,8 @@ class ScriptRegistry {
   IScriptObject* SetObject(const char* name, IScriptObject* object);
   // A class object that each run makes for itself from the class library's root,
   // so what a page stores in it lives as long as the page and no two runs share it.
-  using RunObjectMaker = IScriptObject* (*)(vybase& base);
-  void SetRunObject(const char* name, vybase* base, RunObjectMaker make);
+  using RunObjectMaker = std::function<IScriptObject*()>;
+  void SetRunObject(const char* name, RunObjectMaker make);
   // A new object (count 0) for a slot found by FindObject; null without memory.
   IScriptObject* MakeRunObject(int32_t slot) const;
   void SetNative(const char* name, NativeFunction function);
@@ -40,11 +40,7 @@ class ScriptRegistry {
     IScriptObject* object = nullptr;  // one reference
     int32_t runSlot = -1;             // made per run when not negative
   };
-  struct Maker {
-    vybase* base;
-    RunObjectMaker make;
-  };
   std::map<sstring, Entry, TextLess> objects_;
-  std::vector<Maker> makers_;
+  std::vector<RunObjectMaker> makers_;
   std::map<sstring, NativeFunction, TextLess> natives_;
 };

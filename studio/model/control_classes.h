@@ -1,8 +1,9 @@
 // The control classes chosen by drawstyle keyword. They differ only in drawing,
-// which the shell supplies; the table family's geometry comes with the table model.
+// which the shell supplies; the table family has its own header.
 #pragma once
 
 #include "studio/model/control.h"
+#include "studio/model/table_controls.h"
 
 #define VY_DECLARE_CONTROL(Name)                                                          \
   class Name : public VControlBase {                                                      \
@@ -47,9 +48,6 @@ VY_DECLARE_CONTROL(VControlEdit)
 VY_DECLARE_PICTURE_CONTROL(VControlImage)
 VY_DECLARE_CONTROL(VControlLabel)
 VY_DECLARE_CONTROL(VControlLink)
-VY_DECLARE_CONTROL(VControlTable)
-VY_DECLARE_CONTROL(VControlRow)
-VY_DECLARE_CONTROL(VControlCell)
 VY_DECLARE_CONTROL(VControlSubmitArea)
 VY_DECLARE_PICTURE_CONTROL(VControlJavaScript)
 VY_DECLARE_PICTURE_CONTROL(VControlVyrkel)

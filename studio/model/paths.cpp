@@ -40,3 +40,10 @@ std::vector<sstring> SplitText(const sstring& text, const sstring& separator) {
   text.Split(separator, pieces);
   return pieces;
 }
+
+sstring WithoutExtension(const sstring& path) {
+  const sstring normal = NormalizeSlashes(path);
+  const int dot = normal.ReverseFind(".");
+  if (dot < 0 || dot < normal.ReverseFind("/")) return normal;
+  return sstring::Left(normal.c_str(), dot);
+}

@@ -19,3 +19,6 @@ sstring PathInFolderOf(const sstring& path, const sstring& name);
 bool IsAbsolutePath(const sstring& path);
 // The pieces between separators; empty pieces count, except after a final separator.
 std::vector<sstring> SplitText(const sstring& text, const sstring& separator);
+// The path without the extension of its file name; a "." in a folder name is
+// no extension.
+sstring WithoutExtension(const sstring& path);

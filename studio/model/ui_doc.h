@@ -51,6 +51,8 @@ struct VLine {
   int32_t bottom = -1;
 };
 
+class ScriptHost;
+
 class CUIDoc : public IVyDocument {
  public:
   enum Guide { kLeftGuide = 0, kRightGuide = 1, kTopGuide = 2, kBottomGuide = 3 };
@@ -66,6 +68,10 @@ class CUIDoc : public IVyDocument {
   // not hold a form (EString naming the file and line); an empty file opens empty.
   void Load(const sstring& path) override;
   void Save(const sstring& path) override;
+  // Writes the page of the document beside it through the program's page
+  // template; throws EString with the reason when no page could be written.
+  void Generate() override;
+  void GenerateWith(ScriptHost& host);
   // Builds the form from text without resetting; empty text changes nothing.
   // Damaged text or a first body that is not a form throws EString naming source.
   void LoadFromText(const sstring& text, const sstring& source = "");
@@ -129,6 +135,19 @@ class CUIDoc : public IVyDocument {
   void SpaceEvenlyHorizontal();
   void SpaceEvenlyVertical();
 
+  // Table cells: merging and splitting record no undo step; the shell shows
+  // kMergeOverlapMessage when MergeCells answers kMergeOverlaps.
+  enum MergeResult { kMergeNothing, kMerged, kMergeOverlaps };
+  static const char* const kMergeOverlapMessage;
+  MergeResult MergeCells();
+  void UnmergeCells();
+  // Table shape; new rows and cells come from the "Row" and "Cell" definitions.
+  // Only the row deletion records an undo step.
+  void InsertTableRow(bool below, const xobject<VControlBase>& control);
+  void InsertTableColumn(bool right, const xobject<VControlBase>& control);
+  void DeleteTableRow(const xobject<VControlBase>& control);
+  void DeleteTableColumn(const xobject<VControlBase>& control);
+
   // Drag previews (trial: absolute, nothing changes) and their application
   // (relative to the parent, snapped to the guides under a single selection).
   VRect ApplyDragDelta(const xobject<VControlBase>& control, int32_t code, bool trial, int32_t dx, int32_t dy);
@@ -144,6 +163,7 @@ class CUIDoc : public IVyDocument {
   template <class NewRect>
   void AlignToPrimary(NewRect newRect);
   void SpaceEvenly(bool horizontal);
+  xobject<VControlBase> CreateFromDefinition(const char* type) const;
   VRect PreviewDrag(const xobject<VControlBase>& control, int32_t code, int32_t dx, int32_t dy);
   void SnapToGuides(const xobject<VControlBase>& control, int32_t code);
 

@@ -37,6 +37,19 @@ TEST(File, CreateAlwaysTruncatesAndOpenExistingReads) {
   EXPECT_EQ(ReadAll(path), "second");
 }
 
+TEST(File, OpenAlwaysCreatesAMissingFileAndKeepsAnExistingOne) {
+  TempFolder folder;
+  const std::string path = folder / "kept.txt";
+  int fd = platform::OpenFile(path.c_str(), true, true, FileCreation::kOpenAlways);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform::WriteFile(fd, "abc", 3), 3);
+  platform::CloseFile(fd);
+  fd = platform::OpenFile(path.c_str(), true, true, FileCreation::kOpenAlways);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(platform::GetFileSize(fd), 3);
+  platform::CloseFile(fd);
+}
+
 TEST(File, OpenExistingFailsForAMissingFile) {
   TempFolder folder;
   const std::string path = folder / "missing.txt";
@@ -90,6 +103,34 @@ TEST(File, ModifiedTimeInSeconds) {
   ASSERT_TRUE(platform::GetFileModifiedTime(path.c_str(), &seconds));
   EXPECT_EQ(seconds, 1234567890);
   EXPECT_FALSE(platform::GetFileModifiedTime((folder / "none").c_str(), &seconds));
+  int fd = platform::OpenFile(path.c_str(), true, false, FileCreation::kOpenExisting);
+  seconds = 0;
+  EXPECT_TRUE(platform::GetOpenFileModifiedTime(fd, &seconds));
+  EXPECT_EQ(seconds, 1234567890);
+  platform::CloseFile(fd);
+}
+
+TEST(File, ReadWholeFileReadsEveryByteAndRefusesFolders) {
+  TempFolder folder;
+  const std::string bytes("a\0b\xff", 4);
+  WriteAll(folder / "f", bytes);
+  std::string read;
+  ASSERT_TRUE(platform::ReadWholeFile((folder / "f").c_str(), &read));
+  EXPECT_EQ(read, bytes);
+  WriteAll(folder / "empty", "");
+  ASSERT_TRUE(platform::ReadWholeFile((folder / "empty").c_str(), &read));
+  EXPECT_EQ(read, "");
+  EXPECT_FALSE(platform::ReadWholeFile(folder.path().c_str(), &read));
+  EXPECT_FALSE(platform::ReadWholeFile((folder / "none").c_str(), &read));
+}
+
+TEST(File, PathExistsForFilesAndFolders) {
+  TempFolder folder;
+  WriteAll(folder / "f", "");
+  EXPECT_TRUE(platform::PathExists((folder / "f").c_str()));
+  EXPECT_TRUE(platform::PathExists(folder.path().c_str()));
+  EXPECT_FALSE(platform::PathExists((folder / "none").c_str()));
+  EXPECT_FALSE(platform::PathExists(""));
 }
 
 }  // namespace

@@ -38,6 +38,17 @@ TEST(Folders, CreateParentFoldersMakesEveryMissingLevel) {
   EXPECT_FALSE(platform::CreateParentFolders((folder / "file/c.txt").c_str()));
 }
 
+TEST(Folders, CreateFoldersMakesTheFolderAndItsParents) {
+  TempFolder folder;
+  const std::string deep = folder / "a\\b/c";  // either separator
+  EXPECT_TRUE(platform::CreateFolders(deep.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
+  EXPECT_TRUE(platform::CreateFolders(deep.c_str())) << "already there";
+  WriteWholeFile(folder / "f", "");
+  EXPECT_FALSE(platform::CreateFolders((folder / "f/sub").c_str())) << "under a file";
+  EXPECT_FALSE(platform::CreateFolders(""));
+}
+
 TEST(Folders, WriteFileReplacingSwapsTheWholeFileOrNothing) {
   TempFolder folder;
   const std::string path = folder / "f.txt";

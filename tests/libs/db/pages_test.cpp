@@ -22,6 +22,18 @@ TEST(EnginePages, TheEngineRegistersTheDatabaseClasses) {
   EXPECT_EQ(run.output, "Connection Statement 3306");
 }
 
+TEST(EnginePages, EachRunHasItsOwnDatabaseClassObjects) {
+  // A password a page leaves in the class object must not reach the next page.
+  vyscript* engine = enginehost::Engine();
+  const enginehost::RunResult first = enginehost::CompileAndRun(
+      engine, "@{ connection.Password = \"secret\"; connection.Port = 1; echo(connection.Password, connection.Port); }");
+  EXPECT_EQ(first.output, "secret1");
+  const enginehost::RunResult second =
+      enginehost::CompileAndRun(engine, "@{ echo(\"[\", connection.Password, \"]\", connection.Port); }");
+  EXPECT_EQ(second.error, "");
+  EXPECT_EQ(second.output, "[]3306");
+}
+
 // The page with the server's settings in place of its {{NAME}} marks, as code page 936.
 std::string PageFor(const fs::path& page, const std::string& database) {
   std::string text = ReadWholeFile(page);

@@ -112,7 +112,7 @@ TEST(Registration, VyBaseClassObjectsAreEachRunsOwnUntilAHostReplacesOne) {
   EXPECT_EQ(RunModule(b.module(), &registry).output, "HostMap");
 }
 
-TEST(Registration, TheRegistryHoldsTheOnlyReferenceToEachObject) {
+TEST(Registration, DatabaseClassObjectsAreEachRunsOwnToo) {
   int destroyed = 0;
   class Counting final : public vydb {
    public:
@@ -123,12 +123,35 @@ TEST(Registration, TheRegistryHoldsTheOnlyReferenceToEachObject) {
    private:
     int* destroyed_;
   } db(&destroyed);
+  ScriptRegistry registry;
+  RegisterPredefinedObjects(registry, LibraryRoots{nullptr, &db, nullptr});
+  for (const char* name : {"connection", "statement"}) {
+    IScriptObject* object = nullptr;
+    int32_t runSlot = -1;
+    ASSERT_TRUE(registry.FindObject(name, &object, &runSlot)) << name;
+    EXPECT_GE(runSlot, 0) << name;
+  }
+  EXPECT_EQ(destroyed, 0) << "nothing is made until a run names it";
+}
+
+TEST(Registration, TheRegistryHoldsTheOnlyReferenceToEachObject) {
+  int destroyed = 0;
+  class Counting final : public vyencrypt {
+   public:
+    explicit Counting(int* destroyed) : destroyed_(destroyed) {}
+    IScriptObject* CreateMd5() override { return new Tracked(destroyed_); }
+    IScriptObject* CreateBase64() override { return new Tracked(destroyed_); }
+    IScriptObject* CreateAes() override { return new Tracked(destroyed_); }
+
+   private:
+    int* destroyed_;
+  } encrypt(&destroyed);
   {
     ScriptRegistry registry;
-    RegisterPredefinedObjects(registry, LibraryRoots{nullptr, &db, nullptr});
+    RegisterPredefinedObjects(registry, LibraryRoots{nullptr, nullptr, &encrypt});
     EXPECT_EQ(destroyed, 0);
   }
-  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(destroyed, 3);
 }
 
 TEST(Registration, ScriptsCreateAndEnumerateLibraryObjects) {

@@ -1,0 +1,14 @@
+// What the host installed: the path converter, the log handler and the file handlers.
+#pragma once
+
+#include "common/contracts/vyhttp.h"
+#include "http/handler_table.h"
+
+struct HttpHooks {
+  PathConverter converter = nullptr;
+  LogHandler log = nullptr;
+  CHandlerTable handlers;
+};
+
+// Kind 1 texts of failed requests: to the log handler, else to the trace sink.
+void ReportError(const HttpHooks& hooks, vyhttp_request* request, const char* text);

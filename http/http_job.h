@@ -1,0 +1,14 @@
+// Executing one request on a worker: parse, convert the path, call the file handler,
+// build the response and report the visit.
+#pragma once
+
+#include "http/http_hooks.h"
+#include "http/socket_request.h"
+
+// The text after the last "." of the file path; "*" when a "/" or "\\" (or the start)
+// comes first.
+const char* FileExtension(const char* filePath);
+// Every failure sets the request's drop flag.
+void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks);
+// ExecuteJob inside the workers' guard: whatever it throws is traced and drops the request.
+void RunJob(CSocketRequest& request, const HttpHooks& hooks);

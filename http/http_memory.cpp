@@ -1,0 +1,61 @@
+#include "http/http_memory.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Written only before the server starts, read by every thread after.
+std::atomic<HttpAllocFunction> g_alloc{nullptr};
+std::atomic<HttpReleaseFunction> g_release{nullptr};
+
+}  // namespace
+
+void SetHttpAllocator(HttpAllocFunction alloc, HttpReleaseFunction release) {
+  // Blocks must go back to the allocator they came from, so the pair is taken whole.
+  if (alloc == nullptr || release == nullptr) alloc = nullptr, release = nullptr;
+  g_alloc.store(alloc);
+  g_release.store(release);
+}
+
+HttpBlock& HttpBlock::operator=(HttpBlock&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    data_ = other.data_;
+    release_ = other.release_;
+    other.data_ = nullptr;
+  }
+  return *this;
+}
+
+bool HttpBlock::Allocate(size_t n) {
+  Reset();
+  if (n == 0) n = 1;
+  HttpAllocFunction alloc = g_alloc.load(std::memory_order_relaxed);
+  if (alloc != nullptr) {
+    release_ = g_release.load(std::memory_order_relaxed);
+    data_ = static_cast<char*>(alloc(n));
+  } else {
+    release_ = nullptr;
+    data_ = static_cast<char*>(std::malloc(n));
+  }
+  return data_ != nullptr;
+}
+
+bool HttpBlock::CopyText(const char* text, size_t length) {
+  if (!Allocate(length + 1)) return false;
+  if (length > 0) std::memcpy(data_, text, length);
+  data_[length] = 0;
+  return true;
+}
+
+void HttpBlock::Reset() {
+  if (data_ == nullptr) return;
+  if (release_ != nullptr) {
+    release_(data_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+}

@@ -1,0 +1,34 @@
+// The blocks of requests and buffers come from the host's allocator when it installed
+// one, else from the heap.
+#pragma once
+
+#include <cstddef>
+
+#include "common/contracts/vyhttp.h"
+
+void SetHttpAllocator(HttpAllocFunction alloc, HttpReleaseFunction release);
+
+// One block, freed with its holder to the allocator it came from.
+class HttpBlock {
+ public:
+  HttpBlock() = default;
+  ~HttpBlock() { Reset(); }
+  HttpBlock(const HttpBlock&) = delete;
+  HttpBlock& operator=(const HttpBlock&) = delete;
+  HttpBlock(HttpBlock&& other) noexcept : data_(other.data_), release_(other.release_) {
+    other.data_ = nullptr;
+  }
+  HttpBlock& operator=(HttpBlock&& other) noexcept;
+
+  // A new block of n bytes (at least 1) in place of the old; false when memory runs out.
+  bool Allocate(size_t n);
+  // A new block holding the bytes and a terminating zero.
+  bool CopyText(const char* text, size_t length);
+  void Reset();
+  char* get() const { return data_; }
+  bool empty() const { return data_ == nullptr; }
+
+ private:
+  char* data_ = nullptr;
+  HttpReleaseFunction release_ = nullptr;  // null: the heap's
+};

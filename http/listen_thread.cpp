@@ -1,0 +1,126 @@
+#include "http/listen_thread.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/trace.h"
+
+namespace {
+
+constexpr int kAcceptWaitMs = 100;
+// Out of descriptors, or at the connection limit: accepting waits this long before it
+// tries again, instead of spinning on a backlog it cannot take.
+constexpr uint32_t kAcceptPauseMs = 50;
+
+}  // namespace
+
+CListenThread::~CListenThread() { Stop(); }
+
+bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits, std::shared_ptr<WakeEvent> wake,
+                                const std::atomic<int32_t>* openConnections) {
+  listenSocket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenSocket_ < 0) {
+    platform::TraceText("===========bind listen socket failed!!!!!");
+    return false;
+  }
+  int on = 1;
+  setsockopt(listenSocket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  bool addressOk = limits.listenAddress.empty() ||
+                   inet_pton(AF_INET, limits.listenAddress.c_str(), &address.sin_addr) == 1;
+  if (!addressOk || port < 0 || port > 65535 ||
+      bind(listenSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listenSocket_, SOMAXCONN) != 0) {
+    platform::TraceText("===========bind listen socket failed!!!!!");
+    close(listenSocket_);
+    listenSocket_ = -1;
+    return false;
+  }
+  socklen_t length = sizeof address;
+  getsockname(listenSocket_, reinterpret_cast<sockaddr*>(&address), &length);
+  port_ = ntohs(address.sin_port);
+  maxConnections_ = limits.maxConnections;
+  openConnections_ = openConnections;
+  wake_ = std::move(wake);
+  if (!Start()) {
+    close(listenSocket_);
+    listenSocket_ = -1;
+    return false;
+  }
+  return true;
+}
+
+void CListenThread::Stop() {
+  ThreadBase::Stop();
+  if (listenSocket_ >= 0) {
+    close(listenSocket_);
+    listenSocket_ = -1;
+  }
+  std::vector<AcceptedConnection> left;
+  TakeAccepted(left);
+  for (const AcceptedConnection& connection : left) close(connection.socket);
+}
+
+void CListenThread::Run() {
+  // Loops here rather than between ThreadBase rounds, whose stop wait would slow accepting.
+  while (!IsStopRequested()) {
+    pollfd watched{listenSocket_, POLLIN, 0};
+    int ready = poll(&watched, 1, kAcceptWaitMs);
+    if (ready <= 0) continue;
+    if (!AcceptAll()) platform::SleepMs(kAcceptPauseMs);
+  }
+}
+
+bool CListenThread::AcceptAll() {
+  bool accepted = false;
+  bool pause = false;
+  for (;;) {
+    size_t queued;
+    {
+      xcslock lock(&queueLock_);
+      queued = queue_.size();
+    }
+    if (openConnections_->load(std::memory_order_relaxed) + static_cast<int64_t>(queued) >= maxConnections_) {
+      pause = true;
+      break;
+    }
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    int fd = accept4(listenSocket_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        platform::TraceText("=========accept failed: out of descriptors, accepting paused.");
+        pause = true;
+      }
+      break;
+    }
+    AcceptedConnection record{};
+    record.socket = fd;
+    inet_ntop(AF_INET, &peer.sin_addr, record.address, sizeof record.address);
+    record.port = ntohs(peer.sin_port);
+    {
+      xcslock lock(&queueLock_);
+      queue_.push_back(record);
+    }
+    accepted = true;
+  }
+  if (accepted) wake_->Ring();
+  return !pause;
+}
+
+void CListenThread::TakeAccepted(std::vector<AcceptedConnection>& out) {
+  xcslock lock(&queueLock_);
+  out.insert(out.end(), queue_.begin(), queue_.end());
+  queue_.clear();
+}

@@ -1,0 +1,159 @@
+#include "http/request_parser.h"
+
+#include <cstring>
+#include <vector>
+
+#include "common/sstring.h"
+#include "http/url_decode.h"
+#include "platform/trace.h"
+
+namespace {
+
+constexpr char kFormType[] = "application/x-www-form-urlencoded";
+
+// The first "\r\n" in [from, end), or null.
+char* FindLineEnd(char* from, char* end) {
+  for (char* p = from; end - p >= 2; ++p) {
+    p = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(end - p - 1)));
+    if (p == nullptr) return nullptr;
+    if (p[1] == '\n') return p;
+  }
+  return nullptr;
+}
+
+// The decoded text, or the text itself when it needs no decoding.
+sstring DecodedText(const char* text) {
+  HttpBlock decoded;
+  return UrlDecode(text, decoded) ? sstring(decoded.get()) : sstring(text);
+}
+
+}  // namespace
+
+void ReportError(const HttpHooks& hooks, vyhttp_request* request, const char* text) {
+  if (hooks.log != nullptr) {
+    hooks.log(request, 1, text);
+  } else {
+    platform::TraceText(text);
+  }
+}
+
+void ParseParams(const char* text, CHttpKeyValue& store) {
+  std::vector<sstring> pieces;
+  std::vector<sstring> parts;
+  sstring(text).Split("&", pieces);
+  for (const sstring& piece : pieces) {
+    piece.Split("=", parts);
+    if (parts.empty()) continue;
+    sstring key = parts[0];
+    key.ToLower();
+    store.Set(key.c_str(), parts.size() > 1 ? DecodedText(parts[1].c_str()).c_str() : "");
+  }
+}
+
+bool ParseHeaders(CSocketRequest& request, const HttpHooks& hooks) {
+  char* data = request.RequestData().GetData();
+  char* end = data + request.RequestData().GetLength();
+  char* line = data + request.GetHeaderStart();
+  for (;;) {
+    char* lineEnd = line <= end ? FindLineEnd(line, end) : nullptr;
+    if (lineEnd == nullptr) {
+      ReportError(hooks, &request, "error http header");
+      return false;
+    }
+    if (lineEnd == line) {
+      request.SetBodyStart(static_cast<int32_t>(lineEnd + 2 - data));
+      return true;
+    }
+    char* colon = static_cast<char*>(std::memchr(line, ':', static_cast<size_t>(lineEnd - line)));
+    if (colon == nullptr) {
+      ReportError(hooks, &request, "error http header");
+      return false;
+    }
+    *colon = 0;
+    *lineEnd = 0;
+    // The character after the colon is skipped whatever it is; a colon that ends the
+    // line gives the empty value, never the bytes of the next line.
+    const char* value = colon + 2 <= lineEnd ? colon + 2 : lineEnd;
+    request.Headers().Set(line, value);
+    line = lineEnd + 2;
+  }
+}
+
+void ParseCookies(CSocketRequest& request) {
+  CHttpKeyValue& headers = request.Headers();
+  std::vector<sstring> pieces;
+  std::vector<sstring> parts;
+  for (int32_t i = 0; i < headers.GetCount(); ++i) {
+    if (CompareTextNoCase(headers.GetKey(i), "Cookie") != 0) continue;
+    sstring(headers.GetValue(i)).Split(";", pieces);
+    for (const sstring& piece : pieces) {
+      piece.Split("=", parts);
+      if (parts.empty()) continue;
+      sstring name = parts[0];
+      name.TrimLeftIfSpace().TrimRightIfSpace();
+      sstring value;
+      if (parts.size() > 1) {
+        value = DecodedText(parts[1].c_str());
+        value.TrimLeftIfSpace().TrimRightIfSpace();
+      }
+      request.Cookies().Set(name.c_str(), value.c_str());
+    }
+  }
+}
+
+ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
+  CSocketBuffer& bytes = request.RequestData();
+  char* data = bytes.GetData();
+  char* end = data + bytes.GetLength();
+  char* lineEnd = data != nullptr ? FindLineEnd(data, end) : nullptr;
+  if (lineEnd == nullptr) {
+    ReportError(hooks, &request, "bad request");
+    return ParseOutcome::kFailed;
+  }
+  for (char* p = data; p < lineEnd; ++p) {
+    if (*p == ' ') *p = 0;
+  }
+  *lineEnd = 0;
+  request.SetHeaderStart(static_cast<int32_t>(lineEnd + 2 - data));
+
+  request.SetMethod(data);
+  char* url = data + std::strlen(data) + 1;
+  if (url > lineEnd || *url == 0) {
+    ReportError(hooks, &request, "error request url path");
+    return ParseOutcome::kFailed;
+  }
+  size_t urlLength = std::strlen(url);
+  if (!request.UrlBlock().CopyText(url, urlLength)) throw xexception(101);
+  const char* query = "";
+  if (char* mark = static_cast<char*>(std::memchr(url, '?', urlLength))) {
+    *mark = 0;
+    query = mark + 1;
+  }
+  if (!UrlDecode(url, request.PathBlock()) && !request.PathBlock().CopyText(url, std::strlen(url))) {
+    throw xexception(101);
+  }
+
+  if (hooks.converter == nullptr) {
+    ReportError(hooks, &request, "no file convertor");
+    return ParseOutcome::kFailed;
+  }
+  HttpBlock& filePath = request.FilePathBlock();
+  if (!filePath.Allocate(kVyhttpFilePathSize)) throw xexception(101);
+  std::memset(filePath.get(), 0, kVyhttpFilePathSize);
+  int32_t converted = hooks.converter(&request, request.GetPath(), filePath.get());
+  filePath.get()[kVyhttpFilePathSize - 1] = 0;
+  if (converted != 0) {
+    ReportError(hooks, &request, "convert to file path failed.");
+    return ParseOutcome::kRefused;
+  }
+
+  if (*query != 0) ParseParams(query, request.QueryParams());
+  if (!ParseHeaders(request, hooks)) return ParseOutcome::kFailed;
+  const char* type = request.Headers().Get("Content-Type");
+  if (type != nullptr && std::strncmp(type, kFormType, sizeof kFormType - 1) == 0) {
+    // The request data keeps a zero byte after its end, so the body reads as text.
+    ParseParams(data + request.GetBodyStart(), request.FormParams());
+  }
+  ParseCookies(request);
+  return ParseOutcome::kParsed;
+}

@@ -1,0 +1,103 @@
+// One request and its response as they travel between the network thread and a worker.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/contracts/vyhttp.h"
+#include "common/counted.h"
+#include "common/sstring.h"
+#include "http/http_key_value.h"
+#include "http/http_memory.h"
+#include "http/socket_buffer.h"
+
+class CSocketRequest : public vyhttp_request {
+ public:
+  CSocketRequest();
+  ~CSocketRequest() override = default;
+  CSocketRequest(const CSocketRequest&) = delete;
+  CSocketRequest& operator=(const CSocketRequest&) = delete;
+
+  const char* GetMethod() override { return method_ != nullptr ? method_ : ""; }
+  const char* GetPath() override { return TextOr(path_); }
+  const char* GetUrl() override { return TextOr(url_); }
+  const char* GetAppName() override { return appName_.c_str(); }
+  // The whole name is kept: a cut name would not find its application.
+  void SetAppName(const char* name) override { appName_ = name; }
+  const char* GetClientIP() override { return clientIp_.c_str(); }
+  int32_t GetClientPort() override { return clientPort_; }
+  void SetDropConnection() override { drop_ = true; }
+  const char* GetFilePath() override { return TextOr(filePath_); }
+  vyhttp_key_value* GetHeaders() override { return &headers_; }
+  vyhttp_key_value* GetQueryParams() override { return &queryParams_; }
+  vyhttp_key_value* GetFormParams() override { return &formParams_; }
+  vyhttp_key_value* GetCookies() override { return &cookies_; }
+  void* GetReserved() override { return nullptr; }
+  vyhttp_key_value* GetResponseHeaders() override { return &responseHeaders_; }
+  void SetCookie(const char* name, const char* value) override { responseCookies_.Set(name, value); }
+  void AddRemovedName(const char* name) override { removedNames_.emplace_back(name); }
+  void SetStatus(int32_t code) override { status_ = code; }
+  int32_t GetStatus() override { return status_; }
+  vyhttp_buffer* GetBody() override { return body_.get(); }
+  void SetText(const char* text) override { text_ = text; }
+  void BuildResponse() override;
+
+  // The server's side: framing, parsing and sending.
+  CSocketBuffer& RequestData() { return *data_; }
+  CSocketBuffer& Response() { return *response_; }
+  CHttpKeyValue& Headers() { return headers_; }
+  CHttpKeyValue& QueryParams() { return queryParams_; }
+  CHttpKeyValue& FormParams() { return formParams_; }
+  CHttpKeyValue& Cookies() { return cookies_; }
+  bool IsDropped() const { return drop_; }
+  void SetClient(const char* address, int32_t port) {
+    clientIp_ = address;
+    clientPort_ = port;
+  }
+  uint64_t GetJobId() const { return jobId_; }
+  uint64_t GetConnectionId() const { return connectionId_; }
+  void SetIds(uint64_t connectionId, uint64_t jobId) {
+    connectionId_ = connectionId;
+    jobId_ = jobId;
+  }
+  // What the parser finds; the texts point into the request data.
+  void SetMethod(const char* method) { method_ = method; }
+  HttpBlock& UrlBlock() { return url_; }
+  HttpBlock& PathBlock() { return path_; }
+  HttpBlock& FilePathBlock() { return filePath_; }
+  int32_t GetHeaderStart() const { return headerStart_; }
+  void SetHeaderStart(int32_t offset) { headerStart_ = offset; }
+  int32_t GetBodyStart() const { return bodyStart_; }
+  void SetBodyStart(int32_t offset) { bodyStart_ = offset; }
+
+  // Links of the worker queues.
+  CSocketRequest* next = nullptr;
+
+ private:
+  static const char* TextOr(const HttpBlock& block) { return block.empty() ? "" : block.get(); }
+
+  sobject<CSocketBuffer> data_;
+  uint64_t jobId_ = 0;
+  uint64_t connectionId_ = 0;
+  const char* method_ = nullptr;
+  HttpBlock path_;
+  HttpBlock url_;
+  HttpBlock filePath_;
+  int32_t headerStart_ = -1;
+  int32_t bodyStart_ = -1;
+  sstring appName_;
+  CHttpKeyValue headers_;
+  CHttpKeyValue queryParams_;
+  CHttpKeyValue formParams_;
+  CHttpKeyValue cookies_;
+  sstring clientIp_;
+  int32_t clientPort_ = 0;
+  CHttpKeyValue responseHeaders_;
+  CHttpKeyValue responseCookies_;
+  std::vector<sstring> removedNames_;
+  int32_t status_ = 200;
+  sstring text_;
+  sobject<CSocketBuffer> body_;
+  sobject<CSocketBuffer> response_;
+  bool drop_ = false;
+};

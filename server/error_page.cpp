@@ -1,0 +1,20 @@
+#include "server/error_page.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "server/file_handler.h"
+
+void SendErrorPage(vyhttp_request* request, const char* text) {
+  request->SetStatus(500);
+  vyhttp_key_value* headers = request->GetResponseHeaders();
+  headers->Set("Content-Type", "text/html; charset=gb2312");
+  headers->Set("Server", kServerName);
+  vyhttp_buffer* body = request->GetBody();
+  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  char count[24];
+  std::snprintf(count, sizeof count, "%lld", static_cast<long long>(body->GetLength()) + static_cast<long long>(length));
+  headers->Set("Content-Length", count);
+  headers->Set("Connection", "close");
+  if (length > 0) body->Append(text, static_cast<int32_t>(length));
+}

@@ -1,0 +1,8 @@
+// The server's error page: status 500 with the text as it is, in the ANSI code page.
+#pragma once
+
+#include "common/contracts/vyhttp.h"
+
+// Appends to a body that may already hold an earlier error text; "Content-Length"
+// counts both.
+void SendErrorPage(vyhttp_request* request, const char* text);

@@ -1,0 +1,77 @@
+#include "server/server_settings.h"
+
+#include <climits>
+
+namespace {
+
+// Numbers read base 10 after optional blanks and a sign; no digits give 0.
+bool ReadNumber(const SConfig::SBody& body, const char* key, int32_t* value) {
+  sstring text = body.GetAttr(key);
+  if (text.get() == nullptr) return false;
+  *value = text.ToInt();
+  return true;
+}
+
+bool ReadText(const SConfig::SBody& body, const char* key, sstring* value) {
+  sstring text = body.GetAttr(key);
+  if (text.get() == nullptr) return false;
+  *value = text;
+  return true;
+}
+
+bool ReadFlag(const SConfig::SBody& body, const char* key, bool* value) {
+  int32_t number = 0;
+  if (!ReadNumber(body, key, &number)) return false;
+  *value = number != 0;
+  return true;
+}
+
+sobject<SConfig::SBody> FindChild(const SConfig::SBody& body, const char* name) {
+  for (int32_t i = 0; i < body.GetChildCount(); ++i) {
+    sobject<SConfig::SBody> child = body.GetChild(i);
+    if (child->GetName() == name) return child;
+  }
+  return {};
+}
+
+}  // namespace
+
+void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
+  ReadText(server, "welcome", &settings.welcome);
+  ReadNumber(server, "sessiontimeout", &settings.sessionTimeout);
+  ReadFlag(server, "enablelog", &settings.loggingEnabled);
+  ReadFlag(server, "logvisit", &settings.visitLogging);
+  if (settings.visitLogging) {
+    if (sobject<SConfig::SBody> visit = FindChild(server, "visitdb")) {
+      settings.visitServer = visit->GetAttr("server");
+      settings.visitDatabase = visit->GetAttr("db");
+      settings.visitUser = visit->GetAttr("user");
+      settings.visitPassword = visit->GetAttr("password");
+    }
+  }
+  ReadNumber(server, "port", &settings.port);
+  ReadNumber(server, "maxioworker", &settings.ioWorkers);
+  ReadNumber(server, "maxlogicworker", &settings.logicWorkers);
+  ReadText(server, "logpath", &settings.logFolder);
+  ReadText(server, "sessionpath", &settings.sessionFolder);
+  sstring domain;
+  if (ReadText(server, "domain", &domain)) {
+    std::vector<sstring> pieces;
+    domain.Split(";", pieces);
+    // An empty piece would make a redirect to "http:///".
+    for (const sstring& piece : pieces) {
+      if (!piece.empty()) settings.domains.push_back(piece);
+    }
+  }
+  int32_t maxFileSize = 0;
+  // The response body holds the whole file and its length must fit 31 bits.
+  if (ReadNumber(server, "maxfilesize", &maxFileSize) && maxFileSize > 0) {
+    settings.maxFileSize = maxFileSize < INT32_MAX - 65536 ? maxFileSize : INT32_MAX - 65536;
+  }
+}
+
+void ResetSettings(ServerSettings& settings) {
+  const uint8_t initFlag = settings.initFlag;
+  settings = ServerSettings();
+  settings.initFlag = initFlag;
+}

@@ -1,0 +1,47 @@
+// The server's settings: the "server" body of "VYAS.cfg", the MIME table and the
+// applications. Written only by a start, read by the worker threads without a lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/counted.h"
+#include "common/sconfig.h"
+#include "common/sstring.h"
+#include "server/mime_types.h"
+#include "server/script_page_handler.h"
+#include "server/static_file_handler.h"
+#include "server/vy_app.h"
+
+// Large enough for any site's images and downloads, small enough that a few requests at
+// once cannot exhaust memory: every file is read whole into its response.
+constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
+
+struct ServerSettings {
+  sstring visitServer;
+  sstring visitDatabase;
+  sstring visitUser;
+  sstring visitPassword;
+  sstring welcome;
+  int32_t sessionTimeout = 0;
+  int32_t ioWorkers = 2;
+  int32_t logicWorkers = 2;
+  bool loggingEnabled = true;
+  bool visitLogging = false;
+  int32_t port = 80;
+  sstring logFolder;
+  std::vector<sstring> domains;
+  sstring sessionFolder;
+  // Files above it get the error page.
+  int32_t maxFileSize = kDefaultMaxFileSize;
+  std::vector<MimeEntry> mimeTypes;
+  std::vector<sobject<CVyApp>> applications;
+  CFileHandlerVy scriptHandler;
+  CFileHandlerDefault staticHandler;
+  uint8_t initFlag = 0;
+};
+
+// Reads the keys of the "server" body; a key that is absent keeps its value.
+void LoadSettings(ServerSettings& settings, const SConfig::SBody& server);
+// Back to the defaults of a new record, releasing the lists and the applications.
+void ResetSettings(ServerSettings& settings);

@@ -1,0 +1,100 @@
+#include "server/server_start.h"
+
+#include <string>
+
+#include "common/sconfig.h"
+#include "platform/folder.h"
+#include "platform/trace.h"
+#include "server/server_state.h"
+#include "server/start_trace.h"
+#include "server/url_resolver.h"
+#include "platform/file.h"
+
+namespace {
+
+bool LoadConfiguration(ServerSettings& settings) {
+  std::string text;
+  if (!platform::ReadWholeFile(sstring::ConcatCStr(RootFolder(), "VYAS.cfg").c_str(), &text)) return false;
+  SConfig config;
+  config.Parse(text.c_str());
+  if (sobject<SConfig::SBody> root = config.FindPath("config")) {
+    if (sobject<SConfig::SBody> server = root->FindPath("server")) LoadSettings(settings, *server);
+    for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+      sobject<SConfig::SBody> body = root->GetChild(i);
+      if (body->GetName() != "vd") continue;
+      sobject<CVyApp> app(new CVyApp());
+      if (app->Load(*body)) settings.applications.push_back(app);
+    }
+  }
+  // An empty or missing "sessionpath" means the folder "session" in the root folder.
+  if (settings.sessionFolder.empty()) settings.sessionFolder = sstring::ConcatCStr(RootFolder(), "session");
+  return true;
+}
+
+}  // namespace
+
+bool LoadServerFiles(ServerSettings& settings) {
+  ResetSettings(settings);
+  TraceToFile("Loading config...");
+  if (!LoadConfiguration(settings)) return false;
+  TraceToFile("Loading Mime...");
+  if (!LoadMimeTypes(settings.mimeTypes, sstring::ConcatCStr(RootFolder(), "mime_types.txt").c_str())) {
+    TraceToFile("Load mimes failed...");
+    return false;
+  }
+  platform::CreateFolders(settings.sessionFolder.c_str());
+  PublishSweepSettings(settings.sessionFolder);
+  TraceToFile("Enable log...");
+  if (settings.loggingEnabled) {
+    const sstring folder = settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
+    if (!platform::CreateFolders(folder.c_str())) {
+      TraceToFile("Init log...");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StartServer() {
+  ServerSettings& settings = *Settings();
+  if (!LoadServerFiles(settings)) return false;
+  TraceToFile("Init Vyrkel...");
+  TraceToFile("Start http server...");
+  vyhttp* http = Roots().http;
+  if (http == nullptr) return false;
+  http->AddFileHandler("*", HandleStaticRequest);
+  http->AddFileHandler("aspx", HandleScriptRequest);
+  http->AddFileHandler("vyh", HandleScriptRequest);
+  http->SetPathConverter(ResolveUrl);
+  http->SetLogHandler(OnServerEvent);
+  if (http->Start("", settings.port) != 0) return false;
+  TraceToFile("服务启动成功");
+  return true;
+}
+
+void StopServer() {
+  TraceToFile("正在退出RevUzar");
+  if (vyhttp* http = Roots().http) {
+    TraceToFile("正在停止HttpServer...");
+    http->Stop();
+    TraceToFile("HttpServer已停止");
+    TraceToFile("清理FileHandlerVy");
+    TraceToFile("已清理FileHandlerVy");
+  }
+  TraceToFile("RevUzar已经停止");
+}
+
+int32_t HandleStaticRequest(vyhttp_request* request) {
+  if (ServerSettings* settings = Settings()) settings->staticHandler.Handle(request);
+  return 0;
+}
+
+int32_t HandleScriptRequest(vyhttp_request* request) {
+  if (ServerSettings* settings = Settings()) settings->scriptHandler.Handle(request);
+  return 0;
+}
+
+void OnServerEvent(vyhttp_request*, int32_t kind, const char* text) {
+  // Visits are not recorded anywhere yet; information and errors go to the trace.
+  if (kind != 2 && platform::TraceEnabled()) platform::TraceText(text != nullptr ? text : "");
+}

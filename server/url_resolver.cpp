@@ -1,0 +1,189 @@
+#include "server/url_resolver.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/trace.h"
+#include "server/file_handler.h"
+#include "server/file_utils.h"
+#include "server/server_state.h"
+
+namespace {
+
+constexpr size_t kMaxFilePath = kVyhttpFilePathSize - 1;
+
+enum Result : int32_t {
+  kResolved = 0,
+  kNoLeadingSlash = 1,
+  kNoApplication = 2,
+  kNoFile = 3,
+  kRedirectWithoutDomain = 4,
+  kExtensionRefused = 5,
+};
+
+int32_t Refuse(vyhttp_request* request, int32_t status, int32_t result) {
+  request->SetStatus(status);
+  vyhttp_key_value* headers = request->GetResponseHeaders();
+  headers->Set("Content-Type", "text/html; charset=UTF-8");
+  headers->Set("Server", kServerName);
+  headers->Set("Content-Length", "0");
+  return result;
+}
+
+// "%00" in the raw path: the decoded path would end early at its NUL.
+bool HasEncodedNul(const char* url) {
+  for (const char* p = url; *p != 0 && *p != '?'; ++p) {
+    if (p[0] == '%' && p[1] == '0' && p[2] == '0') return true;
+  }
+  return false;
+}
+
+bool HasParentSegment(const std::string& path) {
+  for (size_t start = 0; start <= path.size();) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void SetLength(vyhttp_key_value* headers, size_t length) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%zu", length);
+  headers->Set("Content-Length", text);
+}
+
+int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const std::string& name) {
+  request->SetStatus(301);
+  if (settings.domains.empty()) {
+    // A bare 301 without a length would keep a kept-alive client waiting.
+    request->GetResponseHeaders()->Set("Content-Length", "0");
+    return kRedirectWithoutDomain;
+  }
+  std::string location = "http://";
+  location += settings.domains.front().c_str();
+  if (settings.port != 80) location += ":" + std::to_string(settings.port);
+  location += "/" + name + "/";
+  if (const char* query = std::strchr(request->GetUrl(), '?')) location += query;
+
+  const std::string page = "<html><head><title>文档已移动</title></head>\r\n"
+                           "<body><h1>对象已移动</h1>可在<a HREF=\"" +
+                           EscapeHtml(location) + "\">此处</a>找到该文档</body></html>";
+  const std::string body = platform::AnsiToUtf8(page);
+  request->GetBody()->Append(body.data(), static_cast<int32_t>(body.size()));
+  vyhttp_key_value* headers = request->GetResponseHeaders();
+  headers->Set("Content-Type", "text/html; charset=UTF-8");
+  headers->Set("Location", location.c_str());
+  headers->Set("Server", kServerName);
+  SetLength(headers, body.size());
+  request->SetAppName(name.c_str());
+  return kResolved;
+}
+
+bool IsPageExtension(const char* extension) {
+  return strcasecmp(extension, "vyh") == 0 || strcasecmp(extension, "aspx") == 0;
+}
+
+// False when the path does not fit the block: a cut path would name another file.
+bool CopyPath(const std::string& path, char* filePath) {
+  if (path.size() > kMaxFilePath) return false;
+  std::memcpy(filePath, path.c_str(), path.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+bool CheckExtensionAllowed(const CVyApp& app, const char* extension) {
+  std::string upper = extension != nullptr ? extension : "";
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "VYI") {
+    platform::TraceText("is vyi!!");
+    return false;
+  }
+  return app.GetAllowedExtensions().count(upper) != 0;
+}
+
+int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* filePath) {
+  ServerSettings* settings = Settings();
+  if (settings == nullptr) return Refuse(request, 404, kNoApplication);
+  std::string path = decodedPath != nullptr ? decodedPath : "";
+  ToForwardSlashes(path);
+  if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
+  if (HasParentSegment(path) || HasEncodedNul(request->GetUrl())) return Refuse(request, 404, kNoFile);
+
+  const size_t slash = path.find('/', 1);
+  CVyApp* app = nullptr;
+  std::string appName;
+  std::string rest;
+  if (slash != std::string::npos) {
+    const std::string segment = path.substr(1, slash - 1);
+    app = FindApp(settings->applications, segment.c_str());
+    if (app != nullptr) {
+      appName = segment;
+      rest = path.substr(slash);
+    } else {
+      rest = path.substr(1);
+    }
+  } else if (path.size() > 1 && FindApp(settings->applications, path.c_str() + 1) != nullptr) {
+    return Redirect(request, *settings, path.substr(1));
+  } else {
+    rest = path.substr(1);
+  }
+  if (app == nullptr) app = FindApp(settings->applications, "");
+  // An application without a folder would serve from the file system's root.
+  if (app == nullptr || *app->GetPath() == 0) return Refuse(request, 404, kNoApplication);
+  request->SetAppName(appName.c_str());
+
+  std::string file = app->GetPath();
+  if (file.back() != '/' && file.back() != '\\') file += '/';
+  file += !rest.empty() && rest[0] == '/' ? rest.substr(1) : rest;
+  ToForwardSlashes(file);
+  if (file.size() > kMaxFilePath) return Refuse(request, 404, kNoFile);
+
+  if (file.back() == '/') {
+    // Default documents are not held to the allowed extensions.
+    for (const sstring& name : app->GetDefaultFiles()) {
+      std::string candidate = file + name.c_str();
+      ToForwardSlashes(candidate);
+      if (FileExists(candidate.c_str()) && CopyPath(candidate, filePath)) return kResolved;
+    }
+    return Refuse(request, 404, kNoFile);
+  }
+
+  const char* extension = SplitExtension(file.c_str());
+  if (!CheckExtensionAllowed(*app, extension)) return Refuse(request, 403, kExtensionRefused);
+  if (FileExists(file.c_str())) {
+    CopyPath(file, filePath);
+    return kResolved;
+  }
+  if (IsPageExtension(extension)) {
+    const std::string compiled = file.substr(0, file.rfind('.')) + ".vyhc";
+    if (FileExists(compiled.c_str())) {
+      CopyPath(file, filePath);
+      return kResolved;
+    }
+    return Refuse(request, 404, kNoApplication);
+  }
+  return Refuse(request, 404, kNoFile);
+}

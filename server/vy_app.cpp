@@ -1,0 +1,143 @@
+#include "server/vy_app.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "platform/trace.h"
+
+namespace {
+
+// The values of a child body's attributes, in the byte order of their keys.
+std::vector<sstring> BodyValues(const SConfig::SBody& body, const char* name) {
+  std::vector<sstring> values;
+  for (int32_t i = 0; i < body.GetChildCount(); ++i) {
+    sobject<SConfig::SBody> child = body.GetChild(i);
+    if (child->GetName() != name) continue;
+    for (const auto& [key, value] : child->GetAttrs()) values.push_back(value);
+    break;
+  }
+  return values;
+}
+
+bool EndsWithSeparator(const sstring& text) {
+  const int length = text.GetLength();
+  return length > 0 && (text.c_str()[length - 1] == '\\' || text.c_str()[length - 1] == '/');
+}
+
+}  // namespace
+
+CVyApp::~CVyApp() { ClearModuleCache(); }
+
+bool CVyApp::Load(const SConfig::SBody& body) {
+  name_ = body.GetAttr("name");
+  name_.ToUpper();
+  platform::Trace("loading app:%s", name_.c_str());
+  path_ = body.GetAttr("path");
+  updateKey_ = body.GetAttr("updatekey");
+  databaseServer_ = body.GetAttr("serveraddr");
+  database_ = body.GetAttr("database");
+  databaseUser_ = body.GetAttr("dbuser");
+  databasePassword_ = body.GetAttr("dbpass");
+  businessTable_ = body.GetAttr("bustable");
+  platform::Trace("Load App DataBase :%s,%s,%s,***", databaseServer_.c_str(), database_.c_str(),
+                  databaseUser_.c_str());
+  for (sstring extension : BodyValues(body, "files")) {
+    extension.ToUpper();
+    allowedExtensions_.insert(extension.c_str());
+  }
+  cacheFolders_ = BodyValues(body, "cachefolders");
+  defaultFiles_ = BodyValues(body, "defaultfiles");
+
+  sstring base = path_;
+  if (EndsWithSeparator(base)) base = base.Head(base.GetLength() - 1);
+  for (const sstring& folder : cacheFolders_) {
+    sstring full = sstring::Concat(base, folder);
+    full.Replace("\\", "/");
+    PreloadFolder(full);
+  }
+  return true;
+}
+
+void CVyApp::PreloadFolder(const sstring& folder) {
+  sstring prefix = folder;
+  if (!EndsWithSeparator(prefix)) prefix.AppendText("/");
+  std::error_code error;
+  std::filesystem::directory_iterator entries(platform::FileSystemPath(prefix.c_str()), error);
+  if (error) {
+    std::printf("\nLoad File Cache Failed");
+    std::fflush(stdout);
+    return;
+  }
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::filesystem::directory_entry& entry = *entries;
+    const std::string name = platform::Utf8ToAnsi(entry.path().filename().string());
+    const sstring path = sstring::ConcatCStr(prefix, name.c_str());
+    // A linked folder is not followed: a link to a parent would never end.
+    std::error_code kindError;
+    if (entry.is_directory(kindError) && !entry.is_symlink(kindError)) {
+      PreloadFolder(path);
+      continue;
+    }
+    CachedFile file;
+    if (platform::ReadWholeFile(path.c_str(), &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
+  }
+}
+
+const CachedFile* CVyApp::GetCachedFile(const char* path) const {
+  auto found = sourceCache_.find(path != nullptr ? path : "");
+  return found != sourceCache_.end() ? &found->second : nullptr;
+}
+
+sobject<IScriptUnknown> CVyApp::GetCachedModule(const char* sourcePath) {
+  xcslock guard(&moduleLock_);
+  auto found = moduleCache_.find(sourcePath != nullptr ? sourcePath : "");
+  return found != moduleCache_.end() ? found->second : sobject<IScriptUnknown>();
+}
+
+void CVyApp::PutCachedModule(const char* sourcePath, IScriptUnknown* module) {
+  if (module == nullptr) return;
+  sobject<IScriptUnknown> held(module);
+  sobject<IScriptUnknown> old;
+  {
+    xcslock guard(&moduleLock_);
+    sobject<IScriptUnknown>& slot = moduleCache_[sourcePath != nullptr ? sourcePath : ""];
+    old = std::move(slot);
+    slot = held;
+  }
+  // Released outside the lock: a module's release may run script code.
+}
+
+void CVyApp::ClearModuleCache() {
+  std::map<std::string, sobject<IScriptUnknown>> released;
+  {
+    xcslock guard(&moduleLock_);
+    released.swap(moduleCache_);
+  }
+}
+
+sobject<CVySession> CVyApp::CreateSession() {
+  const int32_t number = ++sessionCounter_;
+  const uint32_t draw = std::random_device()() & 0x7FFF;
+  sobject<CVySession> session(new CVySession(sstring::FromFormat("%p_%d_%d", static_cast<void*>(this), number, static_cast<int>(draw))));
+  xcslock guard(&sessionLock_);
+  sessions_[session->GetId()] = session;
+  return session;
+}
+
+CVySession* CVyApp::FindSession(const char16_t* id) {
+  sstring key;
+  key.FromWide(id);
+  xcslock guard(&sessionLock_);
+  auto found = sessions_.find(key.c_str());
+  return found != sessions_.end() ? found->second.get() : nullptr;
+}
+
+CVyApp* FindApp(const std::vector<sobject<CVyApp>>& applications, const char* name) {
+  for (const sobject<CVyApp>& app : applications) {
+    if (CompareTextNoCase(app->GetName(), name) == 0) return app.get();
+  }
+  return nullptr;
+}

@@ -1,0 +1,67 @@
+// A server for tests and benchmarks: VyHttp with one "*" handler that answers every
+// request with the 13 bytes "Hello, world!". Prints "port N" once it listens and runs
+// until SIGINT or SIGTERM.
+//   vyhttp_test_host [--port N] [--address A] [--workers N]
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "http/http_root.h"
+
+namespace {
+
+int32_t AnyPath(vyhttp_request*, const char* path, char* filePath) {
+  std::snprintf(filePath, kVyhttpFilePathSize, "%s", path);
+  return 0;
+}
+
+int32_t Hello(vyhttp_request* request) {
+  vyhttp_key_value* headers = request->GetResponseHeaders();
+  headers->Set("Content-Type", "text/plain");
+  headers->Set("Content-Length", "13");
+  request->GetBody()->Append("Hello, world!", 13);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int port = 0;
+  HttpLimits limits;
+  limits.listenAddress = "127.0.0.1";
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--port") == 0) {
+      port = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--address") == 0) {
+      limits.listenAddress = argv[i + 1];
+    } else if (std::strcmp(argv[i], "--workers") == 0) {
+      limits.workerCount = std::atoi(argv[i + 1]);
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  // Blocked before any thread starts, so only sigwait below receives them.
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  static CHttp server;
+  server.SetPathConverter(AnyPath);
+  server.AddFileHandler("*", Hello);
+  server.SetLimits(limits);
+  if (server.Start(nullptr, port) != 0) {
+    std::fprintf(stderr, "cannot listen on port %d\n", port);
+    return 1;
+  }
+  if (std::printf("port %d\n", server.GetPort()) < 0 || std::fflush(stdout) != 0) return 1;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server.Stop();
+  return 0;
+}

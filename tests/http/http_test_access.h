@@ -1,0 +1,14 @@
+// What tests read of the server's inner state; the classes name this struct their friend.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "http/http_root.h"
+#include "http/socket_buffer.h"
+
+struct HttpTestAccess {
+  static bool IsRunning(const CHttp& http) { return http.core_.IsRunning(); }
+  static size_t WorkerCount(const CHttp& http) { return http.core_.workers_.size(); }
+  static int32_t Capacity(const CSocketBuffer& buffer) { return buffer.capacity_; }
+};

@@ -1,0 +1,69 @@
+// Cutting received bytes into requests, without sockets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http/request_framing.h"
+
+namespace {
+
+TEST(BodyLength, HeaderSectionsAndTheirLengths) {
+  struct {
+    const char* headers;
+    int64_t length;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: h", 0},
+      {"POST / HTTP/1.1\r\nContent-Length: 12", 12},
+      {"GET / HTTP/1.1\r\ncontent-LENGTH:\t7 ", 7},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5", 5},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 5, 5", -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 0x10", -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999", -1},
+      {"POST / HTTP/1.1\r\nContent-Length: 1001", -1},  // over the test maximum
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: identity", -1},
+      {"POST / HTTP/1.1\r\n Content-Length: 3", -1},
+      {"POST /Content-Length: 3 HTTP/1.1\r\nHost: h", 0},  // the request line names no header
+      {"POST / HTTP/1.1\r\nX-Content-Length: 3", 0},
+  };
+  for (const auto& c : cases) {
+    std::string headers = c.headers;
+    EXPECT_EQ(BodyLength(headers.data(), headers.size(), 1000), c.length) << c.headers;
+  }
+}
+
+TEST(RequestFramer, BytesArrivingOneAtATime) {
+  HttpLimits limits;
+  std::string request = "POST /f HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+  std::string next = "GET /n HTTP/1.1\r\n\r\n";
+  std::string all = request + next;
+  RequestFramer framer;
+  for (size_t size = 0; size < request.size(); ++size) {
+    EXPECT_EQ(framer.Next(all.data(), size, limits).status, FrameStatus::kIncomplete) << size;
+  }
+  FrameResult frame = framer.Next(all.data(), all.size(), limits);
+  ASSERT_EQ(frame.status, FrameStatus::kComplete);
+  EXPECT_EQ(frame.length, static_cast<int64_t>(request.size()));
+  framer.Reset();
+  frame = framer.Next(all.data() + request.size(), next.size(), limits);
+  ASSERT_EQ(frame.status, FrameStatus::kComplete);
+  EXPECT_EQ(frame.length, static_cast<int64_t>(next.size()));
+}
+
+TEST(RequestFramer, HeaderSectionLimit) {
+  HttpLimits limits;
+  limits.maxHeaderBytes = 64;
+  RequestFramer framer;
+  std::string fits = "GET / HTTP/1.1\r\nX: " + std::string(64 - 23, 'x') + "\r\n\r\n";
+  ASSERT_EQ(fits.size(), 64u);
+  EXPECT_EQ(framer.Next(fits.data(), fits.size(), limits).status, FrameStatus::kComplete);
+  framer.Reset();
+  std::string over = "GET / HTTP/1.1\r\nX: " + std::string(64 - 22, 'x') + "\r\n\r\n";
+  EXPECT_EQ(framer.Next(over.data(), over.size(), limits).status, FrameStatus::kRefused);
+  framer.Reset();
+  std::string endless(65, 'x');
+  EXPECT_EQ(framer.Next(endless.data(), 64, limits).status, FrameStatus::kIncomplete);
+  EXPECT_EQ(framer.Next(endless.data(), 65, limits).status, FrameStatus::kRefused);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Starting and stopping the server: ports in use, handlers that do not return, repeated
+// runs, the library's root, and a process short of descriptors.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/xmodule.h"
+#include "platform/trace.h"
+#include "http_test_access.h"
+#include "test_server.h"
+
+namespace {
+
+using http_test::BodyOf;
+using http_test::Get;
+using http_test::LoopbackClient;
+using http_test::ServerTest;
+
+// A port bound by a socket of the test; released with the object.
+class TakenPort {
+ public:
+  TakenPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(fd_, 1);
+    socklen_t length = sizeof address;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~TakenPort() { close(fd_); }
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_;
+};
+
+bool PortIsFree(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return free;
+}
+
+std::vector<std::string>& TraceLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+class TraceCapture {
+ public:
+  TraceCapture() {
+    TraceLines().clear();
+    platform::SetTraceSink([this](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      TraceLines().push_back(line);
+    });
+  }
+  ~TraceCapture() { platform::SetTraceSink(nullptr); }
+  bool Saw(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::string& line : TraceLines()) {
+      if (line.rfind(text, 0) == 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::mutex mutex_;
+};
+
+TEST_F(ServerTest, PortInUseFailsAndStopsWhatItStarted) {
+  TraceCapture traces;
+  TakenPort taken;
+  HttpLimits limits = http_test::LoopbackLimits();
+  server_.SetLimits(limits);
+  EXPECT_EQ(server_.Start(nullptr, taken.port()), 1);
+  EXPECT_TRUE(traces.Saw("===========bind listen socket failed!!!!!"));
+  EXPECT_FALSE(HttpTestAccess::IsRunning(server_));
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 0u);
+  // A later start on a free port runs one pool and one network thread.
+  StartServer(limits);
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
+  EXPECT_EQ(server_.Start(nullptr, 0), 1);  // refused while running
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.Send(Get("/up")));
+  EXPECT_EQ(BodyOf(client.ReadResponse()), "/up");
+}
+
+TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
+  TraceCapture traces;
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.workerCount = 1;
+  StartServer(limits);
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.Send(Get("/slow?ms=3000")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto before = std::chrono::steady_clock::now();
+  server_.Stop();
+  auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_TRUE(traces.Saw("终止一个线程："));
+  EXPECT_TRUE(PortIsFree(port_));
+  EXPECT_TRUE(client.ClosedByServer());
+  // The abandoned worker finishes its request on its own; a new run is unaffected.
+  StartServer(limits);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  LoopbackClient next(port_);
+  ASSERT_TRUE(next.Send(Get("/next")));
+  EXPECT_EQ(BodyOf(next.ReadResponse()), "/next");
+}
+
+TEST_F(ServerTest, StartAndStopTwentyTimes) {
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.workerCount = 2;
+  for (int i = 0; i < 20; ++i) {
+    StartServer(limits);
+    LoopbackClient client(port_);
+    ASSERT_TRUE(client.Send(Get("/run" + std::to_string(i))));
+    ASSERT_EQ(BodyOf(client.ReadResponse()), "/run" + std::to_string(i));
+    server_.Stop();
+    ASSERT_TRUE(PortIsFree(port_));
+  }
+}
+
+TEST_F(ServerTest, StopClosesConnectionsWithRequestsStillQueued) {
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.workerCount = 1;
+  StartServer(limits);
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.Send(Get("/slow?ms=300") + Get("/queued") + Get("/queued")));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  server_.Stop();
+  EXPECT_TRUE(client.ClosedByServer());
+}
+
+TEST(VyhttpLibrary, RootComesFromTheOnlyExport) {
+  // Kept loaded to the end, as hosts keep it: the library's trace sink is never freed.
+  static XModule* module = new XModule;
+  vyhttp* root = module->LoadRoot<vyhttp>(VYHTTP_LIBRARY_PATH, "get_vyhttp", nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(module->GetRoot<vyhttp>("get_vyhttp"), root);
+  EXPECT_EQ(module->Export("_Z10VyhttpRootv"), nullptr);
+  root->SetPathConverter(http_test::AcceptAnyPath);
+  root->AddFileHandler("*", http_test::ServeTestPath);
+  // A taken port fails without leaving threads behind; the library can go.
+  TakenPort taken;
+  EXPECT_EQ(root->Start("unused", taken.port()), 1);
+  root->Stop();
+}
+
+// The test host under a low descriptor limit: reads its "port N" line.
+class LimitedHost {
+ public:
+  explicit LimitedHost(rlim_t files) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      rlimit limit{files, files};
+      setrlimit(RLIMIT_NOFILE, &limit);
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execl(VYHTTP_TEST_HOST_PATH, VYHTTP_TEST_HOST_PATH, "--workers", "2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char line[64] = {};
+    ssize_t n = read(out[0], line, sizeof line - 1);
+    close(out[0]);
+    if (n > 5 && std::strncmp(line, "port ", 5) == 0) port_ = std::atoi(line + 5);
+  }
+  ~LimitedHost() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  int port() const { return port_; }
+  // User and system time of the process so far, in clock ticks.
+  long CpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) {
+        stime = std::stol(field);
+        break;
+      }
+    }
+    return utime + stime;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+TEST(VyhttpHost, OutOfDescriptorsPausesAcceptingWithoutSpinning) {
+#if defined(__SANITIZE_ADDRESS__)
+  // UBSan probes memory through a pipe: without descriptors its checks report false faults.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
+  LimitedHost host(24);
+  ASSERT_GT(host.port(), 0);
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<LoopbackClient>(host.port(), 3000));
+  ASSERT_TRUE(clients[0]->Send(Get("/first")));
+  EXPECT_EQ(BodyOf(clients[0]->ReadResponse()), "Hello, world!");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  long before = host.CpuTicks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  long used = host.CpuTicks() - before;
+  // A listener retrying at once would take a whole core (about 100 ticks a second).
+  EXPECT_LT(used, 30);
+  clients.clear();
+  LoopbackClient late(host.port(), 5000);
+  ASSERT_TRUE(late.Send(Get("/late")));
+  EXPECT_EQ(BodyOf(late.ReadResponse()), "Hello, world!");
+}
+
+}  // namespace

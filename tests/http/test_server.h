@@ -1,0 +1,117 @@
+// A server on 127.0.0.1 (any free port) whose "*" handler acts on the path:
+//   /slow?ms=N   answers after N ms       /big?n=N    a body of N bytes
+//   /throw       throws an error object   /gate       waits until the gate opens
+//   /form        answers the form's "a" value           /tid        the worker's thread id
+//   /tidgate     the thread id, after the gate opens     anything else: the path
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "common/script_exception.h"
+#include "http/http_root.h"
+#include "loopback_client.h"
+
+namespace http_test {
+
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+  int waiting = 0;
+};
+
+inline Gate& TheGate() {
+  static Gate gate;
+  return gate;
+}
+
+inline void OpenGate() {
+  std::lock_guard<std::mutex> lock(TheGate().mutex);
+  TheGate().open = true;
+  TheGate().opened.notify_all();
+}
+
+inline int GateWaiting() {
+  std::lock_guard<std::mutex> lock(TheGate().mutex);
+  return TheGate().waiting;
+}
+
+inline char BigByte(size_t i) { return static_cast<char>('a' + i % 23); }
+
+inline int32_t Answer(vyhttp_request* request, const std::string& body) {
+  request->GetResponseHeaders()->Set("Content-Length", std::to_string(body.size()).c_str());
+  request->GetBody()->Append(body.data(), static_cast<int32_t>(body.size()));
+  return 0;
+}
+
+inline int32_t ServeTestPath(vyhttp_request* request) {
+  std::string path = request->GetPath();
+  vyhttp_key_value* query = request->GetQueryParams();
+  if (path == "/slow") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(query->Get("ms"))));
+  } else if (path == "/big") {
+    size_t n = std::strtoul(query->Get("n"), nullptr, 10);
+    std::string body(n, ' ');
+    for (size_t i = 0; i < n; ++i) body[i] = BigByte(i);
+    return Answer(request, body);
+  } else if (path == "/throw") {
+    ThrowError("handler broke");
+  } else if (path == "/gate" || path == "/tidgate") {
+    Gate& gate = TheGate();
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    ++gate.waiting;
+    gate.opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate.open; });
+    --gate.waiting;
+  }
+  if (path.rfind("/tid", 0) == 0) {
+    return Answer(request, std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));
+  } else if (path == "/form") {
+    const char* a = request->GetFormParams()->Get("a");
+    return Answer(request, a != nullptr ? a : "(none)");
+  }
+  return Answer(request, path);
+}
+
+inline int32_t AcceptAnyPath(vyhttp_request*, const char* path, char* filePath) {
+  std::string(path).copy(filePath, kVyhttpFilePathSize - 1);
+  return 0;
+}
+
+inline HttpLimits LoopbackLimits() {
+  HttpLimits limits;
+  limits.listenAddress = "127.0.0.1";
+  limits.workerCount = 4;
+  return limits;
+}
+
+// A running server per test.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheGate().open = false;
+    server_.SetPathConverter(AcceptAnyPath);
+    server_.AddFileHandler("*", ServeTestPath);
+  }
+  void TearDown() override {
+    OpenGate();
+    server_.Stop();
+  }
+  // Starts on a free port with the limits.
+  void StartServer(const HttpLimits& limits = LoopbackLimits()) {
+    server_.SetLimits(limits);
+    ASSERT_EQ(server_.Start(nullptr, 0), 0);
+    port_ = server_.GetPort();
+  }
+
+  CHttp server_;
+  int port_ = 0;
+};
+
+}  // namespace http_test

@@ -1,0 +1,95 @@
+// The server as hosts run it: libvyws.so loaded by path (its siblings beside it), a root
+// folder with one application on a free loopback port, and a client of that port.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/contracts/vyws.h"
+#include "common/xmodule.h"
+#include "tests/http/loopback_client.h"
+#include "tests/server/root_folder.h"
+
+namespace server_test {
+
+// Loaded on first use and unloaded when the tests end, so that the server's own threads
+// (the session sweep runs while the library is loaded) are gone by then.
+vyws* Server();
+
+// A port nobody listens on right now.
+inline int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+// A listener on every address of the port, as another program would hold it.
+class BusyPort {
+ public:
+  explicit BusyPort(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 1) == 0;
+  }
+  ~BusyPort() { Release(); }
+  BusyPort(const BusyPort&) = delete;
+  BusyPort& operator=(const BusyPort&) = delete;
+
+  bool listening() const { return listening_; }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool listening_ = false;
+};
+
+// The unnamed application serves "www" with html, css, png and txt files.
+class LiveRoot : public RootFolder {
+ public:
+  explicit LiveRoot(const std::string& serverKeys = "") : port_(FreePort()) {
+    WriteConfig("config {\n server { port:" + std::to_string(port_) + " " + serverKeys + " }\n" +
+                " vd { path:" + (*this / "www") + " files { 1:html 2:css 3:png 4:txt } defaultfiles { 1:index.html } }\n" +
+                " vd { name:shop path:" + (*this / "shop") + " files { 1:html } }\n}\n");
+    Write("www/index.html", "<p>home</p>");
+  }
+  int port() const { return port_; }
+
+ private:
+  int port_;
+};
+
+// One request on a fresh connection; empty when no answer came in time.
+inline std::string Fetch(int port, const std::string& request) {
+  http_test::LoopbackClient client(port);
+  if (!client.connected() || !client.Send(request)) return std::string();
+  return client.ReadResponse();
+}
+
+inline std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
+
+// A header's value, or empty.
+inline std::string HeaderOf(const std::string& response, const std::string& name) {
+  const std::string key = "\r\n" + name + ": ";
+  const size_t at = response.find(key);
+  const size_t end = response.find("\r\n\r\n");
+  if (at == std::string::npos || at > end) return std::string();
+  const size_t start = at + key.size();
+  return response.substr(start, response.find("\r\n", start) - start);
+}
+
+}  // namespace server_test

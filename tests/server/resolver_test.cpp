@@ -1,0 +1,190 @@
+// From the URL path to an application's file, a redirect, 404 or 403.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/codepage.h"
+#include "server/url_resolver.h"
+#include "tests/server/server_fixture.h"
+
+namespace {
+
+using server_test::Answer;
+using server_test::Request;
+using server_test::TestRoot;
+
+const std::map<std::string, std::string> kRefusalHeaders = {
+    {"Content-Length", "0"},
+    {"Content-Type", "text/html; charset=UTF-8"},
+    {"Server", "Quellmark VYAS 1.0"},
+};
+
+class Resolver : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_.Write("www/index.html", "<p>home</p>");
+    root_.Write("www/LICENSE", "text");
+    root_.Write("www/page.vyhc", "compiled");
+    root_.Write("www/news/list.html", "news");
+    root_.Write("www/empty/.keep", "");
+    root_.Write("www/x.vyi", "include");
+    root_.Write("www/x.VYI", "include");
+    root_.Write("shop/default.vyh", "page");
+    root_.Write("shop/a.png", "png");
+    root_.Write("shop/notes.txt", "txt");
+    root_.Write("VYAS.cfg.bak", "secret");
+    Configure("port:8080 domain:\"example.com;second.example\"");
+  }
+
+  void Configure(const std::string& server) {
+    root_.WriteConfig("config {\n server { " + server + " }\n" +
+                      " vd { path:" + root_ / "www" +
+                      " files { 1:html 2:vyh 3:aspx 4:\"\" 5:vyi 6:cfg 7:bak } defaultfiles { a:index.html } }\n"
+                      " vd { name:shop path:" + root_ / "shop/" +
+                      " files { 1:aspx 2:PNG } defaultfiles { a:missing.html b:default.vyh } }\n"
+                      " vd { name:nowhere files { 1:html } }\n"
+                      "}\n");
+    ASSERT_TRUE(root_.Load());
+  }
+
+  TestRoot root_;
+};
+
+TEST_F(Resolver, FilesOfTheApplications) {
+  const struct {
+    const char* target;
+    const char* file;  // under the root folder
+    const char* app;
+  } cases[] = {
+      {"/", "www/index.html", ""},
+      {"/index.html", "www/index.html", ""},
+      {"/news/list.html", "www/news/list.html", ""},  // not an application: the unnamed one
+      {"/LICENSE", "www/LICENSE", ""},               // "" is allowed there
+      {"/shop/a.png", "shop/a.png", "shop"},
+      {"/SHOP/a.png", "shop/a.png", "SHOP"},          // the name as written
+      {"/shop/", "shop/default.vyh", "shop"},         // defaults skip the extension check
+      {"/page.aspx", "www/page.aspx", ""},            // runs from page.vyhc
+      {"/news%2flist.html", "www/news/list.html", ""},
+      {"/news\\list.html", "www/news/list.html", ""},
+  };
+  for (const auto& c : cases) {
+    Answer answer = Request(c.target);
+    EXPECT_EQ(answer.resolved, 0) << c.target;
+    EXPECT_EQ(answer.filePath, root_ / c.file) << c.target;
+    EXPECT_EQ(answer.appName, c.app) << c.target;
+  }
+}
+
+TEST_F(Resolver, RefusalsCarryTheirStatusAndThreeHeaders) {
+  const struct {
+    const char* target;
+    int32_t result;
+    int32_t status;
+  } cases[] = {
+      {"/shop/notes.txt", 5, 403},     // not an allowed extension
+      {"/shop/LICENSE", 5, 403},       // no extension, and "" not allowed
+      {"/x.vyi", 5, 403},              // never, even when allowed
+      {"/x.VYI", 5, 403},
+      {"/x.Vyi", 5, 403},
+      {"/missing.html", 3, 404},
+      {"/empty/", 3, 404},             // a folder without a default file
+      {"/gone.vyh", 2, 404},           // neither source nor compiled page
+      {"/nowhere/a.html", 2, 404},     // an application without a folder serves nothing
+      {"x.html", 1, 404},
+      // Nothing outside an application's folder.
+      {"/../VYAS.cfg.bak", 3, 404},
+      {"/%2e%2e/VYAS.cfg.bak", 3, 404},
+      {"/%2E%2E%2FVYAS.cfg.bak", 3, 404},
+      {"/shop/..%2f..%2fVYAS.cfg.bak", 3, 404},
+      {"/..\\VYAS.cfg.bak", 3, 404},
+      {"/%5c..%5cVYAS.cfg.bak", 3, 404},
+      {"/news/..", 3, 404},
+      {"/index.html%00.png", 3, 404},
+  };
+  for (const auto& c : cases) {
+    Answer answer = Request(c.target);
+    EXPECT_EQ(answer.resolved, c.result) << c.target;
+    EXPECT_EQ(answer.status, c.status) << c.target;
+    EXPECT_EQ(answer.headers, kRefusalHeaders) << c.target;
+    EXPECT_EQ(answer.body, "") << c.target;
+  }
+}
+
+TEST_F(Resolver, APathTooLongForItsBlockIsRefusedNotCut) {
+  Answer answer = Request("/" + std::string(300, 'a') + ".html");
+  EXPECT_EQ(answer.resolved, 3);
+  EXPECT_EQ(answer.status, 404);
+
+  const std::string longName = std::string(260 - (root_ / "www/").size() - 5, 'b') + ".html";
+  root_.Write("www/" + longName, "fits");
+  EXPECT_EQ(Request("/" + longName).resolved, 0) << "exactly 260 characters fit";
+  EXPECT_EQ(Request("/" + longName + "x").resolved, 3);
+}
+
+TEST_F(Resolver, AnApplicationNamedWithoutItsSlashIsRedirected) {
+  const struct {
+    const char* target;
+    const char* location;
+  } cases[] = {
+      {"/shop", "http://example.com:8080/shop/"},
+      {"/Shop?a=1&b=%22x%22", "http://example.com:8080/Shop/?a=1&b=%22x%22"},
+      {"/shop?x=<b>\"", "http://example.com:8080/shop/?x=<b>\""},
+  };
+  for (const auto& c : cases) {
+    Answer answer = Request(c.target);
+    EXPECT_EQ(answer.resolved, 0) << c.target;
+    EXPECT_EQ(answer.status, 301) << c.target;
+    ASSERT_EQ(answer.headers.size(), 4u) << c.target;
+    EXPECT_EQ(answer.headers["Location"], c.location);
+    EXPECT_EQ(answer.headers["Content-Type"], "text/html; charset=UTF-8");
+    EXPECT_EQ(answer.headers["Server"], "Quellmark VYAS 1.0");
+    EXPECT_EQ(answer.headers["Content-Length"], std::to_string(answer.body.size()));
+    EXPECT_FALSE(answer.dropped);
+  }
+  const std::string page = platform::Utf8ToAnsi(Request("/shop?x=<b>\"").body);
+  EXPECT_EQ(page,
+            "<html><head><title>文档已移动</title></head>\r\n<body><h1>对象已移动</h1>可在<a HREF=\""
+            "http://example.com:8080/shop/?x=&lt;b&gt;&quot;\">此处</a>找到该文档</body></html>");
+  EXPECT_EQ(Request("/shop").appName, "shop");
+}
+
+TEST_F(Resolver, TheDefaultPortIsNotWritten) {
+  Configure("port:80 domain:example.com");
+  EXPECT_EQ(Request("/shop").headers["Location"], "http://example.com/shop/");
+}
+
+TEST_F(Resolver, WithoutADomainTheRedirectIsBare) {
+  Configure("port:8080");
+  Answer answer = Request("/shop?q=1");
+  EXPECT_EQ(answer.resolved, 4);
+  EXPECT_EQ(answer.status, 301);
+  EXPECT_EQ(answer.headers, (std::map<std::string, std::string>{{"Content-Length", "0"}}))
+      << "a kept-alive client must learn that no body follows";
+  EXPECT_EQ(answer.body, "");
+}
+
+TEST(ResolverWithoutUnnamedApplication, RootIsNotFound) {
+  TestRoot root;
+  root.Write("shop/index.html", "x");
+  root.WriteConfig("config { vd { name:shop path:" + root / "shop" + " files { a:html } defaultfiles { a:index.html } } }");
+  ASSERT_TRUE(root.Load());
+  const Answer answer = Request("/");
+  EXPECT_EQ(answer.resolved, 2);
+  EXPECT_EQ(answer.status, 404);
+  EXPECT_EQ(Request("/shop/").resolved, 0);
+}
+
+TEST(ResolverExtensions, CheckedInUpperCase) {
+  sobject<CVyApp> app(new CVyApp());
+  SConfig config;
+  config.Parse(sstring("vd { files { a:Aspx b:\"\" c:VYI } }"));
+  app->Load(*config.GetRoot());
+  const struct {
+    const char* extension;
+    bool allowed;
+  } cases[] = {{"aspx", true}, {"ASPX", true}, {"", true}, {"vyi", false}, {"vYi", false}, {"png", false}};
+  for (const auto& c : cases) EXPECT_EQ(CheckExtensionAllowed(*app, c.extension), c.allowed) << c.extension;
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "tests/server/server_fixture.h"
+
+#include "http/socket_request.h"
+#include "server/url_resolver.h"
+
+namespace server_test {
+
+namespace {
+
+int32_t g_resolved = -1;
+
+int32_t RecordResolve(vyhttp_request* request, const char* path, char* filePath) {
+  g_resolved = ResolveUrl(request, path, filePath);
+  return g_resolved;
+}
+
+}  // namespace
+
+Answer Request(const std::string& target, const std::string& method, const std::string& headerLines) {
+  HttpHooks hooks;
+  hooks.converter = RecordResolve;
+  hooks.handlers.Add("*", HandleStaticRequest);
+  hooks.handlers.Add("aspx", HandleScriptRequest);
+  hooks.handlers.Add("vyh", HandleScriptRequest);
+  CSocketRequest request;
+  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
+  request.RequestData().Append(raw.data(), static_cast<int32_t>(raw.size()));
+  g_resolved = -1;
+  ExecuteJob(request, hooks);
+
+  Answer answer;
+  answer.resolved = g_resolved;
+  answer.filePath = request.GetFilePath();
+  answer.appName = request.GetAppName();
+  answer.status = request.GetStatus();
+  vyhttp_key_value* headers = request.GetResponseHeaders();
+  for (int32_t i = 0; i < headers->GetCount(); ++i) answer.headers[headers->GetKey(i)] = headers->GetValue(i);
+  vyhttp_buffer* body = request.GetBody();
+  if (body->GetLength() > 0) answer.body.assign(body->GetData(), static_cast<size_t>(body->GetLength()));
+  if (request.Response().GetLength() > 0) {
+    answer.bytes.assign(request.Response().GetData(), static_cast<size_t>(request.Response().GetLength()));
+  }
+  answer.dropped = request.IsDropped();
+  return answer;
+}
+
+}  // namespace server_test

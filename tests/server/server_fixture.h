@@ -1,0 +1,46 @@
+// A test server's root folder with its files, loaded into the process's settings as a start
+// loads them, and requests run through VyHttp's worker steps with the server's resolver
+// and handlers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "http/http_job.h"
+#include "server/server_start.h"
+#include "server/server_state.h"
+#include "tests/server/root_folder.h"
+
+namespace server_test {
+
+// Loaded into this process's settings as a start loads them.
+class TestRoot : public RootFolder {
+ public:
+  ~TestRoot() { FreeSettings(); }
+
+  // What a start reads, without VyHttp.
+  bool Load() const {
+    SetRootFolder(path().c_str());
+    return LoadServerFiles(CreateSettings());
+  }
+  ServerSettings& settings() const { return *Settings(); }
+};
+
+struct Answer {
+  int32_t resolved = -1;  // the resolver's result
+  std::string filePath;
+  std::string appName;
+  int32_t status = 0;
+  std::map<std::string, std::string> headers;
+  std::string body;
+  std::string bytes;  // the whole response as sent
+  bool dropped = false;
+};
+
+// Runs "METHOD target" with the extra header lines through parsing, the resolver, the
+// handler and the response writer.
+Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "");
+
+}  // namespace server_test

@@ -1,0 +1,99 @@
+// vyas: the VYAS server host. It loads libvyws.so by name from its own folder, initialises
+// the server with a root folder, starts it and waits for signals: SIGHUP empties the page
+// caches, SIGINT and SIGTERM stop the server.
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "common/contracts/vyws.h"
+#include "common/xmodule.h"
+#include "platform/codepage.h"
+#include "tools/vyas/root_check.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vyas: %s\n", message.c_str());
+  return 1;
+}
+
+// Hosts hold the root and never free it, so the library stays loaded to the end.
+vyws* LoadServer() {
+  static XModule* const library = new XModule;
+  return library->LoadRoot<vyws>("vyws.dll", "get_vyws", reinterpret_cast<const void*>(&LoadServer));
+}
+
+// A line on stdout that must really be written.
+bool Say(const std::string& line) {
+  return std::fprintf(stdout, "%s\n", line.c_str()) > 0 && std::fflush(stdout) == 0;
+}
+
+// The server's trace file tells which step of a start failed.
+std::string StartFailure(const std::string& root, int32_t port) {
+  const std::string trace = LastTraceEntry(root + "/vyws_exit.log");
+  if (trace == "Init log...") return "cannot create the log folder (see " + root + "/VYAS.cfg)";
+  return "cannot start the server on port " + std::to_string(port) + ": the port is in use or not permitted";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
+    std::fprintf(stderr, "usage: vyas [ROOT]\n  ROOT holds VYAS.cfg and mime_types.txt (default: %s)\n",
+                 VYAS_SAMPLE_ROOT);
+    return 1;
+  }
+  char resolved[PATH_MAX];
+  const char* folder = argc == 2 ? argv[1] : VYAS_SAMPLE_ROOT;
+  if (realpath(folder, resolved) == nullptr) return Fail(std::string(folder) + ": " + std::strerror(errno));
+  const std::string root = resolved;
+  const RootCheck check = CheckRootFolder(root);
+  if (!check.ok) return Fail(check.problem);
+
+  // Taken on this thread with sigwait: every thread started from here on (the server's own)
+  // inherits the mask, so no handler ever runs inside the server.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGHUP);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  // Relative folders in VYAS.cfg (applications, sessions, logs) are read from the root.
+  if (chdir(root.c_str()) != 0) return Fail(root + ": " + std::strerror(errno));
+  vyws* server = LoadServer();
+  if (server == nullptr) return Fail("cannot load libvyws.so beside vyas");
+  // The server's paths are code page 936 text.
+  server->Init(platform::Utf8ToAnsi(root).c_str(), 1);
+  if (server->Start() != 1) {
+    const std::string failure = StartFailure(root, check.port);
+    // A start that failed at VyHttp may leave its workers running.
+    server->Stop();
+    return Fail(failure);
+  }
+  if (!Say("VYAS server serving " + root + " at http://127.0.0.1:" + std::to_string(check.port) + "/")) {
+    server->Stop();
+    return Fail("cannot write to stdout");
+  }
+
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (signal == SIGHUP) {
+      server->ClearCache();
+      if (!Say("page caches emptied")) {
+        server->Stop();
+        return Fail("cannot write to stdout");
+      }
+      continue;
+    }
+    server->Stop();
+    return Say("stopped") ? 0 : Fail("cannot write to stdout");
+  }
+}
