@@ -52,8 +52,8 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
   const char* name = context.NameText(GetName());
   // Instances of script classes find methods by name number.
   if (_UserObject* instance = AsUserObject(target)) {
-    return NodeValue(*instance->CallMethod(&out, context, context.NameId(GetName()), name, arguments.GetCount(),
-                                           arguments.GetData()));
+    return instance->CallMethodValue(context, context.NameId(GetName()), name, arguments.GetCount(),
+                                     arguments.GetData());
   }
   return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));
 }

@@ -82,6 +82,9 @@ class _UserObject final : public IScriptObjectImpl {
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
+  // CallMethod for a call node, which keeps the value: a method of the run's own module
+  // gives its value straight back, without handing it out at count 0 and taking it again.
+  NodeValue CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc, _vm_data* argv);
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t) override { return 0; }
