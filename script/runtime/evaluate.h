@@ -47,6 +47,15 @@ inline _UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context)
   return frame ? frame->GetInstance() : nullptr;
 }
 
+void CMetaFrame::RunWithoutFrame(CScriptContext& context) const {
+  for (const CMetaObject* statement : statements_) {
+    if (!statement) continue;
+    statement->Execute(context);
+    // A break, continue, return or throw leaves the block here.
+    if (context.PendingFlow()) return;
+  }
+}
+
 // Runs a block that a statement or a function owns; most hold no declarations and
 // run straight through without a frame.
 inline void RunBlock(const CMetaFrame* block, CScriptContext& context) {
