@@ -114,4 +114,9 @@ bool PathExists(const char* ansiPath) {
   return ansiPath != nullptr && *ansiPath != '\0' && stat(FileSystemPath(ansiPath).c_str(), &info) == 0;
 }
 
+bool DeleteFile(const char* ansiPath) {
+  if (ansiPath == nullptr || *ansiPath == '\0') return false;
+  return unlink(FileSystemPath(ansiPath).c_str()) == 0 || errno == ENOENT;
+}
+
 }  // namespace platform

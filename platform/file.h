@@ -36,5 +36,7 @@ bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds);
 // A file or folder at the path, whatever the access rights.
 bool PathExists(const char* ansiPath);
+// True when no file is left at the path, also when there was none; folders are not removed.
+bool DeleteFile(const char* ansiPath);
 
 }  // namespace platform

@@ -20,6 +20,24 @@ bool CreateFoldersOnDisk(const std::filesystem::path& folder) {
   return !error || std::filesystem::is_directory(folder, error);
 }
 
+// Read without changing it: setting and restoring the mask would give files that another
+// thread creates meanwhile the wrong permissions.
+mode_t CurrentUmask() {
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned int mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    }
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask);
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
 }  // namespace
 
 bool ListFiles(const char* ansiFolder, std::vector<std::string>* names) {
@@ -44,11 +62,12 @@ bool CreateFolders(const char* ansiFolder) {
   return CreateFoldersOnDisk(FileSystemPath(ansiFolder));
 }
 
-bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size) {
-  return WriteFileReplacingOnDisk(FileSystemPath(ansiPath), data, size);
+bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size, const ReplaceOptions& options) {
+  return WriteFileReplacingOnDisk(FileSystemPath(ansiPath), data, size, options);
 }
 
-bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size) {
+bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size,
+                              const ReplaceOptions& options) {
   if (path.empty()) return false;
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
@@ -57,11 +76,10 @@ bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t 
   std::string temporary = path + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
-  const mode_t mask = umask(0);
-  umask(mask);
-  bool written = fchmod(fd, 0666 & ~mask) == 0;
+  const mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666 & ~CurrentUmask();
+  bool written = fchmod(fd, mode) == 0;
   written = written && WriteFile(fd, data, size) == static_cast<int64_t>(size);
-  written = written && fsync(fd) == 0;
+  written = written && (!options.sync || fsync(fd) == 0);
   written = close(fd) == 0 && written;
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());

@@ -15,11 +15,20 @@ bool ListFiles(const char* ansiFolder, std::vector<std::string>* names);
 bool CreateParentFolders(const char* ansiFilePath);
 // Makes the folder and every missing one above it; false when one cannot be made.
 bool CreateFolders(const char* ansiFolder);
-// Writes every byte to a new file beside the path and renames it over the path,
-// so a failed write leaves the old file as it was. False on any failure.
-bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size);
+struct ReplaceOptions {
+  // The new file's permissions; -1 for 0666 less the process's umask.
+  int mode = -1;
+  // Flushed to the disk before the rename; files that are cheap to lose skip it.
+  bool sync = true;
+};
+
+// Writes every byte to a new file beside the path (the path and ".tmp" and six characters)
+// and renames it over the path, so a failed write leaves the old file as it was and
+// removes the new one. False on any failure.
+bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size, const ReplaceOptions& options = {});
 // The same for a path already in the file system's form (UTF-8).
-bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size);
+bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size,
+                              const ReplaceOptions& options = {});
 
 // The folder of the running program, ending in "/" (ANSI).
 std::string ProgramFolder();

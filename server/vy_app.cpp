@@ -91,27 +91,26 @@ const CachedFile* CVyApp::GetCachedFile(const char* path) const {
   return found != sourceCache_.end() ? &found->second : nullptr;
 }
 
-sobject<IScriptUnknown> CVyApp::GetCachedModule(const char* sourcePath) {
+sobject<IScriptUnknown> CVyApp::GetCachedModule(const char* sourcePath, int64_t* sourceTime) {
   xcslock guard(&moduleLock_);
   auto found = moduleCache_.find(sourcePath != nullptr ? sourcePath : "");
-  return found != moduleCache_.end() ? found->second : sobject<IScriptUnknown>();
+  if (found == moduleCache_.end()) return sobject<IScriptUnknown>();
+  if (sourceTime != nullptr) *sourceTime = found->second.sourceTime;
+  return found->second.module;
 }
 
-void CVyApp::PutCachedModule(const char* sourcePath, IScriptUnknown* module) {
+void CVyApp::PutCachedModule(const char* sourcePath, IScriptUnknown* module, int64_t sourceTime) {
   if (module == nullptr) return;
-  sobject<IScriptUnknown> held(module);
-  sobject<IScriptUnknown> old;
+  CachedModule entry{sobject<IScriptUnknown>(module), sourceTime};
   {
     xcslock guard(&moduleLock_);
-    sobject<IScriptUnknown>& slot = moduleCache_[sourcePath != nullptr ? sourcePath : ""];
-    old = std::move(slot);
-    slot = held;
+    std::swap(moduleCache_[sourcePath != nullptr ? sourcePath : ""], entry);
   }
-  // Released outside the lock: a module's release may run script code.
+  // The old module is released outside the lock: its release may run script code.
 }
 
 void CVyApp::ClearModuleCache() {
-  std::map<std::string, sobject<IScriptUnknown>> released;
+  std::map<std::string, CachedModule> released;
   {
     xcslock guard(&moduleLock_);
     released.swap(moduleCache_);

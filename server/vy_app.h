@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -31,6 +32,8 @@ class CVySession : public sobject_base {
 
 class CVyApp : public sobject_base {
  public:
+  static constexpr int64_t kUnknownSourceTime = INT64_MIN;
+
   CVyApp() = default;
   ~CVyApp() override;
   CVyApp(const CVyApp&) = delete;
@@ -56,10 +59,12 @@ class CVyApp : public sobject_base {
   const CachedFile* GetCachedFile(const char* path) const;
   size_t GetCachedFileCount() const { return sourceCache_.size(); }
 
-  // A reference of the caller's own, or an empty holder.
-  sobject<IScriptUnknown> GetCachedModule(const char* sourcePath);
+  // A reference of the caller's own, or an empty holder. sourceTime, when given, receives
+  // the modification time of the source the module was compiled from (kUnknownSourceTime
+  // for a module read from its compiled file).
+  sobject<IScriptUnknown> GetCachedModule(const char* sourcePath, int64_t* sourceTime = nullptr);
   // A null module changes nothing; a module already cached for the path is released.
-  void PutCachedModule(const char* sourcePath, IScriptUnknown* module);
+  void PutCachedModule(const char* sourcePath, IScriptUnknown* module, int64_t sourceTime = kUnknownSourceTime);
   void ClearModuleCache();
 
   // Sessions kept in memory; nothing in the server reads them yet.
@@ -82,7 +87,11 @@ class CVyApp : public sobject_base {
   sstring businessTable_;
   std::map<std::string, CachedFile> sourceCache_;
   xcs moduleLock_;
-  std::map<std::string, sobject<IScriptUnknown>> moduleCache_;
+  struct CachedModule {
+    sobject<IScriptUnknown> module;
+    int64_t sourceTime = kUnknownSourceTime;
+  };
+  std::map<std::string, CachedModule> moduleCache_;
   xcs sessionLock_;
   std::map<std::string, sobject<CVySession>> sessions_;
   std::atomic<int32_t> sessionCounter_{0};

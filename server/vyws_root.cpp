@@ -2,6 +2,7 @@
 
 #include "server/server_start.h"
 #include "server/server_state.h"
+#include "server/session_object.h"
 
 CVyWS::CVyWS(const void* anchor) {
   // Built first, so that the state outlives the root.
@@ -21,6 +22,7 @@ CVyWS::~CVyWS() {
   sweep_.Stop();
   FreeSettings();
   ServerRoots& roots = Roots();
+  UnregisterSessionObject(roots.script);
   roots = ServerRoots();
   FreeModule(httpLibrary_);
   FreeModule(scriptLibrary_);
@@ -32,6 +34,7 @@ CVyWS::~CVyWS() {
 void CVyWS::Init(const char* rootFolder, uint8_t flag) {
   SetRootFolder(rootFolder);
   initFlag_ = flag;
+  RegisterSessionObject(Roots().script);
 }
 
 int32_t CVyWS::Start() {

@@ -133,4 +133,14 @@ TEST(File, PathExistsForFilesAndFolders) {
   EXPECT_FALSE(platform::PathExists(""));
 }
 
+TEST(File, DeleteFileRemovesFilesAndAcceptsMissingOnes) {
+  TempFolder folder;
+  WriteAll(folder / "f", "x");
+  EXPECT_TRUE(platform::DeleteFile((folder / "f").c_str()));
+  EXPECT_FALSE(platform::PathExists((folder / "f").c_str()));
+  EXPECT_TRUE(platform::DeleteFile((folder / "f").c_str())) << "nothing left to delete is no failure";
+  EXPECT_FALSE(platform::DeleteFile(folder.path().c_str())) << "folders stay";
+  EXPECT_TRUE(platform::PathExists(folder.path().c_str()));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/folder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -63,6 +65,37 @@ TEST(Folders, WriteFileReplacingSwapsTheWholeFileOrNothing) {
 
   EXPECT_FALSE(platform::WriteFileReplacing(folder.path().c_str(), "x", 1)) << "a folder is not replaced";
   EXPECT_FALSE(platform::WriteFileReplacing((folder / "missing/f.txt").c_str(), "x", 1));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file is left";
+}
+
+TEST(Folders, WriteFileReplacingWithItsOwnPermissions) {
+  TempFolder folder;
+  const std::string path = folder / "private";
+  WriteWholeFile(path, "old");
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+  ASSERT_TRUE(platform::WriteFileReplacing(path.c_str(), "secret", 6, {.mode = 0600, .sync = false}));
+  struct stat info {};
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadWholeFile(path), "secret");
+}
+
+// A file size limit makes the write stop short, as a full disk does; 0 when the write
+// reported its failure.
+[[noreturn]] void ReplaceUnderASizeLimit(const std::string& path) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{16, 16};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const std::string big(4096, 'x');
+  std::exit(platform::WriteFileReplacing(path.c_str(), big.data(), big.size()) ? 1 : 0);
+}
+
+TEST(Folders, AShortWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  TempFolder folder;
+  const std::string path = folder / "page";
+  WriteWholeFile(path, "old");
+  EXPECT_EXIT(ReplaceUnderASizeLimit(path), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(ReadWholeFile(path), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file is left";
 }
 

@@ -1,0 +1,47 @@
+#include "server/compiled_page.h"
+
+#include <climits>
+#include <vector>
+
+#include "common/script_string_impl.h"
+#include "platform/file.h"
+#include "platform/folder.h"
+#include "server/error_page.h"
+#include "server/file_utils.h"
+#include "server/include_expansion.h"
+
+std::string CompiledPathOf(const std::string& sourcePath) {
+  const char* extension = SplitExtension(sourcePath.c_str());
+  const size_t stem = static_cast<size_t>(extension - sourcePath.c_str());
+  return sourcePath.substr(0, stem) + "vyhc";
+}
+
+PageModule CompilePage(vyscript* engine, const CVyApp& app, vyhttp_request* request, const std::string& sourcePath) {
+  IncludeChain chain;
+  std::string text;
+  std::string error;
+  if (!PrecompilePage(chain, app, sourcePath, text, error)) {
+    SendErrorPage(request, error.c_str());
+    return PageModule();
+  }
+  sobject<IScriptString> source(new IScriptStringImplEx);
+  source->Assign(text.c_str());
+  sobject<IScriptString> compileError(new IScriptStringImplEx);
+  PageModule module(engine->Compile(source.get(), compileError.get()));
+  if (!module) SendErrorPage(request, TextOf(compileError.get()));
+  return module;
+}
+
+PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(compiledPath.c_str(), &bytes) || bytes.size() > INT32_MAX) return PageModule();
+  return PageModule(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+}
+
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath) {
+  const int32_t size = engine->SaveModule(module, nullptr, 0);
+  if (size <= 0) return false;
+  std::vector<uint8_t> image(static_cast<size_t>(size));
+  if (engine->SaveModule(module, image.data(), size) != size) return false;
+  return platform::WriteFileReplacing(compiledPath.c_str(), image.data(), image.size());
+}

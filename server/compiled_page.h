@@ -1,0 +1,24 @@
+// Compiled pages: a page source expanded and compiled, and the ".vyhc" file beside it that
+// keeps the compiled module between runs of the server.
+#pragma once
+
+#include <string>
+
+#include "common/contracts/vyhttp.h"
+#include "common/contracts/vyscript.h"
+#include "common/counted.h"
+
+class CVyApp;
+
+using PageModule = sobject<IScriptUnknown>;
+
+// The source's path with its extension replaced by "vyhc".
+std::string CompiledPathOf(const std::string& sourcePath);
+// Expands the source's includes and compiles it; an empty holder after the error page
+// with the expansion's or the compiler's message.
+PageModule CompilePage(vyscript* engine, const CVyApp& app, vyhttp_request* request, const std::string& sourcePath);
+// An empty holder when the file cannot be read or the engine refuses its bytes.
+PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath);
+// Replaces the compiled file as a whole, so that pages compiled at the same moment on two
+// threads leave one valid file; false, with no file left behind, when it cannot be written.
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath);

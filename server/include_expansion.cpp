@@ -1,0 +1,133 @@
+#include "server/include_expansion.h"
+
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/file.h"
+#include "server/file_utils.h"
+#include "server/text_convert.h"
+#include "server/vy_app.h"
+
+namespace {
+
+constexpr std::string_view kOpen = "#import<";
+constexpr std::string_view kClose = ">#";
+
+bool StartsWith(std::string_view bytes, std::initializer_list<unsigned char> mark) {
+  if (bytes.size() < mark.size()) return false;
+  size_t i = 0;
+  for (unsigned char byte : mark) {
+    if (static_cast<unsigned char>(bytes[i++]) != byte) return false;
+  }
+  return true;
+}
+
+std::string WideLittleEndianToAnsi(std::string_view bytes) {
+  std::u16string wide(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < wide.size(); ++i) {
+    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+  }
+  return platform::WideToAnsi(wide);
+}
+
+// The bytes of a preloaded file as they are, or of the file on disk decoded.
+bool ReadSource(const CVyApp& app, const std::string& path, std::string* text) {
+  if (const CachedFile* cached = app.GetCachedFile(path.c_str())) {
+    *text = cached->bytes.substr(0, cached->bytes.find('\0'));
+    return true;
+  }
+  std::string bytes;
+  if (!platform::ReadWholeFile(path.c_str(), &bytes)) return false;
+  *text = DecodePageSource(bytes);
+  return true;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// The full path an include names, from the including file's folder or, after a leading
+// "/", from the application's folder. False when "../" climbs above the first folder.
+bool ResolveInclude(const CVyApp& app, const std::string& folder, std::string include, std::string* path) {
+  ToForwardSlashes(include);
+  if (!include.empty() && include[0] == '/') {
+    std::string base = app.GetPath();
+    ToForwardSlashes(base);
+    if (base.empty() || base.back() != '/') base += '/';
+    *path = base + include.substr(1);
+    return true;
+  }
+  std::string from = folder;
+  size_t skipped = 0;
+  while (include.compare(skipped, 3, "../") == 0) {
+    const size_t slash = from.rfind('/');
+    if (slash == std::string::npos) return false;
+    from.resize(slash);
+    skipped += 3;
+  }
+  *path = from + '/' + include.substr(skipped);
+  return true;
+}
+
+}  // namespace
+
+std::string DecodePageSource(std::string_view bytes) {
+  std::string text;
+  size_t mark = 0;
+  if (StartsWith(bytes, {0xFF, 0xFE})) {
+    mark = 2;
+    text = WideLittleEndianToAnsi(bytes.substr(2));
+  } else if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
+    mark = 3;
+    text = platform::Utf8ToAnsi(bytes.substr(3));
+  }
+  // A byte-order mark with nothing behind it is an empty page, not text to take as it is.
+  if (text.empty() && !(mark > 0 && bytes.size() == mark)) {
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    text = vyws::IsUtf8(raw, bytes.size()) ? platform::Utf8ToAnsi(bytes) : std::string(bytes);
+  }
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
+bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& path, std::string& text,
+                    std::string& error) {
+  text.clear();
+  if (!chain.included.insert(path).second) return true;
+  if (chain.depth > kMaxIncludeDepth) {
+    error = "Nest precompile is too deep";
+    return false;
+  }
+  ++chain.depth;
+  if (!ReadSource(app, path, &text)) {
+    error = "文件无法打开：" + path;
+    return false;
+  }
+  const std::string folder = FolderOf(path);
+  size_t at = text.find(kOpen);
+  while (at != std::string::npos) {
+    const size_t pathStart = at + kOpen.size();
+    const size_t close = text.find(kClose, pathStart);
+    if (close == std::string::npos) {
+      error = "wrong include format";
+      return false;
+    }
+    std::string includePath;
+    if (!ResolveInclude(app, folder, text.substr(pathStart, close - pathStart), &includePath)) {
+      error = "wrong include path";
+      return false;
+    }
+    const bool repeated = chain.included.count(includePath) != 0;
+    std::string included;
+    if (!PrecompilePage(chain, app, includePath, included, error)) return false;
+    if (!repeated) --chain.depth;
+    text.replace(at, close + kClose.size() - at, included);
+    // No directive starts before this one, so a new one can only begin where the text
+    // before it joins the inserted text.
+    at = text.find(kOpen, at >= kOpen.size() - 1 ? at - (kOpen.size() - 1) : 0);
+  }
+  return true;
+}

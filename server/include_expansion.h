@@ -1,0 +1,30 @@
+// Include expansion of page sources: every "#import<" path ">#" is replaced by the named
+// file's text, expanded the same way, before the page is compiled.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+class CVyApp;
+
+// Deeper includes fail with "Nest precompile is too deep".
+constexpr int32_t kMaxIncludeDepth = 10;
+
+// The files expanded for one page (exact paths, the page first) and the depth of the
+// chain now being expanded: 0 before the page.
+struct IncludeChain {
+  std::set<std::string> included;
+  int32_t depth = 0;
+};
+
+// A page source's bytes in the ANSI code page: UTF-16LE with its byte-order mark, UTF-8
+// with one, or UTF-8 without one when it is valid and not plain ASCII, are converted;
+// anything else is taken as it is. The text ends at a NUL byte.
+std::string DecodePageSource(std::string_view bytes);
+
+// Expands the file at path into text; false with the message in error. A file the chain
+// has already expanded gives the empty text.
+bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& path, std::string& text,
+                    std::string& error);

@@ -1,0 +1,57 @@
+// The record of one script-page request: its session (a configuration body read from a
+// session file), the session id, whether the page changed or removed the session, and the
+// request's customer database connection. The worker thread's context slot holds it while
+// the page runs, so the session object finds it.
+#pragma once
+
+#include "common/contracts/vybase.h"
+#include "common/contracts/vydb.h"
+#include "common/counted.h"
+#include "common/sconfig.h"
+#include "common/sstring.h"
+
+class RequestContext {
+ public:
+  // Session files lie in sessionFolder; the new context takes the thread's slot.
+  explicit RequestContext(const sstring& sessionFolder);
+  // Leaves the slot when End was not reached; the session file is then left alone.
+  ~RequestContext();
+  RequestContext(const RequestContext&) = delete;
+  RequestContext& operator=(const RequestContext&) = delete;
+
+  // The context of the calling thread's running page, or null.
+  static RequestContext* Current();
+
+  // Takes that session when the id is a session id and its file can be read; otherwise
+  // the context keeps what it had.
+  void LoadSession(const char* id);
+  // A new, empty session under a new id from the helper object; the previous session's
+  // file stays as it is. False, with nothing changed, when base is null.
+  bool NewSession(vybase* base);
+  // The value of the key (ASCII letters compared lower-cased); the null string when
+  // absent or without a session.
+  sstring GetValue(const char* key) const;
+  void SetValue(const char* key, const char* value);
+  // Empty when the request has no session.
+  const sstring& GetSessionId() const { return sessionId_; }
+  void MarkRemoved() { removed_ = true; }
+
+  IConnection* GetConnection() const { return connection_.get(); }
+  void SetConnection(IConnection* connection) { connection_ = connection; }
+
+  // Deletes the session file when the session was removed, rewrites it when it changed and
+  // touches it otherwise; then leaves the slot and lets go of the session.
+  void End();
+
+ private:
+  sstring SessionFilePath() const;
+  void Leave();
+
+  sstring sessionFolder_;
+  sobject<SConfig::SBody> body_;
+  sstring sessionId_;
+  bool changed_ = false;
+  bool removed_ = false;
+  sobject<IConnection> connection_;
+  bool ended_ = false;
+};

@@ -1,0 +1,14 @@
+// Session files: one configuration body per file, named by the session id.
+#pragma once
+
+#include "common/counted.h"
+#include "common/sconfig.h"
+
+// False when the file cannot be read. A file without a body gives an empty holder.
+bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body);
+// Replaces the file through a temporary one, readable only by the server; without a body
+// the file is empty. Failures are silent: the request's changes are lost.
+void WriteSessionFile(const char* path, const SConfig::SBody* body);
+// Writes the first byte back (one zero byte into an empty file) so that the file's time
+// records the visit; a missing file is not created.
+void TouchSessionFile(const char* path);

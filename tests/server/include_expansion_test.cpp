@@ -1,0 +1,154 @@
+// Include expansion: nesting, each file once, the depth limit, the path rules and the
+// decoding of page sources.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "common/sconfig.h"
+#include "server/include_expansion.h"
+#include "server/vy_app.h"
+#include "tests/server/root_folder.h"
+
+namespace {
+
+// An application over the folder "site" of a test root, optionally preloading "cached".
+class IncludeSite : public server_test::RootFolder {
+ public:
+  explicit IncludeSite(bool preload = false) {
+    std::filesystem::create_directories(*this / "site/cached");
+    Write("site/cached/.keep", "");
+    if (preload) Write("site/cached/bom.vyh", "\xEF\xBB\xBFkept");
+  }
+
+  // Expands the page and gives its text, or "error: " and the message.
+  std::string Expand(const std::string& page) { return Expand(page, *MakeApp()); }
+  std::string Expand(const std::string& page, const CVyApp& app) {
+    IncludeChain chain;
+    std::string text;
+    std::string error;
+    if (!PrecompilePage(chain, app, *this / page, text, error)) return "error: " + error;
+    return text;
+  }
+
+  sobject<CVyApp> MakeApp() {
+    SConfig config;
+    config.Parse(sstring::FromFormat("vd { path:\"%s\" cachefolders { 1:/cached } }", (*this / "site/").c_str()));
+    sobject<CVyApp> app(new CVyApp());
+    app->Load(*config.GetRoot());
+    return app;
+  }
+};
+
+TEST(IncludeExpansion, NestedIncludesAndEachFileOnce) {
+  IncludeSite site;
+  site.Write("site/page.vyh", "[#import<a.vyh>#|#import<a.vyh>#|#import<page.vyh>#]");
+  site.Write("site/a.vyh", "a(#import<b.vyh>#)");
+  site.Write("site/b.vyh", "b#import<a.vyh>#");
+  EXPECT_EQ(site.Expand("site/page.vyh"), "[a(b)||]")
+      << "the second directive of a file, a file including itself and a loop give empty text";
+
+  site.Write("site/inline.vyh", "@{ var x = \"#import<q.vyh>#\"; }");
+  site.Write("site/q.vyh", "quoted");
+  EXPECT_EQ(site.Expand("site/inline.vyh"), "@{ var x = \"quoted\"; }") << "plain text replacement, anywhere";
+
+  site.Write("site/join.vyh", "#imp#import<tail.vyh>#");
+  site.Write("site/tail.vyh", "ort<q.vyh>#");
+  EXPECT_EQ(site.Expand("site/join.vyh"), "quoted") << "a directive that the inserted text completes";
+}
+
+TEST(IncludeExpansion, TenLevelsBelowThePageAndNoMore) {
+  IncludeSite site;
+  for (int level = 1; level <= 11; ++level) {
+    const std::string next = level < 11 ? "#import<l" + std::to_string(level + 1) + ".vyh>#" : "";
+    site.Write("site/l" + std::to_string(level) + ".vyh", std::to_string(level) + next);
+  }
+  site.Write("site/ten.vyh", "#import<l2.vyh>#");  // l2 to l11: ten levels
+  EXPECT_EQ(site.Expand("site/ten.vyh"), "234567891011");
+  site.Write("site/eleven.vyh", "#import<l1.vyh>#");
+  EXPECT_EQ(site.Expand("site/eleven.vyh"), "error: Nest precompile is too deep");
+
+  std::string siblings;
+  for (int i = 1; i <= 11; ++i) {
+    site.Write("site/s" + std::to_string(i) + ".vyh", "s");
+    siblings += "#import<s" + std::to_string(i) + ".vyh>#";
+  }
+  site.Write("site/siblings.vyh", siblings);
+  EXPECT_EQ(site.Expand("site/siblings.vyh"), std::string(11, 's')) << "siblings never approach the limit";
+}
+
+TEST(IncludeExpansion, Failures) {
+  IncludeSite site;
+  site.Write("site/open.vyh", "text #import<a.vyh");
+  EXPECT_EQ(site.Expand("site/open.vyh"), "error: wrong include format");
+  site.Write("site/missing.vyh", "x#import<sub/none.vyh>#");
+  EXPECT_EQ(site.Expand("site/missing.vyh"), "error: 文件无法打开：" + (site / "site/sub/none.vyh"));
+  EXPECT_EQ(site.Expand("site/absent.vyh"), "error: 文件无法打开：" + (site / "site/absent.vyh"));
+  site.Write("site/empty.vyh", "#import<>#");
+  EXPECT_EQ(site.Expand("site/empty.vyh"), "error: 文件无法打开：" + (site / "site/"))
+      << "an empty include path names the folder itself";
+  site.Write("site/deep.vyh", "ok#import<nested.vyh>#");
+  site.Write("site/nested.vyh", "#import<open.vyh>#");
+  EXPECT_EQ(site.Expand("site/deep.vyh"), "error: wrong include format") << "the first failure travels up";
+}
+
+TEST(IncludeExpansion, PathRules) {
+  IncludeSite site;
+  site.Write("site/x.vyh", "X");
+  site.Write("site/a/b.vyh", "B");
+  site.Write("site/a/c/page.vyh",
+             "#import</x.vyh>#,#import<\\a\\b.vyh>#,#import<../../x.vyh>#,#import<../b.vyh>#");
+  EXPECT_EQ(site.Expand("site/a/c/page.vyh"), "X,B,,")
+      << "\"/\" and \"\\\" start from the application's folder; \"../\" climbs from the including file";
+
+  site.Write("site/rel.vyh", "#import<a/b.vyh>#,#import<a\\..\\x.vyh>#,#import<x.vyh>#");
+  EXPECT_EQ(site.Expand("site/rel.vyh"), "B,X,X") << "an inner \"..\" is another spelling, so another file";
+
+  // From the test folder up to the top of the file system, and one step more.
+  const std::string folder = site / "site";
+  const auto depth = static_cast<size_t>(std::count(folder.begin(), folder.end(), '/'));
+  std::string up;
+  for (size_t i = 0; i < depth; ++i) up += "../";
+  site.Write("site/top.vyh", "#import<" + up + folder.substr(1) + "/x.vyh>#");
+  EXPECT_EQ(site.Expand("site/top.vyh"), "X");
+  site.Write("site/above.vyh", "#import<../" + up + "x.vyh>#");
+  EXPECT_EQ(site.Expand("site/above.vyh"), "error: wrong include path");
+}
+
+TEST(IncludeExpansion, SourcesAreDecodedToTheAnsiCodePage) {
+  const std::string gbk = "\xD6\xD0\xCE\xC4";  // 中文 in code page 936
+  const std::string utf8 = "\xE4\xB8\xAD\xE6\x96\x87";
+  const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("\x2D\x4E\x87\x65", 4) + std::string("a\0", 2);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"UTF-16LE with its mark", utf16, gbk + "a"},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, gbk},
+      {"UTF-8 without a mark", "x" + utf8, "x" + gbk},
+      {"plain ASCII", "plain", "plain"},
+      {"code page 936, not valid UTF-8", gbk, gbk},
+      {"a character code page 936 lacks", "\xEF\xBB\xBF\xF0\x9F\x98\x80!", "?!"},
+      {"only a mark", "\xEF\xBB\xBF", ""},
+      {"only a UTF-16 mark", "\xFF\xFE", ""},
+      {"a NUL ends the text", std::string("ab\0cd", 5), "ab"},
+  };
+  IncludeSite site;
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodePageSource(c.bytes), c.text) << c.what;
+    site.Write("site/inc.vyh", c.bytes);
+    site.Write("site/page.vyh", "[#import<inc.vyh>#]");
+    EXPECT_EQ(site.Expand("site/page.vyh"), "[" + c.text + "]") << c.what;
+  }
+}
+
+TEST(IncludeExpansion, PreloadedFilesAreUsedAsRead) {
+  IncludeSite site(true);
+  site.Write("site/page.vyh", "#import</cached/bom.vyh>#");
+  sobject<CVyApp> app = site.MakeApp();
+  std::filesystem::remove(site / "site/cached/bom.vyh");
+  EXPECT_EQ(site.Expand("site/page.vyh", *app), "\xEF\xBB\xBFkept") << "from memory, not decoded";
+}
+
+}  // namespace

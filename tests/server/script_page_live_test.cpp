@@ -1,0 +1,223 @@
+// Script pages over real sockets from a started server: compiled pages and their files,
+// errors, sessions through pages, and includes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/server/live_server.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using http_test::BodyOf;
+using server_test::Fetch;
+using server_test::HeaderOf;
+using server_test::Server;
+using server_test::StatusLine;
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+// Pages of the unnamed application in "www", sessions in "sessions".
+class PageRoot : public server_test::LiveRoot {
+ public:
+  PageRoot() {
+    WriteConfig("config {\n server { port:" + std::to_string(port()) + " sessionpath:" + (*this / "sessions") +
+                " }\n vd { path:" + (*this / "www") + " files { 1:vyh 2:aspx 3:html } defaultfiles { 1:index.vyh } }\n}\n");
+  }
+  // Sets the file's modification time, in seconds from now; the time set.
+  int64_t SetTime(const std::string& name, int64_t fromNow) const {
+    const timespec when{static_cast<time_t>(std::time(nullptr) + fromNow), 0};
+    const timespec times[2] = {when, when};
+    EXPECT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0) << name;
+    return when.tv_sec;
+  }
+  int64_t ModifiedTime(const std::string& name) const {
+    struct stat info {};
+    return stat((*this / name).c_str(), &info) == 0 ? info.st_mtim.tv_sec : -1;
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
+  size_t FileCount(const std::string& folder) const {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(*this / folder), {}));
+  }
+};
+
+class PagesOverSockets : public testing::Test {
+ protected:
+  void SetUp() override {
+    Server()->Init(root_.path().c_str(), 1);
+    ASSERT_EQ(Server()->Start(), 1);
+  }
+  void TearDown() override { Server()->Stop(); }
+
+  std::string Request(const std::string& method, const std::string& path, const std::string& headers = "") {
+    return Fetch(root_.port(), method + " " + path + " HTTP/1.1\r\nHost: t\r\n" + headers + "\r\n");
+  }
+  std::string Get(const std::string& path, const std::string& headers = "") { return Request("GET", path, headers); }
+  std::string WithSession(const std::string& path, const std::string& id) {
+    return Get(path, "Cookie: __sid__=" + id + "\r\n");
+  }
+
+  PageRoot root_;
+};
+
+TEST_F(PagesOverSockets, APageWithItsHeaders) {
+  root_.Write("www/page.vyh", "\xE4\xB8\xAD\xE6\x96\x87 @{ echo(1 + 1); }");  // UTF-8 source
+  const std::string response = Get("/page.vyh");
+  const std::string date = HeaderOf(response, "Date");
+  EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT")))
+      << date;
+  EXPECT_EQ(response,
+            "HTTP/1.1 200 OK\r\n"
+            "Connection: keep-alive\r\n"
+            "Content-Length: 11\r\n"
+            "Content-Type: text/html; charset=UTF-8\r\n"
+            "Date: " + date + "\r\n"
+            "Server: Quellmark VYAS 1.0\r\n"
+            "\r\n" + kMark + "\xE4\xB8\xAD\xE6\x96\x87 2");
+
+  root_.Write("www/empty.aspx", "");
+  const std::string empty = Get("/empty.aspx");
+  EXPECT_EQ(HeaderOf(empty, "Content-Length"), "3");
+  EXPECT_EQ(BodyOf(empty), kMark);
+  EXPECT_TRUE(root_.Exists("www/empty.vyhc"));
+
+  for (const char* method : {"HEAD", "head"}) {
+    const std::string head = Request(method, "/page.vyh");
+    EXPECT_EQ(StatusLine(head), "HTTP/1.1 200 OK") << method;
+    EXPECT_EQ(HeaderOf(head, "Content-Length"), "0") << method;
+    EXPECT_EQ(HeaderOf(head, "Content-Type"), "text/html; charset=UTF-8") << method;
+    EXPECT_EQ(BodyOf(head), "") << method;
+  }
+}
+
+TEST_F(PagesOverSockets, TheCompiledFileIsMadeReusedAndReplaced) {
+  root_.Write("www/page.vyh", "one");
+  root_.SetTime("www/page.vyh", -100);
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "one");
+  ASSERT_TRUE(root_.Exists("www/page.vyhc"));
+  const int64_t compiled = root_.SetTime("www/page.vyhc", -50);
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "one");
+  EXPECT_EQ(root_.ModifiedTime("www/page.vyhc"), compiled) << "not compiled again";
+
+  root_.Write("www/page.vyh", "two");
+  root_.SetTime("www/page.vyh", -10);
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "two") << "a source newer than its compiled file";
+  EXPECT_GE(root_.ModifiedTime("www/page.vyhc"), std::time(nullptr) - 5);
+
+  std::filesystem::remove(root_ / "www/page.vyh");
+  EXPECT_TRUE(Server()->ClearCache());
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "two") << "from the compiled file alone";
+
+  root_.Write("www/page.vyhc", "damaged");
+  EXPECT_TRUE(Server()->ClearCache());
+  const std::string refused = Get("/page.vyh");
+  EXPECT_EQ(StatusLine(refused), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(BodyOf(refused), "load module failed:" + (root_ / "www/page.vyh"));
+
+  root_.Write("www/page.vyh", "three");
+  root_.SetTime("www/page.vyh", -100);
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "three") << "a damaged compiled file beside its source is replaced";
+  EXPECT_TRUE(Server()->ClearCache());
+  std::filesystem::remove(root_ / "www/page.vyh");
+  EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "three") << "and the new compiled file serves alone";
+
+  std::filesystem::remove(root_ / "www/page.vyhc");
+  EXPECT_EQ(StatusLine(Get("/page.vyh")), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(PagesOverSockets, ConcurrentFirstRequestsLeaveOneValidCompiledFile) {
+  std::string source = "@{ var i = 0; for (i = 0; i < 50; i++) echo(i, \",\"); end }";
+  root_.Write("www/busy.vyh", source);
+  std::vector<std::string> bodies(8);
+  std::vector<std::thread> clients;
+  for (std::string& body : bodies) clients.emplace_back([&] { body = BodyOf(Get("/busy.vyh")); });
+  for (std::thread& client : clients) client.join();
+  for (const std::string& body : bodies) EXPECT_EQ(body, bodies[0]);
+  EXPECT_EQ(bodies[0].substr(0, 7), kMark + "0,1,");
+  EXPECT_EQ(root_.FileCount("www"), 3u) << "index.html, busy.vyh, busy.vyhc and no temporary file";
+  std::filesystem::remove(root_ / "www/busy.vyh");
+  EXPECT_TRUE(Server()->ClearCache());
+  EXPECT_EQ(BodyOf(Get("/busy.vyh")), bodies[0]);
+}
+
+TEST_F(PagesOverSockets, ErrorPages) {
+  root_.Write("www/bad.vyh", "@{ var = ; }");
+  const std::string bad = Get("/bad.vyh");
+  EXPECT_EQ(StatusLine(bad), "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(HeaderOf(bad, "Content-Type"), "text/html; charset=gb2312");
+  EXPECT_EQ(HeaderOf(bad, "Connection"), "close");
+  const std::string body = BodyOf(bad);
+  const std::string tail = "compile module failed:" + (root_ / "www/bad.vyh");
+  EXPECT_TRUE(std::regex_search(body, std::regex("^\\[1,\\d+\\]."))) << body;
+  ASSERT_GT(body.size(), tail.size());
+  EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << "the compile error first, then the handler's text";
+  EXPECT_EQ(HeaderOf(bad, "Content-Length"), std::to_string(body.size()));
+  EXPECT_FALSE(root_.Exists("www/bad.vyhc"));
+
+  root_.Write("www/missing.vyh", "#import<none.vyh>#");
+  EXPECT_EQ(BodyOf(Get("/missing.vyh")), "\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA3\xBA" +
+                                             (root_ / "www/none.vyh") + "compile module failed:" +
+                                             (root_ / "www/missing.vyh"));
+
+  root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
+  const std::string thrown = Get("/throws.vyh");
+  EXPECT_EQ(StatusLine(thrown), "HTTP/1.1 200 OK") << "a script error is an ordinary page";
+  EXPECT_EQ(HeaderOf(thrown, "Content-Type"), "text/html; charset=UTF-8");
+  const std::string text = BodyOf(thrown);
+  EXPECT_EQ(text.substr(0, 3), kMark);
+  EXPECT_NE(text.find("desc:[Session.Broken() not implement!]"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nCallStack:\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("before"), std::string::npos) << "the error text replaces the output";
+}
+
+TEST_F(PagesOverSockets, Includes) {
+  root_.Write("www/inc/head.vyh", "<h1>#import<../inc/title.vyh>#</h1>");
+  root_.Write("www/inc/title.vyh", "@{ echo(\"T\" + 1); }");
+  root_.Write("www/shop/list.vyh", "#import</inc/head.vyh>#|#import</inc/title.vyh>#|body");
+  EXPECT_EQ(BodyOf(Get("/shop/list.vyh")), kMark + "<h1>T1</h1>||body");
+}
+
+TEST_F(PagesOverSockets, SessionsThroughPages) {
+  root_.Write("www/create.vyh", "@{ session.Create(); session[\"User\"] = \"ann\"; session[\"n\"] = 5; echo(session.ID); }");
+  root_.Write("www/read.vyh", "@{ echo(session.ID, \"|\", session[\"user\"], \"|\", session[\"N\"]); }");
+  root_.Write("www/remove.vyh", "@{ session.Remove(); echo(session[\"user\"]); }");
+  root_.Write("www/id.vyh", "[@{ echo(session.ID); }]");
+
+  const std::string id = BodyOf(Get("/create.vyh")).substr(3);
+  ASSERT_EQ(id.size(), 36u) << id;
+  const std::string file = "sessions/" + id;
+  ASSERT_TRUE(root_.Exists(file));
+  EXPECT_EQ(ReadWholeFile(root_ / file), "session\n{\nn:5\nuser:ann\n}\n");
+
+  EXPECT_EQ(BodyOf(WithSession("/read.vyh", id)), kMark + id + "|ann|5");
+  EXPECT_NE(BodyOf(Get("/read.vyh")).find("desc:[null session]"), std::string::npos) << "no cookie, no session";
+
+  root_.SetTime(file, -600);
+  EXPECT_EQ(BodyOf(WithSession("/id.vyh", id)), kMark + "[" + id + "]");
+  EXPECT_GE(root_.ModifiedTime(file), std::time(nullptr) - 5) << "a visit touches the file";
+  EXPECT_EQ(ReadWholeFile(root_ / file), "session\n{\nn:5\nuser:ann\n}\n");
+
+  root_.Write("sessions/a/b", "b\n{\nuser:mallory\n}\n");
+  const int64_t configTime = root_.SetTime("VYAS.cfg", -600);
+  const std::string config = ReadWholeFile(root_ / "VYAS.cfg");
+  for (const std::string& forged : {std::string("../VYAS.cfg"), std::string("a/b"), std::string("%2e%2e%2f"),
+                                    std::string("..%2FVYAS.cfg")}) {
+    EXPECT_EQ(BodyOf(WithSession("/id.vyh", forged)), kMark + "[]") << forged;
+  }
+  EXPECT_EQ(ReadWholeFile(root_ / "VYAS.cfg"), config);
+  EXPECT_EQ(root_.ModifiedTime("VYAS.cfg"), configTime) << "no file was touched";
+
+  EXPECT_EQ(BodyOf(WithSession("/remove.vyh", id)), kMark + "ann");
+  EXPECT_FALSE(root_.Exists(file));
+  EXPECT_EQ(BodyOf(WithSession("/id.vyh", id)), kMark + "[]");
+  EXPECT_EQ(root_.FileCount("sessions"), 1u) << "only the folder a; nothing else was written";
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The script-page handler called directly, for what a client cannot bring about: the
+// compiled file that cannot be written, a page that vanished after its URL was resolved,
+// a missing engine, and the request slot.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "http/socket_request.h"
+#include "server/request_slot.h"
+#include "server/session_object.h"
+#include "tests/server/library_roots.h"
+#include "tests/server/server_fixture.h"
+#include "tests/support/engine_host.h"
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+struct Page {
+  int32_t status = 0;
+  std::string body;
+  std::string length;
+};
+
+// Tells a page whether the request slot holds the request it runs for.
+class SlotProbe : public ScriptObjectBase<IScriptObject> {
+ public:
+  _vm_data* GetProp(_vm_data* out, const char*) override {
+    *out = VmInt(CurrentRequest() != nullptr && CurrentRequest() == expected ? 1 : 0);
+    return out;
+  }
+  vyhttp_request* expected = nullptr;
+};
+
+class ScriptPageHandler : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
+                      " files { 1:vyh } } }");
+    ASSERT_TRUE(root_.Load());
+    Roots().script = enginehost::Engine();
+    Roots().base = server_test::BaseRoot();
+    RegisterSessionObject(Roots().script);
+  }
+  void TearDown() override {
+    UnregisterSessionObject(Roots().script);
+    Roots().script = nullptr;
+    Roots().base = nullptr;
+  }
+
+  // Handles "GET" of the file as the resolver would have left it.
+  Page Handle(const std::string& name, const char* app = "") {
+    CSocketRequest request;
+    request.SetMethod("GET");
+    request.SetAppName(app);
+    const std::string path = root_ / name;
+    request.FilePathBlock().CopyText(path.c_str(), path.size());
+    probe_->expected = &request;
+    root_.settings().scriptHandler.Handle(&request);
+    EXPECT_EQ(CurrentRequest(), nullptr) << "the slot is cleared after the request";
+    Page page;
+    page.status = request.GetStatus();
+    vyhttp_buffer* body = request.GetBody();
+    if (body->GetLength() > 0) page.body.assign(body->GetData(), static_cast<size_t>(body->GetLength()));
+    const char* length = request.GetResponseHeaders()->Get("Content-Length");
+    page.length = length != nullptr ? length : "";
+    return page;
+  }
+
+  server_test::TestRoot root_;
+  sobject<SlotProbe> probe_{new SlotProbe};
+};
+
+TEST_F(ScriptPageHandler, AnswersWithoutAPage) {
+  const Page vanished = Handle("www/gone.vyh");
+  EXPECT_EQ(vanished.status, 404) << "source and compiled file both missing";
+  EXPECT_EQ(vanished.body, "");
+  EXPECT_EQ(vanished.length, "0");
+
+  root_.Write("www/page.vyh", "x");
+  const Page noApp = Handle("www/page.vyh", "nope");
+  EXPECT_EQ(noApp.status, 500);
+  EXPECT_EQ(noApp.body, "cannot find app:nope");
+
+  Roots().script = nullptr;
+  const Page noEngine = Handle("www/page.vyh");
+  EXPECT_EQ(noEngine.status, 500);
+  EXPECT_EQ(noEngine.body, "cannot load vyscript");
+}
+
+TEST_F(ScriptPageHandler, TheRequestSlotHoldsTheRequestWhileThePageRuns) {
+  Roots().script->RegisterObject("probe", probe_.get());
+  root_.Write("www/probe.vyh", "@{ echo(probe.held); }");
+  EXPECT_EQ(Handle("www/probe.vyh").body, kMark + "1");
+  Roots().script->RegisterObject("probe", nullptr);
+}
+
+// In a child process, a file size limit cuts the compiled file's write short, as a full
+// disk does: the page is still served, no file is left behind, and the next request is
+// served from memory instead of compiling again.
+TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemory) {
+  std::string source = "@{ var i = 0; for (i = 0; i < 400; i++) echo(\"row \", i, \"\\n\"); end }";
+  root_.Write("www/long.vyh", source);
+  const std::string compiled = root_ / "www/long.vyhc";
+  auto child = [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64, 64};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const Page first = Handle("www/long.vyh");
+    if (first.status != 200 || first.body.find("row 399") == std::string::npos) std::exit(2);
+    if (std::distance(std::filesystem::directory_iterator(root_ / "www"), {}) != 1) std::exit(3);
+    // The same time stamp with other content: only a compile would see the change.
+    struct stat before {};
+    stat((root_ / "www/long.vyh").c_str(), &before);
+    root_.Write("www/long.vyh", "changed");
+    const timespec times[2] = {before.st_mtim, before.st_mtim};
+    utimensat(AT_FDCWD, (root_ / "www/long.vyh").c_str(), times, 0);
+    if (Handle("www/long.vyh").body != first.body) std::exit(4);
+    std::exit(0);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Request contexts and their session files: ids, reading, rewriting, touching, removing,
+// and the sweep of idle files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "server/request_context.h"
+#include "server/session_id.h"
+#include "server/session_sweep.h"
+#include "tests/server/library_roots.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+const char kId[] = "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3";
+const char kOtherId[] = "11111111-2222-4333-8444-555555555555";
+
+class SessionFolder : public TempFolder {
+ public:
+  std::string File(const std::string& id) const { return *this / id; }
+  bool Exists(const std::string& id) const { return std::filesystem::exists(File(id)); }
+  // Sets the file's time the seconds before now (by default the current time).
+  void Age(const std::string& name, int64_t seconds, int64_t now = std::time(nullptr)) const {
+    const auto when = static_cast<time_t>(now - seconds);
+    utimbuf times{when, when};
+    ASSERT_EQ(utime(File(name).c_str(), &times), 0);
+  }
+  int64_t ModifiedTime(const std::string& id) const {
+    struct stat info {};
+    stat(File(id).c_str(), &info);
+    return info.st_mtim.tv_sec;
+  }
+};
+
+TEST(SessionIds, OnlyTheFormTheServerMakes) {
+  EXPECT_TRUE(IsSessionId(kId));
+  EXPECT_TRUE(IsSessionId("0a1b2c3d-4e5f-4a6b-8c7d-8e9fa0b1c2d3"));
+  for (const char* refused : {"", "../VYAS.cfg", "a/b", "a\\b", "%2e%2e%2f", "VYAS.cfg", "session",
+                              "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D", "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D34",
+                              "0A1B2C3D_4E5F-4A6B-8C7D-8E9FA0B1C2D3", "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2G3"}) {
+    EXPECT_FALSE(IsSessionId(refused)) << refused;
+  }
+  EXPECT_FALSE(IsSessionId(nullptr));
+  EXPECT_TRUE(IsSessionTemporaryName((std::string(kId) + ".tmpAb12Xy").c_str()));
+  for (const std::string& refused : {std::string(kId) + ".tmp", std::string(kId) + ".tmpAb12X/",
+                                    std::string("notanid.tmpAb12Xy"), std::string(kId) + ".bakAb12Xy"}) {
+    EXPECT_FALSE(IsSessionTemporaryName(refused.c_str())) << refused;
+  }
+}
+
+TEST(RequestContexts, TakeAndLeaveTheThreadsSlot) {
+  EXPECT_EQ(RequestContext::Current(), nullptr);
+  {
+    RequestContext context("/nowhere");
+    EXPECT_EQ(RequestContext::Current(), &context);
+    context.End();
+    EXPECT_EQ(RequestContext::Current(), nullptr);
+  }
+  {
+    RequestContext abandoned("/nowhere");
+  }
+  EXPECT_EQ(RequestContext::Current(), nullptr) << "a context that never ended leaves the slot too";
+}
+
+TEST(RequestContexts, AChangedSessionIsRewrittenForTheServerOnly) {
+  SessionFolder folder;
+  WriteWholeFile(folder.File(kId), "session\n{\nname:old\n}\n");
+  RequestContext context(folder.path().c_str());
+  context.LoadSession(kId);
+  EXPECT_STREQ(context.GetSessionId().c_str(), kId);
+  EXPECT_STREQ(context.GetValue("NAME").c_str(), "old") << "keys compare lower-cased";
+  context.SetValue("Name", "Ann Lee");
+  context.SetValue("b", "");
+  context.SetValue("A", "p q\\");
+  context.SetValue("role", "user");
+  EXPECT_EQ(context.GetValue("missing").get(), nullptr);
+  context.End();
+  EXPECT_EQ(ReadWholeFile(folder.File(kId)),
+            "session\n{\na:\"p q\\\\\"\nb:\"\"\nname:\"Ann Lee\"\nrole:user\n}\n");
+  struct stat info {};
+  ASSERT_EQ(stat(folder.File(kId).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1) << "no temporary file";
+
+  RequestContext next(folder.path().c_str());
+  next.LoadSession(kId);
+  EXPECT_STREQ(next.GetValue("a").c_str(), "p q\\");
+  EXPECT_STREQ(next.GetValue("role").c_str(), "user") << "a value ending in a backslash keeps the keys after it";
+  next.End();
+}
+
+TEST(RequestContexts, ARequestThatOnlyReadsTouchesTheFile) {
+  SessionFolder folder;
+  const std::string content = "other\n{\nk:v\n}\nsecond\n{\nk:w\n}\n";
+  WriteWholeFile(folder.File(kId), content);
+  WriteWholeFile(folder.File(kOtherId), "");
+  folder.Age(kId, 100);
+  folder.Age(kOtherId, 100);
+  const int64_t before = folder.ModifiedTime(kId);
+  for (const char* id : {kId, kOtherId}) {
+    RequestContext context(folder.path().c_str());
+    context.LoadSession(id);
+    EXPECT_STREQ(context.GetSessionId().c_str(), id);
+    if (id == kId) {
+      EXPECT_STREQ(context.GetValue("k").c_str(), "v") << "the first body, whatever its name";
+    }
+    context.End();
+  }
+  EXPECT_EQ(ReadWholeFile(folder.File(kId)), content);
+  EXPECT_GT(folder.ModifiedTime(kId), before);
+  EXPECT_EQ(ReadWholeFile(folder.File(kOtherId)), std::string(1, '\0')) << "an empty file becomes one zero byte";
+}
+
+TEST(RequestContexts, IdsThatNameNoSessionFileGiveNoSession) {
+  SessionFolder folder;
+  std::filesystem::create_directories(folder / "sub/a");
+  WriteWholeFile(folder / "sub/VYAS.cfg", "config\n{\n}\n");
+  WriteWholeFile(folder / "sub/a/b", "b\n{\n}\n");
+  WriteWholeFile(folder / "sub/plain", "plain\n{\n}\n");
+  const std::string sessions = folder / "sub/a";
+  for (const char* id : {"../VYAS.cfg", "b/../b", "../plain", "%2e%2e%2f", "", kId}) {
+    RequestContext context(sessions.c_str());
+    context.LoadSession(id);
+    EXPECT_TRUE(context.GetSessionId().empty()) << id;
+    context.SetValue("k", "v");
+    context.End();
+  }
+  RequestContext shared((folder / "sub").c_str());
+  shared.LoadSession("plain");
+  EXPECT_TRUE(shared.GetSessionId().empty()) << "a file of another form in a shared folder is no session";
+  shared.End();
+  EXPECT_EQ(ReadWholeFile(folder / "sub/VYAS.cfg"), "config\n{\n}\n");
+  EXPECT_EQ(ReadWholeFile(folder / "sub/plain"), "plain\n{\n}\n");
+  EXPECT_FALSE(folder.Exists("sub/a/" + std::string(kId))) << "a missing session is not created by a touch";
+}
+
+TEST(RequestContexts, NewAndRemovedSessions) {
+  vybase* base = server_test::BaseRoot();
+  ASSERT_NE(base, nullptr);
+  SessionFolder folder;
+  WriteWholeFile(folder.File(kId), "session\n{\nk:kept\n}\n");
+
+  RequestContext context(folder.path().c_str());
+  EXPECT_FALSE(context.NewSession(nullptr)) << "no identifier without VyBase";
+  context.LoadSession(kId);
+  ASSERT_TRUE(context.NewSession(base));
+  const std::string first = context.GetSessionId().c_str();
+  ASSERT_TRUE(context.NewSession(base));
+  const std::string second = context.GetSessionId().c_str();
+  EXPECT_TRUE(IsSessionId(first.c_str())) << first;
+  EXPECT_NE(first, second);
+  EXPECT_EQ(context.GetValue("k").get(), nullptr) << "a new session starts empty";
+  context.End();
+  EXPECT_EQ(ReadWholeFile(folder.File(kId)), "session\n{\nk:kept\n}\n") << "the previous session's file stays";
+  EXPECT_FALSE(folder.Exists(first)) << "only the last new session is written";
+  EXPECT_EQ(ReadWholeFile(folder.File(second)), "session\n{\n}\n");
+
+  RequestContext made(folder.path().c_str());
+  ASSERT_TRUE(made.NewSession(base));
+  const std::string madeId = made.GetSessionId().c_str();
+  made.SetValue("x", "1");
+  made.MarkRemoved();
+  EXPECT_STREQ(made.GetValue("x").c_str(), "1") << "values stay readable until the request ends";
+  made.End();
+  EXPECT_FALSE(folder.Exists(madeId)) << "made and removed in one request: never written";
+
+  RequestContext removing(folder.path().c_str());
+  removing.LoadSession(kId);
+  removing.MarkRemoved();
+  removing.End();
+  EXPECT_FALSE(folder.Exists(kId));
+}
+
+TEST(RequestContexts, AMissingSessionFolderLosesWritesSilently) {
+  SessionFolder folder;
+  RequestContext context((folder / "none").c_str());
+  ASSERT_TRUE(context.NewSession(server_test::BaseRoot()));
+  context.SetValue("k", "v");
+  context.End();
+  EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+}
+
+TEST(SessionSweep, DeletesIdleSessionFilesOnly) {
+  SessionFolder folder;
+  const int64_t now = std::time(nullptr);
+  const std::string temporary = std::string(kId) + ".tmpAb12Xy";
+  for (const std::string& name : {std::string(kId), std::string(kOtherId), temporary, std::string("notes"),
+                                  std::string(kId) + ".bak"}) {
+    WriteWholeFile(folder.File(name), "x");
+    folder.Age(name, 1200, now);
+  }
+  std::filesystem::create_directories(folder / "sub");
+  folder.Age(kOtherId, 1199, now);
+  SweepSessionFolder(folder.path().c_str(), now, [] { return true; });
+  EXPECT_FALSE(folder.Exists(kId)) << "idle for 1200 s";
+  EXPECT_FALSE(folder.Exists(temporary)) << "a stale temporary file of a session write";
+  EXPECT_TRUE(folder.Exists(kOtherId)) << "idle for 1199 s";
+  EXPECT_TRUE(folder.Exists("notes")) << "the folder may be shared";
+  EXPECT_TRUE(folder.Exists(std::string(kId) + ".bak"));
+  EXPECT_TRUE(folder.Exists("sub"));
+
+  folder.Age(kOtherId, 5000);
+  SweepSessionFolder(folder.path().c_str(), std::time(nullptr), [] { return false; });
+  EXPECT_TRUE(folder.Exists(kOtherId)) << "a stopping thread stops sweeping";
+  SweepSessionFolder((folder / "none").c_str(), std::time(nullptr), [] { return true; });
+}
+
+TEST(SessionSweep, EveryFiveMinutesOnceTheServerHasStarted) {
+  const uint32_t load = 0xFFFFFF00u;  // the tick count wraps during the first period
+  SweepSchedule schedule(load);
+  EXPECT_FALSE(schedule.Due(load + 299999u, true));
+  EXPECT_TRUE(schedule.Due(load + 300000u, true));
+  EXPECT_FALSE(schedule.Due(load + 900000u, false)) << "not before the first start";
+  schedule.Done(load + 900000u);
+  EXPECT_FALSE(schedule.Due(load + 1199999u, true)) << "counted from the end of the previous sweep";
+  EXPECT_TRUE(schedule.Due(load + 1200000u, true));
+}
+
+}  // namespace
