@@ -27,4 +27,5 @@ void RegisterScriptObjects(vyscript* engine) {
 void UnregisterScriptObjects(vyscript* engine) {
   if (engine == nullptr) return;
   for (const char* name : kNames) engine->RegisterObject(name, nullptr);
+  engine->RegisterFunction("FixUrl", nullptr);
 }
