@@ -81,7 +81,10 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const 
   }
   std::string location = "http://";
   location += settings.domains.front().c_str();
-  if (settings.port != 80) location += ":" + std::to_string(settings.port);
+  if (settings.port != 80) {
+    location += ':';
+    location += std::to_string(settings.port);
+  }
   location += '/';
   location += name;
   location += '/';
