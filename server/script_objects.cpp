@@ -1,5 +1,6 @@
 #include "server/script_objects.h"
 
+#include "server/dao_object.h"
 #include "server/file_objects.h"
 #include "server/fix_url.h"
 #include "server/log_object.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kNames[] = {"session", "log", "file", "folder", "webclient", "website"};
+constexpr const char* kNames[] = {"session", "log", "file", "folder", "webclient", "dao", "website"};
 
 }  // namespace
 
@@ -19,7 +20,8 @@ void RegisterScriptObjects(vyscript* engine) {
   engine->RegisterObject("file", new Script_File(true));
   engine->RegisterObject("folder", new Script_Folder(true));
   engine->RegisterObject("webclient", new Script_WebClient);
-  // "vo", "dao" and "ao" take their places here once they exist.
+  // "vo" and "ao" take their places around "dao" once they exist.
+  engine->RegisterObject("dao", new Script_Dao);
   engine->RegisterObject("website", new Script_WebSite);
   engine->RegisterFunction("FixUrl", FixUrl);
 }
