@@ -20,6 +20,7 @@
 #include "tests/support/test_files.h"
 #include "tests/server/library_roots.h"
 #include "tests/server/server_fixture.h"
+#include "tests/server/test_database.h"
 #include "tests/support/engine_host.h"
 
 namespace {
@@ -151,6 +152,26 @@ TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
     sessions += entry.is_regular_file() && ReadWholeFile(entry.path()).find("ann") != std::string::npos;
   }
   EXPECT_EQ(sessions, 1);
+}
+
+TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
+  using server_test::TestDatabase;
+  if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";
+  TestDatabase database("page_dao");
+  database.Run("create table news (id int auto_increment primary key, title varchar(100))");
+  database.Run("insert into news (title) values ('one'), ('two'), ('three')");
+  root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { name:app path:" +
+                    (root_ / "www") + " files { 1:vyh } serveraddr:\"" + TestDatabase::ServerText() +
+                    "\" database:" + database.name() + " dbuser:\"" + TestDatabase::User() + "\" dbpass:\"" +
+                    TestDatabase::Password() + "\" } }");
+  ASSERT_TRUE(root_.Load());
+  RegisterScriptObjects(Roots().script);
+  Roots().db = TestDatabase::Root();
+  root_.Write("www/news.vyh", "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
+  EXPECT_EQ(Handle("www/news.vyh", "app").body, kMark + "two 1");
+  Roots().db = nullptr;
+  EXPECT_EQ(database.Rows("select title from news order by id"),
+            (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));
 }
 
 }  // namespace
