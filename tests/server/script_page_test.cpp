@@ -167,7 +167,8 @@ TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
   ASSERT_TRUE(root_.Load());
   RegisterScriptObjects(Roots().script);
   Roots().db = TestDatabase::Root();
-  root_.Write("www/news.vyh", "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
+  root_.Write("www/news.vyh",
+              "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
   EXPECT_EQ(Handle("www/news.vyh", "app").body, kMark + "two 1");
   Roots().db = nullptr;
   EXPECT_EQ(database.Rows("select title from news order by id"),
