@@ -45,7 +45,7 @@ class Converter {
       inPtr += n;
       inLeft -= n;
       out.resize(std::max(out.size(), outUsed + replacement.size() + inLeft * 2 + 16));
-      out.replace(outUsed, replacement.size(), replacement);
+      std::copy(replacement.begin(), replacement.end(), out.begin() + static_cast<std::ptrdiff_t>(outUsed));
       outUsed += replacement.size();
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }

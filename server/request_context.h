@@ -9,6 +9,7 @@
 #include "common/counted.h"
 #include "common/sconfig.h"
 #include "common/sstring.h"
+#include "common/xfile.h"
 
 class RequestContext {
  public:
@@ -39,6 +40,11 @@ class RequestContext {
   IConnection* GetConnection() const { return connection_.get(); }
   void SetConnection(IConnection* connection) { connection_ = connection; }
 
+  // The state of the shared script objects "file" and "folder" for this request only; the
+  // file is closed when the context goes.
+  XFile& SharedFile() { return sharedFile_; }
+  sstring& SharedFolderPath() { return sharedFolderPath_; }
+
   // Deletes the session file when the session was removed, rewrites it when it changed and
   // touches it otherwise; then leaves the slot and lets go of the session.
   void End();
@@ -54,4 +60,6 @@ class RequestContext {
   bool removed_ = false;
   sobject<IConnection> connection_;
   bool ended_ = false;
+  XFile sharedFile_;
+  sstring sharedFolderPath_;
 };

@@ -53,6 +53,8 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
   ReadNumber(server, "maxioworker", &settings.ioWorkers);
   ReadNumber(server, "maxlogicworker", &settings.logicWorkers);
   ReadText(server, "logpath", &settings.logFolder);
+  ReadNumber(server, "logqueuelimit", &settings.logQueueLimit);
+  if (settings.logQueueLimit < 1) settings.logQueueLimit = kDefaultLogQueueLimit;
   ReadText(server, "sessionpath", &settings.sessionFolder);
   sstring domain;
   if (ReadText(server, "domain", &domain)) {

@@ -8,6 +8,7 @@
 #include "common/counted.h"
 #include "common/sconfig.h"
 #include "common/sstring.h"
+#include "server/daily_log.h"
 #include "server/mime_types.h"
 #include "server/script_page_handler.h"
 #include "server/static_file_handler.h"
@@ -30,6 +31,8 @@ struct ServerSettings {
   bool visitLogging = false;
   int32_t port = 80;
   sstring logFolder;
+  // Entries the daily log keeps while its file cannot be written.
+  int32_t logQueueLimit = kDefaultLogQueueLimit;
   std::vector<sstring> domains;
   sstring sessionFolder;
   // Files above it get the error page.

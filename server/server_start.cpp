@@ -4,10 +4,11 @@
 
 #include "common/sconfig.h"
 #include "platform/folder.h"
-#include "platform/trace.h"
+#include "server/server_log.h"
 #include "server/server_state.h"
 #include "server/start_trace.h"
 #include "server/url_resolver.h"
+#include "server/visit_log.h"
 #include "platform/file.h"
 
 namespace {
@@ -31,6 +32,10 @@ bool LoadConfiguration(ServerSettings& settings) {
   return true;
 }
 
+sstring LogFolder(const ServerSettings& settings) {
+  return settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
+}
+
 }  // namespace
 
 bool LoadServerFiles(ServerSettings& settings) {
@@ -46,7 +51,7 @@ bool LoadServerFiles(ServerSettings& settings) {
   PublishSweepSettings(settings.sessionFolder);
   TraceToFile("Enable log...");
   if (settings.loggingEnabled) {
-    const sstring folder = settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
+    const sstring folder = LogFolder(settings);
     if (!platform::CreateFolders(folder.c_str())) {
       TraceToFile("Init log...");
       return false;
@@ -58,6 +63,10 @@ bool LoadServerFiles(ServerSettings& settings) {
 bool StartServer() {
   ServerSettings& settings = *Settings();
   if (!LoadServerFiles(settings)) return false;
+  if (settings.loggingEnabled && !StartServerLog(LogFolder(settings).c_str(), settings.logQueueLimit)) {
+    TraceToFile("Init log...");
+    return false;
+  }
   TraceToFile("Init Vyrkel...");
   TraceToFile("Start http server...");
   vyhttp* http = Roots().http;
@@ -81,6 +90,11 @@ void StopServer() {
     TraceToFile("清理FileHandlerVy");
     TraceToFile("已清理FileHandlerVy");
   }
+  if (ServerLog()) {
+    TraceToFile("正在退出Logger");
+    StopServerLog();
+    TraceToFile("已退出Logger");
+  }
   TraceToFile("RevUzar已经停止");
 }
 
@@ -94,7 +108,7 @@ int32_t HandleScriptRequest(vyhttp_request* request) {
   return 0;
 }
 
-void OnServerEvent(vyhttp_request*, int32_t kind, const char* text) {
-  // Visits are not recorded anywhere yet; information and errors go to the trace.
-  if (kind != 2 && platform::TraceEnabled()) platform::TraceText(text != nullptr ? text : "");
+void OnServerEvent(vyhttp_request* request, int32_t kind, const char* text) {
+  if (kind == 0 || kind == 1) WriteServerLog(text != nullptr ? text : "", kind == 0 ? 0 : 2);
+  if (kind == 2 && request != nullptr) LogVisit(VisitOf(request, text));
 }

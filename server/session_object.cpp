@@ -2,6 +2,7 @@
 
 #include "common/member_table.h"
 #include "common/value_rules.h"
+#include "server/customer_connection.h"
 #include "server/request_context.h"
 #include "server/server_state.h"
 
@@ -37,7 +38,7 @@ struct Script_Session::Members {
       {"Connection", MemberUse::kAnyObject,
        [](Script_Session&, _vm_data* out) {
          // The context keeps its reference until the request ends.
-         *out = VmObject(Context().GetConnection());
+         *out = VmObject(GetCurConnection(Context()));
          return out;
        }},
   });
@@ -84,12 +85,4 @@ void Script_Session::SetArrayProp(_vm_data key, _vm_data value) {
   const sstring name = ValueText(key);
   const sstring text = ValueText(value);
   context.SetValue(name.c_str(), text.c_str());
-}
-
-void RegisterSessionObject(vyscript* engine) {
-  if (engine != nullptr) engine->RegisterObject("session", new Script_Session);
-}
-
-void UnregisterSessionObject(vyscript* engine) {
-  if (engine != nullptr) engine->RegisterObject("session", nullptr);
 }

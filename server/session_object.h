@@ -17,9 +17,3 @@ class Script_Session : public IScriptCollectionImpl {
  private:
   struct Members;
 };
-
-// Registers one session object with the engine under "session".
-void RegisterSessionObject(vyscript* engine);
-// Takes it back before this library unloads: the engine may outlive it, and its code must
-// not release an object whose code is gone.
-void UnregisterSessionObject(vyscript* engine);

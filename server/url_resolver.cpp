@@ -81,8 +81,13 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const 
   }
   std::string location = "http://";
   location += settings.domains.front().c_str();
-  if (settings.port != 80) location += ":" + std::to_string(settings.port);
-  location += "/" + name + "/";
+  if (settings.port != 80) {
+    location += ':';
+    location += std::to_string(settings.port);
+  }
+  location += '/';
+  location += name;
+  location += '/';
   if (const char* query = std::strchr(request->GetUrl(), '?')) location += query;
 
   const std::string page = "<html><head><title>文档已移动</title></head>\r\n"

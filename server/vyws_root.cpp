@@ -2,7 +2,8 @@
 
 #include "server/server_start.h"
 #include "server/server_state.h"
-#include "server/session_object.h"
+#include "server/script_objects.h"
+#include "server/server_log.h"
 
 CVyWS::CVyWS(const void* anchor) {
   // Built first, so that the state outlives the root.
@@ -20,9 +21,11 @@ CVyWS::~CVyWS() {
   if (status_.load() == 0) StopServer();
   // Stopped before the settings go, so the sweep never reads a freed record.
   sweep_.Stop();
+  // A failed start may have left its log running.
+  StopServerLog();
   FreeSettings();
   ServerRoots& roots = Roots();
-  UnregisterSessionObject(roots.script);
+  UnregisterScriptObjects(roots.script);
   roots = ServerRoots();
   FreeModule(httpLibrary_);
   FreeModule(scriptLibrary_);
@@ -34,7 +37,7 @@ CVyWS::~CVyWS() {
 void CVyWS::Init(const char* rootFolder, uint8_t flag) {
   SetRootFolder(rootFolder);
   initFlag_ = flag;
-  RegisterSessionObject(Roots().script);
+  RegisterScriptObjects(Roots().script);
 }
 
 int32_t CVyWS::Start() {

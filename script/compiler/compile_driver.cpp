@@ -15,5 +15,6 @@ IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source) {
   if (!parser.Build()) return nullptr;
   TTreeBuilderEx generator(context.GetRegistry());
   generator.GenerateModule(parser.Module());
+  generator.module->Link();
   return AtCountZero(generator.module.Leak())->Handle();
 }

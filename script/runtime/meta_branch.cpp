@@ -11,7 +11,7 @@ NodeValue CMetaElse::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaIf::Execute(CScriptContext& context) const {
-  bool taken = IsTrue(Evaluate(condition_.get(), context));
+  bool taken = TestCondition(condition_.get(), context, false);
   if (taken) {
     RunBlock(then_.get(), context);
   } else if (else_) {

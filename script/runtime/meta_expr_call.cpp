@@ -24,8 +24,15 @@ void ArgumentArray::Grow(int32_t need) {
 }
 
 // Inline: every call evaluates its arguments through here.
-inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
-  for (const CMetaExpr* argument : arguments_) values.Adopt(Evaluate(argument, context));
+[[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
+  for (const CMetaExpr* argument : arguments_) {
+    // The module holds its text constants for as long as the run.
+    if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
+      values.Borrow(VmString(context.NameAt(static_cast<const CMetaExprString*>(argument)->GetName()).get()));
+      continue;
+    }
+    values.Adopt(Evaluate(argument, context));
+  }
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
@@ -45,8 +52,8 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
   const char* name = context.NameText(GetName());
   // Instances of script classes find methods by name number.
   if (_UserObject* instance = AsUserObject(target)) {
-    return NodeValue(*instance->CallMethod(&out, context, context.NameId(GetName()), name, arguments.GetCount(),
-                                           arguments.GetData()));
+    return instance->CallMethodValue(context, context.NameId(GetName()), name, arguments.GetCount(),
+                                     arguments.GetData());
   }
   return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));
 }
@@ -60,7 +67,12 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
 
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
-  const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
+  const CMetaFunction* function = nullptr;
+  if (context.Linked() && linkedModule_ == module) {
+    function = linkedFunction_;
+  } else if (module) {
+    function = module->FindFunctionByName(context.NameId(GetName()));
+  }
   if (!function) function = FindModuleFunction(context, context.NameText(GetName()));
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);

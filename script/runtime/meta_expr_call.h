@@ -7,6 +7,9 @@
 #include "script/runtime/meta_object.h"
 #include "script/runtime/variable_stack.h"
 
+class CMetaFunction;
+class CMetaModule;
+
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
 // array of values dies). The records are plain, so a call with few arguments
@@ -19,7 +22,9 @@ class ArgumentArray {
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    for (int32_t i = count_ - 1; i >= 0; --i) DropValue(data_[i]);
+    for (int32_t i = count_ - 1; i >= 0; --i) {
+      if (i >= kInlineSlots || !(borrowed_ & (1u << i))) DropValue(data_[i]);
+    }
     if (data_ != inline_) delete[] data_;
   }
 
@@ -32,6 +37,13 @@ class ArgumentArray {
   void Adopt(NodeValue value) {
     Reserve(count_ + 1);
     data_[count_++] = value.Detach();
+  }
+  // A value whose owner outlives the call (a text constant of the running module) is
+  // passed without a reference of its own, as its owner's.
+  void Borrow(const _vm_data& value) {
+    if (count_ >= kInlineSlots) return Append(value);
+    borrowed_ |= 1u << count_;
+    data_[count_++] = value;
   }
   int32_t GetCount() const { return count_; }
   // Null when there are no arguments, as callees expect.
@@ -47,6 +59,7 @@ class ArgumentArray {
   _vm_data* data_ = inline_;
   int32_t count_ = 0;
   int32_t capacity_ = kInlineSlots;
+  uint32_t borrowed_ = 0;  // one bit per inline slot that holds no reference of its own
   _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 
@@ -96,6 +109,15 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   void Serialize(mo_stream& stream) const override;
   // A function the module lacks is an error, as for "__modulecall".
   NodeValue Execute(CScriptContext& context) const override;
+  // The function the call names in its module, found once by the link pass.
+  void LinkTo(const CMetaModule* module, const CMetaFunction* function) {
+    linkedModule_ = module;
+    linkedFunction_ = function;
+  }
+
+ private:
+  const CMetaModule* linkedModule_ = nullptr;
+  const CMetaFunction* linkedFunction_ = nullptr;
 };
 
 // A registered native function; the name is the native's.
@@ -107,8 +129,6 @@ class CMetaExprCall final : public CMetaExprWithArguments {
   // An unregistered name gives null without evaluating the arguments.
   NodeValue Execute(CScriptContext& context) const override;
 };
-
-class CMetaFunction;
 
 // The running module's function of that name; throws "call to undefine module
 // function:" + name when the module lacks it.

@@ -43,14 +43,60 @@ NodeValue CastValue(const NodeValue& value, int32_t targetType) {
   }
 }
 
+void CMetaExprBinary::LinkOperands() {
+  rightConstant_ = nullptr;
+  leftVariable_ = nullptr;
+  if (right_ && right_->GetReach() == Reach::kLiteral) {
+    const _vm_data& value = static_cast<const CMetaExprLiteral*>(right_.get())->GetValue();
+    // null, this, super and an empty string record are made by the node itself.
+    if (value.type != VT_OBJECT && value.type != VT_STRING) rightConstant_ = &value;
+  }
+  if (left_ && left_->GetReach() == Reach::kVariable) leftVariable_ = static_cast<const CMetaExprLocalVar*>(left_.get());
+}
+
+inline bool CMetaExprBinary::ReadPlainLeft(CScriptContext& context, _vm_data& left) const {
+  const int32_t slot = context.FindVariable(leftVariable_->GetName(), leftVariable_->GetLinkedSlot());
+  if (slot < 0) return false;
+  left = context.Variables().ValueAt(slot);
+  return !HoldsReference(left);
+}
+
+NodeValue CMetaExprBinary::ApplyToConstant(CScriptContext& context) const {
+  // Nothing runs between the read and the operator, and a plain record needs no count.
+  _vm_data plain;
+  if (leftVariable_ && ReadPlainLeft(context, plain)) return EvaluateOperator(plain, *rightConstant_, operator_);
+  NodeValue left = Evaluate(left_.get(), context);
+  return EvaluateOperator(left, *rightConstant_, operator_);
+}
+
 // Inline: every comparison and computation goes through here.
 inline NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
+  if (rightConstant_ && context.Linked()) return ApplyToConstant(context);
   NodeValue left = Evaluate(left_.get(), context);
   NodeValue right = Evaluate(right_.get(), context);
   return EvaluateOperator(left, right, operator_);
 }
 
 NodeValue CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }
+
+bool CMetaExprCompare::Test(CScriptContext& context) const {
+  _vm_data plain;
+  if (leftVariable_ && rightConstant_ && context.Linked() && ReadPlainLeft(context, plain) &&
+      plain.type == VT_INT && rightConstant_->type == VT_INT) {
+    const int32_t a = plain.i;
+    const int32_t b = rightConstant_->i;
+    switch (operator_) {
+      case OP_LT: return a < b;
+      case OP_LE: return a <= b;
+      case OP_GT: return a > b;
+      case OP_GE: return a >= b;
+      case OP_EQ: return a == b;
+      case OP_NE: return a != b;
+      default: break;
+    }
+  }
+  return IsTrue(Apply(context));
+}
 
 NodeValue CMetaExprCompute::Execute(CScriptContext& context) const {
   if (operator_ == OP_AND) {

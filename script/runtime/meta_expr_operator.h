@@ -6,6 +6,8 @@
 
 #include "script/runtime/meta_object.h"
 
+class CMetaExprLocalVar;
+
 // Fields shared by compare and compute: the operator code and two operands.
 class CMetaExprBinary : public CMetaExpr {
  public:
@@ -19,21 +21,41 @@ class CMetaExprBinary : public CMetaExpr {
   const CMetaExpr* GetRight() const { return right_.get(); }
   void SetRight(std::unique_ptr<CMetaExpr> right) { right_ = std::move(right); }
 
+  // The link pass notes a right operand that is a constant without a reference, and a
+  // left one that reads a variable: "i < 10", "i % 7" and "x = x + 1" are worked out
+  // from the variable's record and the constant without making values of either.
+  void LinkOperands();
+  // Null unless linked so.
+  const _vm_data* GetRightConstant() const { return rightConstant_; }
+
  protected:
+  explicit CMetaExprBinary(Reach reach = Reach::kExecute) : CMetaExpr(reach) {}
   // Left (null when absent), then right, through the operator.
   NodeValue Apply(CScriptContext& context) const;
+  // The left variable's record, copied without its reference; false when the run has
+  // no variable of that name or it holds an object or a string.
+  bool ReadPlainLeft(CScriptContext& context, _vm_data& left) const;
 
   int32_t operator_ = 0;
   std::unique_ptr<CMetaExpr> left_;
   std::unique_ptr<CMetaExpr> right_;
+  const _vm_data* rightConstant_ = nullptr;
+  const CMetaExprLocalVar* leftVariable_ = nullptr;
+
+ private:
+  NodeValue ApplyToConstant(CScriptContext& context) const;
 };
 
 class CMetaExprCompare final : public CMetaExprBinary {
  public:
+  CMetaExprCompare() : CMetaExprBinary(Reach::kCompare) {}
+
   int32_t GetMetaType() const override { return MT_EXPR_COMPARE; }
   // Both operands are needed.
   void Unserialize(mo_stream& stream) override;
   NodeValue Execute(CScriptContext& context) const override;
+  // The truth of the comparison, as IsTrue of its value.
+  bool Test(CScriptContext& context) const;
 };
 
 // A unary operator has no left operand.

@@ -33,13 +33,6 @@ NodeValue Super(CScriptContext& context) {
 
 }  // namespace
 
-_UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context) {
-  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return nullptr;
-  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
-  if (value.type != VT_OBJECT || value.i != CMetaExprLiteral::kThis) return nullptr;
-  return AsUserObject(MethodObject(context));
-}
-
 NodeValue CMetaExprHalt::Execute(CScriptContext& context) const { context.Halt(); }
 
 NodeValue CMetaExprLiteral::Execute(CScriptContext& context) const {
@@ -76,10 +69,29 @@ NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   if (update_) return Update(context);
   NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
-  VariableStack& variables = context.Variables();
-  const int32_t slot = variables.Find(context.NameId(name_));
-  if (slot >= 0) variables.Store(slot, value);
+  const int32_t slot = context.FindVariable(name_, linked_);
+  if (slot >= 0) context.Variables().Store(slot, value);
   return NullValue();
+}
+
+void CMetaExprAssignLocal::Run(CScriptContext& context) const {
+  const _vm_data* constant = update_ ? update_->GetRightConstant() : nullptr;
+  if (constant && constant->type == VT_INT && context.Linked()) {
+    // "i++" and "i += 2" on an int: worked out and stored in place.
+    const int32_t code = update_->GetOperator();
+    const int32_t slot = context.FindVariable(name_, linked_);
+    if (slot >= 0 && (code == OP_ADD || code == OP_SUB)) {
+      VariableStack& variables = context.Variables();
+      const _vm_data& current = variables.ValueAt(slot);
+      if (current.type == VT_INT) {
+        const auto a = static_cast<uint32_t>(current.i);
+        const auto b = static_cast<uint32_t>(constant->i);
+        variables.Store(slot, VmInt(static_cast<int32_t>(code == OP_ADD ? a + b : a - b)));
+        return;
+      }
+    }
+  }
+  Execute(context);
 }
 
 void CMetaExprAssignLocal::NoteUpdate() {
@@ -95,10 +107,17 @@ void CMetaExprAssignLocal::NoteUpdate() {
 
 NodeValue CMetaExprAssignLocal::Update(CScriptContext& context) const {
   VariableStack& variables = context.Variables();
-  const int32_t slot = variables.Find(context.NameId(name_));
+  const int32_t slot = context.FindVariable(name_, linked_);
   // Without the variable, the read gives what the name gives and the store is dropped.
   if (slot < 0) {
     Evaluate(value_.get(), context);
+    return NullValue();
+  }
+  const _vm_data* constant = update_->GetRightConstant();
+  if (constant && context.Linked() && !HoldsReference(variables.ValueAt(slot))) {
+    // Nothing runs between the read and the store: the plain record needs no count.
+    const _vm_data current = variables.ValueAt(slot);
+    variables.Store(slot, EvaluateOperator(current, *constant, update_->GetOperator()));
     return NullValue();
   }
   NodeValue left = variables.ValueAt(slot);

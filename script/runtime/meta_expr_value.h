@@ -39,12 +39,15 @@ class CMetaExprCompute;
 
 // The instance `this` stands for when node is the literal `this` and the running
 // method's object is a script-class instance or a view of one; null otherwise. No
-// reference is taken: whoever called the method holds one while it runs.
-_UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context);
+// reference is taken: whoever called the method holds one while it runs. Inline in
+// evaluate.h: every member a method reaches through `this` asks.
+inline _UserObject* ThisInstance(const CMetaExpr* node, CScriptContext& context);
 
 // A text constant: the module's own string object.
 class CMetaExprString final : public CMetaExpr {
  public:
+  CMetaExprString() : CMetaExpr(Reach::kText) {}
+
   int32_t GetMetaType() const override { return MT_EXPR_STRING; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
@@ -71,9 +74,14 @@ class CMetaExprLocalVar final : public CMetaExpr {
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  const LinkedSlot& GetLinkedSlot() const { return linked_; }
+  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
+  // As Execute, without making a value to give; a loop's step runs through it.
+  void Run(CScriptContext& context) const;
 
  private:
   int32_t name_ = 0;
+  LinkedSlot linked_;
 };
 
 // Stores into the nearest frame that has the variable, or nowhere; gives null.
@@ -94,6 +102,9 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     value_ = std::move(value);
     NoteUpdate();
   }
+  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
+  // As Execute, without making a value to give; a loop's step runs through it.
+  void Run(CScriptContext& context) const;
 
  private:
   // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and
@@ -104,4 +115,5 @@ class CMetaExprAssignLocal final : public CMetaExpr {
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  LinkedSlot linked_;
 };

@@ -1,6 +1,7 @@
 // Blocks of statements.
 #include "script/runtime/meta_frame.h"
 
+#include "script/runtime/evaluate.h"
 #include "script/runtime/meta_var.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
@@ -20,15 +21,6 @@ void CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
   if (!declares_ && context.InnermostFrame()) return RunWithoutFrame(context);
   ScriptFrame frame(context);
   RunStatements(context, &frame, bound);
-}
-
-void CMetaFrame::RunWithoutFrame(CScriptContext& context) const {
-  for (const CMetaObject* statement : statements_) {
-    if (!statement) continue;
-    statement->Execute(context);
-    // A break, continue, return or throw leaves the block here.
-    if (context.PendingFlow()) return;
-  }
 }
 
 void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const {

@@ -26,7 +26,8 @@ class CMetaFrame final : public CMetaObject {
   // of the one below, so the call stack reads the same. The outermost frame is
   // always pushed.
   bool Declares() const { return declares_; }
-  void RunWithoutFrame(CScriptContext& context) const;
+  // Inline in evaluate.h: loop bodies and branches run through it.
+  inline void RunWithoutFrame(CScriptContext& context) const;
 
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }

@@ -28,13 +28,38 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
 
 }  // namespace
 
+void CMetaFunction::LinkParameters(const CMetaModule& module) {
+  linkedModule_ = nullptr;
+  parameterNames_.clear();
+  for (const CMetaVar* parameter : parameters_) {
+    if (!parameter) return;
+    const int32_t name = module.NameId(parameter->GetName());
+    for (int32_t earlier : parameterNames_) {
+      if (earlier == name) return;
+    }
+    parameterNames_.push_back(name);
+  }
+  linkedModule_ = &module;
+}
+
+inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
+  return linkedModule_ && argc >= static_cast<int32_t>(parameterNames_.size()) && context.Linked() &&
+         context.GetModule() == linkedModule_;
+}
+
 NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
   CScriptContext::CallLevel level(context);
   CScriptContext::FlowPause paused(context);
-  ScriptFrame frame(context);
-  frame.SetMethodContext(metaClass, function, object);
-  DeclareParameters(frame, context, parameters_, argc, argv);
+  ScriptFrame frame(context, metaClass, function, object);
+  if (PushesArguments(context, argc)) {
+    // The frame is new and innermost, and the names are distinct: each is a new variable.
+    VariableStack& variables = context.Variables();
+    const int32_t count = static_cast<int32_t>(parameterNames_.size());
+    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
+  } else {
+    DeclareParameters(frame, context, parameters_, argc, argv);
+  }
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.

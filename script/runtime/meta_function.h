@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "common/script_object.h"
 #include "script/runtime/inline_list.h"
@@ -10,6 +11,7 @@
 #include "script/runtime/meta_var.h"
 
 class CMetaClass;
+class CMetaModule;
 
 class CMetaFunction final : public CMetaObject {
  public:
@@ -30,8 +32,17 @@ class CMetaFunction final : public CMetaObject {
   const CMetaFrame* GetBody() const { return body_.get(); }
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
 
+  // The link pass notes the parameters' name numbers in module when every parameter is
+  // present and no two share a name: a linked call of the module that passes them all
+  // then pushes the arguments as the new frame's variables without a search.
+  void LinkParameters(const CMetaModule& module);
+
  private:
+  bool PushesArguments(const CScriptContext& context, int32_t argc) const;
+
   int32_t name_ = -1;
   OwnedNodeList<CMetaVar> parameters_;
   std::unique_ptr<CMetaFrame> body_;
+  const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
+  std::vector<int32_t> parameterNames_;
 };

@@ -40,7 +40,7 @@ BodyExit RunBody(const CMetaFrame* body, CScriptContext& context) {
 bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
 bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
-  return !condition || IsTrue(Evaluate(condition, context));
+  return TestCondition(condition, context, true);
 }
 
 [[noreturn]] void RefuseCollection(const _vm_data& value) {
@@ -55,9 +55,17 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
   Evaluate(initializer_.get(), context);
+  // A step that assigns a variable gives no value worth making.
+  const CMetaExprAssignLocal* assigning =
+      step_ && step_->GetMetaType() == MT_EXPR_ASSIGN_LOCAL ? static_cast<const CMetaExprAssignLocal*>(step_.get())
+                                                             : nullptr;
   while (ConditionHolds(condition_.get(), context)) {
     if (EndsLoop(RunBody(body_.get(), context))) break;
-    Evaluate(step_.get(), context);
+    if (assigning) {
+      assigning->Run(context);
+    } else {
+      Evaluate(step_.get(), context);
+    }
   }
   return NullValue();
 }

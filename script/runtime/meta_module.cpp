@@ -3,6 +3,7 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/link_pass.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
@@ -51,6 +52,11 @@ const CMetaFunction* CMetaModule::FindFunctionByName(int32_t name) const {
   // An empty name that the table lacks has no number of its own.
   if (name < 0) return FindFunction("");
   return functionIndex_.Find(name, functions_, *this);
+}
+
+void CMetaModule::Link() {
+  LinkModule(*this);
+  linked_ = true;
 }
 
 void CMetaModule::Unserialize(mo_stream& stream) {

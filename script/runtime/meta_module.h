@@ -77,6 +77,12 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   const ClassMap& Classes() const { return classes_; }
   const FunctionMap& Functions() const { return functions_; }
 
+  // The linked form: once the module is complete (compiled or loaded) and before it is
+  // shared, Link resolves in the nodes what never changes while a page runs (see
+  // link_pass.h). Nothing of it is saved.
+  void Link();
+  bool IsLinked() const { return linked_; }
+
   // Kept as read and written back; nothing else uses them.
   int32_t magic = kMagic;
   int32_t version = kVersion;
@@ -96,4 +102,5 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   ClassMap classes_;
   FunctionMap functions_;
   NameIndex<CMetaFunction> functionIndex_;
+  bool linked_ = false;
 };

@@ -69,8 +69,10 @@ class CMetaObject {
 class CMetaExpr : public CMetaObject {
  public:
   // How Evaluate (evaluate.h) reaches the node: constants and variable reads are
-  // read there without a virtual call, everything else through Execute.
-  enum class Reach : uint8_t { kExecute, kLiteral, kVariable };
+  // read there without a virtual call, everything else through Execute. A condition
+  // that is a comparison is tested without making its value (TestCondition), and a
+  // text constant is passed to a call without a count (EvaluateArguments).
+  enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare, kText };
   Reach GetReach() const { return reach_; }
 
  protected:
@@ -78,6 +80,18 @@ class CMetaExpr : public CMetaObject {
 
  private:
   Reach reach_;
+};
+
+// Where the link pass found a variable that the running function itself declared
+// before the read: its frame, counted outwards from the innermost one, and its place
+// among that frame's variables. A name the function has not declared by then keeps
+// the search by name (kByName); kUnlinked marks a node the pass has not seen.
+struct LinkedSlot {
+  static constexpr int32_t kByName = -1;
+  static constexpr int32_t kUnlinked = -2;
+  int32_t depth = kUnlinked;
+  int32_t position = 0;
+  int32_t name = 0;  // the name number (CMetaModule::NameId)
 };
 
 // Creates a node of a metatype in its initial state; null for 0, 20 and types not built here.

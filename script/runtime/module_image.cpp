@@ -15,7 +15,9 @@ CMetaModule* LoadModuleImage(const uint8_t* bytes, int32_t length) {
   try {
     std::unique_ptr<CMetaObject> leading = stream.ReadObject();
     if (!leading || leading->GetMetaType() != MT_MODULE) return nullptr;
-    return static_cast<CMetaModule*>(leading.release());
+    auto* module = static_cast<CMetaModule*>(leading.release());
+    module->Link();
+    return module;
   } catch (IScriptObject* thrown) {
     // An exception object thrown with count 0 dies with its holder.
     sobject<IScriptObject> held(thrown);

@@ -1,6 +1,8 @@
 // Running a module: frames, output, the call stack and the error text of a run.
 #include "script/runtime/script_context.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -136,18 +138,6 @@ void CScriptContext::FlowPause::Restore() {
 
 void CScriptContext::ForgetError() { flowError_.reset(); }
 
-void CScriptContext::RaiseFlow(int32_t kind, NodeValue value) {
-  flowKind_ = kind;
-  if (flowError_) [[unlikely]] ForgetError();
-  flowValue_ = std::move(value);
-}
-
-NodeValue CScriptContext::TakeFlowValue() {
-  flowKind_ = 0;
-  if (flowError_) [[unlikely]] ForgetError();
-  return std::move(flowValue_);
-}
-
 void CScriptContext::ThrowPendingFlow() {
   const int32_t kind = flowKind_;
   const std::unique_ptr<std::exception_ptr> error = std::move(flowError_);
@@ -236,8 +226,14 @@ void CScriptContext::DumpCallStack() {
   callStack_ = text.c_str();
 }
 
+bool CScriptContext::UsesLinkedForm(const CMetaModule* module) {
+  if (!module || !module->IsLinked()) return false;
+  const char* plain = std::getenv("VY_PLAIN_TREE");
+  return !plain || !*plain || std::strcmp(plain, "0") == 0;
+}
+
 int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
-  module_ = CMetaModule::FromHandle(handle);
+  Adopt(CMetaModule::FromHandle(handle));
   stackFloor_ = CallStackFloor();
   uint32_t started = platform::TickCount();
   if (module_) module_->Execute(*this);
@@ -261,6 +257,7 @@ int32_t CScriptContext::EndRun(int32_t result) {
   while (PendingFlow()) DropError();
   LeakCheck();
   module_ = nullptr;
+  linked_ = false;
   return result;
 }
 

@@ -74,6 +74,15 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   ScriptFrame* InnermostFrame() const {
     return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
   }
+  // The frame depth frames out from the innermost one, or null.
+  const ScriptFrame* FrameFromTop(int32_t depth) const {
+    const int32_t i = frames_.GetCount() - 1 - depth;
+    return i >= 0 ? frames_[i] : nullptr;
+  }
+  // The slot of the innermost variable of name (a module string index): by the place
+  // the link pass found for it when the run is linked, else by a search by name; -1
+  // when no frame has it.
+  int32_t FindVariable(int32_t name, const LinkedSlot& linked) const;
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
   const VariableStack& Variables() const { return variables_; }
@@ -115,9 +124,18 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // far more than the statement; blocks stop at it and the loop, try, function
   // or module that handles its kind takes it. 0 when none is pending.
   int32_t PendingFlow() const { return flowKind_; }
-  void RaiseFlow(int32_t kind, NodeValue value);
+  // Inline: every return raises one and every call takes it.
+  void RaiseFlow(int32_t kind, NodeValue value) {
+    flowKind_ = kind;
+    if (flowError_) [[unlikely]] ForgetError();
+    flowValue_ = std::move(value);
+  }
   // Gives the pending value and leaves nothing pending.
-  NodeValue TakeFlowValue();
+  NodeValue TakeFlowValue() {
+    flowKind_ = 0;
+    if (flowError_) [[unlikely]] ForgetError();
+    return std::move(flowValue_);
+  }
   // Hands the pending flow to the handlers that catch CControlFlow; an error taken
   // by RaiseError is thrown again as the exception object it was.
   [[noreturn]] void ThrowPendingFlow();
@@ -143,7 +161,12 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   };
   // Lets a context made for a call outside its run (an instance's method called
   // after its run) run module; the caller keeps module alive.
-  void Adopt(CMetaModule* module) { module_ = module; }
+  void Adopt(CMetaModule* module) {
+    module_ = module;
+    linked_ = UsesLinkedForm(module);
+  }
+  // True while the run uses what the link pass filled into its module's nodes.
+  bool Linked() const { return linked_; }
 
   // Holds a pending flow aside while a call runs (a "delete" run as a block's
   // variables go), so the call's own blocks do not stop at it.
@@ -182,6 +205,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // Lets go of the run's class objects; a "delete" they run may raise an error.
   void ReleaseRunObjects();
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
+  // False for a module never linked, and for every module when VY_PLAIN_TREE is set
+  // (to anything but "0"): the plain tree is what the linked form must agree with.
+  static bool UsesLinkedForm(const CMetaModule* module);
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
@@ -193,6 +219,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
+  bool linked_ = false;
   NodeValue flowValue_;
   // What RaiseError caught, thrown again as it came; allocated only then, since every
   // return raises and takes a flow.
@@ -208,7 +235,23 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context)
     : context_(&context), firstSlot_(context.Variables().GetCount()) {
   ScriptFrame* below = context.InnermostFrame();
   context.PushFrame(this);
-  if (below) SetMethodContext(below->class_, below->function_, below->object_);
+  if (below) {
+    class_ = below->class_;
+    function_ = below->function_;
+    object_ = below->object_;
+    instance_ = below->instance_;
+  }
+}
+
+inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaClass,
+                                const CMetaFunction* function, IScriptObject* object)
+    : class_(metaClass),
+      function_(function),
+      object_(object),
+      instance_(object ? AsUserObject(object) : nullptr),
+      context_(&context),
+      firstSlot_(context.Variables().GetCount()) {
+  context.PushFrame(this);
 }
 
 inline ScriptFrame::~ScriptFrame() {
@@ -220,6 +263,18 @@ inline ScriptFrame::~ScriptFrame() {
     variables.Truncate(firstSlot_);
   }
   context_->PopFrame(this);
+}
+
+inline int32_t CScriptContext::FindVariable(int32_t name, const LinkedSlot& linked) const {
+  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
+  if (linked.depth >= 0) {
+    // The name check only guards: the place holds the name whenever the link pass was right.
+    if (const ScriptFrame* frame = FrameFromTop(linked.depth)) {
+      const int32_t slot = frame->firstSlot_ + linked.position;
+      if (slot < variables_.GetCount() && variables_.NameAt(slot) == linked.name) return slot;
+    }
+  }
+  return variables_.Find(linked.name);
 }
 
 inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {

@@ -11,6 +11,10 @@ class CMetaClass;
 class CMetaFunction;
 class CScriptContext;
 class IScriptObject;
+class _UserObject;
+
+// The instance or view behind an object, or null (user_object.h).
+_UserObject* AsUserObject(IScriptObject* object);
 
 // The variables themselves live in the context's variable stack, from the frame's
 // first slot up to the next frame's. Pushing, popping and declaring are inline in
@@ -19,6 +23,9 @@ class ScriptFrame {
  public:
   // Takes over the method context of the frame below it.
   explicit ScriptFrame(CScriptContext& context);
+  // A function call's frame, with its own method context.
+  ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
+              IScriptObject* object);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;
@@ -28,10 +35,14 @@ class ScriptFrame {
     class_ = metaClass;
     function_ = function;
     object_ = object;
+    instance_ = object ? AsUserObject(object) : nullptr;
   }
   const CMetaClass* GetClass() const { return class_; }
   const CMetaFunction* GetFunction() const { return function_; }
   IScriptObject* GetObject() const { return object_; }
+  // The object as a script-class instance or view, or null: found once per call, since
+  // every member a method reaches through `this` needs it.
+  _UserObject* GetInstance() const { return instance_; }
   CScriptContext& GetContext() const { return *context_; }
   int32_t GetFirstSlot() const { return firstSlot_; }
 
@@ -58,6 +69,7 @@ class ScriptFrame {
   const CMetaClass* class_ = nullptr;
   const CMetaFunction* function_ = nullptr;
   IScriptObject* object_ = nullptr;  // no reference taken
+  _UserObject* instance_ = nullptr;  // object_ as an instance, or null
   CScriptContext* context_;
   int32_t firstSlot_;
 };

@@ -108,6 +108,8 @@ void IStringBuffer::Append(const _vm_data& value) {
     case VT_CHAR: written = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value.c)); break;
     case VT_INT: written = std::to_chars(digits, digits + sizeof digits, value.i); break;
     case VT_LONG: written = std::to_chars(digits, digits + sizeof digits, value.l); break;
+    // A string is its own text form: no holder of its own is needed to read it.
+    case VT_STRING: return AppendPiece(value.s);
     default: {
       sstring text = ValueText(value);
       AppendPiece(text.get());

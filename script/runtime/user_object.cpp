@@ -204,6 +204,16 @@ _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_
   return CallFound(found, &context, out, argc, argv);
 }
 
+NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc,
+                                       _vm_data* argv) {
+  FoundMethod found;
+  if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
+    return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv);
+  }
+  _vm_data out = VmNull();
+  return NodeValue(*CallMethod(&out, context, name, text, argc, argv));
+}
+
 _vm_data* _UserObject::CallFound(const FoundMethod& found, CScriptContext* run, _vm_data* out, int32_t argc,
                                  _vm_data* argv) {
   const _ClassObjectInfo& level = *found.level;

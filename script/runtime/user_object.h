@@ -69,14 +69,22 @@ class _UserObject final : public IScriptObjectImpl {
   // searched from firstLevel on: GetProp and SetProp start at the object's own level,
   // `this` at level 0, as its view there would.
   const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel) const {
+    if (const VmDataImpl* value = MemberAtLevel(module, name, firstLevel)) return *value;
     return Read({module, name, text}, firstLevel);
   }
   void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
                    const _vm_data& value) {
+    if (VmDataImpl* member = MemberAtLevel(module, name, firstLevel)) {
+      *member = value;
+      return;
+    }
     Write({module, name, text}, firstLevel, value);
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
+  // CallMethod for a call node, which keeps the value: a method of the run's own module
+  // gives its value straight back, without handing it out at count 0 and taking it again.
+  NodeValue CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc, _vm_data* argv);
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t) override { return 0; }
@@ -110,6 +118,18 @@ class _UserObject final : public IScriptObjectImpl {
     int32_t number;
     const char* text;
   };
+  // Inline, since methods reach their own members far more than any other: the member
+  // of that number at firstLevel itself when that level is of module, else null (the
+  // full search then decides).
+  VmDataImpl* MemberAtLevel(const CMetaModule* module, int32_t name, int32_t firstLevel) const {
+    if (firstLevel < 0 || firstLevel >= levels_.GetCount()) return nullptr;
+    _ClassObjectInfo* level = levels_[firstLevel];
+    if (level->module.get() != module) return nullptr;
+    for (_ClassObjectInfo::Member& member : level->members) {
+      if (member.name == name) return &member.value;
+    }
+    return nullptr;
+  }
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
   _vm_data* CallFound(const FoundMethod& found, CScriptContext* run, _vm_data* out, int32_t argc, _vm_data* argv);

@@ -16,7 +16,7 @@
 
 #include "common/script_exception.h"
 #include "http/http_root.h"
-#include "loopback_client.h"
+#include "tests/support/loopback_client.h"
 
 namespace http_test {
 

@@ -1,10 +1,11 @@
 // Every page under golden/ runs to its expected output (name.out) or fails with its
 // expected error text (name.err): through the root, compiled directly and again after a
-// save and a load, and through vyrun.
+// save and a load, each on the linked form and on the plain tree, and through vyrun.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/codepage.h"
@@ -56,6 +57,15 @@ void ExpectRun(const RunResult& run, const Expectation& expected, const char* ho
   EXPECT_EQ(platform::AnsiToUtf8(run.output), expected.text) << how;
 }
 
+// Runs the module on the linked form, then on the plain tree: both give the expected text.
+void ExpectBothForms(vyscript* engine, IScriptUnknown* module, const Expectation& expected, const std::string& how) {
+  ExpectRun(RunModule(engine, module), expected, (how + ", linked").c_str());
+  setenv("VY_PLAIN_TREE", "1", 1);
+  const RunResult plain = RunModule(engine, module);
+  unsetenv("VY_PLAIN_TREE");
+  ExpectRun(plain, expected, (how + ", plain tree").c_str());
+}
+
 class Golden : public ::testing::TestWithParam<GoldenPage> {};
 
 TEST_P(Golden, RunsToItsExpectedText) {
@@ -68,27 +78,35 @@ TEST_P(Golden, RunsToItsExpectedText) {
     EXPECT_EQ(platform::AnsiToUtf8(compileError), expected.text);
     return;
   }
-  ExpectRun(RunModule(Engine(), module.get()), expected, "compiled");
+  const std::vector<uint8_t> image = Save(Engine(), module.get());
+  ExpectBothForms(Engine(), module.get(), expected, "compiled");
+  // What linking and running leave in the module is never saved.
+  EXPECT_EQ(Save(Engine(), module.get()), image);
 
-  Module loaded = Load(Engine(), Save(Engine(), module.get()));
+  Module loaded = Load(Engine(), image);
   ASSERT_TRUE(loaded) << "the saved image does not load";
-  ExpectRun(RunModule(Engine(), loaded.get()), expected, "saved and loaded");
+  ExpectBothForms(Engine(), loaded.get(), expected, "saved and loaded");
+  EXPECT_EQ(Save(Engine(), loaded.get()), image);
 }
 
-// The same page as a user runs it: vyrun prints the output, or the error text ending a
-// line on stderr with status 1.
+// The same page as a user runs it, on either form: vyrun prints the output, or the error
+// text ending a line on stderr with status 1.
 TEST_P(Golden, RunsThroughVyrun) {
   const Expectation expected = ExpectationFor(GetParam().page);
   TempFolder folder;
-  const VyrunOutcome run = RunVyrun(folder, {GetParam().page.string()});
-  if (!expected.fails) {
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, expected.text);
-    return;
+  for (const bool plain : {false, true}) {
+    std::vector<std::string> arguments{GetParam().page.string()};
+    if (plain) arguments.insert(arguments.begin(), "--plain-tree");
+    const VyrunOutcome run = RunVyrun(folder, arguments);
+    if (!expected.fails) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, expected.text) << (plain ? "plain tree" : "linked");
+      continue;
+    }
+    EXPECT_EQ(run.status, 1);
+    const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
+    EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n") << (plain ? "plain tree" : "linked");
   }
-  EXPECT_EQ(run.status, 1);
-  const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
-  EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n");
 }
 
 std::string TestName(const ::testing::TestParamInfo<GoldenPage>& info) {

@@ -11,8 +11,8 @@
 
 #include "common/contracts/vyws.h"
 #include "common/xmodule.h"
-#include "tests/http/loopback_client.h"
 #include "tests/server/root_folder.h"
+#include "tests/support/loopback_client.h"
 
 namespace server_test {
 
@@ -20,18 +20,9 @@ namespace server_test {
 // (the session sweep runs while the library is loaded) are gone by then.
 vyws* Server();
 
-// A port nobody listens on right now.
-inline int FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
+using http_test::Fetch;
+using http_test::FreePort;
+using http_test::StatusLine;
 
 // A listener on every address of the port, as another program would hold it.
 class BusyPort {
@@ -72,15 +63,6 @@ class LiveRoot : public RootFolder {
  private:
   int port_;
 };
-
-// One request on a fresh connection; empty when no answer came in time.
-inline std::string Fetch(int port, const std::string& request) {
-  http_test::LoopbackClient client(port);
-  if (!client.connected() || !client.Send(request)) return std::string();
-  return client.ReadResponse();
-}
-
-inline std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 
 // A header's value, or empty.
 inline std::string HeaderOf(const std::string& response, const std::string& name) {

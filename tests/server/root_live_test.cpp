@@ -14,7 +14,8 @@ using server_test::Server;
 using server_test::StatusLine;
 
 const std::vector<std::string> kStopEntries = {"正在退出RevUzar", "正在停止HttpServer...", "HttpServer已停止",
-                                               "清理FileHandlerVy", "已清理FileHandlerVy", "RevUzar已经停止"};
+                                               "清理FileHandlerVy", "已清理FileHandlerVy", "正在退出Logger",
+                                               "已退出Logger", "RevUzar已经停止"};
 
 TEST(ServerRoot, BeforeTheFirstStart) {
   vyws* server = Server();

@@ -12,9 +12,15 @@
 
 #include "http/socket_request.h"
 #include "server/request_slot.h"
-#include "server/session_object.h"
+#include "common/script_object_impl.h"
+#include "server/script_objects.h"
+#include "server/server_log.h"
+#include "platform/ole_date.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
 #include "tests/server/library_roots.h"
 #include "tests/server/server_fixture.h"
+#include "tests/server/test_database.h"
 #include "tests/support/engine_host.h"
 
 namespace {
@@ -45,10 +51,10 @@ class ScriptPageHandler : public testing::Test {
     ASSERT_TRUE(root_.Load());
     Roots().script = enginehost::Engine();
     Roots().base = server_test::BaseRoot();
-    RegisterSessionObject(Roots().script);
+    RegisterScriptObjects(Roots().script);
   }
   void TearDown() override {
-    UnregisterSessionObject(Roots().script);
+    UnregisterScriptObjects(Roots().script);
     Roots().script = nullptr;
     Roots().base = nullptr;
   }
@@ -124,6 +130,49 @@ TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemo
     std::exit(0);
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
+  TempFolder logs;
+  ASSERT_TRUE(StartServerLog(logs.path().c_str(), 100));
+  root_.Write("www/news/list.vyh",
+              "@{ session.Create(); session[\"who\"] = \"ann\";"
+              " echo(session[\"who\"], \" \", FixUrl(\"images/a.png\"), \" \", log.Infor(\"seen\", session[\"who\"])); }");
+  EXPECT_EQ(Handle("www/news/list.vyh").body, kMark + "ann ../images/a.png 1");
+  StopServerLog();
+  const std::string log = ReadWholeFile(logs / CLog::FileNameFor(platform::LocalNow()));
+  EXPECT_NE(log.find("] <infor> !!!AppLog!!! seen\r\n["), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 24), "<infor> !!!AppLog!!! ann") << log;
+  int sessions = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "sessions")) {
+    sessions += entry.is_regular_file() && ReadWholeFile(entry.path()).find("ann") != std::string::npos;
+  }
+  EXPECT_EQ(sessions, 1);
+}
+
+TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
+  using server_test::TestDatabase;
+  if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";
+  TestDatabase database("page_dao");
+  database.Run("create table news (id int auto_increment primary key, title varchar(100))");
+  database.Run("insert into news (title) values ('one'), ('two'), ('three')");
+  root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { name:app path:" +
+                    (root_ / "www") + " files { 1:vyh } serveraddr:\"" + TestDatabase::ServerText() +
+                    "\" database:" + database.name() + " dbuser:\"" + TestDatabase::User() + "\" dbpass:\"" +
+                    TestDatabase::Password() + "\" } }");
+  ASSERT_TRUE(root_.Load());
+  RegisterScriptObjects(Roots().script);
+  Roots().db = TestDatabase::Root();
+  root_.Write("www/news.vyh",
+              "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
+  EXPECT_EQ(Handle("www/news.vyh", "app").body, kMark + "two 1");
+  Roots().db = nullptr;
+  EXPECT_EQ(database.Rows("select title from news order by id"),
+            (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(SessionObject, LoadingAndRemoving) {
 
 TEST_F(SessionObject, TheBaseAnswersEverythingElse) {
   RequestContext context(folder_.path().c_str());
-  EXPECT_EQ(Get("Connection"), "") << "no customer database is routed yet";
+  EXPECT_EQ(ThrownText([&] { Get("Connection"); }), "internal error,no httpdata") << "routing needs the request";
   EXPECT_EQ(ThrownText([&] { Get("id"); }), "GetProp Session.id not implement!") << "names match byte for byte";
   EXPECT_EQ(ThrownText([&] { session_->SetProp("ID", VmInt(1)); }), "SetProp Session.ID not implement!");
   EXPECT_EQ(ThrownText([&] { Call("Clear"); }), "Session.Clear() not implement!");

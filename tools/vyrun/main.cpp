@@ -2,6 +2,7 @@
 // its own folder like any host, compiles a page (or loads a compiled one), runs it
 // and prints its output.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     std::fputs(RunUsage(), stdout);
     return kSuccess;
   }
+  // The engine reads it as each run starts.
+  if (options.plainTree) setenv("VY_PLAIN_TREE", "1", 1);
   vyscript* engine = LoadEngine();
   if (engine == nullptr) return Fail(kCannotRun, "cannot load libvyscript.so");
 

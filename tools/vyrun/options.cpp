@@ -6,12 +6,13 @@
 #include "tools/vyrun/page_files.h"
 
 const char* RunUsage() {
-  return "usage: vyrun [--save] PAGE\n"
+  return "usage: vyrun [--save] [--plain-tree] PAGE\n"
          "       vyrun PAGE.vyhc\n"
          "Compiles a Vyrkel page and runs it, writing its output to stdout as UTF-8.\n"
          "A page named with the extension .vyhc is a compiled page and is run as it is.\n"
-         "  -s, --save  also write the compiled page beside the source, extension .vyhc\n"
-         "  -h, --help  show this text\n"
+         "  -s, --save        also write the compiled page beside the source, extension .vyhc\n"
+         "      --plain-tree  run on the plain node tree, not its linked form (as VY_PLAIN_TREE=1)\n"
+         "  -h, --help        show this text\n"
          "Compile and run errors go to stderr with exit status 1; other failures exit with 2.\n";
 }
 
@@ -25,6 +26,10 @@ bool ParseRunOptions(int argc, char** argv, RunOptions* options, std::string* pr
     }
     if (std::strcmp(arg, "-s") == 0 || std::strcmp(arg, "--save") == 0) {
       options->save = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--plain-tree") == 0) {
+      options->plainTree = true;
       continue;
     }
     if (arg[0] == '-' && arg[1] != '\0') {

@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     TTreeBuilderEx generator(registry);
     generator.GenerateModule(builder.Module());
+    // And linked, as the engine does before it runs a page.
+    generator.module->Link();
   } catch (IScriptObject* error) {
     // Compile errors and the generator's two exception objects alike.
     error->AddRef();

@@ -1,5 +1,5 @@
-// A blocking client on 127.0.0.1 with bounded waits, and a reader of responses that
-// carry their length.
+// A blocking client on 127.0.0.1 with bounded waits, a reader of responses that
+// carry their length, and a free port for a server under test.
 #pragma once
 
 #include <arpa/inet.h>
@@ -16,6 +16,19 @@
 #include <string>
 
 namespace http_test {
+
+// A port nobody listens on right now.
+inline int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
 
 class LoopbackClient {
  public:
@@ -107,5 +120,14 @@ inline std::string BodyOf(const std::string& response) {
 }
 
 inline std::string Get(const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: t\r\n\r\n"; }
+
+// One request on a fresh connection; empty when no answer came in time.
+inline std::string Fetch(int port, const std::string& request) {
+  LoopbackClient client(port);
+  if (!client.connected() || !client.Send(request)) return std::string();
+  return client.ReadResponse();
+}
+
+inline std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 
 }  // namespace http_test

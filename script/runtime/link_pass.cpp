@@ -1,0 +1,236 @@
+// The link pass: a walk over every node of a module.
+#include "script/runtime/link_pass.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "script/runtime/meta_branch.h"
+#include "script/runtime/meta_class.h"
+#include "script/runtime/meta_expr_access.h"
+#include "script/runtime/meta_expr_call.h"
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
+#include "script/runtime/meta_jump.h"
+#include "script/runtime/meta_loop.h"
+#include "script/runtime/meta_module.h"
+#include "script/runtime/meta_var.h"
+
+namespace {
+
+class Linker {
+ public:
+  explicit Linker(CMetaModule& module) : module_(module) {}
+
+  void Module() {
+    // The main block is the outermost frame of a run, pushed whether it declares or not.
+    Block(module_.GetMainFrame(), true);
+    for (const auto& entry : module_.Classes()) Class(*entry.second);
+    for (const auto& entry : module_.Functions()) Function(*entry.second);
+  }
+
+ private:
+  // The names one frame of the running function holds at a point of its code, in the
+  // order of its slots.
+  using Scope = std::vector<int32_t>;
+
+  // Member initialisers run in the frame of whoever called "new" and parameter defaults
+  // in the caller's partly filled frame: everything they read is searched by name.
+  void Class(const CMetaClass& metaClass) {
+    for (const auto& entry : metaClass.PublicVars()) Node(entry.second.get());
+    for (const auto& entry : metaClass.PrivateVars()) Node(entry.second.get());
+    for (const auto& entry : metaClass.PublicMethods()) Function(*entry.second);
+    for (const auto& entry : metaClass.PrivateMethods()) Function(*entry.second);
+  }
+
+  void Function(const CMetaFunction& function) {
+    Writable(&function)->LinkParameters(module_);
+    for (const CMetaVar* parameter : function.GetParameters()) Node(parameter);
+    // The call's own frame holds the parameters, the absent ones left out.
+    scopes_.emplace_back();
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      if (parameter) Declare(parameter->GetName());
+    }
+    Block(function.GetBody(), false);
+    scopes_.clear();
+  }
+
+  void Declare(int32_t name) {
+    Scope& scope = scopes_.back();
+    const int32_t number = module_.NameId(name);
+    if (std::find(scope.begin(), scope.end(), number) == scope.end()) scope.push_back(number);
+  }
+
+  LinkedSlot Resolve(int32_t name) const {
+    LinkedSlot linked;
+    linked.depth = LinkedSlot::kByName;
+    linked.name = module_.NameId(name);
+    for (size_t i = scopes_.size(); i-- > 0;) {
+      const Scope& scope = scopes_[i];
+      auto found = std::find(scope.begin(), scope.end(), linked.name);
+      if (found == scope.end()) continue;
+      linked.depth = static_cast<int32_t>(scopes_.size() - 1 - i);
+      linked.position = static_cast<int32_t>(found - scope.begin());
+      return linked;
+    }
+    return linked;
+  }
+
+  // A block runs in a frame of its own when it declares (RunBlock), and each "var"
+  // makes its variable before the initialiser runs.
+  void Block(const CMetaFrame* block, bool alwaysFrame) {
+    if (!block) return;
+    const bool frame = alwaysFrame || block->Declares();
+    if (frame) scopes_.emplace_back();
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement && statement->GetMetaType() == MT_VAR) {
+        const auto* declaration = static_cast<const CMetaVar*>(statement);
+        Declare(declaration->GetName());
+        Node(declaration->GetInitializer());
+        continue;
+      }
+      Node(statement);
+    }
+    if (frame) scopes_.pop_back();
+  }
+
+  template <class List>
+  void Nodes(const List& list) {
+    for (const auto* node : list) Node(node);
+  }
+
+  // The module owns every node and nothing runs it yet, so the pass may fill them in.
+  template <class T>
+  static T* Writable(const T* node) {
+    return const_cast<T*>(node);
+  }
+
+  void Node(const CMetaObject* node) {
+    if (!node) return;
+    switch (node->GetMetaType()) {
+      case MT_FRAME: return Block(static_cast<const CMetaFrame*>(node), false);
+      case MT_VAR: return Node(static_cast<const CMetaVar*>(node)->GetInitializer());
+      case MT_IF: {
+        const auto* statement = static_cast<const CMetaIf*>(node);
+        Node(statement->GetCondition());
+        Block(statement->GetThenBlock(), false);
+        return Node(statement->GetElse());
+      }
+      case MT_ELSE: return Block(static_cast<const CMetaElse*>(node)->GetBlock(), false);
+      case MT_FOR: {
+        const auto* loop = static_cast<const CMetaFor*>(node);
+        Node(loop->GetInitializer());
+        Node(loop->GetCondition());
+        Node(loop->GetStep());
+        return Block(loop->GetBody(), false);
+      }
+      case MT_WHILE: {
+        const auto* loop = static_cast<const CMetaWhile*>(node);
+        Node(loop->GetCondition());
+        return Block(loop->GetBody(), false);
+      }
+      case MT_EACH: {
+        const auto* loop = static_cast<const CMetaEach*>(node);
+        Node(loop->GetCollection());
+        // Each element is bound in a frame of its own, the body's frame inside it.
+        scopes_.emplace_back();
+        Declare(loop->GetName());
+        Block(loop->GetBody(), false);
+        scopes_.pop_back();
+        return;
+      }
+      case MT_TRY: {
+        const auto* statement = static_cast<const CMetaTry*>(node);
+        Block(statement->GetBlock(), false);
+        return Block(statement->GetCatchBlock(), false);
+      }
+      case MT_SELECT: {
+        const auto* statement = static_cast<const CMetaSelect*>(node);
+        Node(statement->GetSubject());
+        Nodes(statement->GetCases());
+        return Node(statement->GetElse());
+      }
+      case MT_CASE: {
+        const auto* entry = static_cast<const CMetaCase*>(node);
+        Node(entry->GetValue());
+        return Block(entry->GetBlock(), false);
+      }
+      case MT_THROW: return Node(static_cast<const CMetaThrow*>(node)->GetValue());
+      case MT_RETURN: return Node(static_cast<const CMetaReturn*>(node)->GetValue());
+      case MT_USING: {
+        const auto* statement = static_cast<const CMetaUsing*>(node);
+        Node(statement->GetExpression());
+        return Block(statement->GetBlock(), false);
+      }
+      case MT_EXPR_OBJECT_CALL: {
+        const auto* call = static_cast<const CMetaExprObjectCall*>(node);
+        Node(call->GetTarget());
+        return Nodes(call->GetArguments());
+      }
+      case MT_EXPR_MODULE_CALL: {
+        const auto* call = static_cast<const CMetaExprModuleCall*>(node);
+        const CMetaFunction* function = module_.FindFunctionByName(module_.NameId(call->GetName()));
+        if (!function) function = module_.FindFunction(module_.TextAt(call->GetName()));
+        Writable(call)->LinkTo(&module_, function);
+        return Nodes(call->GetArguments());
+      }
+      case MT_EXPR_CALL: return Nodes(static_cast<const CMetaExprCall*>(node)->GetArguments());
+      case MT_EXPR_COMPARE:
+      case MT_EXPR_COMPUTE: {
+        const auto* binary = static_cast<const CMetaExprBinary*>(node);
+        Writable(binary)->LinkOperands();
+        Node(binary->GetLeft());
+        return Node(binary->GetRight());
+      }
+      case MT_EXPR_ASSIGN_LOCAL: {
+        const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
+        // The value runs first; its frames are gone again by the store.
+        Node(assign->GetValue());
+        Writable(assign)->LinkSlot(Resolve(assign->GetName()));
+        return;
+      }
+      case MT_EXPR_LOCAL_VAR: {
+        const auto* variable = static_cast<const CMetaExprLocalVar*>(node);
+        Writable(variable)->LinkSlot(Resolve(variable->GetName()));
+        return;
+      }
+      case MT_EXPR_SET_PROP: {
+        const auto* access = static_cast<const CMetaExprSetProp*>(node);
+        Node(access->GetObject());
+        return Node(access->GetValue());
+      }
+      case MT_EXPR_GET_PROP: return Node(static_cast<const CMetaExprGetProp*>(node)->GetObject());
+      case MT_EXPR_ARRAY_SET: {
+        const auto* access = static_cast<const CMetaExprArraySet*>(node);
+        Node(access->GetCollection());
+        Node(access->GetIndex());
+        return Node(access->GetValue());
+      }
+      case MT_EXPR_ARRAY_GET: {
+        const auto* access = static_cast<const CMetaExprArrayGet*>(node);
+        Node(access->GetCollection());
+        return Node(access->GetIndex());
+      }
+      case MT_EXPR_QUESTION: {
+        const auto* question = static_cast<const CMetaExprQuestion*>(node);
+        Node(question->GetCondition());
+        Node(question->GetWhenTrue());
+        return Node(question->GetWhenFalse());
+      }
+      case MT_EXPR_CAST: return Node(static_cast<const CMetaExprCast*>(node)->GetValue());
+      default: return;  // leaves: constants, variables, break, continue, halt
+    }
+  }
+
+  CMetaModule& module_;
+  // The frames of the function being linked, innermost last; empty outside a function
+  // or the main block.
+  std::vector<Scope> scopes_;
+};
+
+}  // namespace
+
+void LinkModule(CMetaModule& module) { Linker(module).Module(); }

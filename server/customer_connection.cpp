@@ -1,0 +1,98 @@
+#include "server/customer_connection.h"
+
+#include <string>
+
+#include "common/script_exception.h"
+#include "common/value_conversions.h"
+#include "platform/trace.h"
+#include "server/request_slot.h"
+#include "server/server_state.h"
+#include "server/visit_log.h"
+
+namespace {
+
+constexpr const char kCustomerCode[] = "__cc__";
+
+sstring CustomerCode(vyhttp_request* request) {
+  vyhttp_key_value* cookies = request->GetCookies();
+  const char* code = cookies != nullptr ? cookies->Get(kCustomerCode) : nullptr;
+  if (code == nullptr || *code == '\0') {
+    vyhttp_key_value* query = request->GetQueryParams();
+    code = query != nullptr ? query->Get(kCustomerCode) : nullptr;
+  }
+  return sstring(code != nullptr ? code : "");
+}
+
+sstring Column(IStatement& row, const char* name) {
+  _vm_data out = VmNull();
+  row.GetColumnByName(&out, name);
+  return ValueText(VmDataImpl(out));
+}
+
+sobject<IConnection> OpenCustomerDatabase(vydb* db, IConnection& own, const sstring& table, const sstring& code) {
+  platform::Trace("根据cc取连接信息,__cc__=%s", code.c_str());
+  sobject<IStatement> statement(static_cast<IStatement*>(db->CreateStatement()));
+  const sstring sql = sstring::ConcatCStr(sstring::ConcatCStr("select * from ", QuotedTableName(table).c_str()),
+                                          " where CustomCode=?");
+  statement->Prepare(&own, sql.c_str());
+  statement->Push(TextValue(code));
+  statement->Exec();
+  if (!statement->MoveNext()) return {};
+  const sstring server = Column(*statement, "DBServer");
+  const sstring database = Column(*statement, "Database");
+  const sstring user = Column(*statement, "DBUser");
+  sobject<IConnection> customer =
+      NewConnection(db, server.c_str(), database.c_str(), user.c_str(), Column(*statement, "DBPassword").c_str());
+  platform::Trace("准备连接到客户数据库,server=%s db=%s user=%s pwd=***", server.c_str(), database.c_str(),
+                  user.c_str());
+  customer->Open();
+  return customer;
+}
+
+}  // namespace
+
+sstring QuotedTableName(const sstring& name) {
+  std::string quoted;
+  std::string text = name.c_str();
+  size_t start = 0;
+  while (true) {
+    const size_t dot = text.find('.', start);
+    std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (!quoted.empty()) quoted += '.';
+    quoted += '`';
+    for (char c : part) quoted += c == '`' ? std::string("``") : std::string(1, c);
+    quoted += '`';
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return sstring(quoted.c_str());
+}
+
+IConnection* GetCurConnection(RequestContext& context) {
+  if (IConnection* held = context.GetConnection()) return held;
+  vyhttp_request* request = CurrentRequest();
+  ServerSettings* settings = Settings();
+  if (request == nullptr || settings == nullptr) ThrowError("internal error,no httpdata");
+  CVyApp* app = FindApp(settings->applications, request->GetAppName());
+  vydb* db = Roots().db;
+  if (app == nullptr || db == nullptr) return nullptr;
+  try {
+    sobject<IConnection> own = NewConnection(db, app->GetDatabaseServer().c_str(), app->GetDatabase().c_str(),
+                                             app->GetDatabaseUser().c_str(), app->GetDatabasePassword().c_str());
+    own->Open();
+    const sstring table = app->GetBusinessTable();
+    if (table.empty()) {
+      context.SetConnection(own.get());
+      return own.get();
+    }
+    const sstring code = CustomerCode(request);
+    if (code.empty()) return nullptr;
+    sobject<IConnection> customer = OpenCustomerDatabase(db, *own, table, code);
+    context.SetConnection(customer.get());
+  } catch (IScriptException* e) {
+    sobject<IScriptException> held(e);
+    const char* text = e->GetDescription();
+    platform::Trace("GetCurConnection failed:%s", text != nullptr ? text : "");
+  }
+  return context.GetConnection();
+}

@@ -1,0 +1,43 @@
+// A database of one test on the private MariaDB of the test command (VYDB_TEST_*), reached
+// through the VyDB library as the server reaches it, dropped when the test ends.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/contracts/vydb.h"
+#include "common/counted.h"
+
+namespace server_test {
+
+class TestDatabase {
+ public:
+  // False when the test command started no database server.
+  static bool Available();
+  // "host:port" of the test server, as the server's settings name it.
+  static std::string ServerText();
+  static std::string User();
+  static std::string Password();
+  // The VyDB root loaded from the build.
+  static vydb* Root();
+
+  explicit TestDatabase(const std::string& name);
+  ~TestDatabase();
+  TestDatabase(const TestDatabase&) = delete;
+  TestDatabase& operator=(const TestDatabase&) = delete;
+
+  const std::string& name() const { return name_; }
+  // Runs each ";"-ended statement of the file in this database.
+  void RunFile(const std::string& path);
+  void Run(const std::string& sql);
+  // Every row, each column as text.
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+
+ private:
+  sobject<IConnection> Connect(const std::string& database);
+
+  std::string name_;
+  sobject<IConnection> connection_;
+};
+
+}  // namespace server_test
