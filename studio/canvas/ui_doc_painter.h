@@ -29,8 +29,9 @@ struct PaintState {
   // no preview without it.
   std::function<VRect(const xobject<VControlBase>& control, int32_t code, int32_t dx, int32_t dy)> trialRect;
 
-  // Everything from the document, the preview through its trial drag.
-  static PaintState FromDocument(CUIDoc& document);
+  // Everything from the document, the preview through its trial drag; the
+  // rubber-band flag is the view's.
+  static PaintState FromDocument(CUIDoc& document, bool rubberBand);
 };
 
 struct UIDocPainter {
