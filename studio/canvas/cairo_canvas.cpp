@@ -11,6 +11,8 @@
 namespace {
 
 constexpr double kStroke = 0.5;
+// Strokes start half a pixel in; so do their dashes, which then cover whole pixels.
+constexpr double kDashPhase = 0.5;
 
 // Pen widths below one pixel draw the thinnest line.
 double PenWidth(const BVPen& pen) { return pen.width < 1 ? 1.0 : static_cast<double>(pen.width); }
@@ -98,7 +100,7 @@ void BVCanvas_Cairo::SetLinePen(const BVPen& pen) {
     }
     dashes[i] = pen.pattern[i] * width;
   }
-  cairo_set_dash(cr_, dashes, 4, 0);
+  cairo_set_dash(cr_, dashes, 4, kDashPhase);
 }
 
 void BVCanvas_Cairo::SetShapePen(const BVPen& pen) {
@@ -120,7 +122,7 @@ void BVCanvas_Cairo::SetShapePen(const BVPen& pen) {
   const double width = PenWidth(pen);
   double dashes[6];
   for (int i = 0; i < count; ++i) dashes[i] = unit[i] * width;
-  cairo_set_dash(cr_, dashes, count, 0);
+  cairo_set_dash(cr_, dashes, count, kDashPhase);
 }
 
 void BVCanvas_Cairo::Stroke() {
