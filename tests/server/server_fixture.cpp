@@ -16,14 +16,15 @@ int32_t RecordResolve(vyhttp_request* request, const char* path, char* filePath)
 
 }  // namespace
 
-Answer Request(const std::string& target, const std::string& method, const std::string& headerLines) {
+Answer Request(const std::string& target, const std::string& method, const std::string& headerLines,
+               const std::string& requestBody) {
   HttpHooks hooks;
   hooks.converter = RecordResolve;
   hooks.handlers.Add("*", HandleStaticRequest);
   hooks.handlers.Add("aspx", HandleScriptRequest);
   hooks.handlers.Add("vyh", HandleScriptRequest);
   CSocketRequest request;
-  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
+  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n" + requestBody;
   request.RequestData().Append(raw.data(), static_cast<int32_t>(raw.size()));
   g_resolved = -1;
   ExecuteJob(request, hooks);

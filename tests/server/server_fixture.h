@@ -39,8 +39,9 @@ struct Answer {
   bool dropped = false;
 };
 
-// Runs "METHOD target" with the extra header lines through parsing, the resolver, the
-// handler and the response writer.
-Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "");
+// Runs "METHOD target" with the extra header lines (and the body after them) through
+// parsing, the resolver, the handler and the response writer.
+Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "",
+               const std::string& body = "");
 
 }  // namespace server_test
