@@ -43,22 +43,8 @@ class SlotProbe : public ScriptObjectBase<IScriptObject> {
   vyhttp_request* expected = nullptr;
 };
 
-class ScriptPageHandler : public testing::Test {
+class ScriptPageHandler : public server_test::PageServer {
  protected:
-  void SetUp() override {
-    root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
-                      " files { 1:vyh } } }");
-    ASSERT_TRUE(root_.Load());
-    Roots().script = enginehost::Engine();
-    Roots().base = server_test::BaseRoot();
-    RegisterScriptObjects(Roots().script);
-  }
-  void TearDown() override {
-    UnregisterScriptObjects(Roots().script);
-    Roots().script = nullptr;
-    Roots().base = nullptr;
-  }
-
   // Handles "GET" of the file as the resolver would have left it.
   Page Handle(const std::string& name, const char* app = "") {
     CSocketRequest request;
@@ -78,7 +64,6 @@ class ScriptPageHandler : public testing::Test {
     return page;
   }
 
-  server_test::TestRoot root_;
   sobject<SlotProbe> probe_{new SlotProbe};
 };
 

@@ -1,7 +1,10 @@
 #include "tests/server/server_fixture.h"
 
 #include "http/socket_request.h"
+#include "server/script_objects.h"
 #include "server/url_resolver.h"
+#include "tests/server/library_roots.h"
+#include "tests/support/engine_host.h"
 
 namespace server_test {
 
@@ -15,6 +18,21 @@ int32_t RecordResolve(vyhttp_request* request, const char* path, char* filePath)
 }
 
 }  // namespace
+
+void PageServer::SetUp() {
+  root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
+                    " files { 1:vyh } } }");
+  ASSERT_TRUE(root_.Load());
+  Roots().script = enginehost::Engine();
+  Roots().base = BaseRoot();
+  RegisterScriptObjects(Roots().script);
+}
+
+void PageServer::TearDown() {
+  UnregisterScriptObjects(Roots().script);
+  Roots().script = nullptr;
+  Roots().base = nullptr;
+}
 
 Answer Request(const std::string& target, const std::string& method, const std::string& headerLines,
                const std::string& requestBody) {

@@ -7,12 +7,9 @@
 #include "common/value_conversions.h"
 #include "http/socket_request.h"
 #include "server/request_slot.h"
-#include "server/script_objects.h"
 #include "server/view_object.h"
 #include "tests/common/thrown_text.h"
-#include "tests/server/library_roots.h"
 #include "tests/server/server_fixture.h"
-#include "tests/support/engine_host.h"
 
 namespace {
 
@@ -20,22 +17,8 @@ const std::string kMark = "\xEF\xBB\xBF";
 const std::string kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
 const std::string kExpired = ";path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n";
 
-class ViewObject : public testing::Test {
+class ViewObject : public server_test::PageServer {
  protected:
-  void SetUp() override {
-    root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
-                      " files { 1:vyh } } }");
-    ASSERT_TRUE(root_.Load());
-    Roots().script = enginehost::Engine();
-    Roots().base = server_test::BaseRoot();
-    RegisterScriptObjects(Roots().script);
-  }
-  void TearDown() override {
-    UnregisterScriptObjects(Roots().script);
-    Roots().script = nullptr;
-    Roots().base = nullptr;
-  }
-
   // The page's output (without the byte-order mark); the whole response in bytes.
   std::string Page(const std::string& name, const std::string& source, const std::string& query = "",
                    const std::string& form = "", const std::string& cookies = "", std::string* bytes = nullptr) {
@@ -49,8 +32,6 @@ class ViewObject : public testing::Test {
     if (bytes != nullptr) *bytes = answer.bytes;
     return answer.body.compare(0, kMark.size(), kMark) == 0 ? answer.body.substr(kMark.size()) : answer.body;
   }
-
-  server_test::TestRoot root_;
 };
 
 TEST_F(ViewObject, ValuesComeFromTheFormThenTheQueryThenTheCookieAndAreTrimmed) {
