@@ -139,7 +139,7 @@ TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
   EXPECT_EQ(sessions, 1);
 }
 
-TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
+TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDaoAndRecords) {
   using server_test::TestDatabase;
   if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";
   TestDatabase database("page_dao");
@@ -155,6 +155,13 @@ TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
   root_.Write("www/news.vyh",
               "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
   EXPECT_EQ(Handle("www/news.vyh", "app").body, kMark + "two 1");
+  // A record takes a statement's current row; the next row replaces the values.
+  root_.Write("www/rows.vyh",
+              "@{ var s = statement.Create(); s.Prepare(session.Connection, \"select id as ID, title as Title from news "
+              "order by id\"); s.Exec(); var r = ao.Create(); r.kept = 1; s.MoveNext(); r.From(s); "
+              "echo(r.id, r.TITLE, \"|\"); s.MoveNext(); r.From(s); s.MoveNext(); "
+              "echo(r.GetMemberVarCount(), r.id, r.title, r.kept); }");
+  EXPECT_EQ(Handle("www/rows.vyh", "app").body, kMark + "1one|32two1");
   Roots().db = nullptr;
   EXPECT_EQ(database.Rows("select title from news order by id"),
             (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));
