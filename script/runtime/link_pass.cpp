@@ -221,6 +221,11 @@ class Linker {
         return Node(question->GetWhenFalse());
       }
       case MT_EXPR_CAST: return Node(static_cast<const CMetaExprCast*>(node)->GetValue());
+      case MT_EXPR_STRING: {
+        const auto* text = static_cast<const CMetaExprString*>(node);
+        Writable(text)->LinkText(&module_, module_.GetString(text->GetName()).get());
+        return;
+      }
       default: return;  // leaves: constants, variables, break, continue, halt
     }
   }

@@ -28,7 +28,9 @@ void ArgumentArray::Grow(int32_t need) {
   for (const CMetaExpr* argument : arguments_) {
     // The module holds its text constants for as long as the run.
     if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
-      values.Borrow(VmString(context.NameAt(static_cast<const CMetaExprString*>(argument)->GetName()).get()));
+      const auto* text = static_cast<const CMetaExprString*>(argument);
+      IScriptString* linked = text->LinkedText(context.GetModule());
+      values.Borrow(VmString(linked ? linked : context.NameAt(text->GetName()).get()));
       continue;
     }
     values.Adopt(Evaluate(argument, context));
