@@ -67,15 +67,16 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function;
 }
 
-NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+// Out of line, so the linked call saves no registers for it.
+[[gnu::noinline]] const CMetaFunction* CMetaExprModuleCall::Lookup(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
-  const CMetaFunction* function = nullptr;
-  if (context.Linked() && linkedModule_ == module) {
-    function = linkedFunction_;
-  } else if (module) {
-    function = module->FindFunctionByName(context.NameId(GetName()));
-  }
-  if (!function) function = FindModuleFunction(context, context.NameText(GetName()));
+  const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
+  return function ? function : FindModuleFunction(context, context.NameText(GetName()));
+}
+
+NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  const CMetaFunction* function = linkedFunction_;
+  if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());

@@ -116,6 +116,9 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   }
 
  private:
+  // The function by name in the running module; throws when it lacks one.
+  const CMetaFunction* Lookup(CScriptContext& context) const;
+
   const CMetaModule* linkedModule_ = nullptr;
   const CMetaFunction* linkedFunction_ = nullptr;
 };
