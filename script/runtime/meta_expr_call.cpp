@@ -23,6 +23,14 @@ void ArgumentArray::Grow(int32_t need) {
   capacity_ = capacity;
 }
 
+void ArgumentArray::Release() {
+  // Past the inline slots every record holds its own reference (Append).
+  for (int32_t i = count_ - 1; i >= 0; --i) {
+    if (i >= kInlineSlots || (held_ & (1u << i))) DropValue(data_[i]);
+  }
+  if (data_ != inline_) delete[] data_;
+}
+
 // Inline: every call evaluates its arguments through here.
 [[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) {
