@@ -59,10 +59,10 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
-  const char* name = context.NameText(GetName());
+  const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
   if (_UserObject* instance = AsUserObject(target)) {
-    return instance->CallMethodValue(context, context.NameId(GetName()), name, arguments.GetCount(),
+    return instance->CallMethodValue(context, context.NameIdOf(GetName(), linkedName_), name, arguments.GetCount(),
                                      arguments.GetData());
   }
   return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));

@@ -69,6 +69,7 @@ class CMetaExprWithArguments : public CMetaExpr {
  public:
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   const OwnedNodeList<CMetaExpr>& GetArguments() const { return arguments_; }
   void AddArgument(std::unique_ptr<CMetaExpr> argument) { arguments_.Append(argument.release()); }
 
@@ -78,6 +79,9 @@ class CMetaExprWithArguments : public CMetaExpr {
   // The name, then the arguments; a mistyped argument stays as an absent one.
   void ReadNameAndArguments(mo_stream& stream);
   void WriteNameAndArguments(mo_stream& stream) const;
+
+ protected:
+  LinkedName linkedName_;
 
  private:
   int32_t name_ = -1;
