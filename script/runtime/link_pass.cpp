@@ -79,6 +79,14 @@ class Linker {
     return linked;
   }
 
+  LinkedName NameOf(int32_t index) const {
+    LinkedName linked;
+    linked.module = &module_;
+    linked.number = module_.NameId(index);
+    linked.text = module_.TextAt(index);
+    return linked;
+  }
+
   // A block runs in a frame of its own when it declares (RunBlock), and each "var"
   // makes its variable before the initialiser runs.
   void Block(const CMetaFrame* block, bool alwaysFrame) {
@@ -167,6 +175,7 @@ class Linker {
       }
       case MT_EXPR_OBJECT_CALL: {
         const auto* call = static_cast<const CMetaExprObjectCall*>(node);
+        Writable(call)->LinkName(NameOf(call->GetName()));
         Node(call->GetTarget());
         return Nodes(call->GetArguments());
       }
@@ -199,10 +208,15 @@ class Linker {
       }
       case MT_EXPR_SET_PROP: {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
+        Writable(access)->LinkName(NameOf(access->GetName()));
         Node(access->GetObject());
         return Node(access->GetValue());
       }
-      case MT_EXPR_GET_PROP: return Node(static_cast<const CMetaExprGetProp*>(node)->GetObject());
+      case MT_EXPR_GET_PROP: {
+        const auto* access = static_cast<const CMetaExprGetProp*>(node);
+        Writable(access)->LinkName(NameOf(access->GetName()));
+        return Node(access->GetObject());
+      }
       case MT_EXPR_ARRAY_SET: {
         const auto* access = static_cast<const CMetaExprArraySet*>(node);
         Node(access->GetCollection());
@@ -221,6 +235,11 @@ class Linker {
         return Node(question->GetWhenFalse());
       }
       case MT_EXPR_CAST: return Node(static_cast<const CMetaExprCast*>(node)->GetValue());
+      case MT_EXPR_STRING: {
+        const auto* text = static_cast<const CMetaExprString*>(node);
+        Writable(text)->LinkText(&module_, module_.GetString(text->GetName()).get());
+        return;
+      }
       default: return;  // leaves: constants, variables, break, continue, halt
     }
   }

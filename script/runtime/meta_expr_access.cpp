@@ -19,33 +19,33 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 }  // namespace
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameText(name_);
+  const char* name = context.NameTextOf(name_, linkedName_);
   // this.member reads from level 0, as the view `this` would make; no view is needed.
   if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-    return NodeValue(self->ReadMember(context.GetModule(), context.NameId(name_), name, 0));
+    return NodeValue(self->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0));
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
   if (const _UserObject* instance = AsUserObject(object.o)) {
-    return NodeValue(instance->ReadMember(context.GetModule(), context.NameId(name_), name, instance->GetLevel()));
+    return NodeValue(instance->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel()));
   }
   _vm_data out = VmNull();
   return NodeValue(*object.o->GetProp(&out, name));
 }
 
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameText(name_);
+  const char* name = context.NameTextOf(name_, linkedName_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
     NodeValue value = Evaluate(value_.get(), context);
-    self->WriteMember(context.GetModule(), context.NameId(name_), name, 0, value);
+    self->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0, value);
     return NullValue();
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError("call to null");
   NodeValue value = Evaluate(value_.get(), context);
   if (_UserObject* instance = AsUserObject(object.o)) {
-    instance->WriteMember(context.GetModule(), context.NameId(name_), name, instance->GetLevel(), value);
+    instance->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel(), value);
     return NullValue();
   }
   object.o->SetProp(name, value);

@@ -17,10 +17,12 @@ class CMetaExprGetProp final : public CMetaExpr {
   // The property.
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  void LinkName(const LinkedName& linked) { linkedName_ = linked; }
 
  private:
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
+  LinkedName linkedName_;
 };
 
 class CMetaExprSetProp final : public CMetaExpr {
@@ -35,12 +37,14 @@ class CMetaExprSetProp final : public CMetaExpr {
   void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
 
  private:
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
+  LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
 };
 

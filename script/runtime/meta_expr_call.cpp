@@ -23,12 +23,22 @@ void ArgumentArray::Grow(int32_t need) {
   capacity_ = capacity;
 }
 
+void ArgumentArray::Release() {
+  // Past the inline slots every record holds its own reference (Append).
+  for (int32_t i = count_ - 1; i >= 0; --i) {
+    if (i >= kInlineSlots || (held_ & (1u << i))) DropValue(data_[i]);
+  }
+  if (data_ != inline_) delete[] data_;
+}
+
 // Inline: every call evaluates its arguments through here.
 [[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) {
     // The module holds its text constants for as long as the run.
     if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
-      values.Borrow(VmString(context.NameAt(static_cast<const CMetaExprString*>(argument)->GetName()).get()));
+      const auto* text = static_cast<const CMetaExprString*>(argument);
+      IScriptString* linked = text->LinkedText(context.GetModule());
+      values.Borrow(VmString(linked ? linked : context.NameAt(text->GetName()).get()));
       continue;
     }
     values.Adopt(Evaluate(argument, context));
@@ -49,10 +59,10 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
-  const char* name = context.NameText(GetName());
+  const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
   if (_UserObject* instance = AsUserObject(target)) {
-    return instance->CallMethodValue(context, context.NameId(GetName()), name, arguments.GetCount(),
+    return instance->CallMethodValue(context, context.NameIdOf(GetName(), linkedName_), name, arguments.GetCount(),
                                      arguments.GetData());
   }
   return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));
@@ -65,15 +75,16 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function;
 }
 
-NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+// Out of line, so the linked call saves no registers for it.
+[[gnu::noinline]] const CMetaFunction* CMetaExprModuleCall::Lookup(CScriptContext& context) const {
   const CMetaModule* module = context.GetModule();
-  const CMetaFunction* function = nullptr;
-  if (context.Linked() && linkedModule_ == module) {
-    function = linkedFunction_;
-  } else if (module) {
-    function = module->FindFunctionByName(context.NameId(GetName()));
-  }
-  if (!function) function = FindModuleFunction(context, context.NameText(GetName()));
+  const CMetaFunction* function = module ? module->FindFunctionByName(context.NameId(GetName())) : nullptr;
+  return function ? function : FindModuleFunction(context, context.NameText(GetName()));
+}
+
+NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  const CMetaFunction* function = linkedFunction_;
+  if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());

@@ -12,8 +12,9 @@ class CMetaModule;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
-// array of values dies). The records are plain, so a call with few arguments
-// initialises and releases only those.
+// array of values dies). The records are plain, and the array notes which inline
+// ones hold a reference of their own, so a call whose arguments hold none releases
+// nothing.
 class ArgumentArray {
  public:
   static constexpr int32_t kInlineSlots = 16;
@@ -22,27 +23,19 @@ class ArgumentArray {
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    for (int32_t i = count_ - 1; i >= 0; --i) {
-      if (i >= kInlineSlots || !(borrowed_ & (1u << i))) DropValue(data_[i]);
-    }
-    if (data_ != inline_) delete[] data_;
+    if (held_ || data_ != inline_) [[unlikely]] Release();
   }
 
   void Append(const _vm_data& value) {
-    Reserve(count_ + 1);
     HoldValue(value);
-    data_[count_++] = value;
+    Place(value);
   }
   // Takes over the value's reference.
-  void Adopt(NodeValue value) {
-    Reserve(count_ + 1);
-    data_[count_++] = value.Detach();
-  }
+  void Adopt(NodeValue value) { Place(value.Detach()); }
   // A value whose owner outlives the call (a text constant of the running module) is
   // passed without a reference of its own, as its owner's.
   void Borrow(const _vm_data& value) {
     if (count_ >= kInlineSlots) return Append(value);
-    borrowed_ |= 1u << count_;
     data_[count_++] = value;
   }
   int32_t GetCount() const { return count_; }
@@ -50,16 +43,24 @@ class ArgumentArray {
   _vm_data* GetData() { return count_ ? data_ : nullptr; }
 
  private:
+  // Stores a record whose reference the array owns.
+  void Place(const _vm_data& owned) {
+    Reserve(count_ + 1);
+    if (count_ < kInlineSlots && HoldsReference(owned)) held_ |= 1u << count_;
+    data_[count_++] = owned;
+  }
   // Grows as the node lists do; throws "内存溢出" when memory runs out.
   void Reserve(int32_t need) {
     if (need > capacity_) Grow(need);
   }
   void Grow(int32_t need);
+  // Gives back the references, the last argument first, and the grown room.
+  void Release();
 
   _vm_data* data_ = inline_;
   int32_t count_ = 0;
   int32_t capacity_ = kInlineSlots;
-  uint32_t borrowed_ = 0;  // one bit per inline slot that holds no reference of its own
+  uint32_t held_ = 0;  // one bit per inline slot that holds a reference of its own
   _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 
@@ -68,6 +69,7 @@ class CMetaExprWithArguments : public CMetaExpr {
  public:
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   const OwnedNodeList<CMetaExpr>& GetArguments() const { return arguments_; }
   void AddArgument(std::unique_ptr<CMetaExpr> argument) { arguments_.Append(argument.release()); }
 
@@ -77,6 +79,9 @@ class CMetaExprWithArguments : public CMetaExpr {
   // The name, then the arguments; a mistyped argument stays as an absent one.
   void ReadNameAndArguments(mo_stream& stream);
   void WriteNameAndArguments(mo_stream& stream) const;
+
+ protected:
+  LinkedName linkedName_;
 
  private:
   int32_t name_ = -1;
@@ -116,6 +121,9 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   }
 
  private:
+  // The function by name in the running module; throws when it lacks one.
+  const CMetaFunction* Lookup(CScriptContext& context) const;
+
   const CMetaModule* linkedModule_ = nullptr;
   const CMetaFunction* linkedFunction_ = nullptr;
 };

@@ -65,6 +65,10 @@ NodeValue CMetaExprBinary::ApplyToConstant(CScriptContext& context) const {
   // Nothing runs between the read and the operator, and a plain record needs no count.
   _vm_data plain;
   if (leftVariable_ && ReadPlainLeft(context, plain)) return EvaluateOperator(plain, *rightConstant_, operator_);
+  return ApplyToConstantValue(context);
+}
+
+[[gnu::noinline]] NodeValue CMetaExprBinary::ApplyToConstantValue(CScriptContext& context) const {
   NodeValue left = Evaluate(left_.get(), context);
   return EvaluateOperator(left, *rightConstant_, operator_);
 }
@@ -78,6 +82,9 @@ inline NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }
+
+// Out of line, so the int test above it saves no registers for it.
+[[gnu::noinline]] bool CMetaExprCompare::TestValue(CScriptContext& context) const { return IsTrue(Apply(context)); }
 
 bool CMetaExprCompare::Test(CScriptContext& context) const {
   _vm_data plain;
@@ -95,19 +102,22 @@ bool CMetaExprCompare::Test(CScriptContext& context) const {
       default: break;
     }
   }
-  return IsTrue(Apply(context));
+  return TestValue(context);
 }
 
 NodeValue CMetaExprCompute::Execute(CScriptContext& context) const {
+  if (operator_ == OP_AND || operator_ == OP_OR) [[unlikely]] return Logical(context);
+  return Apply(context);
+}
+
+[[gnu::noinline]] NodeValue CMetaExprCompute::Logical(CScriptContext& context) const {
   if (operator_ == OP_AND) {
     if (!IsTrue(Evaluate(left_.get(), context))) return NodeValue(VmBool(false));
     return Evaluate(right_.get(), context);
   }
-  if (operator_ == OP_OR) {
-    if (IsTrue(Evaluate(left_.get(), context))) return NodeValue(VmBool(true));
-    return Evaluate(right_.get(), context);
-  }
-  return Apply(context);
+  // "||"
+  if (IsTrue(Evaluate(left_.get(), context))) return NodeValue(VmBool(true));
+  return Evaluate(right_.get(), context);
 }
 
 NodeValue CMetaExprQuestion::Execute(CScriptContext& context) const {

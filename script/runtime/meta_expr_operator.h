@@ -44,6 +44,9 @@ class CMetaExprBinary : public CMetaExpr {
 
  private:
   NodeValue ApplyToConstant(CScriptContext& context) const;
+  // Its way when the left operand is no plain variable record: out of line, so the
+  // way above it saves no registers for it.
+  NodeValue ApplyToConstantValue(CScriptContext& context) const;
 };
 
 class CMetaExprCompare final : public CMetaExprBinary {
@@ -56,6 +59,9 @@ class CMetaExprCompare final : public CMetaExprBinary {
   NodeValue Execute(CScriptContext& context) const override;
   // The truth of the comparison, as IsTrue of its value.
   bool Test(CScriptContext& context) const;
+
+ private:
+  bool TestValue(CScriptContext& context) const;
 };
 
 // A unary operator has no left operand.
@@ -64,6 +70,10 @@ class CMetaExprCompute final : public CMetaExprBinary {
   int32_t GetMetaType() const override { return MT_EXPR_COMPUTE; }
   // "&&" gives false or the right value itself; "||" gives true or the right value.
   NodeValue Execute(CScriptContext& context) const override;
+
+ private:
+  // "&&" and "||".
+  NodeValue Logical(CScriptContext& context) const;
 };
 
 class CMetaExprQuestion final : public CMetaExpr {

@@ -36,6 +36,7 @@ class CMetaExprLiteral final : public CMetaExpr {
 
 class _UserObject;
 class CMetaExprCompute;
+class CMetaModule;
 
 // The instance `this` stands for when node is the literal `this` and the running
 // method's object is a script-class instance or a view of one; null otherwise. No
@@ -55,9 +56,21 @@ class CMetaExprString final : public CMetaExpr {
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
+  // The link pass notes the module's string object, so a linked run of that module
+  // passes it to a call without looking it up.
+  void LinkText(const CMetaModule* module, IScriptString* text) {
+    linkedModule_ = module;
+    linkedText_ = text;
+  }
+  // The noted string when module is the one linked, else null.
+  IScriptString* LinkedText(const CMetaModule* module) const {
+    return module == linkedModule_ ? linkedText_ : nullptr;
+  }
 
  private:
   int32_t name_ = -1;
+  const CMetaModule* linkedModule_ = nullptr;
+  IScriptString* linkedText_ = nullptr;  // owned by linkedModule_
 };
 
 // Frames innermost first, through every active call, then the predefined objects; else null.

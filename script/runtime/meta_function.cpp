@@ -10,7 +10,8 @@
 
 namespace {
 
-void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedNodeList<CMetaVar>& parameters,
+// Out of line: a linked call that passes every parameter pushes them without it.
+[[gnu::noinline]] void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedNodeList<CMetaVar>& parameters,
                        int32_t argc, const _vm_data* argv) {
   const int32_t count = parameters.GetCount();
   for (int32_t i = 0; i < count; ++i) {
@@ -24,6 +25,11 @@ void DeclareParameters(ScriptFrame& frame, CScriptContext& context, const OwnedN
     }
     frame.DeclareVar(context.NameId(parameter->GetName()), value);
   }
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
+  context.DumpCallStack();
+  context.ThrowPendingFlow();
 }
 
 }  // namespace
@@ -80,11 +86,8 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   }
   // A flow raised by the body's own statements ends as a thrown one would.
   const int32_t kind = context.PendingFlow();
-  if (kind == CF_RETURN) return context.TakeFlowValue();
-  if (kind) {
-    context.DumpCallStack();
-    context.ThrowPendingFlow();
-  }
+  if (kind == CF_RETURN) [[likely]] return context.TakeFlowValue();
+  if (kind) LeaveWithFlow(context);
   return result;
 }
 

@@ -94,6 +94,14 @@ struct LinkedSlot {
   int32_t name = 0;  // the name number (CMetaModule::NameId)
 };
 
+// A member or method name as the link pass found it in its module: its name number
+// and its text, so a linked run of that module reads neither from the tables.
+struct LinkedName {
+  const void* module = nullptr;  // the CMetaModule linked; null until then
+  int32_t number = 0;
+  const char* text = "";
+};
+
 // Creates a node of a metatype in its initial state; null for 0, 20 and types not built here.
 using MetaFactory = CMetaObject* (*)();
 extern const MetaFactory MetaFactoryTable[MT_COUNT];

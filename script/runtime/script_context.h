@@ -63,6 +63,14 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // The number of a text: the module's, or one of this context for a text the
   // module lacks; NameIdOfText gives CMetaModule::kNoName instead of adding one.
   int32_t NameIdOfText(const char* text) const;
+  // The number and text of the module string at index, from what the link pass noted
+  // when the run is linked and of that module.
+  int32_t NameIdOf(int32_t index, const LinkedName& linked) const {
+    return linked.module == module_ && linked_ ? linked.number : NameId(index);
+  }
+  const char* NameTextOf(int32_t index, const LinkedName& linked) const {
+    return linked.module == module_ && linked_ ? linked.text : NameText(index);
+  }
   int32_t AddNameOfText(const char* text);
   const char* TextOfName(int32_t name) const;
 
