@@ -93,7 +93,7 @@ class Driver:
 
 def rows(driver):
     return driver.script("return Array.from(document.querySelectorAll('#notes tr')).slice(1)"
-                         ".map(r => Array.from(r.cells).map(c => c.textContent));")
+                         ".map(r => Array.from(r.cells).map(c => c.textContent.replace(/\u00a0/g, ' ')));")
 
 
 def check(condition, message):
