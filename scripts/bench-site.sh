@@ -4,10 +4,13 @@
 # one private MariaDB server, measured by wrk on loopback. The web servers run pinned to the
 # same cores, wrk to others, MariaDB to the rest when the machine has them.
 #   scripts/bench-site.sh [seconds] [connections]     (default 10 s, 64 connections)
+# PHP-FPM runs a fixed pool of 8 workers, as scripts/bench-pages.sh does; PHP_WORKERS=n sets
+# another number (as many as VyHttp's 2 x processors + 2 were slower on two cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${2:-64}
+php_workers=${PHP_WORKERS:-8}
 
 source scripts/bench-loopback.sh
 install_servers "/usr/sbin/php-fpm*" php-fpm "/etc/php/*/mods-available/mysqli.ini" php-mysql
@@ -30,7 +33,7 @@ cp samples/vyas/site/*.vyh samples/vyas/site/*.inc samples/vyas/site/style.css b
 site_root_write "$work" "$vyas_port" vyas_bench vyas_bench "$site_db_password" "$work/site"
 # nginx writes no access log either.
 sed -i 's/enablelog:1/enablelog:0/' "$work/VYAS.cfg"
-# A fixed pool of PHP workers, as many as VyHttp's workers on two cores would be.
+# A fixed pool of PHP workers.
 (umask 077; cat > "$work/php/fpm.conf") <<CFG
 [global]
 pid = $work/php/fpm.pid
@@ -40,7 +43,7 @@ daemonize = no
 listen = $work/php/fpm.sock
 listen.mode = 0666
 pm = static
-pm.max_children = 8
+pm.max_children = $php_workers
 clear_env = yes
 env[SITE_DB_HOST] = 127.0.0.1
 env[SITE_DB_PORT] = $VYDB_TEST_PORT
@@ -88,6 +91,6 @@ fi
 
 vyas_rps=$(requests_per_second "$vyas_url" "$connections" "$seconds")
 php_rps=$(requests_per_second "$php_url" "$connections" "$seconds")
-echo "wrk -t2 -c$connections -d${seconds}s, list page of 20 rows from MariaDB"
+echo "wrk -t2 -c$connections -d${seconds}s, list page of 20 rows from MariaDB, $php_workers PHP-FPM workers"
 printf '%-22s %14s\n' server "requests/s"
 printf '%-22s %14s\n' "vyas (notes.vyh)" "$vyas_rps" "nginx+PHP-FPM (.php)" "$php_rps"
