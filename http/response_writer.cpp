@@ -1,6 +1,8 @@
-// Writing the response bytes: status line, sorted headers, cookies, blank line, body.
+// Writing the response bytes: status line, sorted headers, cookies, forgotten cookies,
+// blank line, body.
 #include <cstring>
 
+#include "http/cookie_text.h"
 #include "http/socket_request.h"
 #include "http/status_text.h"
 
@@ -43,8 +45,15 @@ void CSocketRequest::BuildResponse() {
     PutText(out, "Set-Cookie: ");
     PutLineSafe(out, responseCookies_.GetKey(i));
     PutText(out, "=");
-    PutLineSafe(out, responseCookies_.GetValue(i));
+    PutText(out, EncodeCookieValue(responseCookies_.GetValue(i)).c_str());
     PutText(out, ";path=/;httponly\r\n");
+  }
+  for (int32_t i = 0; i < removedCookies_.GetCount(); ++i) {
+    PutText(out, "Set-Cookie: ");
+    PutLineSafe(out, removedCookies_.GetKey(i));
+    PutText(out, "=");
+    PutText(out, kExpiredCookieAttributes);
+    PutText(out, "\r\n");
   }
   PutText(out, "\r\n");
   Put(out, body_->GetData(), body_->GetLength());

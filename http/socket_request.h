@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "common/contracts/vyhttp.h"
 #include "common/counted.h"
@@ -34,8 +33,15 @@ class CSocketRequest : public vyhttp_request {
   vyhttp_key_value* GetCookies() override { return &cookies_; }
   void* GetReserved() override { return nullptr; }
   vyhttp_key_value* GetResponseHeaders() override { return &responseHeaders_; }
-  void SetCookie(const char* name, const char* value) override { responseCookies_.Set(name, value); }
-  void AddRemovedName(const char* name) override { removedNames_.emplace_back(name); }
+  // Setting and removing one name: the later call decides what the client is told.
+  void SetCookie(const char* name, const char* value) override {
+    removedCookies_.Remove(name);
+    responseCookies_.Set(name, value);
+  }
+  void AddRemovedName(const char* name) override {
+    responseCookies_.Remove(name);
+    removedCookies_.Set(name, "");
+  }
   void SetStatus(int32_t code) override { status_ = code; }
   int32_t GetStatus() override { return status_; }
   vyhttp_buffer* GetBody() override { return body_.get(); }
@@ -94,7 +100,8 @@ class CSocketRequest : public vyhttp_request {
   int32_t clientPort_ = 0;
   CHttpKeyValue responseHeaders_;
   CHttpKeyValue responseCookies_;
-  std::vector<sstring> removedNames_;
+  // Names only; each goes out as an expired cookie.
+  CHttpKeyValue removedCookies_;
   int32_t status_ = 200;
   sstring text_;
   sobject<CSocketBuffer> body_;

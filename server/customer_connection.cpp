@@ -70,10 +70,8 @@ sstring QuotedTableName(const sstring& name) {
 
 IConnection* GetCurConnection(RequestContext& context) {
   if (IConnection* held = context.GetConnection()) return held;
-  vyhttp_request* request = CurrentRequest();
-  ServerSettings* settings = Settings();
-  if (request == nullptr || settings == nullptr) ThrowError("internal error,no httpdata");
-  CVyApp* app = FindApp(settings->applications, request->GetAppName());
+  vyhttp_request* request = &RequireRequest();
+  CVyApp* app = FindApp(Settings()->applications, request->GetAppName());
   vydb* db = Roots().db;
   if (app == nullptr || db == nullptr) return nullptr;
   try {

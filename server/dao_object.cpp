@@ -7,20 +7,11 @@
 #include "common/value_conversions.h"
 #include "server/active_object.h"
 #include "server/customer_connection.h"
+#include "server/new_result.h"
 #include "server/request_context.h"
 #include "server/server_state.h"
 
 namespace {
-
-// A new object leaves with count 0, as every created value does; the holder kept it alive
-// while a failure could still drop it.
-template <class T>
-_vm_data* ReturnNew(_vm_data* out, sobject<T>& held) {
-  T* object = held.Leak();
-  object->Unref();
-  *out = VmObject(object);
-  return out;
-}
 
 std::string QuotedName(const std::string& name) {
   std::string quoted = "`";

@@ -5,6 +5,8 @@
 #include "common/contracts/vyhttp.h"
 
 vyhttp_request* CurrentRequest();
+// The current request of a server that has been started, else "internal error,no httpdata".
+vyhttp_request& RequireRequest();
 
 // Holds the request in the calling thread's slot for its own lifetime.
 class RequestSlot {

@@ -1,15 +1,17 @@
 #include "server/script_objects.h"
 
+#include "server/active_object.h"
 #include "server/dao_object.h"
 #include "server/file_objects.h"
 #include "server/fix_url.h"
 #include "server/log_object.h"
 #include "server/session_object.h"
+#include "server/view_object.h"
 #include "server/web_objects.h"
 
 namespace {
 
-constexpr const char* kNames[] = {"session", "log", "file", "folder", "webclient", "dao", "website"};
+constexpr const char* kNames[] = {"session", "log", "file", "folder", "webclient", "vo", "dao", "ao", "website"};
 
 }  // namespace
 
@@ -20,8 +22,10 @@ void RegisterScriptObjects(vyscript* engine) {
   engine->RegisterObject("file", new Script_File(true));
   engine->RegisterObject("folder", new Script_Folder(true));
   engine->RegisterObject("webclient", new Script_WebClient);
-  // "vo" and "ao" take their places around "dao" once they exist.
+  engine->RegisterObject("vo", new Script_ViewObject);
   engine->RegisterObject("dao", new Script_Dao);
+  // Only makes records: every other member fails until "Create" gives a new one.
+  engine->RegisterObject("ao", new Script_ActiveObject(false));
   engine->RegisterObject("website", new Script_WebSite);
   engine->RegisterFunction("FixUrl", FixUrl);
 }

@@ -5,18 +5,8 @@
 #include "server/request_slot.h"
 #include "server/server_state.h"
 
-namespace {
-
-vyhttp_request& Request() {
-  vyhttp_request* request = CurrentRequest();
-  if (request == nullptr || Settings() == nullptr) ThrowError("internal error,no httpdata");
-  return *request;
-}
-
-}  // namespace
-
 _vm_data* Script_WebClient::GetProp(_vm_data* out, const char* name) {
-  vyhttp_request& request = Request();
+  vyhttp_request& request = RequireRequest();
   if (IsName(name, "IP")) return ReturnText(out, request.GetClientIP());
   if (IsName(name, "Port")) {
     *out = VmInt(request.GetClientPort());
@@ -26,7 +16,7 @@ _vm_data* Script_WebClient::GetProp(_vm_data* out, const char* name) {
 }
 
 _vm_data* Script_WebSite::GetProp(_vm_data* out, const char* name) {
-  vyhttp_request& request = Request();
+  vyhttp_request& request = RequireRequest();
   CVyApp* app = FindApp(Settings()->applications, request.GetAppName());
   if (app == nullptr) ThrowError("no website info");
   if (name != nullptr && CompareTextNoCase(name, "bustable") == 0) {

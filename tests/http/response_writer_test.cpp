@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "http/request_parser.h"
 #include "http/socket_request.h"
 #include "http/status_text.h"
 #include "request_fixture.h"
@@ -78,7 +79,60 @@ TEST(ResponseWriter, LineBreaksInHeadersAndCookiesCannotStartNewLines) {
             "HTTP/1.1 200 OK\r\n"
             "Location: /xSet-Cookie: evil=1\r\n"
             "XY: 1\r\n"
-            "Set-Cookie: s=v<html>;path=/;httponly\r\n"
+            "Set-Cookie: s=v%0D%0A%0D%0A<html>;path=/;httponly\r\n"
+            "\r\n");
+}
+
+// What a client is sent for a value, and what the request parser makes of it when the
+// client brings the cookie back.
+TEST(ResponseWriter, CookieValuesAreEncodedAndComeBackWhole) {
+  struct {
+    const char* value;
+    const char* sent;
+  } cases[] = {
+      {"plain-value_1.2", "plain-value_1.2"},
+      {"a=b", "a%3Db"},
+      {"a;domain=evil.example;b", "a%3Bdomain%3Devil.example%3Bb"},
+      {"v\r\nSet-Cookie: evil=1", "v%0D%0ASet-Cookie:%20evil%3D1"},
+      {"100% + 1, more", "100%25%20%2B%201%2C%20more"},
+      {"%41", "%2541"},
+      {"\t\x01\x7F", "%09%01%7F"},
+      {" edged ", "%20edged%20"},
+      {"\xD6\xD0\xCE\xC4;1", "%E4%B8%AD%E6%96%87%3B1"},  // "中文;1" goes out as UTF-8
+      {"\xFF\xFF", "%FF%FF"},                                // no ANSI text: bytes as they are
+  };
+  for (const auto& c : cases) {
+    CSocketRequest request;
+    request.SetCookie("k", c.value);
+    const std::string built = Built(request);
+    EXPECT_EQ(built, "HTTP/1.1 200 OK\r\nSet-Cookie: k=" + std::string(c.sent) + ";path=/;httponly\r\n\r\n")
+        << c.value;
+    auto back = http_test::MakeRequest("GET /p HTTP/1.1\r\nCookie: k=" + std::string(c.sent) + "\r\n\r\n");
+    HttpHooks hooks = http_test::RecordingHooks();
+    ASSERT_EQ(ParseRequest(*back, hooks), ParseOutcome::kParsed) << c.value;
+    ASSERT_EQ(back->Cookies().GetCount(), 1) << c.value;
+    // The parser trims blanks at the ends of cookie values, as it always has.
+    sstring expected(c.value);
+    expected.TrimLeftIfSpace().TrimRightIfSpace();
+    EXPECT_STREQ(back->Cookies().Get("k"), expected.c_str()) << c.value;
+  }
+}
+
+TEST(ResponseWriter, RemovedCookiesExpireAndTheLaterCallDecides) {
+  CSocketRequest request;
+  request.SetCookie("kept", "1");
+  request.SetCookie("gone", "2");
+  request.AddRemovedName("gone");
+  request.AddRemovedName("never-set");
+  request.AddRemovedName("never-set");
+  request.AddRemovedName("back");
+  request.SetCookie("back", "3");
+  EXPECT_EQ(Built(request),
+            "HTTP/1.1 200 OK\r\n"
+            "Set-Cookie: back=3;path=/;httponly\r\n"
+            "Set-Cookie: kept=1;path=/;httponly\r\n"
+            "Set-Cookie: gone=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
+            "Set-Cookie: never-set=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
             "\r\n");
 }
 

@@ -118,7 +118,8 @@ TEST(SocketRequest, FreshRequestAndItsOperations) {
   request.SetText("t");
   request.BuildResponse();
   EXPECT_EQ(http_test::BytesOf(&request.Response()),
-            "HTTP/1.1 404 Not Found\r\nSet-Cookie: a=2;path=/;httponly\r\n\r\n");
+            "HTTP/1.1 404 Not Found\r\nSet-Cookie: a=2;path=/;httponly\r\n"
+            "Set-Cookie: x=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
 }
 
 }  // namespace
