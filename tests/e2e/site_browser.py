@@ -15,7 +15,7 @@ import urllib.request
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 BROWSER_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--disable-dev-shm-usage"]
+                 "--disable-dev-shm-usage", "--window-size=1000,1000"]
 # A session id of the form the server makes, which no session file holds.
 PLANTED_SID = "{0F0F0F0F-1111-2222-3333-444444444444}"
 
@@ -128,8 +128,8 @@ def run(driver, base, password, screenshot):
     check(sid is not None and sid["value"] not in ("", PLANTED_SID), f"the login kept the session id {sid}")
     check(sid.get("httpOnly") is True, "the session cookie is readable by scripts")
 
-    # The title carries markup and quotes: it must come back as the same text.
-    title = f"Chromium's note <b>&</b> \"{os.getpid()}\""
+    # The title carries markup, quotes and Chinese text: it must come back as the same text.
+    title = f"Chromium's note <b>&</b> \"{os.getpid()}\" 中文 café"
     driver.click("nav a[href='add.vyh']")
     driver.wait_for_page("/add.vyh", "the add page")
     driver.type("#title", title)
