@@ -45,5 +45,18 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+status=0
 timeout 200 python3 "$here/site_browser.py" --base "http://127.0.0.1:$port" --password "$site_demo_password" \
-  --profile "$work/profile" --screenshot "$artefacts/site-e2e.png"
+  --profile "$work/profile" --screenshot "$artefacts/site-e2e.png" || status=$?
+
+# The server must stop cleanly, and in the sanitizer tree without a report.
+kill "$vyas_pid"
+vyas_status=0
+wait "$vyas_pid" || vyas_status=$?
+vyas_pid=""
+if [ "$vyas_status" -ne 0 ] || grep -q -E "runtime error:|Sanitizer" "$work/vyas.out"; then
+  cat "$work/vyas.out" >&2
+  echo "vyas ended with status $vyas_status" >&2
+  status=1
+fi
+exit "$status"
