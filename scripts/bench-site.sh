@@ -28,51 +28,15 @@ site_db_user vyas_bench vyas_bench
 
 vyas_port=$(free_port)
 nginx_port=$(free_port)
-mkdir -p "$work/site" "$work/nginx" "$work/php"
+mkdir -p "$work/site"
 cp samples/vyas/site/*.vyh samples/vyas/site/*.inc samples/vyas/site/style.css bench/site/notes.php "$work/site/"
 site_root_write "$work" "$vyas_port" vyas_bench vyas_bench "$site_db_password" "$work/site"
 # nginx writes no access log either.
 sed -i 's/enablelog:1/enablelog:0/' "$work/VYAS.cfg"
-# A fixed pool of PHP workers.
-(umask 077; cat > "$work/php/fpm.conf") <<CFG
-[global]
-pid = $work/php/fpm.pid
-error_log = $work/php/fpm.log
-daemonize = no
-[bench]
-listen = $work/php/fpm.sock
-listen.mode = 0666
-pm = static
-pm.max_children = $php_workers
-clear_env = yes
-env[SITE_DB_HOST] = 127.0.0.1
-env[SITE_DB_PORT] = $VYDB_TEST_PORT
-env[SITE_DB_NAME] = vyas_bench
-env[SITE_DB_USER] = vyas_bench
-env[SITE_DB_PASSWORD] = $site_db_password
-CFG
-{ nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/site;
-    location ~ \.php\$ {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
-      fastcgi_pass unix:$work/php/fpm.sock;
-    }
-  }
-}
-CFG
-# nginx's workers may run as another user; the settings with passwords stay private.
-chmod a+rx "$work" "$work/nginx" "$work/php"
-chmod -R a+rX "$work/site"
-
-taskset -c "$server_cores" build-release/bin/vyas "$work" > "$work/vyas.out" 2>&1 &
-pids+=($!)
-taskset -c "$server_cores" "$fpm_bin" -R -F -y "$work/php/fpm.conf" 2>"$work/php/stderr" &
-pids+=($!)
-taskset -c "$server_cores" "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
-pids+=($!)
+write_php_site "$nginx_port" "$php_workers" "env[SITE_DB_HOST] = 127.0.0.1" \
+  "env[SITE_DB_PORT] = $VYDB_TEST_PORT" "env[SITE_DB_NAME] = vyas_bench" "env[SITE_DB_USER] = vyas_bench" \
+  "env[SITE_DB_PASSWORD] = $site_db_password"
+start_vyas_and_php "$fpm_bin"
 
 vyas_url="http://127.0.0.1:$vyas_port/notes.vyh"
 php_url="http://127.0.0.1:$nginx_port/notes.php"
