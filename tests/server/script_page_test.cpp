@@ -43,22 +43,8 @@ class SlotProbe : public ScriptObjectBase<IScriptObject> {
   vyhttp_request* expected = nullptr;
 };
 
-class ScriptPageHandler : public testing::Test {
+class ScriptPageHandler : public server_test::PageServer {
  protected:
-  void SetUp() override {
-    root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
-                      " files { 1:vyh } } }");
-    ASSERT_TRUE(root_.Load());
-    Roots().script = enginehost::Engine();
-    Roots().base = server_test::BaseRoot();
-    RegisterScriptObjects(Roots().script);
-  }
-  void TearDown() override {
-    UnregisterScriptObjects(Roots().script);
-    Roots().script = nullptr;
-    Roots().base = nullptr;
-  }
-
   // Handles "GET" of the file as the resolver would have left it.
   Page Handle(const std::string& name, const char* app = "") {
     CSocketRequest request;
@@ -78,7 +64,6 @@ class ScriptPageHandler : public testing::Test {
     return page;
   }
 
-  server_test::TestRoot root_;
   sobject<SlotProbe> probe_{new SlotProbe};
 };
 
@@ -154,7 +139,7 @@ TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
   EXPECT_EQ(sessions, 1);
 }
 
-TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
+TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDaoAndRecords) {
   using server_test::TestDatabase;
   if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";
   TestDatabase database("page_dao");
@@ -170,6 +155,13 @@ TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDao) {
   root_.Write("www/news.vyh",
               "@{ echo(dao.news.Single(\"where id=?\", 2).title, \" \", dao.news.Delete(\"id\", 3)); }");
   EXPECT_EQ(Handle("www/news.vyh", "app").body, kMark + "two 1");
+  // A record takes a statement's current row; the next row replaces the values.
+  root_.Write("www/rows.vyh",
+              "@{ var s = statement.Create(); s.Prepare(session.Connection, \"select id as ID, title as Title from news "
+              "order by id\"); s.Exec(); var r = ao.Create(); r.kept = 1; s.MoveNext(); r.From(s); "
+              "echo(r.id, r.TITLE, \"|\"); s.MoveNext(); r.From(s); s.MoveNext(); "
+              "echo(r.GetMemberVarCount(), r.id, r.title, r.kept); }");
+  EXPECT_EQ(Handle("www/rows.vyh", "app").body, kMark + "1one|32two1");
   Roots().db = nullptr;
   EXPECT_EQ(database.Rows("select title from news order by id"),
             (std::vector<std::vector<std::string>>{{"one"}, {"two"}}));

@@ -1,7 +1,10 @@
 #include "tests/server/server_fixture.h"
 
 #include "http/socket_request.h"
+#include "server/script_objects.h"
 #include "server/url_resolver.h"
+#include "tests/server/library_roots.h"
+#include "tests/support/engine_host.h"
 
 namespace server_test {
 
@@ -16,14 +19,30 @@ int32_t RecordResolve(vyhttp_request* request, const char* path, char* filePath)
 
 }  // namespace
 
-Answer Request(const std::string& target, const std::string& method, const std::string& headerLines) {
+void PageServer::SetUp() {
+  root_.WriteConfig("config { server { sessionpath:" + (root_ / "sessions") + " } vd { path:" + (root_ / "www") +
+                    " files { 1:vyh } } }");
+  ASSERT_TRUE(root_.Load());
+  Roots().script = enginehost::Engine();
+  Roots().base = BaseRoot();
+  RegisterScriptObjects(Roots().script);
+}
+
+void PageServer::TearDown() {
+  UnregisterScriptObjects(Roots().script);
+  Roots().script = nullptr;
+  Roots().base = nullptr;
+}
+
+Answer Request(const std::string& target, const std::string& method, const std::string& headerLines,
+               const std::string& requestBody) {
   HttpHooks hooks;
   hooks.converter = RecordResolve;
   hooks.handlers.Add("*", HandleStaticRequest);
   hooks.handlers.Add("aspx", HandleScriptRequest);
   hooks.handlers.Add("vyh", HandleScriptRequest);
   CSocketRequest request;
-  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
+  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n" + requestBody;
   request.RequestData().Append(raw.data(), static_cast<int32_t>(raw.size()));
   g_resolved = -1;
   ExecuteJob(request, hooks);

@@ -39,8 +39,19 @@ struct Answer {
   bool dropped = false;
 };
 
-// Runs "METHOD target" with the extra header lines through parsing, the resolver, the
-// handler and the response writer.
-Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "");
+// Runs "METHOD target" with the extra header lines (and the body after them) through
+// parsing, the resolver, the handler and the response writer.
+// A root with one application at "/" serving the ".vyh" pages of its folder "www", and the
+// engine and VyBase in the server's roots with the server's script objects registered.
+class PageServer : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  TestRoot root_;
+};
+
+Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "",
+               const std::string& body = "");
 
 }  // namespace server_test
