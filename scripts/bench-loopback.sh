@@ -58,6 +58,51 @@ http {
 CFG
 }
 
+# PHP-FPM with a fixed pool of workers, and nginx on the port in front of it serving
+# $work/site; extra lines (env[...]) go into the pool's settings, which stay private.
+write_php_site() {  # port workers [pool lines...]
+  local port=$1 workers=$2
+  shift 2
+  mkdir -p "$work/nginx" "$work/php"
+  (umask 077; cat > "$work/php/fpm.conf") <<CFG
+[global]
+pid = $work/php/fpm.pid
+error_log = $work/php/fpm.log
+daemonize = no
+[bench]
+listen = $work/php/fpm.sock
+listen.mode = 0666
+pm = static
+pm.max_children = $workers
+CFG
+  [ $# -gt 0 ] && printf '%s\n' "$@" >> "$work/php/fpm.conf"
+  { nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
+  server {
+    listen 127.0.0.1:$port;
+    root $work/site;
+    location ~ \.php\$ {
+      include /etc/nginx/fastcgi_params;
+      fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
+      fastcgi_pass unix:$work/php/fpm.sock;
+    }
+  }
+}
+CFG
+  # nginx's workers may run as another user.
+  chmod a+rx "$work" "$work/nginx" "$work/php"
+  chmod -R a+rX "$work/site"
+}
+
+# vyas on the root folder $work, PHP-FPM and nginx, all pinned to the server cores.
+start_vyas_and_php() {  # fpm program
+  taskset -c "$server_cores" build-release/bin/vyas "$work" > "$work/vyas.out" 2>&1 &
+  pids+=($!)
+  taskset -c "$server_cores" "$1" -R -F -y "$work/php/fpm.conf" 2>"$work/php/stderr" &
+  pids+=($!)
+  taskset -c "$server_cores" "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
+  pids+=($!)
+}
+
 wait_for() {  # url
   for _ in $(seq 100); do
     curl -sf -o /dev/null "$1" && return 0

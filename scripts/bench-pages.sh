@@ -16,42 +16,12 @@ scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >
 vyas_port=$(free_port)
 nginx_port=$(free_port)
 
-mkdir -p "$work/site" "$work/nginx" "$work/php"
+mkdir -p "$work/site"
 cp bench/pages/table.vyh bench/pages/table.php "$work/site/"
 write_vyas_root "$vyas_port" vyh
 # A fixed pool of PHP workers, as many as VyHttp's workers on two cores would be.
-cat > "$work/php/fpm.conf" <<CFG
-[global]
-pid = $work/php/fpm.pid
-error_log = $work/php/fpm.log
-daemonize = no
-[bench]
-listen = $work/php/fpm.sock
-listen.mode = 0666
-pm = static
-pm.max_children = 8
-CFG
-{ nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
-  server {
-    listen 127.0.0.1:$nginx_port;
-    root $work/site;
-    location ~ \.php\$ {
-      include /etc/nginx/fastcgi_params;
-      fastcgi_param SCRIPT_FILENAME \$document_root\$fastcgi_script_name;
-      fastcgi_pass unix:$work/php/fpm.sock;
-    }
-  }
-}
-CFG
-# nginx's workers may run as another user.
-chmod -R a+rX "$work"
-
-taskset -c "$server_cores" build-release/bin/vyas "$work" > "$work/vyas.out" 2>&1 &
-pids+=($!)
-taskset -c "$server_cores" "$fpm_bin" -R -F -y "$work/php/fpm.conf" 2>"$work/php/stderr" &
-pids+=($!)
-taskset -c "$server_cores" "$nginx_bin" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>"$work/nginx/stderr" &
-pids+=($!)
+write_php_site "$nginx_port" 8
+start_vyas_and_php "$fpm_bin"
 
 vyas_url="http://127.0.0.1:$vyas_port/table.vyh"
 php_url="http://127.0.0.1:$nginx_port/table.php"

@@ -1,0 +1,22 @@
+-- The sample site's first rows: twenty notes by the sample user.
+INSERT INTO notes (title, author) VALUES
+  ('Server started', 'demo'),
+  ('Pages compile on first request', 'demo'),
+  ('Sessions live in files', 'demo'),
+  ('Values are bound, never pasted', 'demo'),
+  ('Names are quoted', 'demo'),
+  ('Static files are cached', 'demo'),
+  ('A daily log is written', 'demo'),
+  ('Compiled pages are kept', 'demo'),
+  ('SIGHUP empties the caches', 'demo'),
+  ('Logins create a new session', 'demo'),
+  ('Logout removes the session', 'demo'),
+  ('Passwords are salted', 'demo'),
+  ('The list shows 20 rows', 'demo'),
+  ('wrk measures it', 'demo'),
+  ('PHP serves the same page', 'demo'),
+  ('MariaDB keeps the rows', 'demo'),
+  ('Chromium checks the site', 'demo'),
+  ('Cookies are httponly', 'demo'),
+  ('Includes nest 10 deep', 'demo'),
+  ('Nothing outside 127.0.0.1', 'demo');
