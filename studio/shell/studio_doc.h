@@ -17,6 +17,8 @@ class CVyStudioDoc : public wxDocument {
   void Modify(bool modified) override;
   bool OnNewDocument() override;
   bool OnCreate(const wxString& path, long flags) override;
+  // Asks through the studio's prompts after the code pane's text has reached the model.
+  bool OnSaveModified() override;
 
   xobject<CUIDoc> GetUIDoc() const { return doc_; }
 
