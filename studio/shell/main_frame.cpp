@@ -21,6 +21,7 @@
 #include "studio/shell/studio_app.h"
 #include "studio/shell/studio_doc.h"
 #include "studio/shell/studio_prompts.h"
+#include "studio/shell/toolbox_pane.h"
 #include "studio/shell/workspace_pane.h"
 #include "studio/shell/wx_text.h"
 
@@ -185,7 +186,8 @@ void CMainFrame::CreatePanes() {
   auto* projectTabs = new wxNotebook(this, kProjectPaneId);
   workspace_ = new CWorkSpaceBar(projectTabs, wxID_ANY);
   projectTabs->AddPage(workspace_, ToWx("项目"));
-  projectTabs->AddPage(new wxPanel(projectTabs, kToolboxPaneId), ToWx("工具箱"));
+  toolbox_ = new CToolboxBar(projectTabs, kToolboxPaneId, StudioDefinitions(), ControlDefinitions::DefaultFolder());
+  projectTabs->AddPage(toolbox_, ToWx("工具箱"));
   aui_.AddPane(projectTabs,
                wxAuiPaneInfo().Name("Project").Caption(ToWx("项目")).Left().BestSize(200, 200).MinSize(120, 100));
 

@@ -10,6 +10,7 @@
 #include "studio/shell/property_grid.h"
 
 class CCodeBar;
+class CToolboxBar;
 class COutputBar;
 class CWorkSpaceBar;
 class CVyStudioDoc;
@@ -39,6 +40,7 @@ class CMainFrame : public CMainFrameBase {
 
   COutputBar* GetOutputBar() const { return output_; }
   CCodeBar* GetCodeBar() const { return code_; }
+  CToolboxBar* GetToolbox() const { return toolbox_; }
   CWorkSpaceBar* GetWorkSpace() const { return workspace_; }
   wxPropertyGrid* GetPropertyGrid() const { return properties_; }
   CUIPropMgr* GetPropManager() const { return props_.get(); }
@@ -77,5 +79,6 @@ class CMainFrame : public CMainFrameBase {
   xobject<CUIPropMgr> props_;
   COutputBar* output_ = nullptr;
   CCodeBar* code_ = nullptr;
+  CToolboxBar* toolbox_ = nullptr;
   int theme_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "studio/model/control_definitions.h"
 #include "studio/model/estring.h"
 #include "studio/shell/main_frame.h"
+#include "studio/shell/design_window.h"
 #include "studio/shell/studio_app.h"
 #include "studio/shell/wx_text.h"
 
@@ -81,12 +82,11 @@ bool CVyStudioView::OnCreate(wxDocument* doc, long) {
   if (!parent) return false;
   auto* frame = new CChildFrame(doc, this, parent);
   SetFrame(frame);
+  window_ = new CDesignWindow(frame, wxDynamicCast(doc, CVyStudioDoc));
+  BindDesignCommands();
   frame->Show(true);
   return true;
 }
-
-// The design surface is drawn by the design view; until then the page stays blank.
-void CVyStudioView::OnDraw(wxDC*) {}
 
 bool CVyStudioView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;

@@ -32,13 +32,25 @@ class CVyStudioDoc : public wxDocument {
   wxDECLARE_DYNAMIC_CLASS(CVyStudioDoc);
 };
 
+class CDesignWindow;
+
 class CVyStudioView : public wxView {
  public:
   bool OnCreate(wxDocument* doc, long flags) override;
+  // Draws the form for printing and print preview.
   void OnDraw(wxDC* dc) override;
   bool OnClose(bool deleteWindow) override;
 
+  // The design surface; null before the view is created.
+  CDesignWindow* GetDesignWindow() const { return window_; }
+
  private:
+  // The design commands of menus and toolbars reach the view through the document manager.
+  void BindDesignCommands();
+  void OnDesignCommand(wxCommandEvent& event);
+  void OnUpdateDesignCommand(wxUpdateUIEvent& event);
+
+  CDesignWindow* window_ = nullptr;
   wxDECLARE_DYNAMIC_CLASS(CVyStudioView);
 };
 
