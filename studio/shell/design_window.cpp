@@ -33,9 +33,22 @@ wxStockCursor StockCursor(DesignCursor cursor) {
   }
 }
 
-void AppendCommand(wxMenu* menu, int id) {
-  const StudioCommand* command = FindCommand(id);
-  menu->Append(WindowIdOf(id), command ? ToWx(command->text) : wxString());
+struct MenuEntry {
+  int id;
+  const char* text;
+};
+
+// The menu's own texts: the frame's menus name some of these commands differently.
+const MenuEntry kEditEntries[] = {{cmd::kCopy, "复制"}, {cmd::kPaste, "粘贴"}, {cmd::kCut, "剪切"}, {cmd::kDelete, "删除"}};
+const MenuEntry kOrderEntries[] = {
+    {cmd::kOrderForward, "前移"}, {cmd::kOrderBack, "后移"}, {cmd::kOrderFirst, "移至最前"}, {cmd::kOrderLast, "移至最后"}};
+const MenuEntry kTableEntries[] = {{32927, "在上面插入行"}, {32928, "在下面插入行"}, {32929, "在左边插入列"},
+                                   {32930, "在右边插入列"}, {32931, "删除行"},       {32932, "删除列"},
+                                   {32933, "合并单元格"},   {32934, "取消合并单元格"}};
+
+template <size_t N>
+void AppendEntries(wxMenu* menu, const MenuEntry (&entries)[N]) {
+  for (const MenuEntry& entry : entries) menu->Append(WindowIdOf(entry.id), ToWx(entry.text));
 }
 
 // The commands of the context menu, which the window runs itself.
@@ -85,14 +98,14 @@ DesignController& CDesignWindow::GetController() {
 
 wxMenu* CDesignWindow::CreateContextMenu() {
   auto* menu = new wxMenu;
-  for (int id : {cmd::kCopy, cmd::kPaste, cmd::kCut, cmd::kDelete}) AppendCommand(menu, id);
+  AppendEntries(menu, kEditEntries);
   menu->AppendSeparator();
-  menu->AppendCheckItem(WindowIdOf(cmd::kLockControls), ToWx(FindCommand(cmd::kLockControls)->text));
+  menu->AppendCheckItem(WindowIdOf(cmd::kLockControls), ToWx("锁定控件"));
   auto* order = new wxMenu;
-  for (int id : {cmd::kOrderForward, cmd::kOrderBack, cmd::kOrderFirst, cmd::kOrderLast}) AppendCommand(order, id);
+  AppendEntries(order, kOrderEntries);
   menu->AppendSubMenu(order, ToWx("创建顺序"));
   auto* table = new wxMenu;
-  for (int id = cmd::kTableFirst; id <= cmd::kTableLast; ++id) AppendCommand(table, id);
+  AppendEntries(table, kTableEntries);
   menu->AppendSubMenu(table, ToWx("表格"));
   return menu;
 }
@@ -174,7 +187,7 @@ void CDesignWindow::OnLeftDown(wxMouseEvent& event) {
   SetFocus();
   lastPoint_ = event.GetPosition();
   // Held while the button is down, so a release outside the window still ends the drag.
-  if (!HasCapture()) CaptureMouse();
+  if (!HasCapture() && IsShownOnScreen()) CaptureMouse();
   MouseInput input = Input(event);
   input.leftDown = true;
   GetController().OnLeftDown(input);
