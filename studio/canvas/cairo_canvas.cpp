@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "studio/canvas/canvas_image.h"
 
@@ -236,64 +237,52 @@ void BVCanvas_Cairo::DrawImageAt(const BVImage* image, BVPoint at) {
   cairo_restore(cr_);
 }
 
-void BVCanvas_Cairo::DrawEllipse(const BVPen& pen, const BVRect& bounds) {
+void BVCanvas_Cairo::StrokePath(const BVPen& pen, PenKind kind, const std::function<void()>& path) {
   if (!cr_) return;
   cairo_save(cr_);
-  SetPlainPen(pen);
+  if (kind == kShapePen) {
+    SetShapePen(pen);
+  } else {
+    SetPlainPen(pen);
+  }
   cairo_translate(cr_, kStroke, kStroke);
-  EllipsePath(bounds);
+  path();
   Stroke();
   cairo_restore(cr_);
+}
+
+void BVCanvas_Cairo::FillPath(const BVBrush& brush, const std::function<void()>& path) {
+  if (!cr_) return;
+  cairo_save(cr_);
+  if (SetBrush(brush)) {
+    path();
+    Fill();
+  }
+  cairo_restore(cr_);
+}
+
+void BVCanvas_Cairo::DrawEllipse(const BVPen& pen, const BVRect& bounds) {
+  StrokePath(pen, kPlainPen, [&] { EllipsePath(bounds); });
 }
 
 void BVCanvas_Cairo::FillEllipse(const BVBrush& brush, const BVRect& bounds) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  if (SetBrush(brush)) {
-    EllipsePath(bounds);
-    Fill();
-  }
-  cairo_restore(cr_);
+  FillPath(brush, [&] { EllipsePath(bounds); });
 }
 
 void BVCanvas_Cairo::DrawRect(const BVPen& pen, const BVRect& rect) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  SetShapePen(pen);
-  cairo_translate(cr_, kStroke, kStroke);
-  RectPath(rect);
-  Stroke();
-  cairo_restore(cr_);
+  StrokePath(pen, kShapePen, [&] { RectPath(rect); });
 }
 
 void BVCanvas_Cairo::FillRect(const BVBrush& brush, const BVRect& rect) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  if (SetBrush(brush)) {
-    RectPath(rect);
-    Fill();
-  }
-  cairo_restore(cr_);
+  FillPath(brush, [&] { RectPath(rect); });
 }
 
 void BVCanvas_Cairo::DrawRoundRect(const BVPen& pen, const BVRect& rect, int32_t rx, int32_t ry) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  SetShapePen(pen);
-  cairo_translate(cr_, kStroke, kStroke);
-  RoundRectPath(rect, rx, ry);
-  Stroke();
-  cairo_restore(cr_);
+  StrokePath(pen, kShapePen, [&] { RoundRectPath(rect, rx, ry); });
 }
 
 void BVCanvas_Cairo::FillRoundRect(const BVBrush& brush, const BVRect& rect, int32_t rx, int32_t ry) {
-  if (!cr_) return;
-  cairo_save(cr_);
-  if (SetBrush(brush)) {
-    RoundRectPath(rect, rx, ry);
-    Fill();
-  }
-  cairo_restore(cr_);
+  FillPath(brush, [&] { RoundRectPath(rect, rx, ry); });
 }
 
 void BVCanvas_Cairo::DrawPolygon(const BVPen& pen, const BVPoint* points, int32_t count) {
@@ -302,12 +291,7 @@ void BVCanvas_Cairo::DrawPolygon(const BVPen& pen, const BVPoint* points, int32_
     Fail(kInvalidParameter);
     return;
   }
-  cairo_save(cr_);
-  SetPlainPen(pen);
-  cairo_translate(cr_, kStroke, kStroke);
-  PolygonPath(points, count);
-  Stroke();
-  cairo_restore(cr_);
+  StrokePath(pen, kPlainPen, [&] { PolygonPath(points, count); });
 }
 
 void BVCanvas_Cairo::FillPolygon(const BVBrush& brush, const BVPoint* points, int32_t count) {

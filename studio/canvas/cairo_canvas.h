@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "studio/canvas/canvas.h"
 
@@ -59,6 +60,11 @@ class BVCanvas_Cairo final : public BVCanvas {
   void ArrowHead(const BVPen& pen, BVPoint from, BVPoint to);
   void Stroke();
   void Fill();
+  enum PenKind { kPlainPen, kShapePen };
+  // Around the path: save, pen or brush, and restore; a brush that paints nothing
+  // leaves the path unfilled.
+  void StrokePath(const BVPen& pen, PenKind kind, const std::function<void()>& path);
+  void FillPath(const BVBrush& brush, const std::function<void()>& path);
 
   cairo_t* target_ = nullptr;
   int32_t x_ = 0;
