@@ -2,6 +2,8 @@
 
 #include <wx/artprov.h>
 #include <wx/dnd.h>
+#include <wx/image.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include "studio/design/toolbox_model.h"
@@ -23,6 +25,8 @@ class DefinitionItem : public wxTreeItemData {
 // White is the mask colour of every toolbox picture.
 int AddIcon(wxImageList& images, const sstring& path) {
   if (path.empty()) return -1;
+  // Icons are BMP (always readable) or PNG.
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   wxImage image;
   {
     wxLogNull quiet;  // a missing or damaged icon leaves the item without a picture

@@ -129,6 +129,12 @@ TEST_F(DesignViewTest, ToolboxDragDropsThroughTheViewsDropTarget) {
     }
   }
   ASSERT_TRUE(labelItem.IsOk());
+  // Its icon sits beside the definitions; white is its mask.
+  const int icon = tree->GetItemImage(labelItem);
+  ASSERT_GE(icon, 1);
+  const wxBitmap picture = tree->GetImageList()->GetBitmap(icon);
+  EXPECT_EQ(picture.GetWidth(), 16);
+  EXPECT_TRUE(picture.GetMask() || picture.HasAlpha());
   std::unique_ptr<wxDataObject> data(toolbox->MakeDragData(labelItem));
   ASSERT_TRUE(data);
   const wxDataFormat format(kToolboxDragFormat);
