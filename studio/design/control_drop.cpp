@@ -1,7 +1,9 @@
 #include "studio/design/control_drop.h"
 
+
 #include <algorithm>
 
+#include "studio/design/drawstyle.h"
 #include "studio/model/control_definitions.h"
 
 const char* const kOnlyOneFormMessage = "表单控件只能有一个！";
@@ -14,7 +16,7 @@ constexpr int32_t kTableCells = 3;
 constexpr int32_t kTableCellSize = 20;
 constexpr int32_t kMinimumSize = 10;
 
-bool Is(const VControlBase* control, const char* drawstyle) { return control && control->GetDrawStyle() == drawstyle; }
+bool Is(const VControlBase* control, const char* drawstyle) { return HasDrawStyle(control, drawstyle); }
 
 bool IsStyle(const VControlBase* control) { return Is(control, "style") || Is(control, "stylegroup"); }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/sconfig.h"
+#include "studio/design/drawstyle.h"
 #include "studio/model/control_definitions.h"
 #include "studio/model/estring.h"
 #include "studio/model/ui_format.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr char kCopiedBody[] = "ControlsCopied";
 constexpr int32_t kPasteOffset = 10;
 
-bool Is(const VControlBase* control, const char* drawstyle) { return control && control->GetDrawStyle() == drawstyle; }
+bool Is(const VControlBase* control, const char* drawstyle) { return HasDrawStyle(control, drawstyle); }
 
 xobject<VControlBase> PasteTarget(const CUIDoc& doc) {
   xobject<VControlBase> target = doc.GetPrimary();

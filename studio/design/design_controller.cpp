@@ -5,6 +5,7 @@
 
 #include "platform/trace.h"
 #include "studio/design/controls_clipboard.h"
+#include "studio/design/drawstyle.h"
 #include "studio/shell/command_table.h"
 
 const char* const kConfirmDeleteQuestion = "是否删除选中的控件？";
@@ -40,9 +41,7 @@ bool IsSet(VPoint point) { return point.x >= 0 && point.y >= 0; }
 
 bool SamePoint(VPoint a, VPoint b) { return a.x == b.x && a.y == b.y; }
 
-bool Is(const xobject<VControlBase>& control, const char* drawstyle) {
-  return control && control->GetDrawStyle() == drawstyle;
-}
+bool Is(const xobject<VControlBase>& control, const char* drawstyle) { return HasDrawStyle(control.get(), drawstyle); }
 
 bool IsAlignCommand(int32_t id) { return id >= cmd::kAlignFirst && id <= cmd::kAlignLast && id != 32871; }
 
