@@ -8,6 +8,7 @@
 #include "studio/shell/design_surface.h"
 #include "studio/shell/design_window.h"
 #include "studio/shell/main_frame.h"
+#include "studio/shell/property_grid.h"
 #include "studio/shell/studio_app.h"
 #include "studio/shell/studio_doc.h"
 
@@ -62,6 +63,14 @@ void CVyStudioView::OnUpdateDesignCommand(wxUpdateUIEvent& event) {
   DesignController& controller = window_->GetController();
   event.Enable(controller.IsCommandEnabled(id));
   if (id == cmd::kLockControls) event.Check(controller.IsCommandChecked(id));
+}
+
+void CVyStudioView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (activate && window_ && frame && frame->GetPropManager()) {
+    frame->GetPropManager()->ShowControl(window_->GetUIDoc().GetPrimary());
+  }
+  wxView::OnActivateView(activate, activeView, deactiveView);
 }
 
 void CVyStudioView::OnDraw(wxDC* dc) {

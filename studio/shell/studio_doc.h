@@ -40,6 +40,8 @@ class CVyStudioView : public wxView {
   // Draws the form for printing and print preview.
   void OnDraw(wxDC* dc) override;
   bool OnClose(bool deleteWindow) override;
+  // The property grid follows the view that becomes active.
+  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
   // The design surface; null before the view is created.
   CDesignWindow* GetDesignWindow() const { return window_; }
