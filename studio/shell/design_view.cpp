@@ -67,8 +67,11 @@ void CVyStudioView::OnUpdateDesignCommand(wxUpdateUIEvent& event) {
 
 void CVyStudioView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
   CMainFrame* frame = StudioApp().GetMainFrame();
-  if (activate && window_ && frame && frame->GetPropManager()) {
-    frame->GetPropManager()->ShowControl(window_->GetUIDoc().GetPrimary());
+  CUIPropMgr* props = frame ? frame->GetPropManager() : nullptr;
+  if (activate && window_ && props) {
+    const xobject<VControlBase> primary = window_->GetUIDoc().GetPrimary();
+    // Showing the same control again would close its code pane for nothing.
+    if (props->GetControl().get() != primary.get()) props->ShowControl(primary);
   }
   wxView::OnActivateView(activate, activeView, deactiveView);
 }
