@@ -21,6 +21,7 @@
 #include "studio/shell/studio_app.h"
 #include "studio/shell/studio_doc.h"
 #include "studio/shell/studio_prompts.h"
+#include "studio/shell/toolbox_pane.h"
 #include "studio/shell/workspace_pane.h"
 #include "studio/shell/wx_text.h"
 
@@ -72,9 +73,6 @@ bool CMainFrame::CreateWindows() {
   CreateStatusBar(4);
   const int widths[] = {-1, 40, 40, 40};
   SetStatusWidths(4, widths);
-  SetStatusText("CAP", 1);
-  SetStatusText("NUM", 2);
-  SetStatusText("SCRL", 3);
   CreatePanes();
   SetAccelerators();
 
@@ -87,6 +85,11 @@ bool CMainFrame::CreateWindows() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, WindowIdOf(id));
   }
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    UpdateKeyIndicators();
+    event.Skip();
+  });
+  UpdateKeyIndicators();
 
   wxConfigBase& settings = StudioApp().GetSettings();
   wxString layout;
@@ -183,7 +186,8 @@ void CMainFrame::CreatePanes() {
   auto* projectTabs = new wxNotebook(this, kProjectPaneId);
   workspace_ = new CWorkSpaceBar(projectTabs, wxID_ANY);
   projectTabs->AddPage(workspace_, ToWx("项目"));
-  projectTabs->AddPage(new wxPanel(projectTabs, kToolboxPaneId), ToWx("工具箱"));
+  toolbox_ = new CToolboxBar(projectTabs, kToolboxPaneId, StudioDefinitions(), ControlDefinitions::DefaultFolder());
+  projectTabs->AddPage(toolbox_, ToWx("工具箱"));
   aui_.AddPane(projectTabs,
                wxAuiPaneInfo().Name("Project").Caption(ToWx("项目")).Left().BestSize(200, 200).MinSize(120, 100));
 
@@ -196,6 +200,7 @@ void CMainFrame::CreatePanes() {
 
   properties_ = new wxPropertyGrid(this, kPropertyPaneId, wxDefaultPosition, wxDefaultSize,
                                    wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER | wxPG_DESCRIPTION);
+  props_ = new CUIPropMgr(properties_, code_);
   aui_.AddPane(properties_,
                wxAuiPaneInfo().Name("Properties").Caption(ToWx("属性")).Right().BestSize(200, 200).MinSize(120, 100));
 }
@@ -230,6 +235,8 @@ bool CMainFrame::CommandEnabled(int id, bool& handled) {
     case cmd::kCompileAll:
     case cmd::kNew:
       return ProjectOpen();
+    case cmd::kCompile:
+      return GetActiveStudioDoc() != nullptr;
     case cmd::kStartServer:
       return !Server() || Server()->GetStatus() != 0;
     case cmd::kStopServer:
@@ -292,6 +299,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case cmd::kNewUI: NewUIFile(); break;
     case cmd::kAddExistingUI: AddExistingUIFiles(); break;
     case cmd::kCompileAll: CompileAll(); break;
+    case cmd::kCompile: CompileActiveDocument(); break;
     case cmd::kStartServer:
       if (host.GetServer()) host.GetServer()->Start();
       break;
@@ -408,12 +416,31 @@ void CMainFrame::AddExistingUIFiles() {
   }
 }
 
+void CMainFrame::FlushCodePane() {
+  if (props_) props_->FlushCodePane(false);
+}
+
+CVyStudioDoc* CMainFrame::GetActiveStudioDoc() const {
+  wxAuiMDIChildFrame* child = GetActiveChild();
+  auto* frame = wxDynamicCast(child, CChildFrame);
+  return frame ? wxDynamicCast(frame->GetDocument(), CVyStudioDoc) : nullptr;
+}
+
+void CMainFrame::CompileActiveDocument() {
+  CVyStudioDoc* doc = GetActiveStudioDoc();
+  if (!doc) return;
+  FlushCodePane();
+  GenerateDocumentCommand(ScriptHost::Program(), *doc->GetUIDoc(), *output_);
+}
+
 void CMainFrame::CompileAll() {
   // Code-pane edits reach their property before anything is generated.
+  FlushCodePane();
   GenerateProjectCommand(ScriptHost::Program(), *ScriptHost::Program().project, StudioDefinitions(), *output_);
 }
 
 void CMainFrame::SaveAll() {
+  FlushCodePane();
   for (wxDocument* document : GetDocumentManager()->GetDocumentsVector()) {
     auto* doc = wxDynamicCast(document, CVyStudioDoc);
     if (!doc) continue;
@@ -483,6 +510,18 @@ void CMainFrame::SaveState() {
   }
   settings.Write("OpenDocuments/Count", count);
   settings.Write("Layout", aui_.SavePerspective());
+}
+
+void CMainFrame::UpdateKeyIndicators() {
+  wxStatusBar* bar = GetStatusBar();
+  if (!bar) return;
+  const std::pair<wxKeyCode, const char*> keys[] = {{WXK_CAPITAL, "CAP"}, {WXK_NUMLOCK, "NUM"}, {WXK_SCROLL, "SCRL"}};
+  int field = 1;
+  for (const auto& [key, text] : keys) {
+    const wxString shown = wxGetKeyState(key) ? wxString(text) : wxString();
+    if (bar->GetStatusText(field) != shown) bar->SetStatusText(shown, field);
+    ++field;
+  }
 }
 
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {

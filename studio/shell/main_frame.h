@@ -3,15 +3,16 @@
 #pragma once
 
 #include <wx/aui/aui.h>
-#include <wx/aui/aui.h>
 #include <wx/docview.h>
 
+#include "common/counted.h"
 #include "common/sstring.h"
+#include "studio/shell/property_grid.h"
 
 class CCodeBar;
+class CToolboxBar;
 class COutputBar;
 class CWorkSpaceBar;
-class wxPropertyGrid;
 class CVyStudioDoc;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
@@ -39,8 +40,14 @@ class CMainFrame : public CMainFrameBase {
 
   COutputBar* GetOutputBar() const { return output_; }
   CCodeBar* GetCodeBar() const { return code_; }
+  CToolboxBar* GetToolbox() const { return toolbox_; }
   CWorkSpaceBar* GetWorkSpace() const { return workspace_; }
   wxPropertyGrid* GetPropertyGrid() const { return properties_; }
+  CUIPropMgr* GetPropManager() const { return props_.get(); }
+  // The code pane's text into its property, before anything is saved or generated.
+  void FlushCodePane();
+  // The document shown in the active tab; null when none.
+  CVyStudioDoc* GetActiveStudioDoc() const;
   wxAuiManager& GetAuiManager() { return aui_; }
 
  private:
@@ -51,6 +58,8 @@ class CMainFrame : public CMainFrameBase {
   void OnCommand(wxCommandEvent& event);
   void OnUpdateCommand(wxUpdateUIEvent& event);
   void OnCloseWindow(wxCloseEvent& event);
+  // The Caps, Num and Scroll Lock indicators of the status bar.
+  void UpdateKeyIndicators();
   // The state of a command: enabled, and whether this frame handles it.
   bool CommandEnabled(int windowId, bool& handled);
   void NewProject();
@@ -58,6 +67,7 @@ class CMainFrame : public CMainFrameBase {
   void NewUIFile();
   void AddExistingUIFiles();
   void CompileAll();
+  void CompileActiveDocument();
   void SaveAll();
   void OnlineManual();
   void ForwardToCodePane(int windowId);
@@ -66,7 +76,9 @@ class CMainFrame : public CMainFrameBase {
   wxAuiManager aui_;
   CWorkSpaceBar* workspace_ = nullptr;
   wxPropertyGrid* properties_ = nullptr;
+  xobject<CUIPropMgr> props_;
   COutputBar* output_ = nullptr;
   CCodeBar* code_ = nullptr;
+  CToolboxBar* toolbox_ = nullptr;
   int theme_ = 0;
 };

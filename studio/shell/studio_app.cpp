@@ -49,6 +49,13 @@ bool CVyStudioApp::Startup(const wxArrayString& args) {
   frame_ = new CMainFrame(docs_.get());
   if (!frame_->CreateWindows()) return false;
   SetTopWindow(frame_);
+  // Generating a project takes an open document from memory, with its unsaved edits.
+  host.findOpenDocument = [this](const sstring& path) -> xobject<CUIDoc> {
+    CVyStudioDoc* doc = frame_ ? frame_->FindOpenDocument(path) : nullptr;
+    if (!doc) return nullptr;
+    frame_->FlushCodePane();
+    return doc->GetUIDoc();
+  };
 
   // A named file opens; none reopens the last run's documents, else a new one.
   bool shown = false;
@@ -68,6 +75,7 @@ void CVyStudioApp::Shutdown() {
   if (frame_) {
     frame_->SaveState();
     // Closing was asked about already (or is forced): nothing may ask again now.
+    if (CUIPropMgr* props = frame_->GetPropManager()) props->ShowControl(nullptr);
     for (wxDocument* doc : docs_->GetDocumentsVector()) doc->Modify(false);
     docs_->CloseDocuments(true);
     frame_->Destroy();
@@ -79,6 +87,7 @@ void CVyStudioApp::Shutdown() {
     config_->Flush();
   }
   ScriptHost::Program().StopWebServer();
+  ScriptHost::Program().findOpenDocument = nullptr;
   docs_.reset();
   config_.reset();
 }

@@ -4,6 +4,8 @@
 
 #include "studio/model/control_definitions.h"
 #include "studio/model/estring.h"
+#include "studio/shell/main_frame.h"
+#include "studio/shell/design_window.h"
 #include "studio/shell/studio_app.h"
 #include "studio/shell/wx_text.h"
 
@@ -38,6 +40,19 @@ bool CVyStudioDoc::OnCreate(const wxString& path, long flags) {
   return wxDocument::OnCreate(path, flags);
 }
 
+bool CVyStudioDoc::OnSaveModified() {
+  if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
+  if (!IsModified()) return true;
+  const wxString question = wxString::Format(ToWx("是否保存对 %s 的修改？"), GetUserReadableName());
+  switch (Prompts().saveChanges(question)) {
+    case wxYES: return Save();
+    case wxNO:
+      Modify(false);
+      return true;
+    default: return false;
+  }
+}
+
 bool CVyStudioDoc::DoOpenDocument(const wxString& path) {
   xobject<CUIDoc> doc = NewModel();
   try {
@@ -51,6 +66,7 @@ bool CVyStudioDoc::DoOpenDocument(const wxString& path) {
 }
 
 bool CVyStudioDoc::DoSaveDocument(const wxString& path) {
+  if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
   try {
     doc_->Save(FromWx(path));
     doc_->SetPath(FromWx(path));
@@ -66,15 +82,16 @@ bool CVyStudioView::OnCreate(wxDocument* doc, long) {
   if (!parent) return false;
   auto* frame = new CChildFrame(doc, this, parent);
   SetFrame(frame);
+  window_ = new CDesignWindow(frame, wxDynamicCast(doc, CVyStudioDoc));
+  BindDesignCommands();
   frame->Show(true);
   return true;
 }
 
-// The design surface is drawn by the design view; until then the page stays blank.
-void CVyStudioView::OnDraw(wxDC*) {}
-
 bool CVyStudioView::OnClose(bool deleteWindow) {
   if (!wxView::OnClose(deleteWindow)) return false;
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (frame && frame->GetPropManager()) frame->GetPropManager()->ForgetDocument(wxDynamicCast(GetDocument(), CVyStudioDoc));
   Activate(false);
   return true;
 }

@@ -17,6 +17,8 @@ class CVyStudioDoc : public wxDocument {
   void Modify(bool modified) override;
   bool OnNewDocument() override;
   bool OnCreate(const wxString& path, long flags) override;
+  // Asks through the studio's prompts after the code pane's text has reached the model.
+  bool OnSaveModified() override;
 
   xobject<CUIDoc> GetUIDoc() const { return doc_; }
 
@@ -30,13 +32,27 @@ class CVyStudioDoc : public wxDocument {
   wxDECLARE_DYNAMIC_CLASS(CVyStudioDoc);
 };
 
+class CDesignWindow;
+
 class CVyStudioView : public wxView {
  public:
   bool OnCreate(wxDocument* doc, long flags) override;
+  // Draws the form for printing and print preview.
   void OnDraw(wxDC* dc) override;
   bool OnClose(bool deleteWindow) override;
+  // The property grid follows the view that becomes active.
+  void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+  // The design surface; null before the view is created.
+  CDesignWindow* GetDesignWindow() const { return window_; }
 
  private:
+  // The design commands of menus and toolbars reach the view through the document manager.
+  void BindDesignCommands();
+  void OnDesignCommand(wxCommandEvent& event);
+  void OnUpdateDesignCommand(wxUpdateUIEvent& event);
+
+  CDesignWindow* window_ = nullptr;
   wxDECLARE_DYNAMIC_CLASS(CVyStudioView);
 };
 

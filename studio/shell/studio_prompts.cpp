@@ -30,6 +30,7 @@ StudioPrompts& Prompts() {
       [](const wxString& text) { wxMessageBox(text, "VyStudio", wxOK | wxICON_ERROR); },
       ChooseWithDialog,
       [](const wxString& text) { return wxMessageBox(text, "VyStudio", wxYES_NO | wxICON_QUESTION) == wxYES; },
+      [](const wxString& text) { return wxMessageBox(text, "VyStudio", wxYES_NO | wxCANCEL | wxICON_QUESTION); },
   };
   return prompts;
 }

@@ -18,6 +18,8 @@ struct StudioPrompts {
       chooseFiles;
   // Asks yes or no; true for yes.
   std::function<bool(const wxString& text)> confirm;
+  // Asks whether to save a modified document: wxYES, wxNO or wxCANCEL.
+  std::function<int(const wxString& text)> saveChanges;
 };
 
 // The prompts in use; modal dialogs unless replaced.

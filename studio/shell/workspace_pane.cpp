@@ -1,6 +1,7 @@
 #include "studio/shell/workspace_pane.h"
 
 #include <wx/artprov.h>
+#include <memory>
 #include <wx/imaglist.h>
 #include <wx/sizer.h>
 
@@ -8,6 +9,12 @@
 #include "studio/model/paths.h"
 #include "studio/model/project.h"
 #include "studio/model/script_host.h"
+#include "studio/model/page_generation.h"
+#include "studio/shell/command_table.h"
+#include "studio/shell/main_frame.h"
+#include "studio/shell/output_pane.h"
+#include "studio/shell/studio_app.h"
+#include "studio/shell/studio_doc.h"
 #include "studio/shell/studio_prompts.h"
 #include "studio/shell/wx_text.h"
 
@@ -36,6 +43,12 @@ CWorkSpaceBar::CWorkSpaceBar(wxWindow* parent, wxWindowID id) : wxPanel(parent, 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(tree_, 1, wxEXPAND);
   SetSizer(sizer);
+  tree_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) { OpenItem(event.GetItem()); });
+  tree_->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, &CWorkSpaceBar::OnRightClick, this);
+  for (int id : {cmd::kOpenItem, cmd::kCompile, cmd::kRemoveFile}) {
+    Bind(wxEVT_MENU, &CWorkSpaceBar::OnCommand, this, WindowIdOf(id));
+    Bind(wxEVT_UPDATE_UI, &CWorkSpaceBar::OnUpdateCommand, this, WindowIdOf(id));
+  }
 }
 
 void CWorkSpaceBar::NewProject(const sstring& path) {
@@ -110,4 +123,111 @@ sstring CWorkSpaceBar::ItemPath(const wxTreeItemId& item) const {
     path = sstring::Concat(sstring::ConcatCStr(FromWx(tree_->GetItemText(up)), "/"), path);
   }
   return path;
+}
+
+sstring CWorkSpaceBar::ItemFilePath(const wxTreeItemId& item) const {
+  const xobject<CProject>& project = OpenProjectHolder();
+  if (!item.IsOk() || !project || ItemImage(item) != kFileImage) return sstring();
+  return PathInFolderOf(project->GetPath(), ItemPath(item));
+}
+
+void CWorkSpaceBar::OpenItem(const wxTreeItemId& item) {
+  const sstring path = ItemFilePath(item);
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (path.empty() || !frame) return;
+  if (CVyStudioDoc* open = frame->FindOpenDocument(path)) {
+    if (wxView* view = open->GetFirstView()) {
+      if (auto* child = wxDynamicCast(view->GetFrame(), wxAuiMDIChildFrame)) child->Activate();
+      view->Activate(true);
+      view->GetFrame()->SetFocus();
+    }
+    return;
+  }
+  frame->OpenDocumentByPath(path);
+}
+
+bool CWorkSpaceBar::OwnCommand(int id) { return id == cmd::kOpenItem || id == cmd::kCompile || id == cmd::kRemoveFile; }
+
+bool CWorkSpaceBar::FileSelected() const {
+  const wxTreeItemId item = tree_->GetSelection();
+  return item.IsOk() && ItemImage(item) == kFileImage;
+}
+
+void CWorkSpaceBar::OnUpdateCommand(wxUpdateUIEvent& event) { event.Enable(FileSelected()); }
+
+void CWorkSpaceBar::OnCommand(wxCommandEvent& event) {
+  if (!FileSelected()) return;
+  const wxTreeItemId item = tree_->GetSelection();
+  switch (CommandOf(event.GetId())) {
+    case cmd::kOpenItem: OpenItem(item); break;
+    case cmd::kCompile: CompileItem(item); break;
+    case cmd::kRemoveFile: RemoveItem(item); break;
+    default: break;
+  }
+}
+
+bool CWorkSpaceBar::IsCommandEnabled(int id) {
+  if (!OwnCommand(id)) return StudioApp().GetMainFrame()->IsCommandEnabled(id);
+  return FileSelected();
+}
+
+bool CWorkSpaceBar::RunCommand(int id) {
+  if (!IsCommandEnabled(id)) return false;
+  wxCommandEvent event(wxEVT_MENU, WindowIdOf(id));
+  event.SetEventObject(this);
+  // What the pane does not take goes up to the main frame, as from the menu.
+  return ProcessWindowEvent(event);
+}
+
+wxMenu* CWorkSpaceBar::CreateContextMenu() const {
+  auto* menu = new wxMenu;
+  auto add = [](wxMenu* to, int id, const char* text) { to->Append(WindowIdOf(id), ToWx(text)); };
+  add(menu, cmd::kOpenItem, "打开");
+  add(menu, cmd::kCompile, "编译");
+  add(menu, cmd::kCompileAll, "编译全部");
+  menu->AppendSeparator();
+  auto* adding = new wxMenu;
+  add(adding, cmd::kNewUI, "界面");
+  add(adding, cmd::kAddExistingUI, "添加已有界面");
+  menu->AppendSubMenu(adding, ToWx("添加"));
+  menu->AppendSeparator();
+  add(menu, cmd::kNewProject, "新建项目");
+  add(menu, cmd::kOpenProject, "打开项目");
+  add(menu, cmd::kCloseProject, "关闭项目");
+  menu->AppendSeparator();
+  add(menu, cmd::kRemoveFile, "移除文件");
+  return menu;
+}
+
+void CWorkSpaceBar::OnRightClick(wxTreeEvent& event) {
+  if (event.GetItem().IsOk()) tree_->SelectItem(event.GetItem());
+  tree_->SetFocus();
+  std::unique_ptr<wxMenu> menu(CreateContextMenu());
+  PopupMenu(menu.get(), ScreenToClient(tree_->ClientToScreen(event.GetPoint())));
+}
+
+void CWorkSpaceBar::CompileItem(const wxTreeItemId& item) {
+  const sstring path = ItemFilePath(item);
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (path.empty() || !frame) return;
+  ScriptHost& host = ScriptHost::Program();
+  if (CVyStudioDoc* open = frame->FindOpenDocument(path)) {
+    frame->FlushCodePane();
+    GenerateOpenDocumentCommand(host, *open->GetUIDoc(), *frame->GetOutputBar());
+    return;
+  }
+  GenerateFileCommand(host, path, StudioDefinitions(), *frame->GetOutputBar());
+}
+
+void CWorkSpaceBar::RemoveItem(const wxTreeItemId& item) {
+  const sstring path = ItemFilePath(item);
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (path.empty() || !frame) return;
+  // A modified document is asked about before it closes; cancelling keeps the file listed.
+  if (CVyStudioDoc* open = frame->FindOpenDocument(path)) {
+    if (!frame->GetDocumentManager()->CloseDocument(open, false)) return;
+  }
+  // The project file learns of it with the next command that saves the project.
+  OpenProjectHolder()->RemoveUIFile(path);
+  tree_->Delete(item);
 }

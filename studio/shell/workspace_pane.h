@@ -1,6 +1,7 @@
 // The project pane: the open project as a tree of its UI files under "界面".
 #pragma once
 
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/treectrl.h>
 
@@ -22,9 +23,27 @@ class CWorkSpaceBar : public wxPanel {
   // The item's path relative to the project's folder.
   sstring ItemPath(const wxTreeItemId& item) const;
   int ItemImage(const wxTreeItemId& item) const { return tree_->GetItemImage(item); }
+  // The absolute path of a file item; empty for other items.
+  sstring ItemFilePath(const wxTreeItemId& item) const;
+  // A file item's document is shown, opened first when needed; other items do nothing.
+  void OpenItem(const wxTreeItemId& item);
+  // The context menu's commands on the selected item, as the menu runs them.
+  bool RunCommand(int id);
+  bool IsCommandEnabled(int id);
+  // The context menu as a right click shows it.
+  wxMenu* CreateContextMenu() const;
   wxTreeCtrl* GetTree() const { return tree_; }
 
  private:
+  void OnCommand(wxCommandEvent& event);
+  void OnUpdateCommand(wxUpdateUIEvent& event);
+  void OnRightClick(wxTreeEvent& event);
+  // Handled here; the rest of the menu goes on to the main frame.
+  static bool OwnCommand(int id);
+  bool FileSelected() const;
+  void CompileItem(const wxTreeItemId& item);
+  void RemoveItem(const wxTreeItemId& item);
+
   wxTreeCtrl* tree_;
   wxTreeItemId root_;
   wxTreeItemId uiFolder_;

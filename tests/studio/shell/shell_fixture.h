@@ -67,6 +67,10 @@ class ShellTest : public ::testing::Test {
       return paths;
     };
     prompts.confirm = [this](const wxString&) { return confirmAnswer; };
+    prompts.saveChanges = [this](const wxString& text) {
+      asked.push_back(text.utf8_string());
+      return saveAnswer;
+    };
   }
   void TearDown() override {
     Stop();
@@ -95,6 +99,12 @@ class ShellTest : public ::testing::Test {
   }
   void Stop() { StudioApp().Shutdown(); }
   CMainFrame& Frame() { return *StudioApp().GetMainFrame(); }
+  // The first sample form copied into the work folder.
+  std::string CopySample(const std::string& name) {
+    const std::string path = work / name;
+    std::filesystem::copy_file(SamplePath("studio/demo/forms/" + name), path);
+    return path;
+  }
   std::vector<wxDocument*> Documents() {
     std::vector<wxDocument*> documents;
     for (wxDocument* doc : StudioApp().GetDocManager()->GetDocumentsVector()) documents.push_back(doc);
@@ -107,6 +117,9 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> errors;
   std::deque<std::vector<std::string>> choices;
   bool confirmAnswer = false;
+  // The save questions asked, and the answer each gets.
+  std::vector<std::string> asked;
+  int saveAnswer = wxCANCEL;
 
  private:
   StudioPrompts saved_;

@@ -3,19 +3,9 @@
 #include "shell_fixture.h"
 #include "studio/shell/studio_doc.h"
 
-namespace {
-
-std::string CopySample(const TempFolder& folder, const std::string& name) {
-  const std::string path = folder / name;
-  std::filesystem::copy_file(std::string(VY_SAMPLES_DIR) + "/studio/demo/forms/" + name, path);
-  return path;
-}
-
-}  // namespace
-
 TEST_F(ShellTest, UIArgumentOpensThatDocumentInsteadOfTheLastRunsOnes) {
-  const std::string login = CopySample(work, "login.ui");
-  const std::string table = CopySample(work, "table.ui");
+  const std::string login = CopySample("login.ui");
+  const std::string table = CopySample("table.ui");
   ASSERT_TRUE(Start({login}));
   Stop();
   ASSERT_TRUE(Start({table}));
@@ -26,8 +16,8 @@ TEST_F(ShellTest, UIArgumentOpensThatDocumentInsteadOfTheLastRunsOnes) {
 }
 
 TEST_F(ShellTest, NoArgumentReopensTheLastRunsDocumentsAndMakesNoEmptyOne) {
-  const std::string login = CopySample(work, "login.ui");
-  const std::string table = CopySample(work, "table.ui");
+  const std::string login = CopySample("login.ui");
+  const std::string table = CopySample("table.ui");
   ASSERT_TRUE(Start({login, table}));
   Stop();
   ASSERT_TRUE(Start());
@@ -80,7 +70,7 @@ TEST_F(ShellTest, UTF16DocumentLoadsThroughTheModel) {
 }
 
 TEST_F(ShellTest, ModelEditsMakeTheDocumentModified) {
-  const std::string login = CopySample(work, "login.ui");
+  const std::string login = CopySample("login.ui");
   ASSERT_TRUE(Start({login}));
   auto* doc = wxDynamicCast(Documents()[0], CVyStudioDoc);
   ASSERT_TRUE(doc);

@@ -1,0 +1,62 @@
+// The window of the design view: a 3000 x 3000 scrolled surface that paints the
+// document, turns mouse and keys into the design controller's calls, owns the
+// "ViewContext" menu and the drop target, and answers the controller as its host.
+#pragma once
+
+#include <memory>
+
+#include <wx/menu.h>
+#include <wx/scrolwin.h>
+
+#include "common/counted.h"
+#include "studio/design/design_controller.h"
+#include "studio/design/design_host.h"
+
+class CVyStudioDoc;
+
+class CDesignWindow : public wxScrolledCanvas, private DesignHost {
+ public:
+  static constexpr int kSurfaceSize = 3000;
+
+  CDesignWindow(wxWindow* parent, CVyStudioDoc* document);
+  ~CDesignWindow() override;
+
+  // The controller of the document's current model (opening a file replaces it).
+  DesignController& GetController();
+  CUIDoc& GetUIDoc() { return GetController().GetDoc(); }
+  // A client point in document coordinates.
+  wxPoint ToDocument(const wxPoint& client) const { return CalcUnscrolledPosition(client); }
+  // The "ViewContext" menu with its two submenus.
+  static wxMenu* CreateContextMenu();
+
+  // DesignHost, open to the view's command handlers.
+  void Invalidate() override { Refresh(false); }
+
+ private:
+  bool Confirm(const sstring& question) override;
+  void ShowMessage(const sstring& text) override;
+  void ShowProperties(const xobject<VControlBase>& control) override;
+  void SetCursor(DesignCursor cursor) override;
+  void MarkModified() override;
+  void OpenCode(const xobject<VControlBase>& control, const sstring& path) override;
+  sstring ReadClipboard() override;
+  void WriteClipboard(const sstring& text) override;
+  void Generate() override;
+
+  MouseInput Input(const wxMouseEvent& event) const;
+  void OnPaint(wxPaintEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnMotion(wxMouseEvent& event);
+  void OnLeftUp(wxMouseEvent& event);
+  void OnDoubleClick(wxMouseEvent& event);
+  void OnCaptureLost(wxMouseCaptureLostEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnMenu(wxCommandEvent& event);
+  void OnUpdateMenu(wxUpdateUIEvent& event);
+
+  CVyStudioDoc* document_;
+  xobject<CUIDoc> doc_;
+  std::unique_ptr<DesignController> controller_;
+  wxPoint lastPoint_;
+};

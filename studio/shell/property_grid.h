@@ -1,0 +1,47 @@
+// The property pane's bridge: fills the grid with the selected control's properties and
+// writes every change back into the control's property tree. Code properties are edited
+// in the code pane; their text goes back before the grid is refilled, a document is saved
+// or a page is generated.
+#pragma once
+
+#include <wx/propgrid/propgrid.h>
+
+#include "common/counted.h"
+#include "common/sstring.h"
+#include "studio/model/control.h"
+
+class CCodeBar;
+class CVyStudioDoc;
+
+class CUIPropMgr : public xobject_base {
+ public:
+  // The names of the two read-only items in front of the properties.
+  static constexpr const char* kTypeItem = "@type";
+  static constexpr const char* kOrderItem = "@order";
+
+  CUIPropMgr(wxPropertyGrid* grid, CCodeBar* code);
+
+  // Shows the control's properties; none empties the grid. The code pane's text goes back first.
+  void ShowControl(const xobject<VControlBase>& control);
+  // Opens a code property of the shown control in the code pane.
+  bool EditText(wxPGProperty* item);
+  // Writes the code pane's text into its property when it differs; close also clears the pane.
+  void FlushCodePane(bool close);
+  // Writes a grid item's value into the control; what the grid calls after a change.
+  void NotifyPropertyChanged(wxPGProperty* item);
+
+  // Empties the grid and the code pane when they show a control of the closing document.
+  void ForgetDocument(CVyStudioDoc* doc);
+
+  const xobject<VControlBase>& GetControl() const { return control_; }
+
+ private:
+  void AddPropItem(wxPGProperty* parent, const xobject<VControlProp>& prop, const sstring& parentPath);
+  // The open document holding the control; null when none does.
+  static CVyStudioDoc* DocumentOf(const xobject<VControlBase>& control);
+  static void MarkChanged(const xobject<VControlBase>& control);
+
+  wxPropertyGrid* grid_;
+  CCodeBar* code_;
+  xobject<VControlBase> control_;
+};
