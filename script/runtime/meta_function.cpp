@@ -4,6 +4,8 @@
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_branch.h"
+#include "script/runtime/meta_jump.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -25,6 +27,45 @@ namespace {
     }
     frame.DeclareVar(context.NameId(parameter->GetName()), value);
   }
+}
+
+enum class Ended { kRan, kFlow, kReturned };
+
+// A linked call's body that declares nothing runs as RunWithoutFrame runs it, except that
+// an "if" and a "return" at its own level, or inside such an if's blocks, are run here: a
+// return hands its value back instead of raising a flow that the call takes again. Any
+// flow still pending goes the usual way.
+Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  for (const CMetaObject* statement : block.GetStatements()) {
+    if (!statement) continue;
+    const int32_t type = statement->GetMetaType();
+    if (type == MT_RETURN) {
+      result = Evaluate(static_cast<const CMetaReturn*>(statement)->GetValue(), context);
+      if (!context.PendingFlow()) [[likely]] return Ended::kReturned;
+      context.RaiseFlow(CF_RETURN, std::move(result));
+      return Ended::kFlow;
+    }
+    if (type == MT_IF) {
+      const auto* branch = static_cast<const CMetaIf*>(statement);
+      const CMetaFrame* taken = nullptr;
+      if (TestCondition(branch->GetCondition(), context, false)) {
+        taken = branch->GetThenBlock();
+      } else if (const CMetaElse* otherwise = branch->GetElse()) {
+        taken = otherwise->GetBlock();
+      }
+      if (taken && !taken->Declares()) {
+        const Ended ended = RunLinked(*taken, context, result);
+        if (ended != Ended::kRan) return ended;
+      } else if (taken) {
+        taken->RunBlock(context);
+      }
+    } else {
+      statement->Execute(context);
+    }
+    // A break, continue, return or throw leaves the block here.
+    if (context.PendingFlow()) return Ended::kFlow;
+  }
+  return Ended::kRan;
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
@@ -69,8 +110,13 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
+  bool returned = false;
   try {
-    RunBlock(body_.get(), context);
+    if (body_ && !body_->Declares() && context.Linked()) {
+      returned = RunLinked(*body_, context, result) == Ended::kReturned;
+    } else {
+      RunBlock(body_.get(), context);
+    }
   } catch (const CControlFlow& flow) {
     if (flow.kind != CF_RETURN) {
       context.DumpCallStack();
@@ -84,6 +130,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
     context.DumpCallStack();
     ThrowError("unknown exception");
   }
+  if (returned) return result;
   // A flow raised by the body's own statements ends as a thrown one would.
   const int32_t kind = context.PendingFlow();
   if (kind == CF_RETURN) [[likely]] return context.TakeFlowValue();
