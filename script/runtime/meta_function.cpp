@@ -31,6 +31,15 @@ namespace {
 
 enum class Ended { kRan, kFlow, kReturned };
 
+// A return's value is handed back when nothing else is pending; otherwise the return
+// raises its flow as the plain tree does.
+inline Ended Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
+  result = Evaluate(statement.GetValue(), context);
+  if (!context.PendingFlow()) [[likely]] return Ended::kReturned;
+  context.RaiseFlow(CF_RETURN, std::move(result));
+  return Ended::kFlow;
+}
+
 // A linked call's body that declares nothing runs as RunWithoutFrame runs it, except that
 // an "if" and a "return" at its own level, or inside such an if's blocks, are run here: a
 // return hands its value back instead of raising a flow that the call takes again. Any
@@ -39,12 +48,7 @@ Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& res
   for (const CMetaObject* statement : block.GetStatements()) {
     if (!statement) continue;
     const int32_t type = statement->GetMetaType();
-    if (type == MT_RETURN) {
-      result = Evaluate(static_cast<const CMetaReturn*>(statement)->GetValue(), context);
-      if (!context.PendingFlow()) [[likely]] return Ended::kReturned;
-      context.RaiseFlow(CF_RETURN, std::move(result));
-      return Ended::kFlow;
-    }
+    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
     if (type == MT_IF) {
       const auto* branch = static_cast<const CMetaIf*>(statement);
       const CMetaFrame* taken = nullptr;
@@ -54,6 +58,11 @@ Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& res
         taken = otherwise->GetBlock();
       }
       if (taken && !taken->Declares()) {
+        // "if (...) return x; end" needs no walk of its own.
+        const OwnedNodeList<CMetaObject>& inner = taken->GetStatements();
+        if (inner.GetCount() == 1 && inner[0] && inner[0]->GetMetaType() == MT_RETURN) {
+          return Return(*static_cast<const CMetaReturn*>(inner[0]), context, result);
+        }
         const Ended ended = RunLinked(*taken, context, result);
         if (ended != Ended::kRan) return ended;
       } else if (taken) {
