@@ -26,6 +26,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_files.h"
 
+// A UTF-8 literal as the toolkit's strings give it back.
+inline const char* Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
 // Dispatches window events until the condition holds; false after max rounds.
 inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
