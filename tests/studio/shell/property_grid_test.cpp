@@ -166,3 +166,21 @@ TEST_F(PropertyGridTest, ClosingAsksAboutAnEditOnlyTheCodePaneHolds) {
   EXPECT_EQ(grid->GetRoot()->GetChildCount(), 0u);
   EXPECT_FALSE(Frame().GetCodeBar()->control);
 }
+
+TEST_F(PropertyGridTest, ScreenshotShowsTheOpenScriptAndTheGrid) {
+  ASSERT_TRUE(props->EditText(Item("Script")));
+  wxStyledTextCtrl* editor = Frame().GetCodeBar()->GetEditor();
+  ASSERT_TRUE(PumpUntil([editor] { return editor->IsShownOnScreen() && editor->GetSize().y > 20; }));
+  const wxImage code = Screenshot(editor, "code_pane");
+  ASSERT_TRUE(code.IsOk());
+  // The keyword "var" is drawn in the keyword blue.
+  EXPECT_GT(CountColour(code, 0, 0, 255, 60), 5);
+
+  const wxImage shot = Screenshot(&Frame(), "main_frame_with_grid");
+  ASSERT_TRUE(shot.IsOk());
+  // The grid shows the control's type: dark text pixels on its background.
+  const wxImage gridShot = Screenshot(grid, "property_grid");
+  EXPECT_GT(CountColour(gridShot, 0, 0, 0, 80), 20);
+  const wxColour back = grid->GetCellBackgroundColour();
+  EXPECT_GT(CountColour(gridShot, back.Red(), back.Green(), back.Blue()), gridShot.GetWidth());
+}

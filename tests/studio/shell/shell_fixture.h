@@ -15,6 +15,9 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/stdpaths.h>
 
@@ -40,6 +43,39 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
     loop->DispatchTimeout(10);
   }
   return done();
+}
+
+// What the window shows on the screen, also kept as a PNG among the test artefacts.
+inline wxImage Screenshot(wxWindow* window, const std::string& name) {
+  window->Refresh();
+  window->Update();
+  PumpUntil([] { return false; }, 20);
+  const wxRect rect(window->GetScreenPosition(), window->GetSize());
+  wxBitmap bitmap(rect.GetSize());
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  wxImage image = bitmap.ConvertToImage();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  std::filesystem::create_directories(VY_TEST_ARTEFACTS);
+  image.SaveFile(wxString::FromUTF8(std::string(VY_TEST_ARTEFACTS) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+// How many pixels of the image lie within the tolerance of that colour (text is smoothed).
+inline int CountColour(const wxImage& image, int r, int g, int b, int tolerance = 0) {
+  int count = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (abs(image.GetRed(x, y) - r) <= tolerance && abs(image.GetGreen(x, y) - g) <= tolerance &&
+          abs(image.GetBlue(x, y) - b) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
 }
 
 inline int FreeLoopbackPort() {
