@@ -4,6 +4,7 @@
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/trace.h"
@@ -152,6 +153,12 @@ void CUIPropMgr::NotifyPropertyChanged(wxPGProperty* item) {
           control->SetPropString(binding->path, FromWx(item->GetValueAsString()));
         }
         break;
+    }
+    // The control keeps its rectangle apart from the properties; a later move would write the
+    // old one back over the edit.
+    if (std::string(binding->path.c_str()).rfind("Position/", 0) == 0) {
+      control->SetPosition(control->GetPropInt("Position/Left"), control->GetPropInt("Position/Top"),
+                           control->GetPropInt("Position/Width"), control->GetPropInt("Position/Height"));
     }
     MarkChanged(control);
   } catch (...) {

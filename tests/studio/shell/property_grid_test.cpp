@@ -38,6 +38,8 @@ xobject<VControlBase> AddCell(const xobject<VControlBase>& form) {
   VControlProp* position = AddProp(nullptr, cell.get(), "Position", "位置");
   AddProp(position, cell.get(), "Left", "")->SetInt(5);
   AddProp(position, cell.get(), "Top", "上")->SetInt(6);
+  AddProp(position, cell.get(), "Width", "宽")->SetInt(100);
+  AddProp(position, cell.get(), "Height", "高")->SetInt(20);
   form->AddChild(cell);
   return cell;
 }
@@ -114,9 +116,12 @@ TEST_F(PropertyGridTest, ChangesAreWrittenBackAndMarkTheDocument) {
   EXPECT_EQ(cell->GetProp("Align")->Value().GetKind(), VPropValue::kCombo);
   EXPECT_TRUE(doc->IsModified());
 
+  EXPECT_EQ(cell->GetPosition().left, 5);
   ASSERT_TRUE(grid->ChangePropertyValue(Item("Position/Left"), 42));
   EXPECT_EQ(cell->GetPropInt("Position/Left"), 42);
   EXPECT_EQ(cell->GetProp("Position/Left")->Value().GetKind(), VPropValue::kInt);
+  EXPECT_EQ(cell->GetPosition().left, 42);
+  EXPECT_EQ(cell->GetPosition().top, 6);
   ASSERT_TRUE(grid->ChangePropertyValue(Item("Visible"), false));
   EXPECT_EQ(cell->GetProp("Visible")->Value().GetKind(), VPropValue::kBool);
   EXPECT_EQ(cell->GetPropInt("Visible"), 0);
