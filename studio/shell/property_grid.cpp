@@ -195,7 +195,7 @@ void CUIPropMgr::FlushCodePane(bool close) {
   try {
     const sstring text = code_->GetText();
     xobject<VControlProp> prop = control->GetProp(code_->path);
-    if (!(text == prop->GetString()) || prop->Value().GetKind() != VPropValue::kText) {
+    if (!(text == prop->GetString())) {
       prop->SetText(text);
       MarkChanged(control);
     }
