@@ -8,6 +8,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/library.h"
 #include "platform/trace.h"
 
 namespace {
@@ -74,6 +75,8 @@ void ThreadBase::Stop() {
     thread_.join();
   } else {
     platform::Trace("终止一个线程：%p", static_cast<void*>(this));
+    // Its owner may unload the libraries whose code the thread is still running.
+    platform::PinLoadedLibraries();
     thread_.detach();
   }
   state_.reset();

@@ -26,7 +26,7 @@ class ThreadBase {
   virtual bool Start();
   // Waits up to 2000 ms; a thread still inside Run then is left to finish on its own
   // (Linux cannot terminate it safely), so Run must not touch the object once a stop
-  // has given up on it.
+  // has given up on it. Every library loaded then stays loaded until the process ends.
   virtual void Stop();
   // One round of work; the base does nothing.
   virtual void Run();

@@ -173,4 +173,15 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+void ToForwardSlashes(std::string& path) {
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte >= 0x81 && byte <= 0xFE) {
+      ++i;  // a lead byte: the next one belongs to the same character
+    } else if (byte == '\\') {
+      path[i] = '/';
+    }
+  }
+}
+
 }  // namespace platform

@@ -13,5 +13,7 @@ std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
+// Every "\\" becomes "/", except a code page 936 trail byte that has the same value.
+void ToForwardSlashes(std::string& path);
 
 }  // namespace platform

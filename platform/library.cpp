@@ -5,6 +5,8 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -63,6 +65,22 @@ void* GetExport(void* library, const char* name) {
 
 void FreeLibrary(void* library) {
   if (library != nullptr) dlclose(library);
+}
+
+void PinLoadedLibraries() {
+  std::vector<std::string> files;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] == '/') {
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        }
+        return 0;
+      },
+      &files);
+  // Opened outside the walk, which holds the loader's list.
+  for (const std::string& file : files) {
+    if (dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) == nullptr) dlerror();
+  }
 }
 
 }  // namespace platform

@@ -14,5 +14,8 @@ void* LoadLibraryByName(const char* windowsName, const void* anchor);
 void* GetExport(void* library, const char* name);
 // Never while a thread of that library may still run.
 void FreeLibrary(void* library);
+// Keeps every library loaded now in memory for the rest of the process, whatever unloads
+// it later: for a thread left running inside code that its owner is about to unload.
+void PinLoadedLibraries();
 
 }  // namespace platform

@@ -39,13 +39,3 @@ const char* SplitExtension(const char* path) {
   return end;
 }
 
-void ToForwardSlashes(std::string& path) {
-  for (size_t i = 0; i < path.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(path[i]);
-    if (byte >= 0x81 && byte <= 0xFE) {
-      ++i;  // a lead byte: the next one belongs to the same character
-    } else if (byte == '\\') {
-      path[i] = '/';
-    }
-  }
-}

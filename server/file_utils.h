@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 // Room for the longest extension GetFileExtension gives and its terminating zero.
 constexpr size_t kExtensionSize = 19;
@@ -16,5 +15,3 @@ bool FileExists(const char* path);
 void GetFileExtension(const char* path, char (&extension)[kExtensionSize]);
 // The text after the last "." of the last name, as written; empty when there is none.
 const char* SplitExtension(const char* path);
-// Every "\\" becomes "/", except a code page 936 trail byte that has the same value.
-void ToForwardSlashes(std::string& path);

@@ -51,10 +51,10 @@ std::string FolderOf(const std::string& path) {
 // The full path an include names, from the including file's folder or, after a leading
 // "/", from the application's folder. False when "../" climbs above the first folder.
 bool ResolveInclude(const CVyApp& app, const std::string& folder, std::string include, std::string* path) {
-  ToForwardSlashes(include);
+  platform::ToForwardSlashes(include);
   if (!include.empty() && include[0] == '/') {
     std::string base = app.GetPath();
-    ToForwardSlashes(base);
+    platform::ToForwardSlashes(base);
     if (base.empty() || base.back() != '/') base += '/';
     *path = base + include.substr(1);
     return true;

@@ -4,14 +4,13 @@
 #include <vector>
 
 #include "common/script_exception.h"
+#include "platform/codepage.h"
 
 namespace {
 
 std::string Slashed(const sstring& path) {
   std::string text = path.c_str();
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
+  platform::ToForwardSlashes(text);
   return text;
 }
 

@@ -15,6 +15,7 @@
 #include "server/http_date.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
+#include "server/server_log.h"
 #include "server/server_state.h"
 
 namespace {
@@ -111,6 +112,7 @@ void SetPageHeaders(vyhttp_request* request) {
 }  // namespace
 
 void CFileHandlerVy::Handle(vyhttp_request* request) {
+  WriteServerLog("enter FileHandlerVy...", 0);
   RequestSlot slot(request);
   ServerSettings* settings = Settings();
   const char* appName = request->GetAppName() != nullptr ? request->GetAppName() : "";

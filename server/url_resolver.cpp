@@ -133,7 +133,7 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   ServerSettings* settings = Settings();
   if (settings == nullptr) return Refuse(request, 404, kNoApplication);
   std::string path = decodedPath != nullptr ? decodedPath : "";
-  ToForwardSlashes(path);
+  platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
   if (HasParentSegment(path) || HasEncodedNul(request->GetUrl())) return Refuse(request, 404, kNoFile);
 
@@ -163,14 +163,14 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   std::string file = app->GetPath();
   if (file.back() != '/' && file.back() != '\\') file += '/';
   file += !rest.empty() && rest[0] == '/' ? rest.substr(1) : rest;
-  ToForwardSlashes(file);
+  platform::ToForwardSlashes(file);
   if (file.size() > kMaxFilePath) return Refuse(request, 404, kNoFile);
 
   if (file.back() == '/') {
     // Default documents are not held to the allowed extensions.
     for (const sstring& name : app->GetDefaultFiles()) {
       std::string candidate = file + name.c_str();
-      ToForwardSlashes(candidate);
+      platform::ToForwardSlashes(candidate);
       if (FileExists(candidate.c_str()) && CopyPath(candidate, filePath)) return kResolved;
     }
     return Refuse(request, 404, kNoFile);

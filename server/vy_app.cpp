@@ -54,9 +54,9 @@ bool CVyApp::Load(const SConfig::SBody& body) {
   sstring base = path_;
   if (EndsWithSeparator(base)) base = base.Head(base.GetLength() - 1);
   for (const sstring& folder : cacheFolders_) {
-    sstring full = sstring::Concat(base, folder);
-    full.Replace("\\", "/");
-    PreloadFolder(full);
+    std::string full = sstring::Concat(base, folder).c_str();
+    platform::ToForwardSlashes(full);
+    PreloadFolder(sstring(full.c_str()));
   }
   return true;
 }

@@ -2,10 +2,14 @@
 
 #include <strings.h>
 
+#include <string>
+
+#include "platform/codepage.h"
+
 sstring NormalizeSlashes(const sstring& path) {
-  sstring normal = path;
-  normal.Replace("\\", "/");
-  return normal;
+  std::string normal = path.c_str();
+  platform::ToForwardSlashes(normal);
+  return sstring(normal.c_str());
 }
 
 sstring FolderOf(const sstring& path) {

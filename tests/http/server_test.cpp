@@ -119,15 +119,15 @@ TEST_F(ServerTest, ThrowingHandlerClosesOnlyItsConnection) {
 
 TEST_F(ServerTest, IdleConnectionIsClosedBySweep) {
   HttpLimits limits = http_test::LoopbackLimits();
-  limits.idleTimeoutMs = 200;
+  limits.idleTimeoutMs = 1000;
   limits.idleSweepMs = 100;
   StartServer(limits);
   LoopbackClient busy(port_);
-  LoopbackClient idle(port_, 3000);
+  LoopbackClient idle(port_, 5000);
   ASSERT_TRUE(idle.Send(Get("/x")));
   EXPECT_EQ(BodyOf(idle.ReadResponse()), "/x");
-  // A connection that keeps talking is not swept.
-  for (int i = 0; i < 4; ++i) {
+  // A connection that keeps talking, far more often than the idle limit, is not swept.
+  for (int i = 0; i < 12; ++i) {
     ASSERT_TRUE(busy.Send(Get("/tick")));
     EXPECT_EQ(BodyOf(busy.ReadResponse()), "/tick");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -36,4 +36,10 @@ TEST(Codepage, Utf8Validity) {
   EXPECT_FALSE(platform::IsValidUtf8("\xc4\xda"));       // GBK, not UTF-8
 }
 
+TEST(Codepage, BackslashesBecomeSlashesButNotInsideACharacter) {
+  std::string path = "a\\b\x95\x5c\\c";  // 0x95 0x5C is one character
+  platform::ToForwardSlashes(path);
+  EXPECT_EQ(path, "a/b\x95\x5c/c");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/library.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -40,6 +41,19 @@ TEST(Library, FallsBackToTheDefaultSearchPath) {
   EXPECT_EQ(length("four"), 4u);
   EXPECT_EQ(platform::GetExport(libc, "vy_no_such_export"), nullptr);
   platform::FreeLibrary(libc);
+}
+
+TEST(Library, APinnedLibraryOutlivesItsUnloading) {
+  const char* file = "libutil.so.1";
+  if (dlopen(file, RTLD_NOW | RTLD_NOLOAD) != nullptr) GTEST_SKIP() << file << " is loaded already";
+  static const int anchor = 0;
+  void* library = platform::LoadLibraryByName(file, &anchor);
+  ASSERT_NE(library, nullptr);
+  platform::PinLoadedLibraries();
+  platform::FreeLibrary(library);
+  void* still = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(still, nullptr);
+  if (still != nullptr) dlclose(still);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
   EXPECT_EQ(Handle("www/news/list.vyh").body, kMark + "ann ../images/a.png 1");
   StopServerLog();
   const std::string log = ReadWholeFile(logs / CLog::FileNameFor(platform::LocalNow()));
+  EXPECT_NE(log.find("] <infor> enter FileHandlerVy...\r\n["), std::string::npos) << log;
   EXPECT_NE(log.find("] <infor> !!!AppLog!!! seen\r\n["), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 24), "<infor> !!!AppLog!!! ann") << log;
   int sessions = 0;

@@ -88,12 +88,6 @@ TEST(FileExtension, LowerCasedAndCutAtEitherSeparator) {
   }
 }
 
-TEST(FileExtension, BackslashesBecomeSlashesButNotInsideACharacter) {
-  std::string path = "a\\b\x95\x5c\\c";  // 0x95 0x5C is one character
-  ToForwardSlashes(path);
-  EXPECT_EQ(path, "a/b\x95\x5c/c");
-}
-
 TEST(Utf8, RecognisesCompleteSequencesWithAHighByte) {
   const struct {
     std::string bytes;

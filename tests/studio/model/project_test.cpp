@@ -30,6 +30,8 @@ TEST(ProjectPaths, RelativeOnlyInsideTheFolder) {
   }
   EXPECT_STREQ(PathInFolderOf("/p/site.vyprj", "a\\b.ui").c_str(), "/p/a/b.ui");
   EXPECT_STREQ(PathInFolderOf("site", "b.ui").c_str(), "site/b.ui");
+  // 0x95 0x5C is one code page 936 character, not a separator.
+  EXPECT_STREQ(PathInFolderOf("/p/\x95\x5c\\site.vyprj", "\x95\x5c.ui").c_str(), "/p/\x95\x5c/\x95\x5c.ui");
 }
 
 TEST(ProjectPaths, SplitTextKeepsInnerEmptyPieces) {
