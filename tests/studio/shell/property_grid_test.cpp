@@ -176,16 +176,18 @@ TEST_F(PropertyGridTest, ScreenshotShowsTheOpenScriptAndTheGrid) {
   ASSERT_TRUE(props->EditText(Item("Script")));
   wxStyledTextCtrl* editor = Frame().GetCodeBar()->GetEditor();
   ASSERT_TRUE(PumpUntil([editor] { return editor->IsShownOnScreen() && editor->GetSize().y > 20; }));
-  const wxImage code = Screenshot(editor, "code_pane");
-  ASSERT_TRUE(code.IsOk());
   // The keyword "var" is drawn in the keyword blue.
-  EXPECT_GT(CountColour(code, 0, 0, 255, 60), 5);
+  auto keywordShown = [](const wxImage& image) { return CountColour(image, 0, 0, 255, 60) > 5; };
+  const wxImage code = Screenshot(editor, "code_pane", keywordShown);
+  ASSERT_TRUE(code.IsOk());
+  EXPECT_TRUE(keywordShown(code));
 
-  const wxImage shot = Screenshot(&Frame(), "main_frame_with_grid");
-  ASSERT_TRUE(shot.IsOk());
-  // The grid shows the control's type: dark text pixels on its background.
-  const wxImage gridShot = Screenshot(grid, "property_grid");
-  EXPECT_GT(CountColour(gridShot, 0, 0, 0, 80), 20);
+  Screenshot(&Frame(), "main_frame_with_grid", keywordShown);
+  // The grid shows the control's items: dark text on its background.
   const wxColour back = grid->GetCellBackgroundColour();
-  EXPECT_GT(CountColour(gridShot, back.Red(), back.Green(), back.Blue()), gridShot.GetWidth());
+  auto itemsShown = [back](const wxImage& image) {
+    return CountColour(image, 0, 0, 0, 80) > 20 &&
+           CountColour(image, back.Red(), back.Green(), back.Blue()) > image.GetWidth();
+  };
+  EXPECT_TRUE(itemsShown(Screenshot(grid, "property_grid", itemsShown)));
 }

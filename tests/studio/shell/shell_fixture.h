@@ -45,19 +45,25 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
   return done();
 }
 
-// What the window shows on the screen, also kept as a PNG among the test artefacts.
-inline wxImage Screenshot(wxWindow* window, const std::string& name) {
-  window->Refresh();
-  window->Update();
-  PumpUntil([] { return false; }, 20);
-  const wxRect rect(window->GetScreenPosition(), window->GetSize());
-  wxBitmap bitmap(rect.GetSize());
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(bitmap);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+// What the window shows on the screen once the check holds (or after a bounded number of
+// paints), also kept as a PNG among the test artefacts.
+inline wxImage Screenshot(wxWindow* window, const std::string& name,
+                          const std::function<bool(const wxImage&)>& painted = nullptr) {
+  wxImage image;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    window->Refresh();
+    window->Update();
+    PumpUntil([] { return false; }, 5);
+    const wxRect rect(window->GetScreenPosition(), window->GetSize());
+    wxBitmap bitmap(rect.GetSize());
+    {
+      wxScreenDC screen;
+      wxMemoryDC memory(bitmap);
+      memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    image = bitmap.ConvertToImage();
+    if (!painted || painted(image)) break;
   }
-  wxImage image = bitmap.ConvertToImage();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   std::filesystem::create_directories(VY_TEST_ARTEFACTS);
   image.SaveFile(wxString::FromUTF8(std::string(VY_TEST_ARTEFACTS) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
