@@ -3,6 +3,8 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <cairo/cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,8 +17,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/stdpaths.h>
@@ -45,7 +45,32 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
   return done();
 }
 
-// What the window shows on the screen once the check holds (or after a bounded number of
+// The window drawn by the toolkit into an image of its own: other test programs' windows on
+// the shared virtual display cannot cover it.
+inline wxImage RenderWindow(wxWindow* window) {
+  using DrawFunction = void (*)(void* widget, cairo_t* context);
+  static const auto draw = reinterpret_cast<DrawFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  const wxSize size = window->GetSize();
+  if (!draw || size.x <= 0 || size.y <= 0) return wxImage();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  cairo_t* context = cairo_create(surface);
+  cairo_set_source_rgb(context, 1, 0, 1);
+  cairo_paint(context);
+  draw(window->GetHandle(), context);
+  cairo_destroy(context);
+  cairo_surface_flush(surface);
+  wxImage image(size.x, size.y);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < size.y; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int x = 0; x < size.x; ++x) image.SetRGB(x, y, (row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF);
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+// What the window shows once the check holds (or after a bounded number of
 // paints), also kept as a PNG among the test artefacts.
 inline wxImage Screenshot(wxWindow* window, const std::string& name,
                           const std::function<bool(const wxImage&)>& painted = nullptr) {
@@ -54,14 +79,7 @@ inline wxImage Screenshot(wxWindow* window, const std::string& name,
     window->Refresh();
     window->Update();
     PumpUntil([] { return false; }, 5);
-    const wxRect rect(window->GetScreenPosition(), window->GetSize());
-    wxBitmap bitmap(rect.GetSize());
-    {
-      wxScreenDC screen;
-      wxMemoryDC memory(bitmap);
-      memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    image = bitmap.ConvertToImage();
+    image = RenderWindow(window);
     if (!painted || painted(image)) break;
   }
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
