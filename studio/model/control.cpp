@@ -81,10 +81,6 @@ VRect VControlBase::GetAbsoluteRect() {
   return rect;
 }
 
-void VControlBase::Draw(BVCanvas*, int32_t, int32_t) {}
-
-void VControlBase::DrawSelection(BVCanvas*, int32_t, int32_t) {}
-
 void VControlBase::LayoutChildren() {
   for (VControlBase* child : children_) child->LayoutChildren();
 }

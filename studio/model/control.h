@@ -30,9 +30,6 @@ struct EdgeSpacing {
   int32_t bottom = 0;
 };
 
-// Drawing belongs to the shell; the model hands it an opaque canvas.
-class BVCanvas;
-
 class VControl : public xobject_base {
  public:
   ~VControl() override = default;
@@ -75,8 +72,6 @@ class VControlBase : public VControl {
   virtual void SetPosition(int32_t left, int32_t top, int32_t width, int32_t height);
   virtual void SetBounds(const VRect& rect);
   virtual VRect GetAbsoluteRect();
-  virtual void Draw(BVCanvas* canvas, int32_t dx, int32_t dy);
-  virtual void DrawSelection(BVCanvas* canvas, int32_t dx, int32_t dy);
   virtual void LayoutChildren();
   virtual void AddChild(const xobject<VControlBase>& child);
   virtual void RemoveChild(const xobject<VControlBase>& child);

@@ -1,5 +1,5 @@
 // The control classes chosen by drawstyle keyword. They differ only in drawing,
-// which the shell supplies; the table family has its own header.
+// which studio/canvas supplies by drawstyle; the table family has its own header.
 #pragma once
 
 #include "studio/model/control.h"
@@ -10,7 +10,6 @@
    public:                                                                                \
     using VControlBase::VControlBase;                                                     \
     ~Name() override = default;                                                           \
-    void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); } \
   };
 
 // Image, script and HTML blocks carry a picture the document may set; never owned.
@@ -29,14 +28,12 @@ class VPictureControl : public VControlBase {
    public:                                                                                \
     using VPictureControl::VPictureControl;                                               \
     ~Name() override = default;                                                           \
-    void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); } \
   };
 
 class VControlForm : public VControlBase {
  public:
   using VControlBase::VControlBase;
   ~VControlForm() override = default;
-  void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); }
   void LayoutChildren() override { VControlBase::LayoutChildren(); }
 };
 

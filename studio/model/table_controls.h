@@ -16,7 +16,6 @@ class VControlTable : public VControlBase {
   ~VControlTable() override = default;
 
   void SetBounds(const VRect& rect) override;
-  void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); }
   int32_t MoveLeftEdge(int32_t delta, bool trial) override;
   int32_t MoveRightEdge(int32_t delta, bool trial) override;
   int32_t MoveTopEdge(int32_t delta, bool trial) override;
@@ -31,7 +30,6 @@ class VControlRow : public VControlBase {
   ~VControlRow() override = default;
 
   void SetBounds(const VRect& rect) override;
-  void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); }
   VRect Move(int32_t dx, int32_t dy, bool trial) override;
   int32_t MoveLeftEdge(int32_t delta, bool trial) override;
   int32_t MoveRightEdge(int32_t delta, bool trial) override;
@@ -47,7 +45,6 @@ class VControlCell : public VControlBase {
   ~VControlCell() override = default;
 
   void SetBounds(const VRect& rect) override;
-  void Draw(BVCanvas* canvas, int32_t dx, int32_t dy) override { VControlBase::Draw(canvas, dx, dy); }
   VRect Move(int32_t dx, int32_t dy, bool trial) override;
   int32_t MoveLeftEdge(int32_t delta, bool trial) override;
   int32_t MoveRightEdge(int32_t delta, bool trial) override;
