@@ -4,6 +4,7 @@
 #include <wx/propgrid/advprops.h>
 #include <wx/propgrid/props.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/trace.h"
@@ -153,6 +154,12 @@ void CUIPropMgr::NotifyPropertyChanged(wxPGProperty* item) {
         }
         break;
     }
+    // The control keeps its rectangle apart from the properties; a later move would write the
+    // old one back over the edit.
+    if (std::string(binding->path.c_str()).rfind("Position/", 0) == 0) {
+      control->SetPosition(control->GetPropInt("Position/Left"), control->GetPropInt("Position/Top"),
+                           control->GetPropInt("Position/Width"), control->GetPropInt("Position/Height"));
+    }
     MarkChanged(control);
   } catch (...) {
     platform::TraceText("Error on OnPropertyChanged.");
@@ -188,7 +195,7 @@ void CUIPropMgr::FlushCodePane(bool close) {
   try {
     const sstring text = code_->GetText();
     xobject<VControlProp> prop = control->GetProp(code_->path);
-    if (!(text == prop->GetString()) || prop->Value().GetKind() != VPropValue::kText) {
+    if (!(text == prop->GetString())) {
       prop->SetText(text);
       MarkChanged(control);
     }

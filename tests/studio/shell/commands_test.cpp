@@ -133,3 +133,42 @@ TEST_F(ShellTest, SaveAllShowsAFailedSaveAndSavesTheRest) {
   EXPECT_FALSE(Documents()[1]->IsModified());
   EXPECT_GT(std::filesystem::file_size(kept), 0u);
 }
+
+TEST_F(ShellTest, CompileGeneratesTheActiveDocument) {
+  const std::string table = CopySample("table.ui");
+  ASSERT_TRUE(Start({table}));
+  ASSERT_TRUE(PumpUntil([this] { return Frame().GetActiveStudioDoc() != nullptr; }));
+  const StudioCommand* compile = FindCommand(cmd::kCompile);
+  ASSERT_TRUE(compile);
+  EXPECT_STREQ(compile->accelerator, "Alt+F7");
+  ASSERT_TRUE(Frame().RunCommand(cmd::kCompile));
+  EXPECT_TRUE(std::filesystem::exists(work / "table.aspx"));
+  EXPECT_EQ(Frame().GetOutputBar()->GetCompileList()->GetCount(), 2u);  // start and timing lines
+}
+
+TEST_F(ShellTest, FailedSaveShowsItsText) {
+  std::filesystem::create_directories(work / "sub");
+  const std::string path = work / "sub/login.ui";
+  std::filesystem::copy_file(SamplePath("studio/demo/forms/login.ui"), path);
+  ASSERT_TRUE(Start({path}));
+  wxDocument* doc = Documents()[0];
+  doc->Modify(true);
+  // The folder becomes a file: nothing can be written below it.
+  std::filesystem::remove_all(work / "sub");
+  WriteWholeFile(work / "sub", "");
+  EXPECT_FALSE(doc->Save());
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], Utf8(u8"保存时出错：无法创建文件!"));
+  EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(ShellTest, DamagedProjectShowsTheModelsErrorAndOpensNothing) {
+  ASSERT_TRUE(Start());
+  const std::string damaged = work / "bad.vyprj";
+  WriteWholeFile(damaged, "project { files { 1:\"a.ui\" ");
+  choices.push_back({damaged});
+  ASSERT_TRUE(Frame().RunCommand(cmd::kOpenProject));
+  ASSERT_EQ(errors.size(), 1u) << "no error shown";
+  EXPECT_FALSE(ScriptHost::Program().project);
+  EXPECT_EQ(Frame().GetWorkSpace()->GetTree()->GetCount(), 0u);
+}

@@ -1,15 +1,16 @@
 #include <thread>
 
+#include <wx/clipbrd.h>
+
 #include "shell_fixture.h"
 #include "studio/model/studio_log.h"
 #include "studio/shell/code_pane.h"
 #include "studio/shell/command_table.h"
 #include "studio/shell/output_pane.h"
+#include "studio/shell/studio_clipboard.h"
 #include "studio/shell/wx_text.h"
 
 namespace {
-
-const char* Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 std::vector<std::string> Entries(wxListBox* list) {
   std::vector<std::string> entries;
@@ -117,4 +118,31 @@ TEST_F(ShellTest, CopyInTheFocusedEditorTakesItsSelection) {
   EXPECT_EQ(editor->GetText(), "abc ");
   ASSERT_TRUE(Frame().RunCommand(cmd::kPaste));
   EXPECT_EQ(editor->GetText(), "abc def");
+}
+
+TEST_F(ShellTest, ClipboardCarriesAnsiTextAndConvertsUnicode) {
+  ASSERT_TRUE(Start());
+  XClipboard clipboard;
+  ASSERT_EQ(clipboard.SetText("控件 Label"), 1);
+  sstring text;
+  ASSERT_EQ(clipboard.GetText(text), 1);
+  EXPECT_STREQ(text.c_str(), "控件 Label");
+  // Nothing to copy leaves the clipboard as it was.
+  EXPECT_EQ(clipboard.SetText(""), 0);
+  ASSERT_EQ(clipboard.GetText(text), 1);
+  EXPECT_STREQ(text.c_str(), "控件 Label");
+
+  // Text another program put there: a character the code page lacks reads "?".
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Utf8(u8"中한"))));
+  wxTheClipboard->Close();
+  ASSERT_EQ(clipboard.GetText(text), 1);
+  EXPECT_STREQ(text.c_str(), "中?");
+
+  wxTheClipboard->Open();
+  wxTheClipboard->Clear();
+  wxTheClipboard->Close();
+  text = "kept";
+  EXPECT_EQ(clipboard.GetText(text), 0);
+  EXPECT_STREQ(text.c_str(), "kept");
 }

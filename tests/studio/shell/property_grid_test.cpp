@@ -38,6 +38,8 @@ xobject<VControlBase> AddCell(const xobject<VControlBase>& form) {
   VControlProp* position = AddProp(nullptr, cell.get(), "Position", "位置");
   AddProp(position, cell.get(), "Left", "")->SetInt(5);
   AddProp(position, cell.get(), "Top", "上")->SetInt(6);
+  AddProp(position, cell.get(), "Width", "宽")->SetInt(100);
+  AddProp(position, cell.get(), "Height", "高")->SetInt(20);
   form->AddChild(cell);
   return cell;
 }
@@ -114,9 +116,12 @@ TEST_F(PropertyGridTest, ChangesAreWrittenBackAndMarkTheDocument) {
   EXPECT_EQ(cell->GetProp("Align")->Value().GetKind(), VPropValue::kCombo);
   EXPECT_TRUE(doc->IsModified());
 
+  EXPECT_EQ(cell->GetPosition().left, 5);
   ASSERT_TRUE(grid->ChangePropertyValue(Item("Position/Left"), 42));
   EXPECT_EQ(cell->GetPropInt("Position/Left"), 42);
   EXPECT_EQ(cell->GetProp("Position/Left")->Value().GetKind(), VPropValue::kInt);
+  EXPECT_EQ(cell->GetPosition().left, 42);
+  EXPECT_EQ(cell->GetPosition().top, 6);
   ASSERT_TRUE(grid->ChangePropertyValue(Item("Visible"), false));
   EXPECT_EQ(cell->GetProp("Visible")->Value().GetKind(), VPropValue::kBool);
   EXPECT_EQ(cell->GetPropInt("Visible"), 0);
@@ -165,4 +170,24 @@ TEST_F(PropertyGridTest, ClosingAsksAboutAnEditOnlyTheCodePaneHolds) {
   // The closed document's control is no longer shown.
   EXPECT_EQ(grid->GetRoot()->GetChildCount(), 0u);
   EXPECT_FALSE(Frame().GetCodeBar()->control);
+}
+
+TEST_F(PropertyGridTest, ScreenshotShowsTheOpenScriptAndTheGrid) {
+  ASSERT_TRUE(props->EditText(Item("Script")));
+  wxStyledTextCtrl* editor = Frame().GetCodeBar()->GetEditor();
+  ASSERT_TRUE(PumpUntil([editor] { return editor->IsShownOnScreen() && editor->GetSize().y > 20; }));
+  // The keyword "var" is drawn in the keyword blue.
+  auto keywordShown = [](const wxImage& image) { return CountColour(image, 0, 0, 255, 60) > 5; };
+  const wxImage code = Screenshot(editor, "code_pane", keywordShown);
+  ASSERT_TRUE(code.IsOk());
+  EXPECT_TRUE(keywordShown(code));
+
+  Screenshot(&Frame(), "main_frame_with_grid", keywordShown);
+  // The grid shows the control's items: dark text on its background.
+  const wxColour back = grid->GetCellBackgroundColour();
+  auto itemsShown = [back](const wxImage& image) {
+    return CountColour(image, 0, 0, 0, 80) > 20 &&
+           CountColour(image, back.Red(), back.Green(), back.Blue()) > image.GetWidth();
+  };
+  EXPECT_TRUE(itemsShown(Screenshot(grid, "property_grid", itemsShown)));
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <cairo/cairo.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/evtloop.h>
 #include <wx/stdpaths.h>
 
@@ -25,6 +28,9 @@
 #include "studio/shell/studio_prompts.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_files.h"
+
+// A UTF-8 literal as the toolkit's strings give it back.
+inline const char* Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 // Dispatches window events until the condition holds; false after max rounds.
 inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
@@ -37,6 +43,63 @@ inline bool PumpUntil(const std::function<bool()>& done, int rounds = 500) {
     loop->DispatchTimeout(10);
   }
   return done();
+}
+
+// The window drawn by the toolkit into an image of its own: other test programs' windows on
+// the shared virtual display cannot cover it.
+inline wxImage RenderWindow(wxWindow* window) {
+  using DrawFunction = void (*)(void* widget, cairo_t* context);
+  static const auto draw = reinterpret_cast<DrawFunction>(dlsym(RTLD_DEFAULT, "gtk_widget_draw"));
+  const wxSize size = window->GetSize();
+  if (!draw || size.x <= 0 || size.y <= 0) return wxImage();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+  cairo_t* context = cairo_create(surface);
+  cairo_set_source_rgb(context, 1, 0, 1);
+  cairo_paint(context);
+  draw(window->GetHandle(), context);
+  cairo_destroy(context);
+  cairo_surface_flush(surface);
+  wxImage image(size.x, size.y);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < size.y; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+    for (int x = 0; x < size.x; ++x) image.SetRGB(x, y, (row[x] >> 16) & 0xFF, (row[x] >> 8) & 0xFF, row[x] & 0xFF);
+  }
+  cairo_surface_destroy(surface);
+  return image;
+}
+
+// What the window shows once the check holds (or after a bounded number of
+// paints), also kept as a PNG among the test artefacts.
+inline wxImage Screenshot(wxWindow* window, const std::string& name,
+                          const std::function<bool(const wxImage&)>& painted = nullptr) {
+  wxImage image;
+  for (int attempt = 0; attempt < 60; ++attempt) {
+    window->Refresh();
+    window->Update();
+    PumpUntil([] { return false; }, 5);
+    image = RenderWindow(window);
+    if (!painted || painted(image)) break;
+  }
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  std::filesystem::create_directories(VY_TEST_ARTEFACTS);
+  image.SaveFile(wxString::FromUTF8(std::string(VY_TEST_ARTEFACTS) + "/" + name + ".png"), wxBITMAP_TYPE_PNG);
+  return image;
+}
+
+// How many pixels of the image lie within the tolerance of that colour (text is smoothed).
+inline int CountColour(const wxImage& image, int r, int g, int b, int tolerance = 0) {
+  int count = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (abs(image.GetRed(x, y) - r) <= tolerance && abs(image.GetGreen(x, y) - g) <= tolerance &&
+          abs(image.GetBlue(x, y) - b) <= tolerance) {
+        ++count;
+      }
+    }
+  }
+  return count;
 }
 
 inline int FreeLoopbackPort() {
