@@ -40,6 +40,7 @@ class Linker {
   // Member initialisers run in the frame of whoever called "new" and parameter defaults
   // in the caller's partly filled frame: everything they read is searched by name.
   void Class(const CMetaClass& metaClass) {
+    Writable(&metaClass)->LinkMethods(module_);
     for (const auto& entry : metaClass.PublicVars()) Node(entry.second.get());
     for (const auto& entry : metaClass.PrivateVars()) Node(entry.second.get());
     for (const auto& entry : metaClass.PublicMethods()) Function(*entry.second);

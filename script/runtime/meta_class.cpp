@@ -1,6 +1,9 @@
 // Script classes in compiled images.
 #include "script/runtime/meta_class.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "script/runtime/meta_module.h"
 #include "script/runtime/mo_stream.h"
 
@@ -29,4 +32,39 @@ const CMetaFunction* CMetaClass::FindPublicMethod(int32_t name, const CMetaModul
 
 const CMetaFunction* CMetaClass::FindPrivateMethod(int32_t name, const CMetaModule& module) const {
   return name < 0 ? FindPrivateMethod("") : privateIndex_.Find(name, privateMethods_, module);
+}
+
+void CMetaClass::LinkMethods(const CMetaModule& module) {
+  // The levels an instance gets: parents as the module names them, up to a class that
+  // comes back.
+  std::vector<const CMetaClass*> chain{this};
+  for (const CMetaClass* c = this; c->GetParent() >= 0;) {
+    c = module.FindClass(module.GetString(c->GetParent()).c_str());
+    if (!c || std::find(chain.begin(), chain.end(), c) != chain.end()) break;
+    chain.push_back(c);
+  }
+  // Only names some level has a method of can be found; each is searched as a call
+  // at level 0 would search it.
+  std::vector<int32_t> names;
+  for (const CMetaClass* c : chain) {
+    for (const MethodMap* map : {&c->publicMethods_, &c->privateMethods_}) {
+      for (const auto& entry : *map) {
+        const int32_t name = module.FindNameId(entry.first.c_str());
+        if (name >= 0) names.push_back(name);
+      }
+    }
+  }
+  linkedMethods_.Reset(static_cast<int32_t>(names.size()));
+  for (const int32_t name : names) {
+    for (size_t depth = 0; depth < chain.size(); ++depth) {
+      const CMetaFunction* method = chain[depth]->FindPublicMethod(name, module);
+      if (!method && depth == 0) method = FindPrivateMethod(name, module);
+      if (method) {
+        linkedMethods_.Add(name, static_cast<int32_t>(depth), method);
+        break;
+      }
+    }
+  }
+  linkedLevels_ = static_cast<int32_t>(chain.size());
+  linkedModule_.store(&module, std::memory_order_release);
 }

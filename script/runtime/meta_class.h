@@ -1,6 +1,7 @@
 // A script class: its member variables and methods, public and private apart.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "script/runtime/meta_object.h"
 #include "script/runtime/name_index.h"
 #include "script/runtime/meta_var.h"
+#include "script/runtime/method_table.h"
 #include "script/runtime/text_less.h"
 
 class CMetaModule;
@@ -34,6 +36,18 @@ class CMetaClass final : public CMetaObject {
   const CMetaFunction* FindPublicMethod(int32_t name, const CMetaModule& module) const;
   const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
+  // Works out the method table of an instance of this class made by a run of module
+  // (its levels follow the parents as module names them); done by the link pass,
+  // before the module is shared.
+  void LinkMethods(const CMetaModule& module);
+  // The method of a call on such an instance at its own level (a chain of levels
+  // levels): the entry of the table, or null when the table cannot tell and the
+  // levels are to be searched.
+  const MethodTable::Entry* LinkedMethod(int32_t name, const CMetaModule* module, int32_t levels) const {
+    if (linkedModule_.load(std::memory_order_acquire) != module || levels != linkedLevels_ || name < 0) return nullptr;
+    return linkedMethods_.Find(name);
+  }
+
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   // -1 or an empty name when there is no parent.
@@ -45,10 +59,12 @@ class CMetaClass final : public CMetaObject {
   VarMap& PrivateVars() { return privateVars_; }
   MethodMap& PublicMethods() {
     publicIndex_.MarkStale();
+    linkedModule_.store(nullptr);
     return publicMethods_;
   }
   MethodMap& PrivateMethods() {
     privateIndex_.MarkStale();
+    linkedModule_.store(nullptr);
     return privateMethods_;
   }
   const VarMap& PublicVars() const { return publicVars_; }
@@ -70,4 +86,7 @@ class CMetaClass final : public CMetaObject {
   MethodMap privateMethods_;
   NameIndex<CMetaFunction> publicIndex_;
   NameIndex<CMetaFunction> privateIndex_;
+  std::atomic<const CMetaModule*> linkedModule_{nullptr};
+  int32_t linkedLevels_ = 0;
+  MethodTable linkedMethods_;
 };

@@ -169,6 +169,11 @@ void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_da
 }
 
 bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
+  if (const MethodTable::Entry* linked = LinkedEntry(name.module, name.number)) {
+    found.level = levels_[linked->depth];
+    found.method = linked->method;
+    return true;
+  }
   for (int32_t i = level_; i < levels_.GetCount(); ++i) {
     const _ClassObjectInfo* level = levels_[i];
     const CMetaClass* metaClass = level->metaClass;
@@ -206,6 +211,10 @@ _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_
 
 NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc,
                                        _vm_data* argv) {
+  // Every level of an instance is of the module of the run that made it.
+  if (const MethodTable::Entry* linked = LinkedEntry(context.GetModule(), name)) {
+    return linked->method->Invoke(context, this, levels_[linked->depth]->metaClass, linked->method, argc, argv);
+  }
   FoundMethod found;
   if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
     return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv);

@@ -10,6 +10,7 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
+#include "script/runtime/meta_class.h"
 #include "script/runtime/meta_module.h"
 
 class CMetaClass;
@@ -129,6 +130,14 @@ class _UserObject final : public IScriptObjectImpl {
       if (member.name == name) return &member.value;
     }
     return nullptr;
+  }
+  // An instance called at its own level by a run of its module finds methods in its
+  // class's linked table; null when the table has no answer and the levels decide.
+  const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
+    if (level_ != 0 || levels_.GetCount() == 0 || !module) return nullptr;
+    const _ClassObjectInfo* first = levels_[0];
+    if (first->module.get() != module) return nullptr;
+    return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
   }
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
