@@ -169,7 +169,7 @@ void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_da
 }
 
 bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
-  if (const MethodTable::Entry* linked = LinkedEntry(name.module, name.number)) {
+  if (const MethodTable::Entry* linked = name.linked ? LinkedEntry(name.module, name.number) : nullptr) {
     found.level = levels_[linked->depth];
     found.method = linked->method;
     return true;
@@ -205,14 +205,14 @@ _vm_data* _UserObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_d
 _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text,
                                   int32_t argc, _vm_data* argv) {
   FoundMethod found;
-  if (!FindMethod({context.GetModule(), name, text}, found)) return CallObjectDefaults(this, out, text, argc, argv);
+  if (!FindMethod({context.GetModule(), name, text, context.Linked()}, found)) return CallObjectDefaults(this, out, text, argc, argv);
   return CallFound(found, &context, out, argc, argv);
 }
 
 NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc,
                                        _vm_data* argv) {
   // Every level of an instance is of the module of the run that made it.
-  if (const MethodTable::Entry* linked = LinkedEntry(context.GetModule(), name)) {
+  if (const MethodTable::Entry* linked = context.Linked() ? LinkedEntry(context.GetModule(), name) : nullptr) {
     return linked->method->Invoke(context, this, levels_[linked->depth]->metaClass, linked->method, argc, argv);
   }
   FoundMethod found;

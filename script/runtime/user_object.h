@@ -118,6 +118,7 @@ class _UserObject final : public IScriptObjectImpl {
     const CMetaModule* module;
     int32_t number;
     const char* text;
+    bool linked = false;  // the run is on its linked form, so the class tables serve
   };
   // Inline, since methods reach their own members far more than any other: the member
   // of that number at firstLevel itself when that level is of module, else null (the
