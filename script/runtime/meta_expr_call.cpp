@@ -62,8 +62,13 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
   const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
   if (_UserObject* instance = AsUserObject(target)) {
-    return instance->CallMethodValue(context, context.NameIdOf(GetName(), linkedName_), name, arguments.GetCount(),
-                                     arguments.GetData());
+    const int32_t number = context.NameIdOf(GetName(), linkedName_);
+    const MethodTable::Entry* linked = context.Linked() ? instance->LinkedEntry(context.GetModule(), number) : nullptr;
+    if (linked) {
+      return linked->method->Invoke(context, instance, instance->ClassAt(linked->depth), linked->method,
+                                    arguments.GetCount(), arguments.GetData());
+    }
+    return instance->CallMethodValue(context, number, name, arguments.GetCount(), arguments.GetData());
   }
   return NodeValue(*target->Call(&out, name, arguments.GetCount(), arguments.GetData()));
 }

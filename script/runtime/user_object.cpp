@@ -211,10 +211,6 @@ _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_
 
 NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc,
                                        _vm_data* argv) {
-  // Every level of an instance is of the module of the run that made it.
-  if (const MethodTable::Entry* linked = context.Linked() ? LinkedEntry(context.GetModule(), name) : nullptr) {
-    return linked->method->Invoke(context, this, levels_[linked->depth]->metaClass, linked->method, argc, argv);
-  }
   FoundMethod found;
   if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
     return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv);

@@ -86,6 +86,16 @@ class _UserObject final : public IScriptObjectImpl {
   // CallMethod for a call node, which keeps the value: a method of the run's own module
   // gives its value straight back, without handing it out at count 0 and taking it again.
   NodeValue CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc, _vm_data* argv);
+  // An instance called at its own level by a linked run of its module finds methods in
+  // its class's linked table; null when the table has no answer and the levels decide.
+  // Every level of an instance is of the module of the run that made it.
+  const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
+    if (level_ != 0 || levels_.GetCount() == 0 || !module) return nullptr;
+    const _ClassObjectInfo* first = levels_[0];
+    if (first->module.get() != module) return nullptr;
+    return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
+  }
+  const CMetaClass* ClassAt(int32_t level) const { return levels_[level]->metaClass; }
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t) override { return 0; }
@@ -131,14 +141,6 @@ class _UserObject final : public IScriptObjectImpl {
       if (member.name == name) return &member.value;
     }
     return nullptr;
-  }
-  // An instance called at its own level by a run of its module finds methods in its
-  // class's linked table; null when the table has no answer and the levels decide.
-  const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
-    if (level_ != 0 || levels_.GetCount() == 0 || !module) return nullptr;
-    const _ClassObjectInfo* first = levels_[0];
-    if (first->module.get() != module) return nullptr;
-    return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
   }
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
