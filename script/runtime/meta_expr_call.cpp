@@ -66,7 +66,7 @@ NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& con
     const MethodTable::Entry* linked = context.Linked() ? instance->LinkedEntry(context.GetModule(), number) : nullptr;
     if (linked) {
       return linked->method->Invoke(context, instance, instance->ClassAt(linked->depth), linked->method,
-                                    arguments.GetCount(), arguments.GetData());
+                                    arguments.GetCount(), arguments.GetData(), instance);
     }
     return instance->CallMethodValue(context, number, name, arguments.GetCount(), arguments.GetData());
   }

@@ -104,10 +104,11 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
 }
 
 NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
-                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv) const {
+                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                 _UserObject* instance) const {
   CScriptContext::CallLevel level(context);
   CScriptContext::FlowPause paused(context);
-  ScriptFrame frame(context, metaClass, function, object);
+  ScriptFrame frame(context, metaClass, function, object, instance);
   if (PushesArguments(context, argc)) {
     // The frame is new and innermost, and the names are distinct: each is a new variable.
     VariableStack& variables = context.Variables();

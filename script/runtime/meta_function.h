@@ -11,6 +11,7 @@
 #include "script/runtime/meta_var.h"
 
 class CMetaClass;
+class _UserObject;
 class CMetaModule;
 
 class CMetaFunction final : public CMetaObject {
@@ -22,8 +23,11 @@ class CMetaFunction final : public CMetaObject {
   NodeValue Execute(CScriptContext&) const override { return NullValue(); }
   // Runs the body in a frame of its own with object, class and function as its method
   // context; gives the returned value or null. Missing arguments take their defaults.
+  // A caller that knows object to be a script-class instance or view passes it as
+  // instance as well, which spares the frame finding that out again.
   NodeValue Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
-                    const CMetaFunction* function, int32_t argc, const _vm_data* argv) const;
+                    const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                    _UserObject* instance = nullptr) const;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }

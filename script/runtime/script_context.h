@@ -252,11 +252,11 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context)
 }
 
 inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaClass,
-                                const CMetaFunction* function, IScriptObject* object)
+                                const CMetaFunction* function, IScriptObject* object, _UserObject* instance)
     : class_(metaClass),
       function_(function),
       object_(object),
-      instance_(object ? AsUserObject(object) : nullptr),
+      instance_(instance ? instance : object ? AsUserObject(object) : nullptr),
       context_(&context),
       firstSlot_(context.Variables().GetCount()) {
   context.PushFrame(this);

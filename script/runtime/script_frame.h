@@ -25,7 +25,7 @@ class ScriptFrame {
   explicit ScriptFrame(CScriptContext& context);
   // A function call's frame, with its own method context.
   ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
-              IScriptObject* object);
+              IScriptObject* object, _UserObject* instance = nullptr);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;
