@@ -389,14 +389,7 @@ void CMainFrame::NewUIFile() {
   wxFFile file(paths[0], "wb");
   if (!file.IsOpened()) return;
   file.Close();
-  CProject& project = *ScriptHost::Program().project;
-  project.AddUIFile(path);
-  try {
-    project.Save(project.GetPath());
-  } catch (const EString& error) {
-    ShowStudioError(ToWx(error.GetMessage()));
-  }
-  workspace_->AddFileItem(PathRelativeToFolderOf(project.GetPath(), path));
+  AddUIFileToProject(path);
   OpenDocumentByPath(path);
 }
 
@@ -406,14 +399,19 @@ void CMainFrame::AddExistingUIFiles() {
   for (const wxString& chosen : paths) {
     const sstring path = FromWx(chosen);
     if (project.Contains(path) || !chosen.AfterLast('.').IsSameAs("ui", false) || !chosen.Contains(".")) continue;
-    project.AddUIFile(path);
-    try {
-      project.Save(project.GetPath());
-    } catch (const EString& error) {
-      ShowStudioError(ToWx(error.GetMessage()));
-    }
-    workspace_->AddFileItem(PathRelativeToFolderOf(project.GetPath(), path));
+    AddUIFileToProject(path);
   }
+}
+
+void CMainFrame::AddUIFileToProject(const sstring& path) {
+  CProject& project = *ScriptHost::Program().project;
+  project.AddUIFile(path);
+  try {
+    project.Save(project.GetPath());
+  } catch (const EString& error) {
+    ShowStudioError(ToWx(error.GetMessage()));
+  }
+  workspace_->AddFileItem(PathRelativeToFolderOf(project.GetPath(), path));
 }
 
 void CMainFrame::FlushCodePane() {

@@ -66,6 +66,8 @@ class CMainFrame : public CMainFrameBase {
   void OpenProject();
   void NewUIFile();
   void AddExistingUIFiles();
+  // Adds the file to the open project, saves the project (showing a failure) and lists it.
+  void AddUIFileToProject(const sstring& path);
   void CompileAll();
   void CompileActiveDocument();
   void SaveAll();
