@@ -184,6 +184,8 @@ class Linker {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
         const CMetaFunction* function = module_.FindFunctionByName(module_.NameId(call->GetName()));
         if (!function) function = module_.FindFunction(module_.TextAt(call->GetName()));
+        // The call reads how the function's parameters link, which may not be linked yet.
+        if (function) Writable(function)->LinkParameters(module_);
         Writable(call)->LinkTo(&module_, function);
         return Nodes(call->GetArguments());
       }

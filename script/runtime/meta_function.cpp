@@ -2,6 +2,7 @@
 #include "script/runtime/meta_function.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_branch.h"
@@ -103,20 +104,7 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
-NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
-                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
-                                 _UserObject* instance) const {
-  CScriptContext::CallLevel level(context);
-  CScriptContext::FlowPause paused(context);
-  ScriptFrame frame(context, metaClass, function, object, instance);
-  if (PushesArguments(context, argc)) {
-    // The frame is new and innermost, and the names are distinct: each is a new variable.
-    VariableStack& variables = context.Variables();
-    const int32_t count = static_cast<int32_t>(parameterNames_.size());
-    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
-  } else {
-    DeclareParameters(frame, context, parameters_, argc, argv);
-  }
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
@@ -140,12 +128,54 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
     context.DumpCallStack();
     ThrowError("unknown exception");
   }
-  if (returned) return result;
-  // A flow raised by the body's own statements ends as a thrown one would.
-  const int32_t kind = context.PendingFlow();
-  if (kind == CF_RETURN) [[likely]] return context.TakeFlowValue();
-  if (kind) LeaveWithFlow(context);
+  if (!returned) {
+    // A flow raised by the body's own statements ends as a thrown one would.
+    const int32_t kind = context.PendingFlow();
+    if (kind == CF_RETURN) [[likely]] {
+      result = context.TakeFlowValue();
+    } else if (kind) {
+      LeaveWithFlow(context);
+    }
+  }
   return result;
+}
+
+NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                 _UserObject* instance) const {
+  CScriptContext::CallLevel level(context);
+  CScriptContext::FlowPause paused(context);
+  ScriptFrame frame(context, metaClass, function, object, instance);
+  if (PushesArguments(context, argc)) {
+    // The frame is new and innermost, and the names are distinct: each is a new variable.
+    VariableStack& variables = context.Variables();
+    const int32_t count = static_cast<int32_t>(parameterNames_.size());
+    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
+  } else {
+    DeclareParameters(frame, context, parameters_, argc, argv);
+  }
+  return RunBody(context);
+}
+
+NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const {
+  FixedArguments argv;
+  int32_t i = 0;
+  for (const CMetaExpr* argument : arguments) {
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      argv.Borrow(i++, LinkedText(argument, context));
+      continue;
+    }
+    argv.Adopt(i++, Evaluate(argument, context));
+  }
+  CScriptContext::CallLevel level(context);
+  CScriptContext::FlowPause paused(context);
+  ScriptFrame frame(context, this);
+  VariableStack& variables = context.Variables();
+  const int32_t* names = parameterNames_.data();
+  const int32_t count = static_cast<int32_t>(parameterNames_.size());
+  const _vm_data* values = argv.GetData();
+  for (int32_t k = 0; k < count; ++k) variables.Push(names[k], values[k]);
+  return RunBody(context);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

@@ -262,6 +262,11 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
+inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaFunction* function)
+    : function_(function), context_(&context), firstSlot_(context.Variables().GetCount()) {
+  context.PushFrame(this);
+}
+
 inline ScriptFrame::~ScriptFrame() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
