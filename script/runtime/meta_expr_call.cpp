@@ -94,13 +94,10 @@ void CMetaExprModuleCall::LinkTo(const CMetaModule* module, const CMetaFunction*
 }
 
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
-  const CMetaFunction* function = linkedFunction_;
-  if (function && context.Linked() && linkedModule_ == context.GetModule()) [[likely]] {
-    if (fixed_) return function->InvokeLinked(context, GetArguments());
-  } else {
-    function = Lookup(context);
-  }
-  return CallByArray(context, function);
+  // fixed_ holds only with a linked function.
+  const bool linked = context.Linked() && linkedModule_ == context.GetModule();
+  if (fixed_ && linked) [[likely]] return linkedFunction_->InvokeLinked(context, GetArguments());
+  return CallByArray(context, linked && linkedFunction_ ? linkedFunction_ : Lookup(context));
 }
 
 // Out of line, so the fixed call saves no registers for it.

@@ -87,6 +87,7 @@ Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& res
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
+  linkedCount_ = -1;
   parameterNames_.clear();
   for (const CMetaVar* parameter : parameters_) {
     if (!parameter) return;
@@ -97,10 +98,18 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
     parameterNames_.push_back(name);
   }
   linkedModule_ = &module;
+  linkedCount_ = static_cast<int32_t>(parameterNames_.size());
+}
+
+// The frame is new and innermost, and the names are distinct: each is a new variable.
+[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+  VariableStack& variables = context.Variables();
+  const int32_t* names = parameterNames_.data();
+  for (int32_t i = 0; i < linkedCount_; ++i) variables.Push(names[i], argv[i]);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
-  return linkedModule_ && argc >= static_cast<int32_t>(parameterNames_.size()) && context.Linked() &&
+  return linkedModule_ && argc >= linkedCount_ && context.Linked() &&
          context.GetModule() == linkedModule_;
 }
 
@@ -143,21 +152,30 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
 NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv,
                                  _UserObject* instance) const {
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, object, metaClass, function, argc, argv, instance);
+  }
   CScriptContext::CallLevel level(context);
-  CScriptContext::FlowPause paused(context);
   ScriptFrame frame(context, metaClass, function, object, instance);
   if (PushesArguments(context, argc)) {
-    // The frame is new and innermost, and the names are distinct: each is a new variable.
-    VariableStack& variables = context.Variables();
-    const int32_t count = static_cast<int32_t>(parameterNames_.size());
-    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
+    PushParameters(context, argv);
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
   return RunBody(context);
 }
 
+// A call made while a flow is pending (a "delete" run as a block's variables go)
+// holds the flow aside until it is over, so the call's own blocks do not stop at it.
+NodeValue CMetaFunction::InvokePaused(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                       const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                       _UserObject* instance) const {
+  CScriptContext::FlowPause paused(context);
+  return Invoke(context, object, metaClass, function, argc, argv, instance);
+}
+
 NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const {
+  // Every argument runs in the caller's frame before the callee's exists.
   FixedArguments argv;
   int32_t i = 0;
   for (const CMetaExpr* argument : arguments) {
@@ -167,14 +185,12 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
     }
     argv.Adopt(i++, Evaluate(argument, context));
   }
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, nullptr, nullptr, this, i, argv.GetData(), nullptr);
+  }
   CScriptContext::CallLevel level(context);
-  CScriptContext::FlowPause paused(context);
   ScriptFrame frame(context, this);
-  VariableStack& variables = context.Variables();
-  const int32_t* names = parameterNames_.data();
-  const int32_t count = static_cast<int32_t>(parameterNames_.size());
-  const _vm_data* values = argv.GetData();
-  for (int32_t k = 0; k < count; ++k) variables.Push(names[k], values[k]);
+  PushParameters(context, argv.GetData());
   return RunBody(context);
 }
 
