@@ -95,14 +95,16 @@ void CMetaExprModuleCall::LinkTo(const CMetaModule* module, const CMetaFunction*
 
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
   // fixed_ holds only with a linked function.
-  const bool linked = context.Linked() && linkedModule_ == context.GetModule();
-  if (fixed_ && linked) [[likely]] return linkedFunction_->InvokeLinked(context, GetArguments());
-  return CallByArray(context, linked && linkedFunction_ ? linkedFunction_ : Lookup(context));
+  if (fixed_ && context.Linked() && linkedModule_ == context.GetModule()) [[likely]] {
+    return linkedFunction_->InvokeLinked(context, GetArguments());
+  }
+  return CallByArray(context);
 }
 
 // Out of line, so the fixed call saves no registers for it.
-[[gnu::noinline]] NodeValue CMetaExprModuleCall::CallByArray(CScriptContext& context,
-                                                             const CMetaFunction* function) const {
+[[gnu::noinline]] NodeValue CMetaExprModuleCall::CallByArray(CScriptContext& context) const {
+  const CMetaFunction* function = linkedFunction_;
+  if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return function->Invoke(context, nullptr, nullptr, function, arguments.GetCount(), arguments.GetData());

@@ -121,7 +121,7 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
 
  private:
   // Every call that the link pass could not make fixed.
-  NodeValue CallByArray(CScriptContext& context, const CMetaFunction* function) const;
+  NodeValue CallByArray(CScriptContext& context) const;
   // The function by name in the running module; throws when it lacks one.
   const CMetaFunction* Lookup(CScriptContext& context) const;
 
