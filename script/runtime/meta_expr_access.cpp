@@ -4,12 +4,19 @@
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
+#include "script/runtime/operators.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/user_object.h"
 
 namespace {
 
 bool IsObjectValue(const _vm_data& v) { return v.type == VT_OBJECT && v.o; }
+
+bool IsThis(const CMetaExpr* node) {
+  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return false;
+  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
+}
 
 IScriptCollection* AsCollection(const _vm_data& v) {
   if (!IsObjectValue(v) || v.o->IsCollection() != 1) return nullptr;
@@ -19,37 +26,71 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 }  // namespace
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameTextOf(name_, linkedName_);
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
+  const char* name = linked ? linkedName_.text : context.NameText(name_);
+  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   // this.member reads from level 0, as the view `this` would make; no view is needed.
   if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-    return NodeValue(self->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0));
+    return NodeValue(self->ReadMember(context.GetModule(), number, name, 0, linked));
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
-  if (const _UserObject* instance = AsUserObject(object.o)) {
-    return NodeValue(instance->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel()));
+  if (const _UserObject* instance = AsInstance(object.o)) {
+    return NodeValue(instance->ReadMember(context.GetModule(), number, name, instance->GetLevel(), linked));
   }
   _vm_data out = VmNull();
   return NodeValue(*object.o->GetProp(&out, name));
 }
 
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameTextOf(name_, linkedName_);
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
+  const char* name = linked ? linkedName_.text : context.NameText(name_);
+  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
+    if (update_ && linked) {
+      if (Update(*self, number, context)) return NullValue();
+    }
     NodeValue value = Evaluate(value_.get(), context);
-    self->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0, value);
+    self->WriteMember(context.GetModule(), number, name, 0, linked, value);
     return NullValue();
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError("call to null");
   NodeValue value = Evaluate(value_.get(), context);
-  if (_UserObject* instance = AsUserObject(object.o)) {
-    instance->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel(), value);
+  if (_UserObject* instance = AsInstance(object.o)) {
+    instance->WriteMember(context.GetModule(), number, name, instance->GetLevel(), linked, value);
     return NullValue();
   }
   object.o->SetProp(name, value);
   return NullValue();
+}
+
+bool CMetaExprSetProp::Update(_UserObject& self, int32_t number, CScriptContext& context) const {
+  VmDataImpl* member = self.LinkedMember(context.GetModule(), number);
+  if (!member || HoldsReference(*member)) return false;
+  // The right operand is a constant or a variable: reading it runs nothing, so the
+  // member is still where it was, and plain records need no count.
+  const _vm_data left = *member;
+  NodeValue right = Evaluate(update_->GetRight(), context);
+  if (HoldsReference(right)) return false;
+  *member = EvaluateOperator(left, right, update_->GetOperator());
+  return true;
+}
+
+void CMetaExprSetProp::LinkUpdate() {
+  update_ = nullptr;
+  if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThis(object_.get())) return;
+  const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
+  // "&&" and "||" decide for themselves whether their right operand runs.
+  if (compute->GetOperator() == OP_AND || compute->GetOperator() == OP_OR) return;
+  const CMetaExpr* left = compute->GetLeft();
+  const CMetaExpr* right = compute->GetRight();
+  if (!left || left->GetMetaType() != MT_EXPR_GET_PROP || !right) return;
+  const auto* read = static_cast<const CMetaExprGetProp*>(left);
+  if (read->GetName() != name_ || !IsThis(read->GetObject())) return;
+  const CMetaExpr::Reach reach = right->GetReach();
+  if (reach == Reach::kVariable || reach == Reach::kLiteral) update_ = compute;
 }
 
 NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {

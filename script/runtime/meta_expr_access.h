@@ -5,6 +5,9 @@
 
 #include "script/runtime/meta_object.h"
 
+class CMetaExprCompute;
+class _UserObject;
+
 class CMetaExprGetProp final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_GET_PROP; }
@@ -40,12 +43,20 @@ class CMetaExprSetProp final : public CMetaExpr {
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  // The link pass notes "m = m op y" on this, with y a constant or a variable, as
+  // "m += y" is written: a linked run finds the member once for its read and its store.
+  void LinkUpdate();
 
  private:
+  // The update in place; false when the member or an operand is no plain record, and
+  // the assignment runs as written.
+  bool Update(_UserObject& self, int32_t number, CScriptContext& context) const;
+
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
+  const CMetaExprCompute* update_ = nullptr;
 };
 
 class CMetaExprArrayGet final : public CMetaExpr {

@@ -45,28 +45,50 @@ void ArgumentArray::Release() {
   }
 }
 
-NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  // `this` at its own level is the running method's object itself, which the
-  // method's caller holds: it is called without a reference of its own.
-  _UserObject* self = ThisInstance(target_.get(), context);
-  if (self && self->GetLevel() == 0) return CallOn(self, context);
-  NodeValue target = Evaluate(target_.get(), context);
-  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
-  return CallOn(target.o, context);
+[[gnu::always_inline]] inline NodeValue CMetaExprObjectCall::CallInstance(_UserObject* instance, CScriptContext& context) const {
+  const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+  if (!linked) return CallOn(instance, instance, context);
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                               arguments.GetCount(), arguments.GetData(), instance);
 }
 
-NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& context) const {
+NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
+  // `this` at its own level is the running method's object itself, which the
+  // method's caller holds: it is called without a reference of its own.
+  if (_UserObject* self = ThisInstance(target_.get(), context)) {
+    if (self->GetLevel() == 0) return linked ? CallInstance(self, context) : CallOn(self, self, context);
+  } else if (linked && borrowsReceiver_) {
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+    if (slot >= 0) {
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      if (value.type != VT_OBJECT || !value.o) ThrowError("call to null");
+      // Nothing can store into the variable while the call runs, so its object outlives it.
+      _UserObject* instance = AsInstance(value.o);
+      if (instance && instance->GetLevel() == 0) return CallInstance(instance, context);
+      return CallOn(value.o, instance, context);
+    }
+  }
+  NodeValue target = Evaluate(target_.get(), context);
+  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+  return CallOn(target.o, AsInstance(target.o), context);
+}
+
+NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
   const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
-  if (_UserObject* instance = AsUserObject(target)) {
+  if (instance) {
     const int32_t number = context.NameIdOf(GetName(), linkedName_);
     const MethodTable::Entry* linked = context.Linked() ? instance->LinkedEntry(context.GetModule(), number) : nullptr;
     if (linked) {
-      return linked->method->Invoke(context, instance, instance->ClassAt(linked->depth), linked->method,
-                                    arguments.GetCount(), arguments.GetData(), instance);
+      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                   arguments.GetCount(), arguments.GetData(), instance);
     }
     return instance->CallMethodValue(context, number, name, arguments.GetCount(), arguments.GetData());
   }
