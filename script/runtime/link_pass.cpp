@@ -59,8 +59,23 @@ class Linker {
     Writable(&metaClass)->Link(module_);
     for (const auto& entry : metaClass.PublicVars()) Node(entry.second.get());
     for (const auto& entry : metaClass.PrivateVars()) Node(entry.second.get());
+    // A method's `this` is mostly of its own class; a run checks that it is.
+    class_ = &metaClass;
     for (const auto& entry : metaClass.PublicMethods()) Function(*entry.second);
     for (const auto& entry : metaClass.PrivateMethods()) Function(*entry.second);
+    class_ = nullptr;
+  }
+
+  // Where this.member lives when the instance is of the class being linked.
+  MemberSlot SlotOf(const CMetaExpr* object, int32_t name) const {
+    MemberSlot slot;
+    if (!class_ || !IsThisLiteral(object)) return slot;
+    if (const MemberTable::Entry* entry = class_->LinkedMemberOf(module_.NameId(name), &module_)) {
+      slot.owner = class_;
+      slot.depth = entry->depth;
+      slot.index = entry->value;
+    }
+    return slot;
   }
 
   void Function(const CMetaFunction& function) {
@@ -240,6 +255,7 @@ class Linker {
       case MT_EXPR_SET_PROP: {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
+        Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
         Writable(access)->LinkUpdate();
         Node(access->GetObject());
         return Node(access->GetValue());
@@ -247,6 +263,7 @@ class Linker {
       case MT_EXPR_GET_PROP: {
         const auto* access = static_cast<const CMetaExprGetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
+        Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
         return Node(access->GetObject());
       }
       case MT_EXPR_ARRAY_SET: {
@@ -280,6 +297,7 @@ class Linker {
   // The frames of the function being linked, innermost last; empty outside a function
   // or the main block.
   std::vector<Scope> scopes_;
+  const CMetaClass* class_ = nullptr;  // the class whose members and methods are being linked
   std::vector<Receiver> receivers_;
   std::vector<size_t> openReceivers_;  // the receivers whose arguments are being walked
   std::unordered_set<int32_t> storedByName_;

@@ -54,6 +54,12 @@ class CMetaClass final : public CMetaObject {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMembers_.Find(name);
   }
+  // The member entry of a name in the table linked for module, whatever the levels;
+  // for the link pass, which knows the class a method belongs to.
+  const MemberTable::Entry* LinkedMemberOf(int32_t name, const CMetaModule* module) const {
+    if (linkedModule_.load(std::memory_order_acquire) != module || name < 0) return nullptr;
+    return linkedMembers_.Find(name);
+  }
   // The member names of one level of an instance of this class, in the order the
   // level keeps them (_ClassObjectInfo::Enter): by text, each text once, public first.
   std::vector<int32_t> MemberOrder(const CMetaModule& module) const;

@@ -12,12 +12,6 @@ namespace {
 
 bool IsObjectValue(const _vm_data& v) { return v.type == VT_OBJECT && v.o; }
 
-bool IsThis(const CMetaExpr* node) {
-  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return false;
-  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
-  return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
-}
-
 IScriptCollection* AsCollection(const _vm_data& v) {
   if (!IsObjectValue(v) || v.o->IsCollection() != 1) return nullptr;
   return dynamic_cast<IScriptCollection*>(v.o);
@@ -25,18 +19,29 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 
 }  // namespace
 
+bool IsThisLiteral(const CMetaExpr* node) {
+  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return false;
+  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
+}
+
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
   const bool linked = context.Linked() && linkedName_.module == context.GetModule();
-  const char* name = linked ? linkedName_.text : context.NameText(name_);
-  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   // this.member reads from level 0, as the view `this` would make; no view is needed.
   if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-    return NodeValue(self->ReadMember(context.GetModule(), number, name, 0, linked));
+    if (linked) {
+      const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+      if (member) [[likely]] return NodeValue(*member);
+      return NodeValue(self->ReadMember(context.GetModule(), linkedName_.number, linkedName_.text, 0, true));
+    }
+    return NodeValue(self->ReadMember(context.GetModule(), context.NameId(name_), context.NameText(name_), 0, false));
   }
+  const char* name = linked ? linkedName_.text : context.NameText(name_);
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
   if (const _UserObject* instance = AsInstance(object.o)) {
+    const int32_t number = linked ? linkedName_.number : context.NameId(name_);
     return NodeValue(instance->ReadMember(context.GetModule(), number, name, instance->GetLevel(), linked));
   }
   _vm_data out = VmNull();
@@ -48,8 +53,10 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   const char* name = linked ? linkedName_.text : context.NameText(name_);
   const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
-    if (update_ && linked) {
-      if (Update(*self, number, context)) return NullValue();
+    if (linked) {
+      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, number);
+      if (!member) member = self->LinkedMember(context.GetModule(), number);
+      if (member && update_ && Update(*member, context)) return NullValue();
     }
     NodeValue value = Evaluate(value_.get(), context);
     self->WriteMember(context.GetModule(), number, name, 0, linked, value);
@@ -66,21 +73,28 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-bool CMetaExprSetProp::Update(_UserObject& self, int32_t number, CScriptContext& context) const {
-  VmDataImpl* member = self.LinkedMember(context.GetModule(), number);
-  if (!member || HoldsReference(*member)) return false;
+bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
+  if (HoldsReference(member)) return false;
   // The right operand is a constant or a variable: reading it runs nothing, so the
   // member is still where it was, and plain records need no count.
-  const _vm_data left = *member;
-  NodeValue right = Evaluate(update_->GetRight(), context);
+  const _vm_data left = member;
+  if (const _vm_data* constant = update_->GetRightConstant()) {
+    member = EvaluateOperator(left, *constant, update_->GetOperator());
+    return true;
+  }
+  const auto* variable = static_cast<const CMetaExprLocalVar*>(update_->GetRight());
+  if (variable->GetReach() != Reach::kVariable) return false;
+  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+  if (slot < 0) return false;
+  const _vm_data& right = context.Variables().ValueAt(slot);
   if (HoldsReference(right)) return false;
-  *member = EvaluateOperator(left, right, update_->GetOperator());
+  member = EvaluateOperator(left, right, update_->GetOperator());
   return true;
 }
 
 void CMetaExprSetProp::LinkUpdate() {
   update_ = nullptr;
-  if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThis(object_.get())) return;
+  if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThisLiteral(object_.get())) return;
   const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
   // "&&" and "||" decide for themselves whether their right operand runs.
   if (compute->GetOperator() == OP_AND || compute->GetOperator() == OP_OR) return;
@@ -88,7 +102,7 @@ void CMetaExprSetProp::LinkUpdate() {
   const CMetaExpr* right = compute->GetRight();
   if (!left || left->GetMetaType() != MT_EXPR_GET_PROP || !right) return;
   const auto* read = static_cast<const CMetaExprGetProp*>(left);
-  if (read->GetName() != name_ || !IsThis(read->GetObject())) return;
+  if (read->GetName() != name_ || !IsThisLiteral(read->GetObject())) return;
   const CMetaExpr::Reach reach = right->GetReach();
   if (reach == Reach::kVariable || reach == Reach::kLiteral) update_ = compute;
 }

@@ -5,8 +5,20 @@
 
 #include "script/runtime/meta_object.h"
 
+class CMetaClass;
 class CMetaExprCompute;
 class _UserObject;
+
+// Where this.member lives for an instance of the class whose method holds the node,
+// as the link pass found it: the level and the place among its members.
+struct MemberSlot {
+  const CMetaClass* owner = nullptr;  // null: not linked so
+  int32_t depth = 0;
+  int32_t index = 0;
+};
+
+// True for the literal `this`.
+bool IsThisLiteral(const CMetaExpr* node);
 
 class CMetaExprGetProp final : public CMetaExpr {
  public:
@@ -21,11 +33,13 @@ class CMetaExprGetProp final : public CMetaExpr {
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
+  void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
 
  private:
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
+  MemberSlot slot_;
 };
 
 class CMetaExprSetProp final : public CMetaExpr {
@@ -41,6 +55,7 @@ class CMetaExprSetProp final : public CMetaExpr {
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
+  void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
   // The link pass notes "m = m op y" on this, with y a constant or a variable, as
@@ -50,13 +65,14 @@ class CMetaExprSetProp final : public CMetaExpr {
  private:
   // The update in place; false when the member or an operand is no plain record, and
   // the assignment runs as written.
-  bool Update(_UserObject& self, int32_t number, CScriptContext& context) const;
+  bool Update(VmDataImpl& member, CScriptContext& context) const;
 
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  MemberSlot slot_;
 };
 
 class CMetaExprArrayGet final : public CMetaExpr {

@@ -87,6 +87,16 @@ class _UserObject final : public IScriptObjectImpl {
     }
     Write({module, name, text}, firstLevel, value);
   }
+  // The member at place index of level depth when the instance's class is owner, as
+  // the link pass found it for a method of owner reaching this.member; null otherwise,
+  // or when the level no longer holds that member (emptied by the delete methods).
+  VmDataImpl* MemberOfClass(const CMetaClass* owner, int32_t depth, int32_t index, int32_t name) const {
+    if (levels_.GetCount() <= depth || levels_[0]->metaClass != owner) return nullptr;
+    std::vector<_ClassObjectInfo::Member>& members = levels_[depth]->members;
+    if (static_cast<size_t>(index) >= members.size()) return nullptr;
+    _ClassObjectInfo::Member& member = members[index];
+    return member.name == name ? &member.value : nullptr;
+  }
   // The member of a name number searched from level 0 on, found through the linked
   // table of the instance's class when every level is of module; null when the table
   // cannot tell (another module, a level already emptied by the delete methods) and
