@@ -26,22 +26,28 @@ bool IsThisLiteral(const CMetaExpr* node) {
 }
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
-  // this.member reads from level 0, as the view `this` would make; no view is needed.
-  if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-    if (linked) {
+  // A method reading a member of its own class's instance: straight from its place.
+  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
       const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
       if (member) [[likely]] return NodeValue(*member);
-      return NodeValue(self->ReadMember(context.GetModule(), linkedName_.number, linkedName_.text, 0, true));
     }
-    return NodeValue(self->ReadMember(context.GetModule(), context.NameId(name_), context.NameText(name_), 0, false));
   }
+  return Search(context);
+}
+
+NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
   const char* name = linked ? linkedName_.text : context.NameText(name_);
+  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
+  // this.member reads from level 0, as the view `this` would make; no view is needed.
+  if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+    return NodeValue(self->ReadMember(context.GetModule(), number, name, 0, linked));
+  }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
   if (const _UserObject* instance = AsInstance(object.o)) {
-    const int32_t number = linked ? linkedName_.number : context.NameId(name_);
     return NodeValue(instance->ReadMember(context.GetModule(), number, name, instance->GetLevel(), linked));
   }
   _vm_data out = VmNull();
@@ -49,17 +55,30 @@ NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
 }
 
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
+  // "m = m op y" in a method of the instance's own class: worked out in place.
+  if (update_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+      if (!member) member = self->LinkedMember(context.GetModule(), linkedName_.number);
+      if (member && Update(*member, context)) [[likely]] return NullValue();
+    }
+  }
+  return Store(context);
+}
+
+NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
   const bool linked = context.Linked() && linkedName_.module == context.GetModule();
   const char* name = linked ? linkedName_.text : context.NameText(name_);
   const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
-    if (linked) {
-      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, number);
-      if (!member) member = self->LinkedMember(context.GetModule(), number);
-      if (member && update_ && Update(*member, context)) return NullValue();
-    }
     NodeValue value = Evaluate(value_.get(), context);
-    self->WriteMember(context.GetModule(), number, name, 0, linked, value);
+    // Asked again: the value may have run code that changed what `this` reaches.
+    VmDataImpl* member = linked ? self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, number) : nullptr;
+    if (member) {
+      *member = value;
+    } else {
+      self->WriteMember(context.GetModule(), number, name, 0, linked, value);
+    }
     return NullValue();
   }
   NodeValue object = Evaluate(object_.get(), context);

@@ -36,6 +36,9 @@ class CMetaExprGetProp final : public CMetaExpr {
   void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
 
  private:
+  // Every read but a linked one from a method of the instance's own class.
+  [[gnu::noinline]] NodeValue Search(CScriptContext& context) const;
+
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
@@ -66,6 +69,8 @@ class CMetaExprSetProp final : public CMetaExpr {
   // The update in place; false when the member or an operand is no plain record, and
   // the assignment runs as written.
   bool Update(VmDataImpl& member, CScriptContext& context) const;
+  // Every store but an update in place.
+  [[gnu::noinline]] NodeValue Store(CScriptContext& context) const;
 
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
