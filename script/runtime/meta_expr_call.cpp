@@ -45,33 +45,39 @@ void ArgumentArray::Release() {
   }
 }
 
-[[gnu::always_inline]] inline NodeValue CMetaExprObjectCall::CallInstance(_UserObject* instance, CScriptContext& context) const {
-  const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
-  if (!linked) return CallOn(instance, instance, context);
-  ArgumentArray arguments;
-  EvaluateArguments(context, arguments);
-  return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
-                               arguments.GetCount(), arguments.GetData(), instance);
+NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    _UserObject* instance = nullptr;
+    // `this` at its own level is the running method's object itself, which the
+    // method's caller holds: it is called without a reference of its own.
+    if (_UserObject* self = ThisInstance(target_.get(), context)) {
+      if (self->GetLevel() != 0) return General(context);
+      instance = self;
+    } else if (borrowsReceiver_) {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return General(context);
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      if (value.type != VT_OBJECT || !value.o) return General(context);
+      // Nothing can store into the variable while the call runs, so its object outlives it.
+      instance = AsInstance(value.o);
+      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
+    } else {
+      return General(context);
+    }
+    const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+    if (!linked) return CallOn(instance, instance, context);
+    ArgumentArray arguments;
+    EvaluateArguments(context, arguments);
+    return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                 arguments.GetCount(), arguments.GetData(), instance);
+  }
+  return General(context);
 }
 
-NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
-  // `this` at its own level is the running method's object itself, which the
-  // method's caller holds: it is called without a reference of its own.
-  if (_UserObject* self = ThisInstance(target_.get(), context)) {
-    if (self->GetLevel() == 0) return linked ? CallInstance(self, context) : CallOn(self, self, context);
-  } else if (linked && borrowsReceiver_) {
-    const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
-    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-    if (slot >= 0) {
-      const _vm_data& value = context.Variables().ValueAt(slot);
-      if (value.type != VT_OBJECT || !value.o) ThrowError("call to null");
-      // Nothing can store into the variable while the call runs, so its object outlives it.
-      _UserObject* instance = AsInstance(value.o);
-      if (instance && instance->GetLevel() == 0) return CallInstance(instance, context);
-      return CallOn(value.o, instance, context);
-    }
-  }
+NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {
+  _UserObject* self = ThisInstance(target_.get(), context);
+  if (self && self->GetLevel() == 0) return CallOn(self, self, context);
   NodeValue target = Evaluate(target_.get(), context);
   if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
   return CallOn(target.o, AsInstance(target.o), context);

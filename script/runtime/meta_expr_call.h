@@ -107,10 +107,9 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
   // script-class instance or view, or null.
-  NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
-  // A linked run's call on an instance at its own level, held by someone else while
-  // the call runs: the method comes from the class's table.
-  NodeValue CallInstance(_UserObject* instance, CScriptContext& context) const;
+  [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
+  // The call as the plain tree makes it: the target evaluated with its own reference.
+  [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
 
   std::unique_ptr<CMetaExpr> target_;
   bool borrowsReceiver_ = false;
