@@ -134,6 +134,7 @@ class Linker {
         Node(loop->GetInitializer());
         Node(loop->GetCondition());
         Node(loop->GetStep());
+        Writable(loop)->LinkFused();
         return Block(loop->GetBody(), false);
       }
       case MT_WHILE: {
@@ -191,15 +192,18 @@ class Linker {
       case MT_EXPR_COMPARE:
       case MT_EXPR_COMPUTE: {
         const auto* binary = static_cast<const CMetaExprBinary*>(node);
-        Writable(binary)->LinkOperands();
         Node(binary->GetLeft());
-        return Node(binary->GetRight());
+        Node(binary->GetRight());
+        return Writable(binary)->LinkOperands();
       }
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
         // The value runs first; its frames are gone again by the store.
         Node(assign->GetValue());
         Writable(assign)->LinkSlot(Resolve(assign->GetName()));
+        if (const CMetaExpr* value = assign->GetValue(); value && value->GetReach() == CMetaExpr::Reach::kCompute) {
+          Writable(static_cast<const CMetaExprBinary*>(value))->LinkUpdate(assign->GetLinkedSlot());
+        }
         return;
       }
       case MT_EXPR_LOCAL_VAR: {
