@@ -26,9 +26,13 @@ inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
       if (slot >= 0) return context.Variables().ValueAt(slot);
       return variable->ReadPredefined(context);
     }
-    case CMetaExpr::Reach::kExecute:
     case CMetaExpr::Reach::kCompare:
-    case CMetaExpr::Reach::kCompute:
+    case CMetaExpr::Reach::kCompute: {
+      _vm_data out;
+      if (static_cast<const CMetaExprBinary*>(node)->ComputeVariableInt(context, out)) return NodeValue(out);
+      break;
+    }
+    case CMetaExpr::Reach::kExecute:
     case CMetaExpr::Reach::kText: break;
   }
   return node->Execute(context);
@@ -70,14 +74,16 @@ inline bool EvaluatePlain(const CMetaExpr* node, CScriptContext& context, _vm_da
   return false;
 }
 
+inline bool CMetaExprBinary::ComputeVariableInt(CScriptContext& context, _vm_data& out) const {
+  if (plain_ != Plain::kVariableInt || !context.Linked()) return false;
+  const int32_t slot = FindLinkedVariable(context, leftVariable_->GetName(), leftVariable_->GetLinkedSlot());
+  if (slot < 0) return false;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  return left.type == VT_INT && ComputeInt(left.i, rightConstant_->i, operator_, out);
+}
+
 inline bool CMetaExprBinary::ComputePlain(CScriptContext& context, _vm_data& out) const {
-  if (plain_ == Plain::kVariableInt && context.Linked()) {
-    const int32_t slot = FindLinkedVariable(context, leftVariable_->GetName(), leftVariable_->GetLinkedSlot());
-    if (slot >= 0) {
-      const _vm_data& left = context.Variables().ValueAt(slot);
-      if (left.type == VT_INT && ComputeInt(left.i, rightConstant_->i, operator_, out)) return true;
-    }
-  }
+  if (ComputeVariableInt(context, out)) return true;
   if (plain_ == Plain::kNever || !context.Linked()) return false;
   return ComputePlainOperands(context, out);
 }

@@ -20,7 +20,7 @@ inline LinkedExit Checked(CScriptContext& context) {
 }
 
 // "x = value" with a plain value stored in place; anything else as the tree runs it.
-inline void Assign(const CMetaExprAssignLocal& assign, CScriptContext& context) {
+[[gnu::always_inline]] inline void Assign(const CMetaExprAssignLocal& assign, CScriptContext& context) {
   const CMetaExpr* expression = assign.GetValue();
   if (!expression) {
     assign.Execute(context);
@@ -59,6 +59,22 @@ inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool abse
 LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
   for (const CMetaObject* statement : block.GetStatements()) {
     if (!statement) continue;
+    const LinkedExit exit = RunStatement(statement, context, result);
+    if (exit != LinkedExit::kNext) return exit;
+  }
+  return LinkedExit::kNext;
+}
+
+// A loop body's statements: assignments, most of what it holds, run here without a call
+// of their own.
+inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  for (const CMetaObject* statement : block.GetStatements()) {
+    if (!statement) continue;
+    if (statement->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
+      Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
+      if (context.PendingFlow()) return LinkedExit::kRaised;
+      continue;
+    }
     const LinkedExit exit = RunStatement(statement, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
@@ -112,7 +128,9 @@ inline LinkedExit RunLoopBody(const CMetaFrame* body, CScriptContext& context, N
   if (!body) return LinkedExit::kNext;
   LinkedExit exit;
   try {
-    exit = RunLinkedBlock(body, context, result);
+    // Most bodies declare nothing and run without a frame of their own.
+    exit = !body->Declares() && context.InnermostFrame() ? RunLoopStatements(*body, context, result)
+                                                         : RunLinkedBlock(body, context, result);
   } catch (const CControlFlow& flow) {
     if (flow.kind == CF_BREAK) return LinkedExit::kBreak;
     if (flow.kind == CF_CONTINUE) return LinkedExit::kContinue;
@@ -258,7 +276,7 @@ inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, 
 
 // The return statement a block without declarations holds alone, or null.
 inline const CMetaObject* SoleReturn(const CMetaFrame* block) {
-  if (!block || block->Declares()) return nullptr;
+  if (block->Declares()) return nullptr;
   const OwnedNodeList<CMetaObject>& statements = block->GetStatements();
   if (statements.GetCount() != 1 || !statements[0] || statements[0]->GetMetaType() != MT_RETURN) return nullptr;
   return statements[0];
@@ -285,6 +303,7 @@ inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& con
         const CMetaElse* otherwise = branch->GetElse();
         taken = otherwise ? otherwise->GetBlock() : nullptr;
       }
+      if (!taken) return Checked(context);
       // "if (...) return x; end" needs no walk of its own.
       if (const CMetaObject* only = SoleReturn(taken)) return Return(*static_cast<const CMetaReturn*>(only), context, result);
       return RunTaken(taken, context, result);
@@ -312,6 +331,36 @@ LinkedExit RunLinkedBlock(const CMetaFrame* block, CScriptContext& context, Node
 
 LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result) {
   return RunStatement(statement, context, result);
+}
+
+LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  for (const CMetaObject* statement : block.GetStatements()) {
+    if (!statement) continue;
+    const int32_t type = statement->GetMetaType();
+    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
+    LinkedExit exit;
+    if (type == MT_IF) {
+      const auto* branch = static_cast<const CMetaIf*>(statement);
+      const CMetaFrame* taken;
+      if (Holds(branch->GetCondition(), context, false)) {
+        taken = branch->GetThenBlock();
+      } else {
+        const CMetaElse* otherwise = branch->GetElse();
+        taken = otherwise ? otherwise->GetBlock() : nullptr;
+      }
+      if (!taken) {
+        exit = Checked(context);
+      } else if (const CMetaObject* only = SoleReturn(taken)) {
+        return Return(*static_cast<const CMetaReturn*>(only), context, result);
+      } else {
+        exit = RunTaken(taken, context, result);
+      }
+    } else {
+      exit = RunLinkedStatement(statement, context, result);
+    }
+    if (exit != LinkedExit::kNext) return exit;
+  }
+  return LinkedExit::kNext;
 }
 
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {

@@ -30,5 +30,8 @@ LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& cont
 // Runs a block or a statement from the tree's side: an exit code leaves as the flow
 // the tree would have raised.
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context);
+// A call's body that declares nothing, run in the call's frame: its "if" and "return"
+// statements are walked here, the rest as RunLinkedStatement runs them.
+LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result);
 // Raises the flow an exit code stands for, as the tree's statement would have.
 void RaiseLinkedExit(LinkedExit exit, CScriptContext& context, NodeValue& result);

@@ -38,6 +38,9 @@ class CMetaExprBinary : public CMetaExpr {
   // The value as EvaluatePlain (evaluate.h) works it out; false for "&&" and "||",
   // and when an operand is not plain. Inline in evaluate.h.
   inline bool ComputePlain(CScriptContext& context, _vm_data& out) const;
+  // The same for a variable and an int constant while the variable holds an int;
+  // Evaluate tries it before Execute.
+  inline bool ComputeVariableInt(CScriptContext& context, _vm_data& out) const;
 
  protected:
   explicit CMetaExprBinary(Reach reach = Reach::kExecute) : CMetaExpr(reach) {}

@@ -35,7 +35,7 @@ enum class Ended { kRan, kFlow, kReturned };
 // A linked call's body: a return hands its value back instead of raising a flow that
 // the call takes again; a break or continue leaves as the flow the tree raises.
 inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  const LinkedExit exit = RunLinkedBlock(&block, context, result);
+  const LinkedExit exit = RunLinkedBody(block, context, result);
   if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
   if (exit == LinkedExit::kNext) return Ended::kRan;
   RaiseLinkedExit(exit, context, result);
