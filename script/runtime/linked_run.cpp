@@ -156,9 +156,10 @@ class LoopVariable {
       : frame_(linked.depth >= 0 ? context.FrameFromTop(linked.depth) : nullptr),
         position_(linked.position),
         name_(linked.name) {}
-  // Its slot while it holds an int, else -1: the loop then runs that part on the tree.
+  bool Found() const { return frame_ != nullptr; }
+  // Its slot while it holds an int, else -1: the loop then runs that part as it is.
+  // Only for a variable found.
   int32_t IntSlot(const VariableStack& variables) const {
-    if (!frame_) return -1;
     const int32_t slot = frame_->GetFirstSlot() + position_;
     if (slot >= variables.GetCount() || variables.NameAt(slot) != name_) return -1;
     return variables.ValueAt(slot).type == VT_INT ? slot : -1;
@@ -170,56 +171,78 @@ class LoopVariable {
   int32_t name_;
 };
 
-inline bool Relation(int32_t a, int32_t b, int32_t code) {
-  switch (code) {
-    case OP_LT: return a < b;
-    case OP_LE: return a <= b;
-    case OP_GT: return a > b;
-    case OP_GE: return a >= b;
-    case OP_EQ: return a == b;
-    default: return a != b;
-  }
+// The relations a fused condition tests, one loop made for each.
+template <int32_t kCode>
+inline bool Relation(int32_t a, int32_t b) {
+  if constexpr (kCode == OP_LT) return a < b;
+  if constexpr (kCode == OP_LE) return a <= b;
+  if constexpr (kCode == OP_GT) return a > b;
+  if constexpr (kCode == OP_GE) return a >= b;
+  if constexpr (kCode == OP_EQ) return a == b;
+  if constexpr (kCode == OP_NE) return a != b;
 }
 
 // The loop with its condition and step on ints in place. A callee that stores into
-// the variables by name stores into the same slots, which are read afresh each time.
+// the variables by name stores into the same slots, which are read afresh each time;
+// a part whose variable holds no int runs as it is.
+template <int32_t kCode>
 [[gnu::noinline]] LinkedExit RunFusedFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   const FusedFor& fused = loop.GetFused();
-  const VariableStack& variables = context.Variables();
+  VariableStack& variables = context.Variables();
   const LoopVariable counter(fused.counter, context);
   const LoopVariable limit(fused.limit, context);
   const LoopVariable stepped(fused.stepVariable, context);
+  const bool limitIsVariable = fused.limitIsVariable;
+  const int32_t limitConstant = fused.limitConstant;
+  // Wraps as two's complement, as the operator does.
+  const auto delta = static_cast<uint32_t>(fused.stepConstant);
+  const uint32_t step = fused.stepOperator == OP_ADD ? delta : 0u - delta;
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
-  const CMetaExpr* step = loop.GetStep();
   for (;;) {
-    const int32_t at = fused.compare ? counter.IntSlot(variables) : -1;
-    const int32_t limitAt = fused.limitIsVariable ? limit.IntSlot(variables) : 0;
-    if (at >= 0 && limitAt >= 0) {
-      const int32_t bound = fused.limitIsVariable ? variables.ValueAt(limitAt).i : fused.limitConstant;
-      if (!Relation(variables.ValueAt(at).i, bound, fused.compare)) break;
+    const int32_t at = counter.IntSlot(variables);
+    const int32_t limitAt = limitIsVariable ? limit.IntSlot(variables) : 0;
+    if (at >= 0 && limitAt >= 0) [[likely]] {
+      const int32_t bound = limitIsVariable ? variables.ValueAt(limitAt).i : limitConstant;
+      if (!Relation<kCode>(variables.ValueAt(at).i, bound)) break;
     } else if (!Holds(condition, context, true)) {
       break;
     }
     const LinkedExit exit = RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
-    const int32_t stepAt = fused.stepOperator ? stepped.IntSlot(variables) : -1;
-    if (stepAt >= 0) {
-      // Wraps as two's complement, as the operator does.
-      const auto a = static_cast<uint32_t>(variables.ValueAt(stepAt).i);
-      const auto b = static_cast<uint32_t>(fused.stepConstant);
-      context.Variables().Store(stepAt, VmInt(static_cast<int32_t>(fused.stepOperator == OP_ADD ? a + b : a - b)));
+    const int32_t stepAt = stepped.IntSlot(variables);
+    if (stepAt >= 0) [[likely]] {
+      variables.Store(stepAt, VmInt(static_cast<int32_t>(static_cast<uint32_t>(variables.ValueAt(stepAt).i) + step)));
     } else {
-      RunEffect(step, context);
+      RunEffect(loop.GetStep(), context);
     }
   }
   return Checked(context);
 }
 
+// The fused loop for the condition's relation; null when the loop has no fused form or
+// one of its variables has no frame here.
+using FusedRunner = LinkedExit (*)(const CMetaFor&, CScriptContext&, NodeValue&);
+FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
+  const FusedFor& fused = loop.GetFused();
+  if (!fused.compare || !fused.stepOperator) return nullptr;
+  if (!LoopVariable(fused.counter, context).Found() || !LoopVariable(fused.stepVariable, context).Found()) return nullptr;
+  if (fused.limitIsVariable && !LoopVariable(fused.limit, context).Found()) return nullptr;
+  switch (fused.compare) {
+    case OP_LT: return RunFusedFor<OP_LT>;
+    case OP_LE: return RunFusedFor<OP_LE>;
+    case OP_GT: return RunFusedFor<OP_GT>;
+    case OP_GE: return RunFusedFor<OP_GE>;
+    case OP_EQ: return RunFusedFor<OP_EQ>;
+    case OP_NE: return RunFusedFor<OP_NE>;
+    default: return nullptr;
+  }
+}
+
 [[gnu::noinline]] LinkedExit RunFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   RunEffect(loop.GetInitializer(), context);
-  if (loop.GetFused().compare || loop.GetFused().stepOperator) return RunFusedFor(loop, context, result);
+  if (const FusedRunner fused = FusedRunnerOf(loop, context)) return fused(loop, context, result);
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
   const CMetaExpr* step = loop.GetStep();
