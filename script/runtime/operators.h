@@ -44,7 +44,7 @@ inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, i
 
 // Two ints under the operators EvaluateOperator works out itself, as a plain record;
 // false for the rest (division by 0 or -1 among them), which the general rules decide.
-inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
+[[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
   const auto wrap = [](uint32_t n) { return VmInt(static_cast<int32_t>(n)); };
   switch (code) {
     case OP_ADD: out = wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); return true;
