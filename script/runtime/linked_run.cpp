@@ -305,6 +305,20 @@ inline const CMetaObject* SoleReturn(const CMetaFrame* block) {
   return statements[0];
 }
 
+inline LinkedExit RunIf(const CMetaIf& branch, CScriptContext& context, NodeValue& result) {
+  const CMetaFrame* taken;
+  if (Holds(branch.GetCondition(), context, false)) {
+    taken = branch.GetThenBlock();
+  } else {
+    const CMetaElse* otherwise = branch.GetElse();
+    taken = otherwise ? otherwise->GetBlock() : nullptr;
+  }
+  if (!taken) return Checked(context);
+  // "if (...) return x; end" needs no walk of its own.
+  if (const CMetaObject* only = SoleReturn(taken)) return Return(*static_cast<const CMetaReturn*>(only), context, result);
+  return RunTaken(taken, context, result);
+}
+
 // A break or continue over a flow still pending replaces it, as raising it would.
 [[gnu::noinline]] LinkedExit Jump(LinkedExit exit, CScriptContext& context) {
   if (!context.PendingFlow()) return exit;
@@ -317,20 +331,7 @@ inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& con
     case MT_EXPR_ASSIGN_LOCAL:
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
       return Checked(context);
-    case MT_IF: {
-      const auto* branch = static_cast<const CMetaIf*>(statement);
-      const CMetaFrame* taken;
-      if (Holds(branch->GetCondition(), context, false)) {
-        taken = branch->GetThenBlock();
-      } else {
-        const CMetaElse* otherwise = branch->GetElse();
-        taken = otherwise ? otherwise->GetBlock() : nullptr;
-      }
-      if (!taken) return Checked(context);
-      // "if (...) return x; end" needs no walk of its own.
-      if (const CMetaObject* only = SoleReturn(taken)) return Return(*static_cast<const CMetaReturn*>(only), context, result);
-      return RunTaken(taken, context, result);
-    }
+    case MT_IF: return RunIf(*static_cast<const CMetaIf*>(statement), context, result);
     case MT_RETURN: return Return(*static_cast<const CMetaReturn*>(statement), context, result);
     case MT_FOR: return RunFor(*static_cast<const CMetaFor*>(statement), context, result);
     case MT_WHILE: return RunWhile(*static_cast<const CMetaWhile*>(statement), context, result);
@@ -361,26 +362,8 @@ LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeV
     if (!statement) continue;
     const int32_t type = statement->GetMetaType();
     if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    LinkedExit exit;
-    if (type == MT_IF) {
-      const auto* branch = static_cast<const CMetaIf*>(statement);
-      const CMetaFrame* taken;
-      if (Holds(branch->GetCondition(), context, false)) {
-        taken = branch->GetThenBlock();
-      } else {
-        const CMetaElse* otherwise = branch->GetElse();
-        taken = otherwise ? otherwise->GetBlock() : nullptr;
-      }
-      if (!taken) {
-        exit = Checked(context);
-      } else if (const CMetaObject* only = SoleReturn(taken)) {
-        return Return(*static_cast<const CMetaReturn*>(only), context, result);
-      } else {
-        exit = RunTaken(taken, context, result);
-      }
-    } else {
-      exit = RunLinkedStatement(statement, context, result);
-    }
+    const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
+                                          : RunLinkedStatement(statement, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
