@@ -165,6 +165,7 @@ class Linker {
         Node(loop->GetInitializer());
         Node(loop->GetCondition());
         Node(loop->GetStep());
+        Writable(loop)->LinkFused();
         return Block(loop->GetBody(), false);
       }
       case MT_WHILE: {
@@ -233,9 +234,9 @@ class Linker {
       case MT_EXPR_COMPARE:
       case MT_EXPR_COMPUTE: {
         const auto* binary = static_cast<const CMetaExprBinary*>(node);
-        Writable(binary)->LinkOperands();
         Node(binary->GetLeft());
-        return Node(binary->GetRight());
+        Node(binary->GetRight());
+        return Writable(binary)->LinkOperands();
       }
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
@@ -246,6 +247,9 @@ class Linker {
         if (linked.depth < 0) storedByName_.insert(linked.name);
         for (const size_t open : openReceivers_) {
           if (receivers_[open].name == linked.name) receivers_[open].storedByArguments = true;
+        }
+        if (const CMetaExpr* value = assign->GetValue(); value && value->GetReach() == CMetaExpr::Reach::kCompute) {
+          Writable(static_cast<const CMetaExprBinary*>(value))->LinkUpdate(assign->GetLinkedSlot());
         }
         return;
       }
