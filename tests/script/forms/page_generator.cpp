@@ -479,7 +479,9 @@ void Generator::Loop(Ctx& c, std::string& out) {
     case 3: {
       Line(c, "var " + k + " = 0;", out);
       Line(c, "do", out);
+      // continue in a do loop runs the body again without testing the condition.
       Line(body, "  " + k + "++;", out);
+      Line(body, "  if (" + k + " > " + std::to_string(std::max<uint32_t>(times, 1)) + ") break; end", out);
       body.readable.push_back(k);
       Block(body, statements, out);
       Line(c, "when (" + k + " < " + n + ");", out);
@@ -628,7 +630,12 @@ void Generator::Statement(Ctx& c, std::string& out) {
         handler.readable.push_back(name);
         Line(handler, "  echo(\"caught \", " + name + ", \"\\n\");", out);
       } else {
+        // A catch without a name binds the caught value to the block's first declaration,
+        // which must not be a loop counter.
+        const std::string name = "u" + std::to_string(++names_);
         Line(c, "catch", out);
+        Line(handler, "  var " + name + " = 0;", out);
+        Line(handler, "  echo(\"bound \", " + name + ", \"\\n\");", out);
       }
       Block(handler, static_cast<int>(Pick(3)), out);
       Line(c, "end", out);
