@@ -456,7 +456,15 @@ void Generator::Loop(Ctx& c, std::string& out) {
   switch (Pick(5)) {
     case 0: {
       Line(c, "var " + k + " = 0;", out);
-      Line(c, "for (" + k + " = 0; " + k + " < " + n + "; " + k + "++)", out);
+      // The shapes a fused loop step may take, and some it may not.
+      const std::string headers[] = {
+          k + " = 0; " + k + " < " + n + "; " + k + "++",
+          k + " = 1; " + k + " <= " + n + "; " + k + "++",
+          k + " = 0; " + k + " < " + n + "; " + k + " += 1",
+          k + " = 0; " + n + " > " + k + "; " + k + " = " + k + " + 1",
+          k + " = 0.5; " + k + " < " + n + "; " + k + "++",
+      };
+      Line(c, "for (" + headers[Pick(5)] + ")", out);
       body.readable.push_back(k);
       Block(body, statements, out);
       break;
