@@ -19,8 +19,21 @@ uint32_t SeedChoices::Next(uint32_t bound) {
   return bound <= 1 ? 0 : static_cast<uint32_t>(z % bound);
 }
 
+namespace {
+
+uint64_t Fnv1a(const uint8_t* data, size_t size) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
+  return hash;
+}
+
+}  // namespace
+
+ByteChoices::ByteChoices(const uint8_t* data, size_t size) : data_(data), size_(size), rest_(Fnv1a(data, size)) {}
+
 uint32_t ByteChoices::Next(uint32_t bound) {
   if (bound <= 1) return 0;
+  if (at_ >= size_) return rest_.Next(bound);
   uint32_t value = 0;
   for (uint32_t range = 1; range < bound && at_ < size_; range <<= 8) value = (value << 8) | data_[at_++];
   return value % bound;

@@ -30,16 +30,18 @@ class SeedChoices final : public Choices {
   uint64_t state_;
 };
 
-// Decisions read from fuzz input; once it runs out every decision is 0, the smallest page.
+// Decisions read from fuzz input; once it runs out they come from a seed made of the
+// whole input, so even a short input makes a page of full size.
 class ByteChoices final : public Choices {
  public:
-  ByteChoices(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  ByteChoices(const uint8_t* data, size_t size);
   uint32_t Next(uint32_t bound) override;
 
  private:
   const uint8_t* data_;
   size_t size_;
   size_t at_ = 0;
+  SeedChoices rest_;
 };
 
 std::string GeneratePage(Choices& choices);
