@@ -871,6 +871,8 @@ std::string Generator::Page() {
   page += "@{\n";
   for (size_t i = definitions.size() - late; i < definitions.size(); ++i) page += definitions[i];
   page += "echo(\"log=\", log, \" sb=\", sb, \" a=\", a, \" b=\", b, \" s=\", s, \" x=\", x, \" n=\", n, \"\\n\");\n";
+  // The call stack the first error that left a function recorded, even when it was caught.
+  page += "echo(\"stack: \", callstack(), \"\\n\");\n";
   if (Chance(50)) page += "o1 = null;\necho(\"o1 gone\\n\");\n";
   page += "}\n<p>end</p>\n";
   return page;
