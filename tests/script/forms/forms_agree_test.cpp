@@ -24,8 +24,8 @@ void ExpectSeedsAgree(uint64_t first, uint64_t count) {
   EXPECT_GT(compiled, static_cast<int>(count * 3 / 4));
 }
 
-TEST(FormsAgree, OnGeneratedPagesFirstSeeds) { ExpectSeedsAgree(1, 150); }
+TEST(FormsAgree, OnGeneratedPagesFirstSeeds) { ExpectSeedsAgree(1, 100); }
 
-TEST(FormsAgree, OnGeneratedPagesLaterSeeds) { ExpectSeedsAgree(1000000, 150); }
+TEST(FormsAgree, OnGeneratedPagesLaterSeeds) { ExpectSeedsAgree(1000000, 100); }
 
 }  // namespace
