@@ -9,6 +9,7 @@
 
 class CMetaFunction;
 class CMetaModule;
+class _UserObject;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
@@ -100,12 +101,20 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
+  // The link pass notes a target variable that nothing stores into by name, and that
+  // the call's own arguments do not store into: the object it holds outlives the call,
+  // so a linked run calls it without a reference of its own.
+  void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
 
  private:
-  // Evaluates the arguments and calls the method on target.
-  NodeValue CallOn(IScriptObject* target, CScriptContext& context) const;
+  // Evaluates the arguments and calls the method on target; instance is target as a
+  // script-class instance or view, or null.
+  [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
+  // The call as the plain tree makes it: the target evaluated with its own reference.
+  [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
 
   std::unique_ptr<CMetaExpr> target_;
+  bool borrowsReceiver_ = false;
 };
 
 // A function of the running module; the name is the function's.

@@ -5,6 +5,7 @@
 #include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/mo_stream.h"
@@ -32,50 +33,14 @@ namespace {
 
 enum class Ended { kRan, kFlow, kReturned };
 
-// A return's value is handed back when nothing else is pending; otherwise the return
-// raises its flow as the plain tree does.
-inline Ended Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
-  result = Evaluate(statement.GetValue(), context);
-  if (!context.PendingFlow()) [[likely]] return Ended::kReturned;
-  context.RaiseFlow(CF_RETURN, std::move(result));
+// A linked call's body: a return hands its value back instead of raising a flow that
+// the call takes again; a break or continue leaves as the flow the tree raises.
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  const LinkedExit exit = RunLinkedBody(block, context, result);
+  if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
+  if (exit == LinkedExit::kNext) return Ended::kRan;
+  RaiseLinkedExit(exit, context, result);
   return Ended::kFlow;
-}
-
-// A linked call's body that declares nothing runs as RunWithoutFrame runs it, except that
-// an "if" and a "return" at its own level, or inside such an if's blocks, are run here: a
-// return hands its value back instead of raising a flow that the call takes again. Any
-// flow still pending goes the usual way.
-Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const int32_t type = statement->GetMetaType();
-    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    if (type == MT_IF) {
-      const auto* branch = static_cast<const CMetaIf*>(statement);
-      const CMetaFrame* taken = nullptr;
-      if (TestCondition(branch->GetCondition(), context, false)) {
-        taken = branch->GetThenBlock();
-      } else if (const CMetaElse* otherwise = branch->GetElse()) {
-        taken = otherwise->GetBlock();
-      }
-      if (taken && !taken->Declares()) {
-        // "if (...) return x; end" needs no walk of its own.
-        const OwnedNodeList<CMetaObject>& inner = taken->GetStatements();
-        if (inner.GetCount() == 1 && inner[0] && inner[0]->GetMetaType() == MT_RETURN) {
-          return Return(*static_cast<const CMetaReturn*>(inner[0]), context, result);
-        }
-        const Ended ended = RunLinked(*taken, context, result);
-        if (ended != Ended::kRan) return ended;
-      } else if (taken) {
-        taken->RunBlock(context);
-      }
-    } else {
-      statement->Execute(context);
-    }
-    // A break, continue, return or throw leaves the block here.
-    if (context.PendingFlow()) return Ended::kFlow;
-  }
-  return Ended::kRan;
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
