@@ -277,16 +277,33 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
   return Checked(context);
 }
 
-[[gnu::noinline]] LinkedExit RunSelect(const CMetaSelect& select, CScriptContext& context, NodeValue& result) {
+// The subject and the case's value go only after the block, as on the tree, and their
+// "delete" may fail: an exit the block gave is raised before they go, so that a failure
+// replaces it as it would the tree's flow.
+LinkedExit RunSelected(const CMetaFrame* block, CScriptContext& context, NodeValue& result, const NodeValue& subject,
+                       const NodeValue* value) {
+  const LinkedExit exit = RunLinkedBlock(block, context, result);
+  if (exit == LinkedExit::kNext || exit == LinkedExit::kRaised) return exit;
+  if (!HoldsReference(subject) && !(value && HoldsReference(*value))) return exit;
+  RaiseLinkedExit(exit, context, result);
+  return LinkedExit::kRaised;
+}
+
+LinkedExit SelectCase(const CMetaSelect& select, CScriptContext& context, NodeValue& result) {
   NodeValue subject = Evaluate(select.GetSubject(), context);
   for (const CMetaCase* entry : select.GetCases()) {
     if (!entry) continue;
     NodeValue value = Evaluate(entry->GetValue(), context);
     if (!IsTrue(EvaluateOperator(subject, value, OP_EQ))) continue;
-    return RunTaken(entry->GetBlock(), context, result);
+    return RunSelected(entry->GetBlock(), context, result, subject, &value);
   }
   const CMetaElse* otherwise = select.GetElse();
-  return RunTaken(otherwise ? otherwise->GetBlock() : nullptr, context, result);
+  return RunSelected(otherwise ? otherwise->GetBlock() : nullptr, context, result, subject, nullptr);
+}
+
+[[gnu::noinline]] LinkedExit RunSelect(const CMetaSelect& select, CScriptContext& context, NodeValue& result) {
+  const LinkedExit exit = SelectCase(select, context, result);
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
 }
 
 inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
