@@ -13,37 +13,9 @@
 // Failures throw a CCompileException at line 0, column 0.
 NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code);
 
-// Two ints under arithmetic or a comparison are most of what a page computes, so
-// that case is worked out here; it gives what the general rules give.
-inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
-  if (left.type != VT_INT || right.type != VT_INT) return EvaluateAnyOperator(left, right, code);
-  const int32_t a = left.i;
-  const int32_t b = right.i;
-  // Sums and products wrap as two's complement.
-  const auto wrap = [](uint32_t n) { return NodeValue(VmInt(static_cast<int32_t>(n))); };
-  const auto truth = [](bool holds) { return NodeValue(VmInt(holds ? 1 : 0)); };
-  switch (code) {
-    case OP_ADD: return wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-    case OP_SUB: return wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-    case OP_MUL: return wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-    case OP_LT: return truth(a < b);
-    case OP_LE: return truth(a <= b);
-    case OP_GT: return truth(a > b);
-    case OP_GE: return truth(a >= b);
-    case OP_EQ: return truth(a == b);
-    case OP_NE: return truth(a != b);
-    case OP_DIV:
-    case OP_MOD:
-      // Division by 0 or -1 takes the general path, which knows their results.
-      if (b == 0 || b == -1) break;
-      return NodeValue(VmInt(code == OP_DIV ? a / b : a % b));
-    default: break;
-  }
-  return EvaluateAnyOperator(left, right, code);
-}
-
-// Two ints under the operators EvaluateOperator works out itself, as a plain record;
-// false for the rest (division by 0 or -1 among them), which the general rules decide.
+// Two ints under arithmetic or a comparison, as a plain record; sums and products wrap
+// as two's complement. False for the rest (division by 0 or -1 among them), which the
+// general rules decide.
 [[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
   const auto wrap = [](uint32_t n) { return VmInt(static_cast<int32_t>(n)); };
   switch (code) {
@@ -66,6 +38,14 @@ inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, i
       return true;
     default: return false;
   }
+}
+
+// Two ints under arithmetic or a comparison are most of what a page computes, so
+// that case is worked out here (ComputeInt); it gives what the general rules give.
+inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
+  _vm_data out;
+  if (left.type == VT_INT && right.type == VT_INT && ComputeInt(left.i, right.i, code, out)) return NodeValue(out);
+  return EvaluateAnyOperator(left, right, code);
 }
 
 // The truth of a value for conditions, "&&", "||" and the cast to bool.
