@@ -165,6 +165,7 @@ class Linker {
         Node(loop->GetInitializer());
         Node(loop->GetCondition());
         Node(loop->GetStep());
+        Writable(loop)->LinkFused();
         return Block(loop->GetBody(), false);
       }
       case MT_WHILE: {
@@ -225,6 +226,8 @@ class Linker {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
         const CMetaFunction* function = module_.FindFunctionByName(module_.NameId(call->GetName()));
         if (!function) function = module_.FindFunction(module_.TextAt(call->GetName()));
+        // The call reads how the function's parameters link, which may not be linked yet.
+        if (function) Writable(function)->LinkParameters(module_);
         Writable(call)->LinkTo(&module_, function);
         return Nodes(call->GetArguments());
       }
@@ -232,9 +235,9 @@ class Linker {
       case MT_EXPR_COMPARE:
       case MT_EXPR_COMPUTE: {
         const auto* binary = static_cast<const CMetaExprBinary*>(node);
-        Writable(binary)->LinkOperands();
         Node(binary->GetLeft());
-        return Node(binary->GetRight());
+        Node(binary->GetRight());
+        return Writable(binary)->LinkOperands();
       }
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
@@ -245,6 +248,9 @@ class Linker {
         if (linked.depth < 0) storedByName_.insert(linked.name);
         for (const size_t open : openReceivers_) {
           if (receivers_[open].name == linked.name) receivers_[open].storedByArguments = true;
+        }
+        if (const CMetaExpr* value = assign->GetValue(); value && value->GetReach() == CMetaExpr::Reach::kCompute) {
+          Writable(static_cast<const CMetaExprBinary*>(value))->LinkUpdate(assign->GetLinkedSlot());
         }
         return;
       }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
@@ -34,11 +35,8 @@ void ArgumentArray::Release() {
 // Inline: every call evaluates its arguments through here.
 [[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) {
-    // The module holds its text constants for as long as the run.
-    if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
-      const auto* text = static_cast<const CMetaExprString*>(argument);
-      IScriptString* linked = text->LinkedText(context.GetModule());
-      values.Borrow(VmString(linked ? linked : context.NameAt(text->GetName()).get()));
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      values.Borrow(LinkedText(argument, context));
       continue;
     }
     values.Adopt(Evaluate(argument, context));
@@ -148,7 +146,24 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function ? function : FindModuleFunction(context, context.NameText(GetName()));
 }
 
+void CMetaExprModuleCall::LinkTo(const CMetaModule* module, const CMetaFunction* function) {
+  linkedModule_ = module;
+  linkedFunction_ = function;
+  const int32_t count = GetArguments().GetCount();
+  fixed_ = function && count <= FixedArguments::kSlots && function->LinkedParameterCount() >= 0 &&
+           count >= function->LinkedParameterCount();
+}
+
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  // fixed_ holds only with a linked function.
+  if (fixed_ && context.Linked() && linkedModule_ == context.GetModule()) [[likely]] {
+    return linkedFunction_->InvokeLinked(context, GetArguments());
+  }
+  return CallByArray(context);
+}
+
+// Out of line, so the fixed call saves no registers for it.
+[[gnu::noinline]] NodeValue CMetaExprModuleCall::CallByArray(CScriptContext& context) const {
   const CMetaFunction* function = linkedFunction_;
   if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;

@@ -135,17 +135,19 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   // A function the module lacks is an error, as for "__modulecall".
   NodeValue Execute(CScriptContext& context) const override;
   // The function the call names in its module, found once by the link pass.
-  void LinkTo(const CMetaModule* module, const CMetaFunction* function) {
-    linkedModule_ = module;
-    linkedFunction_ = function;
-  }
+  // A call that passes at least the function's linked parameters, and no more than
+  // FixedArguments holds, pushes them without a search.
+  void LinkTo(const CMetaModule* module, const CMetaFunction* function);
 
  private:
+  // Every call that the link pass could not make fixed.
+  NodeValue CallByArray(CScriptContext& context) const;
   // The function by name in the running module; throws when it lacks one.
   const CMetaFunction* Lookup(CScriptContext& context) const;
 
   const CMetaModule* linkedModule_ = nullptr;
   const CMetaFunction* linkedFunction_ = nullptr;
+  bool fixed_ = false;
 };
 
 // A registered native function; the name is the native's.
