@@ -210,6 +210,7 @@ class Linker {
         const auto* call = static_cast<const CMetaExprObjectCall*>(node);
         Writable(call)->LinkName(NameOf(call->GetName()));
         Writable(call)->LinkReceiver(false);
+        Writable(call)->LinkArguments();
         const CMetaExpr* target = call->GetTarget();
         Node(target);
         if (!target || target->GetReach() != CMetaExpr::Reach::kVariable) return Nodes(call->GetArguments());

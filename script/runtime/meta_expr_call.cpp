@@ -72,12 +72,45 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
     }
     const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
     if (!linked) return CallOn(instance, instance, context);
+    _vm_data plain[kPlainArguments];
+    if (simpleArguments_ && ReadPlainArguments(context, plain)) {
+      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                   GetArguments().GetCount(), GetArguments().GetCount() ? plain : nullptr, instance);
+    }
     ArgumentArray arguments;
     EvaluateArguments(context, arguments);
     return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
                                  arguments.GetCount(), arguments.GetData(), instance);
   }
   return General(context);
+}
+
+void CMetaExprObjectCall::LinkArguments() {
+  simpleArguments_ = false;
+  if (GetArguments().GetCount() > kPlainArguments) return;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (!argument) return;
+    if (argument->GetReach() == Reach::kVariable) continue;
+    if (argument->GetReach() != Reach::kLiteral) return;
+    const int32_t type = static_cast<const CMetaExprLiteral*>(argument)->GetValue().type;
+    if (type == VT_OBJECT || type == VT_STRING) return;
+  }
+  simpleArguments_ = true;
+}
+
+bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* plain) const {
+  int32_t i = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (argument->GetReach() == Reach::kLiteral) {
+      plain[i++] = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+      continue;
+    }
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
+    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    plain[i++] = context.Variables().ValueAt(slot);
+  }
+  return true;
 }
 
 NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {

@@ -105,6 +105,12 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // the call's own arguments do not store into: the object it holds outlives the call,
   // so a linked run calls it without a reference of its own.
   void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
+  // The link pass notes a call whose arguments are at most kPlainArguments constants
+  // without a reference (not null, this or super) and variable reads: reading them runs
+  // nothing, so their records are passed as they are, the variables' own references
+  // keeping them alive until the new frame holds its own.
+  static constexpr int32_t kPlainArguments = 4;
+  void LinkArguments();
 
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
@@ -113,8 +119,13 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // The call as the plain tree makes it: the target evaluated with its own reference.
   [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
 
+  // The records of simple arguments; false when a variable is in no frame (its
+  // predefined object is read the general way).
+  bool ReadPlainArguments(CScriptContext& context, _vm_data* plain) const;
+
   std::unique_ptr<CMetaExpr> target_;
   bool borrowsReceiver_ = false;
+  bool simpleArguments_ = false;
 };
 
 // A function of the running module; the name is the function's.
