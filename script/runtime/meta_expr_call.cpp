@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_call.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/script_exception.h"
@@ -11,6 +12,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/string_buffer.h"
 #include "script/runtime/user_object.h"
 
 void ArgumentArray::Grow(int32_t need) {
@@ -45,7 +47,77 @@ void ArgumentArray::Release() {
   }
 }
 
+void CMetaExprObjectCall::LinkName(const LinkedName& linked) {
+  CMetaExprWithArguments::LinkName(linked);
+  const auto plain = [](const CMetaExpr* argument) {
+    return !argument || argument->GetReach() == CMetaExpr::Reach::kLiteral ||
+           argument->GetReach() == CMetaExpr::Reach::kText || argument->GetReach() == CMetaExpr::Reach::kVariable;
+  };
+  const OwnedNodeList<CMetaExpr>& arguments = GetArguments();
+  appendsDirectly_ = target_ && target_->GetReach() == CMetaExpr::Reach::kVariable &&
+                     linked.text && std::strcmp(linked.text, "Add") == 0 && arguments.GetCount() <= kDirectAppends &&
+                     std::all_of(arguments.begin(), arguments.end(), plain);
+}
+
+namespace {
+
+// The value of a constant or a variable read without running anything, without a
+// count; false where that needs a node's own evaluation or the value's text form
+// could run an object's code.
+bool ReadPlainly(const CMetaExpr* argument, CScriptContext& context, _vm_data& value) {
+  if (!argument) {
+    value = VmNull();
+    return true;
+  }
+  switch (argument->GetReach()) {
+    case CMetaExpr::Reach::kLiteral:
+      value = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+      return value.type != VT_OBJECT && value.type != VT_STRING;
+    case CMetaExpr::Reach::kText: {
+      // The module holds its text constants for as long as the run.
+      const auto* text = static_cast<const CMetaExprString*>(argument);
+      IScriptString* linked = text->LinkedText(context.GetModule());
+      value = VmString(linked ? linked : context.NameAt(text->GetName()).get());
+      return true;
+    }
+    case CMetaExpr::Reach::kVariable: {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
+      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return false;
+      value = context.Variables().ValueAt(slot);
+      return IStringBuffer::AppendsPlainly(value);
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool CMetaExprObjectCall::AppendDirectly(CScriptContext& context, NodeValue& result) const {
+  const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+  if (slot < 0) return false;
+  const _vm_data& receiver = context.Variables().ValueAt(slot);
+  IStringBuffer* buffer = receiver.type == VT_OBJECT ? IStringBuffer::Of(receiver.o) : nullptr;
+  if (!buffer || !buffer->IsInstance()) return false;
+  // Every value is read before the first is appended, so a call that falls back
+  // has appended nothing. Reading and appending run no script, so no store can
+  // change the receiver's variable or free the buffer meanwhile.
+  _vm_data values[kDirectAppends];
+  int32_t count = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (!ReadPlainly(argument, context, values[count++])) return false;
+  }
+  for (int32_t i = 0; i < count; ++i) buffer->Append(values[i]);
+  result = NodeValue(VmObject(buffer));
+  return true;
+}
+
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
+  if (appendsDirectly_ && context.Linked()) {
+    NodeValue result;
+    if (AppendDirectly(context, result)) return result;
+  }
   // `this` at its own level is the running method's object itself, which the
   // method's caller holds: it is called without a reference of its own.
   _UserObject* self = ThisInstance(target_.get(), context);

@@ -98,12 +98,23 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
+  // Notes the name as the link pass found it, and whether the call has the shape
+  // `variable.Add(...)` with only constants and variable reads as arguments.
+  void LinkName(const LinkedName& linked);
+
+  // The most arguments an Add appended straight from where they are held takes.
+  static constexpr int32_t kDirectAppends = 8;
 
  private:
   // Evaluates the arguments and calls the method on target.
   NodeValue CallOn(IScriptObject* target, CScriptContext& context) const;
+  // On the linked form, a StringBuffer's Add of plain values (no object whose
+  // text form could run code) appended from their variables and constants without
+  // a count; false, with nothing done, for anything else.
+  bool AppendDirectly(CScriptContext& context, NodeValue& result) const;
 
   std::unique_ptr<CMetaExpr> target_;
+  bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
 };
 
 // A function of the running module; the name is the function's.
