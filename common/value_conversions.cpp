@@ -70,7 +70,8 @@ int64_t TextToInt64(const char* text) { return text ? std::strtoll(text, nullptr
 
 namespace {
 
-sstring DigitsOf(uint64_t magnitude, bool negative) {
+template <class Unsigned>
+sstring DigitsOf(Unsigned magnitude, bool negative) {
   char buffer[24];
   buffer[23] = 0;
   return sstring(WriteDecimal(buffer + 23, magnitude, negative));

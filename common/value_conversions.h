@@ -33,15 +33,17 @@ sstring ValueText(const _vm_data& v);
 int64_t TextToInt64(const char* text);
 
 // Writes the decimal form of a number so that it ends just before end, two digits
-// a step; gives where it begins. 21 bytes hold every 64-bit number.
-inline char* WriteDecimal(char* end, uint64_t magnitude, bool negative) {
+// a step; gives where it begins. 21 bytes hold every 64-bit number; numbers that
+// fit in 32 bits are worked in 32 bits, where dividing costs less.
+template <class Unsigned>
+char* WriteDecimal(char* end, Unsigned magnitude, bool negative) {
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   char* p = end;
   while (magnitude >= 100) {
-    const uint64_t pair = magnitude % 100 * 2;
+    const Unsigned pair = magnitude % 100 * 2;
     magnitude /= 100;
     p -= 2;
     p[0] = kPairs[pair];
@@ -58,6 +60,9 @@ inline char* WriteDecimal(char* end, uint64_t magnitude, bool negative) {
   return p;
 }
 // The magnitude of a signed number, also of the most negative one.
+inline uint32_t MagnitudeOf(int32_t value) {
+  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
 inline uint64_t MagnitudeOf(int64_t value) {
   return value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }

@@ -67,11 +67,7 @@ void IStringBuffer::Reserve(size_t length) {
   capacity_ = static_cast<uint32_t>(capacity);
 }
 
-void IStringBuffer::AppendPiece(IScriptString* piece) {
-  if (!piece) return;
-  const char* text = TextOf(piece);
-  const size_t length = std::strlen(text);
-  if (length <= kCopiedLength) return AppendText(text, length);
+void IStringBuffer::AppendShared(IScriptString* piece) {
   if (size_ > UINT32_MAX - 1) ThrowError("内存溢出");
   Shared shared;
   shared.text.AssignPointer(piece);
@@ -99,7 +95,7 @@ void IStringBuffer::AppendFrom(const std::vector<Shared>& shared, const char* by
   AppendText(bytes + from, size - from);
 }
 
-void IStringBuffer::Append(const _vm_data& value) {
+void IStringBuffer::AppendValue(const _vm_data& value) {
   // Numbers are written here in the same decimal form as their text form, without
   // a string object of their own.
   char digits[24];

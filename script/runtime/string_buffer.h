@@ -29,12 +29,22 @@ class IStringBuffer final : public IScriptObjectImpl {
   }
   bool IsInstance() const { return instance_; }
 
-  // Appends the value's text form, or another buffer's pieces.
-  void Append(const _vm_data& value);
+  // Appends the value's text form, or another buffer's pieces. Strings, the most
+  // appended, are taken inline.
+  void Append(const _vm_data& value) {
+    if (value.type == VT_STRING) return AppendPiece(value.s);
+    AppendValue(value);
+  }
   // Whether Append of the value runs no code of an object's own (a script's
   // ToString may store into any variable): every value but a non-null object.
   static bool AppendsPlainly(const _vm_data& value) { return value.type != VT_OBJECT || !value.o; }
-  void AppendPiece(IScriptString* piece);
+  void AppendPiece(IScriptString* piece) {
+    if (!piece) return;
+    const char* text = TextOf(piece);
+    const size_t length = std::strlen(text);
+    if (length <= kCopiedLength) return AppendText(text, length);
+    AppendShared(piece);
+  }
   void Clear();
   // Fills target with the joined text.
   void JoinInto(IScriptString* target);
@@ -83,6 +93,8 @@ class IStringBuffer final : public IScriptObjectImpl {
     }
     size_ += static_cast<uint32_t>(length);
   }
+  void AppendValue(const _vm_data& value);
+  void AppendShared(IScriptString* piece);
   // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
   void Reserve(size_t length);
   void AppendBuffer(const IStringBuffer& other);
