@@ -109,13 +109,13 @@ bool CMetaExprObjectCall::AppendDirectly(CScriptContext& context, NodeValue& res
     if (!ReadPlainly(argument, context, values[count++])) return false;
   }
   for (int32_t i = 0; i < count; ++i) buffer->Append(values[i]);
-  result = NodeValue(VmObject(buffer));
+  if (!statement_) result = NodeValue(VmObject(buffer));
   return true;
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   if (appendsDirectly_ && context.Linked()) {
-    NodeValue result;
+    NodeValue result = NullValue();
     if (AppendDirectly(context, result)) return result;
   }
   // `this` at its own level is the running method's object itself, which the

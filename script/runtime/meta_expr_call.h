@@ -101,6 +101,9 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // Notes the name as the link pass found it, and whether the call has the shape
   // `variable.Add(...)` with only constants and variable reads as arguments.
   void LinkName(const LinkedName& linked);
+  // The link pass marks a call that stands as a statement of its own, whose value
+  // every block drops: an Add appended directly gives null, not the buffer counted.
+  void LinkAsStatement() { statement_ = true; }
 
   // The most arguments an Add appended straight from where they are held takes.
   static constexpr int32_t kDirectAppends = 8;
@@ -115,6 +118,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   std::unique_ptr<CMetaExpr> target_;
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
+  bool statement_ = false;         // set by the link pass: the value is dropped
 };
 
 // A function of the running module; the name is the function's.
