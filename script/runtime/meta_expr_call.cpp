@@ -93,13 +93,7 @@ bool ReadPlainly(const CMetaExpr* argument, CScriptContext& context, _vm_data& v
 
 }  // namespace
 
-bool CMetaExprObjectCall::AppendDirectly(CScriptContext& context, NodeValue& result) const {
-  const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
-  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-  if (slot < 0) return false;
-  const _vm_data& receiver = context.Variables().ValueAt(slot);
-  IStringBuffer* buffer = receiver.type == VT_OBJECT ? IStringBuffer::Of(receiver.o) : nullptr;
-  if (!buffer || !buffer->IsInstance()) return false;
+bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& context, NodeValue& result) const {
   // Every value is read before the first is appended, so a call that falls back
   // has appended nothing. Reading and appending run no script, so no store can
   // change the receiver's variable or free the buffer meanwhile.
@@ -108,18 +102,29 @@ bool CMetaExprObjectCall::AppendDirectly(CScriptContext& context, NodeValue& res
   for (const CMetaExpr* argument : GetArguments()) {
     if (!ReadPlainly(argument, context, values[count++])) return false;
   }
-  for (int32_t i = 0; i < count; ++i) buffer->Append(values[i]);
-  if (!statement_) result = NodeValue(VmObject(buffer));
+  for (int32_t i = 0; i < count; ++i) buffer.Append(values[i]);
+  if (!statement_) result = NodeValue(VmObject(&buffer));
   return true;
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   if (appendsDirectly_ && context.Linked()) {
-    NodeValue result = NullValue();
-    if (AppendDirectly(context, result)) return result;
+    // The receiver is read once: appended to directly when it is a buffer, else
+    // counted and called as Evaluate would have read it.
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+    if (slot >= 0) {
+      const _vm_data& receiver = context.Variables().ValueAt(slot);
+      IStringBuffer* buffer = receiver.type == VT_OBJECT ? IStringBuffer::Of(receiver.o) : nullptr;
+      if (buffer && buffer->IsInstance()) {
+        NodeValue result = NullValue();
+        if (AppendDirectly(*buffer, context, result)) return result;
+      }
+      NodeValue target(receiver);
+      if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+      return CallOn(target.o, context);
+    }
   }
-  // `this` at its own level is the running method's object itself, which the
-  // method's caller holds: it is called without a reference of its own.
   _UserObject* self = ThisInstance(target_.get(), context);
   if (self && self->GetLevel() == 0) return CallOn(self, context);
   NodeValue target = Evaluate(target_.get(), context);

@@ -9,6 +9,7 @@
 
 class CMetaFunction;
 class CMetaModule;
+class IStringBuffer;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
@@ -114,7 +115,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // On the linked form, a StringBuffer's Add of plain values (no object whose
   // text form could run code) appended from their variables and constants without
   // a count; false, with nothing done, for anything else.
-  bool AppendDirectly(CScriptContext& context, NodeValue& result) const;
+  bool AppendDirectly(IStringBuffer& buffer, CScriptContext& context, NodeValue& result) const;
 
   std::unique_ptr<CMetaExpr> target_;
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes

@@ -23,9 +23,11 @@ class IStringBuffer final : public IScriptObjectImpl {
   int32_t CanOperate(int32_t code) override { return code == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
 
-  // The buffer behind an object, or null: an exact type test, cheaper than a cast.
+  // The buffer behind an object, or null. Buffers are made only by this library,
+  // so the type's one record identifies them: a pointer test, cheaper than a cast
+  // or a comparison of type names.
   static IStringBuffer* Of(IScriptObject* object) {
-    return object && typeid(*object) == typeid(IStringBuffer) ? static_cast<IStringBuffer*>(object) : nullptr;
+    return object && &typeid(*object) == &typeid(IStringBuffer) ? static_cast<IStringBuffer*>(object) : nullptr;
   }
   bool IsInstance() const { return instance_; }
 
