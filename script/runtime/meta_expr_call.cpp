@@ -57,6 +57,18 @@ void CMetaExprObjectCall::LinkName(const LinkedName& linked) {
   appendsDirectly_ = target_ && target_->GetReach() == CMetaExpr::Reach::kVariable &&
                      linked.text && std::strcmp(linked.text, "Add") == 0 && arguments.GetCount() <= kDirectAppends &&
                      std::all_of(arguments.begin(), arguments.end(), plain);
+  directTexts_.reset();
+  if (!appendsDirectly_ || !linked.module) return;
+  // The module's texts stay as they are for as long as it lives.
+  const auto* module = static_cast<const CMetaModule*>(linked.module);
+  directTexts_ = std::make_unique<DirectText[]>(static_cast<size_t>(arguments.GetCount()));
+  for (int32_t i = 0; i < arguments.GetCount(); ++i) {
+    const CMetaExpr* argument = arguments[i];
+    if (!argument || argument->GetReach() != CMetaExpr::Reach::kText) continue;
+    const char* text = module->TextAt(static_cast<const CMetaExprString*>(argument)->GetName());
+    const size_t length = std::strlen(text);
+    if (length <= IStringBuffer::kCopiedLength) directTexts_[i] = DirectText{text, static_cast<uint32_t>(length)};
+  }
 }
 
 namespace {
@@ -97,12 +109,22 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
   // Every value is read before the first is appended, so a call that falls back
   // has appended nothing. Reading and appending run no script, so no store can
   // change the receiver's variable or free the buffer meanwhile.
+  // Short text constants of the running module are copied by their known length.
+  const DirectText* texts = linkedName_.module == context.GetModule() ? directTexts_.get() : nullptr;
   _vm_data values[kDirectAppends];
-  int32_t count = 0;
-  for (const CMetaExpr* argument : GetArguments()) {
-    if (!ReadPlainly(argument, context, values[count++])) return false;
+  const OwnedNodeList<CMetaExpr>& arguments = GetArguments();
+  const int32_t count = arguments.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    if (texts && texts[i].text) continue;
+    if (!ReadPlainly(arguments[i], context, values[i])) return false;
   }
-  for (int32_t i = 0; i < count; ++i) buffer.Append(values[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    if (texts && texts[i].text) {
+      buffer.AppendText(texts[i].text, texts[i].length);
+    } else {
+      buffer.Append(values[i]);
+    }
+  }
   if (!statement_) result = NodeValue(VmObject(&buffer));
   return true;
 }

@@ -117,7 +117,15 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // a count; false, with nothing done, for anything else.
   bool AppendDirectly(IStringBuffer& buffer, CScriptContext& context, NodeValue& result) const;
 
+  // A short text constant of the linked module, copied by its known length; null
+  // text for an argument read when the call runs.
+  struct DirectText {
+    const char* text = nullptr;
+    uint32_t length = 0;
+  };
+
   std::unique_ptr<CMetaExpr> target_;
+  std::unique_ptr<DirectText[]> directTexts_;  // one per argument, with appendsDirectly_
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
   bool statement_ = false;         // set by the link pass: the value is dropped
 };

@@ -47,28 +47,7 @@ class IStringBuffer final : public IScriptObjectImpl {
     if (length <= kCopiedLength) return AppendText(text, length);
     AppendShared(piece);
   }
-  void Clear();
-  // Fills target with the joined text.
-  void JoinInto(IScriptString* target);
-
-  // Texts up to this length are copied into the buffer: a copy costs less than
-  // sharing, releasing and joining a string object of their own. Longer texts stay
-  // shared string objects, so their text is copied only when the buffer is joined.
-  static constexpr size_t kCopiedLength = 64;
-
- private:
-  struct Members;  // the member table, beside the members
-  // A shared string object, joined in before the copied bytes from at on.
-  struct Shared {
-    sstring text;
-    uint32_t at = 0;
-  };
-  struct FreeBytes {
-    void operator()(char* bytes) const { std::free(bytes); }
-  };
-
-  void RequireInstance() const;
-  // Copies the bytes in: short texts by a few fixed-size moves, inline.
+  // Copies the bytes of a text in: short ones by a few fixed-size moves, inline.
   void AppendText(const char* text, size_t length) {
     if (length > capacity_ - size_) Reserve(length);
     char* to = bytes_.get() + size_;
@@ -95,6 +74,27 @@ class IStringBuffer final : public IScriptObjectImpl {
     }
     size_ += static_cast<uint32_t>(length);
   }
+  void Clear();
+  // Fills target with the joined text.
+  void JoinInto(IScriptString* target);
+
+  // Texts up to this length are copied into the buffer: a copy costs less than
+  // sharing, releasing and joining a string object of their own. Longer texts stay
+  // shared string objects, so their text is copied only when the buffer is joined.
+  static constexpr size_t kCopiedLength = 64;
+
+ private:
+  struct Members;  // the member table, beside the members
+  // A shared string object, joined in before the copied bytes from at on.
+  struct Shared {
+    sstring text;
+    uint32_t at = 0;
+  };
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+
+  void RequireInstance() const;
   void AppendValue(const _vm_data& value);
   void AppendShared(IScriptString* piece);
   // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
