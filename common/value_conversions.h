@@ -59,6 +59,17 @@ char* WriteDecimal(char* end, Unsigned magnitude, bool negative) {
   if (negative) *--p = '-';
   return p;
 }
+// How many decimal digits a number has, so its text can be written in place.
+template <class Unsigned>
+int DecimalLength(Unsigned magnitude) {
+  for (int length = 1;; length += 4) {
+    if (magnitude < 10) return length;
+    if (magnitude < 100) return length + 1;
+    if (magnitude < 1000) return length + 2;
+    if (magnitude < 10000) return length + 3;
+    magnitude /= 10000;
+  }
+}
 // The magnitude of a signed number, also of the most negative one.
 inline uint32_t MagnitudeOf(int32_t value) {
   return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);

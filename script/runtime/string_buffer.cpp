@@ -95,28 +95,32 @@ void IStringBuffer::AppendFrom(const std::vector<Shared>& shared, const char* by
   AppendText(bytes + from, size - from);
 }
 
+template <class Unsigned>
+void IStringBuffer::AppendNumber(Unsigned magnitude, bool negative) {
+  const size_t length = static_cast<size_t>(DecimalLength(magnitude)) + (negative ? 1 : 0);
+  if (length > capacity_ - size_) Reserve(length);
+  WriteDecimal(bytes_.get() + size_ + length, magnitude, negative);
+  size_ += static_cast<uint32_t>(length);
+}
+
+template void IStringBuffer::AppendNumber(uint32_t, bool);
+
 void IStringBuffer::AppendValue(const _vm_data& value) {
-  // Numbers are written here in the same decimal form as their text form, without
-  // a string object of their own.
-  char digits[24];
-  char* const end = digits + sizeof digits;
-  char* begin;
+  // Numbers are written in the same decimal form as their text form, without a
+  // string object of their own.
   switch (value.type) {
-    case VT_CHAR: begin = WriteDecimal(end, MagnitudeOf(value.c), value.c < 0); break;
-    case VT_INT: begin = WriteDecimal(end, MagnitudeOf(value.i), value.i < 0); break;
-    case VT_LONG: begin = WriteDecimal(end, MagnitudeOf(value.l), value.l < 0); break;
+    case VT_CHAR: return AppendNumber(MagnitudeOf(value.c), value.c < 0);
+    case VT_INT: return AppendNumber(MagnitudeOf(value.i), value.i < 0);
+    case VT_LONG: return AppendNumber(MagnitudeOf(value.l), value.l < 0);
     // A string is its own text form: no holder of its own is needed to read it.
     case VT_STRING: return AppendPiece(value.s);
     case VT_OBJECT:
       if (auto* other = Of(value.o)) return AppendBuffer(*other);
-      [[fallthrough]];
-    default: {
-      sstring text = ValueText(value);
-      AppendPiece(text.get());
-      return;
-    }
+      break;
+    default: break;
   }
-  AppendText(begin, static_cast<size_t>(end - begin));
+  sstring text = ValueText(value);
+  AppendPiece(text.get());
 }
 
 size_t IStringBuffer::JoinedLength() const {

@@ -11,6 +11,7 @@
 
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
+#include "common/value_conversions.h"
 
 class IStringBuffer final : public IScriptObjectImpl {
  public:
@@ -35,6 +36,7 @@ class IStringBuffer final : public IScriptObjectImpl {
   // appended, are taken inline.
   void Append(const _vm_data& value) {
     if (value.type == VT_STRING) return AppendPiece(value.s);
+    if (value.type == VT_INT) return AppendNumber(MagnitudeOf(value.i), value.i < 0);
     AppendValue(value);
   }
   // Whether Append of the value runs no code of an object's own (a script's
@@ -96,6 +98,9 @@ class IStringBuffer final : public IScriptObjectImpl {
 
   void RequireInstance() const;
   void AppendValue(const _vm_data& value);
+  // The decimal form, written in place.
+  template <class Unsigned>
+  void AppendNumber(Unsigned magnitude, bool negative);
   void AppendShared(IScriptString* piece);
   // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
   void Reserve(size_t length);
