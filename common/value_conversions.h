@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "common/script_object.h"
@@ -46,13 +47,11 @@ char* WriteDecimal(char* end, Unsigned magnitude, bool negative) {
     const Unsigned pair = magnitude % 100 * 2;
     magnitude /= 100;
     p -= 2;
-    p[0] = kPairs[pair];
-    p[1] = kPairs[pair + 1];
+    std::memcpy(p, kPairs + pair, 2);
   }
   if (magnitude >= 10) {
     p -= 2;
-    p[0] = kPairs[magnitude * 2];
-    p[1] = kPairs[magnitude * 2 + 1];
+    std::memcpy(p, kPairs + magnitude * 2, 2);
   } else {
     *--p = static_cast<char>('0' + magnitude);
   }
