@@ -114,16 +114,22 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
   _vm_data values[kDirectAppends];
   const OwnedNodeList<CMetaExpr>& arguments = GetArguments();
   const int32_t count = arguments.GetCount();
-  for (int32_t i = 0; i < count; ++i) {
-    if (texts && texts[i].text) continue;
-    if (!ReadPlainly(arguments[i], context, values[i])) return false;
-  }
-  for (int32_t i = 0; i < count; ++i) {
-    if (texts && texts[i].text) {
-      buffer.AppendText(texts[i].text, texts[i].length);
-    } else {
-      buffer.Append(values[i]);
+  if (texts) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!texts[i].text && !ReadPlainly(arguments[i], context, values[i])) return false;
     }
+    for (int32_t i = 0; i < count; ++i) {
+      if (texts[i].text) {
+        buffer.AppendText(texts[i].text, texts[i].length);
+      } else {
+        buffer.Append(values[i]);
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!ReadPlainly(arguments[i], context, values[i])) return false;
+    }
+    for (int32_t i = 0; i < count; ++i) buffer.Append(values[i]);
   }
   if (!statement_) result = NodeValue(VmObject(&buffer));
   return true;
