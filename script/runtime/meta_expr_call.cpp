@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
@@ -15,14 +16,21 @@
 #include "script/runtime/string_buffer.h"
 #include "script/runtime/user_object.h"
 
-void ArgumentArray::Grow(int32_t need) {
-  const int32_t capacity = GrownCapacity(need);
-  auto* fresh = new (std::nothrow) _vm_data[capacity];
-  if (!fresh) ThrowError("内存溢出");
-  std::copy(data_, data_ + count_, fresh);
-  if (data_ != inline_) delete[] data_;
-  data_ = fresh;
-  capacity_ = capacity;
+void ArgumentArray::PlaceGrown(const _vm_data& owned) {
+  if (!(held_ & kGrown) || count_ == capacity_) {
+    const int32_t capacity = GrownCapacity(count_ + 1);
+    auto* fresh = new (std::nothrow) _vm_data[capacity];
+    if (!fresh) {
+      DropValue(owned);
+      ThrowError("内存溢出");
+    }
+    std::copy(data_, data_ + count_, fresh);
+    if (data_ != inline_) delete[] data_;
+    data_ = fresh;
+    capacity_ = capacity;
+    held_ |= kGrown;
+  }
+  data_[count_++] = owned;
 }
 
 void ArgumentArray::Release() {
@@ -36,11 +44,8 @@ void ArgumentArray::Release() {
 // Inline: every call evaluates its arguments through here.
 [[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) {
-    // The module holds its text constants for as long as the run.
-    if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
-      const auto* text = static_cast<const CMetaExprString*>(argument);
-      IScriptString* linked = text->LinkedText(context.GetModule());
-      values.Borrow(VmString(linked ? linked : context.NameAt(text->GetName()).get()));
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      values.Borrow(LinkedText(argument, context));
       continue;
     }
     values.Adopt(Evaluate(argument, context));
@@ -85,13 +90,10 @@ bool ReadPlainly(const CMetaExpr* argument, CScriptContext& context, _vm_data& v
     case CMetaExpr::Reach::kLiteral:
       value = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
       return value.type != VT_OBJECT && value.type != VT_STRING;
-    case CMetaExpr::Reach::kText: {
+    case CMetaExpr::Reach::kText:
       // The module holds its text constants for as long as the run.
-      const auto* text = static_cast<const CMetaExprString*>(argument);
-      IScriptString* linked = text->LinkedText(context.GetModule());
-      value = VmString(linked ? linked : context.NameAt(text->GetName()).get());
+      value = LinkedText(argument, context);
       return true;
-    }
     case CMetaExpr::Reach::kVariable: {
       const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
       const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
@@ -136,42 +138,63 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  if (appendsDirectly_ && context.Linked()) {
-    // The receiver is read once: appended to directly when it is a buffer, else
-    // counted and called as Evaluate would have read it.
-    const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
-    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-    if (slot >= 0) {
-      const _vm_data& receiver = context.Variables().ValueAt(slot);
-      IStringBuffer* buffer = receiver.type == VT_OBJECT ? IStringBuffer::Of(receiver.o) : nullptr;
-      if (buffer && buffer->IsInstance()) {
-        NodeValue result = NullValue();
-        if (AppendDirectly(*buffer, context, result)) return result;
+  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    _UserObject* instance = nullptr;
+    // `this` at its own level is the running method's object itself, which the
+    // method's caller holds: it is called without a reference of its own.
+    if (_UserObject* self = ThisInstance(target_.get(), context)) {
+      if (self->GetLevel() != 0) return General(context);
+      instance = self;
+    } else if (borrowsReceiver_ || appendsDirectly_) {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return General(context);
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      if (appendsDirectly_) {
+        IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
+        if (buffer && buffer->IsInstance()) {
+          NodeValue result = NullValue();
+          if (AppendDirectly(*buffer, context, result)) return result;
+        }
+        if (!borrowsReceiver_) return General(context);
       }
-      NodeValue target(receiver);
-      if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
-      return CallOn(target.o, context);
+      if (value.type != VT_OBJECT || !value.o) return General(context);
+      // Nothing can store into the variable while the call runs, so its object outlives it.
+      instance = AsInstance(value.o);
+      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
+    } else {
+      return General(context);
     }
+    const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+    if (!linked) return CallOn(instance, instance, context);
+    ArgumentArray arguments;
+    EvaluateArguments(context, arguments);
+    return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                 arguments.GetCount(), arguments.GetData(), instance);
   }
-  _UserObject* self = ThisInstance(target_.get(), context);
-  if (self && self->GetLevel() == 0) return CallOn(self, context);
-  NodeValue target = Evaluate(target_.get(), context);
-  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
-  return CallOn(target.o, context);
+  return General(context);
 }
 
-NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& context) const {
+NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {
+  _UserObject* self = ThisInstance(target_.get(), context);
+  if (self && self->GetLevel() == 0) return CallOn(self, self, context);
+  NodeValue target = Evaluate(target_.get(), context);
+  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+  return CallOn(target.o, AsInstance(target.o), context);
+}
+
+NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
   const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
-  if (_UserObject* instance = AsUserObject(target)) {
+  if (instance) {
     const int32_t number = context.NameIdOf(GetName(), linkedName_);
     const MethodTable::Entry* linked = context.Linked() ? instance->LinkedEntry(context.GetModule(), number) : nullptr;
     if (linked) {
-      return linked->method->Invoke(context, instance, instance->ClassAt(linked->depth), linked->method,
-                                    arguments.GetCount(), arguments.GetData(), instance);
+      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                   arguments.GetCount(), arguments.GetData(), instance);
     }
     return instance->CallMethodValue(context, number, name, arguments.GetCount(), arguments.GetData());
   }
@@ -192,7 +215,24 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function ? function : FindModuleFunction(context, context.NameText(GetName()));
 }
 
+void CMetaExprModuleCall::LinkTo(const CMetaModule* module, const CMetaFunction* function) {
+  linkedModule_ = module;
+  linkedFunction_ = function;
+  const int32_t count = GetArguments().GetCount();
+  fixed_ = function && count <= FixedArguments::kSlots && function->LinkedParameterCount() >= 0 &&
+           count >= function->LinkedParameterCount();
+}
+
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  // fixed_ holds only with a linked function.
+  if (fixed_ && context.Linked() && linkedModule_ == context.GetModule()) [[likely]] {
+    return linkedFunction_->InvokeLinked(context, GetArguments());
+  }
+  return CallByArray(context);
+}
+
+// Out of line, so the fixed call saves no registers for it.
+[[gnu::noinline]] NodeValue CMetaExprModuleCall::CallByArray(CScriptContext& context) const {
   const CMetaFunction* function = linkedFunction_;
   if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;

@@ -10,6 +10,7 @@
 class CMetaFunction;
 class CMetaModule;
 class IStringBuffer;
+class _UserObject;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
@@ -24,7 +25,7 @@ class ArgumentArray {
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    if (held_ || data_ != inline_) [[unlikely]] Release();
+    if (held_) [[unlikely]] Release();
   }
 
   void Append(const _vm_data& value) {
@@ -36,7 +37,7 @@ class ArgumentArray {
   // A value whose owner outlives the call (a text constant of the running module) is
   // passed without a reference of its own, as its owner's.
   void Borrow(const _vm_data& value) {
-    if (count_ >= kInlineSlots) return Append(value);
+    if (count_ >= kInlineSlots) [[unlikely]] return Append(value);
     data_[count_++] = value;
   }
   int32_t GetCount() const { return count_; }
@@ -46,22 +47,24 @@ class ArgumentArray {
  private:
   // Stores a record whose reference the array owns.
   void Place(const _vm_data& owned) {
-    Reserve(count_ + 1);
-    if (count_ < kInlineSlots && HoldsReference(owned)) held_ |= 1u << count_;
+    if (count_ >= kInlineSlots) [[unlikely]] return PlaceGrown(owned);
+    if (HoldsReference(owned)) held_ |= 1u << count_;
     data_[count_++] = owned;
   }
-  // Grows as the node lists do; throws "内存溢出" when memory runs out.
-  void Reserve(int32_t need) {
-    if (need > capacity_) Grow(need);
-  }
-  void Grow(int32_t need);
+  // Past the inline slots: grows as the node lists do; throws "内存溢出" when memory
+  // runs out.
+  void PlaceGrown(const _vm_data& owned);
   // Gives back the references, the last argument first, and the grown room.
   void Release();
 
   _vm_data* data_ = inline_;
   int32_t count_ = 0;
-  int32_t capacity_ = kInlineSlots;
-  uint32_t held_ = 0;  // one bit per inline slot that holds a reference of its own
+  int32_t capacity_;  // set once grown
+  // One bit per inline slot that holds a reference of its own, and kGrown once the
+  // records live in grown room (where each holds its own): zero means nothing to release.
+  static constexpr uint32_t kGrown = 1u << 31;
+  static_assert(kInlineSlots < 31);
+  uint32_t held_ = 0;
   _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 
@@ -99,6 +102,10 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
+  // The link pass notes a target variable that nothing stores into by name, and that
+  // the call's own arguments do not store into: the object it holds outlives the call,
+  // so a linked run calls it without a reference of its own.
+  void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
   // Notes the name as the link pass found it, and whether the call has the shape
   // `variable.Add(...)` with only constants and variable reads as arguments.
   void LinkName(const LinkedName& linked);
@@ -110,8 +117,11 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   static constexpr int32_t kDirectAppends = 8;
 
  private:
-  // Evaluates the arguments and calls the method on target.
-  NodeValue CallOn(IScriptObject* target, CScriptContext& context) const;
+  // Evaluates the arguments and calls the method on target; instance is target as a
+  // script-class instance or view, or null.
+  [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
+  // The call as the plain tree makes it: the target evaluated with its own reference.
+  [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
   // On the linked form, a StringBuffer's Add of plain values (no object whose
   // text form could run code) appended from their variables and constants without
   // a count; false, with nothing done, for anything else.
@@ -126,6 +136,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   std::unique_ptr<CMetaExpr> target_;
   std::unique_ptr<DirectText[]> directTexts_;  // one per argument, with appendsDirectly_
+  bool borrowsReceiver_ = false;
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
   bool statement_ = false;         // set by the link pass: the value is dropped
 };
@@ -139,17 +150,19 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   // A function the module lacks is an error, as for "__modulecall".
   NodeValue Execute(CScriptContext& context) const override;
   // The function the call names in its module, found once by the link pass.
-  void LinkTo(const CMetaModule* module, const CMetaFunction* function) {
-    linkedModule_ = module;
-    linkedFunction_ = function;
-  }
+  // A call that passes at least the function's linked parameters, and no more than
+  // FixedArguments holds, pushes them without a search.
+  void LinkTo(const CMetaModule* module, const CMetaFunction* function);
 
  private:
+  // Every call that the link pass could not make fixed.
+  NodeValue CallByArray(CScriptContext& context) const;
   // The function by name in the running module; throws when it lacks one.
   const CMetaFunction* Lookup(CScriptContext& context) const;
 
   const CMetaModule* linkedModule_ = nullptr;
   const CMetaFunction* linkedFunction_ = nullptr;
+  bool fixed_ = false;
 };
 
 // A registered native function; the name is the native's.
