@@ -132,6 +132,9 @@ class Linker {
         Node(declaration->GetInitializer());
         continue;
       }
+      if (statement && statement->GetMetaType() == MT_EXPR_OBJECT_CALL) {
+        Writable(static_cast<const CMetaExprObjectCall*>(statement))->LinkAsStatement();
+      }
       Node(statement);
     }
     if (frame) scopes_.pop_back();
