@@ -54,7 +54,7 @@ inline int32_t FindLinkedVariable(const CScriptContext& context, int32_t name, c
 // hold no object or string, and operators on them. Such reads have no effect, so on
 // false (another node, a value with a reference, a name no frame has) the caller runs
 // the node on the tree from the start. An operator's error is thrown as the tree throws it.
-inline bool EvaluatePlain(const CMetaExpr* node, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool EvaluatePlain(const CMetaExpr* node, CScriptContext& context, _vm_data& out) {
   switch (node->GetReach()) {
     case CMetaExpr::Reach::kLiteral:
       out = static_cast<const CMetaExprLiteral*>(node)->GetValue();
@@ -121,7 +121,7 @@ inline void RunBlock(const CMetaFrame* block, CScriptContext& context) {
   block->RunBlock(context);
 }
 
-inline bool CMetaExprBinary::UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const {
+[[gnu::always_inline]] inline bool CMetaExprBinary::UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const {
   if (!updates_) return false;
   const int32_t slot = FindLinkedVariable(context, name, target);
   if (slot < 0) return false;

@@ -67,7 +67,7 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
-inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+[[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
   for (const CMetaObject* statement : block.GetStatements()) {
     if (!statement) continue;
     if (statement->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
@@ -124,7 +124,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
 // One pass of a loop's body, as the tree's RunBody: break and continue come back as
 // codes, whether the body's statements gave them, raised them, or a function called in
 // the body threw them; every other flow stays pending (kRaised).
-inline LinkedExit RunLoopBody(const CMetaFrame* body, CScriptContext& context, NodeValue& result) {
+[[gnu::always_inline]] inline LinkedExit RunLoopBody(const CMetaFrame* body, CScriptContext& context, NodeValue& result) {
   if (!body) return LinkedExit::kNext;
   LinkedExit exit;
   try {
