@@ -124,6 +124,7 @@ class Linker {
       case MT_VAR: return Node(static_cast<const CMetaVar*>(node)->GetInitializer());
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
+        Writable(statement)->LinkReturns();
         Node(statement->GetCondition());
         Block(statement->GetThenBlock(), false);
         return Node(statement->GetElse());

@@ -171,6 +171,12 @@ class LoopVariable {
   int32_t name_;
 };
 
+// A fused loop's condition and step when their variable holds no int: out of its way.
+[[gnu::noinline, gnu::cold]] bool HoldsOnTree(const CMetaExpr* condition, CScriptContext& context) {
+  return Holds(condition, context, true);
+}
+[[gnu::noinline, gnu::cold]] void StepOnTree(const CMetaExpr* step, CScriptContext& context) { RunEffect(step, context); }
+
 // The relations a fused condition tests, one loop made for each.
 template <int32_t kCode>
 inline bool Relation(int32_t a, int32_t b) {
@@ -205,7 +211,7 @@ template <int32_t kCode>
     if (at >= 0 && limitAt >= 0) [[likely]] {
       const int32_t bound = limitIsVariable ? variables.ValueAt(limitAt).i : limitConstant;
       if (!Relation<kCode>(variables.ValueAt(at).i, bound)) break;
-    } else if (!Holds(condition, context, true)) {
+    } else if (!HoldsOnTree(condition, context)) {
       break;
     }
     const LinkedExit exit = RunLoopBody(body, context, result);
@@ -215,7 +221,7 @@ template <int32_t kCode>
     if (stepAt >= 0) [[likely]] {
       variables.Store(stepAt, VmInt(static_cast<int32_t>(static_cast<uint32_t>(variables.ValueAt(stepAt).i) + step)));
     } else {
-      RunEffect(loop.GetStep(), context);
+      StepOnTree(loop.GetStep(), context);
     }
   }
   return Checked(context);
@@ -297,25 +303,18 @@ inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, 
   return LinkedExit::kRaised;
 }
 
-// The return statement a block without declarations holds alone, or null.
-inline const CMetaObject* SoleReturn(const CMetaFrame* block) {
-  if (block->Declares()) return nullptr;
-  const OwnedNodeList<CMetaObject>& statements = block->GetStatements();
-  if (statements.GetCount() != 1 || !statements[0] || statements[0]->GetMetaType() != MT_RETURN) return nullptr;
-  return statements[0];
-}
-
 inline LinkedExit RunIf(const CMetaIf& branch, CScriptContext& context, NodeValue& result) {
   const CMetaFrame* taken;
+  // "if (...) return x; end" needs no walk of its own.
   if (Holds(branch.GetCondition(), context, false)) {
+    if (const CMetaReturn* only = branch.GetThenReturn()) return Return(*only, context, result);
     taken = branch.GetThenBlock();
   } else {
+    if (const CMetaReturn* only = branch.GetElseReturn()) return Return(*only, context, result);
     const CMetaElse* otherwise = branch.GetElse();
     taken = otherwise ? otherwise->GetBlock() : nullptr;
   }
   if (!taken) return Checked(context);
-  // "if (...) return x; end" needs no walk of its own.
-  if (const CMetaObject* only = SoleReturn(taken)) return Return(*static_cast<const CMetaReturn*>(only), context, result);
   return RunTaken(taken, context, result);
 }
 
