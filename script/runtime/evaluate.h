@@ -82,6 +82,25 @@ inline bool CMetaExprBinary::ComputeVariableInt(CScriptContext& context, _vm_dat
   return left.type == VT_INT && ComputeInt(left.i, rightConstant_->i, operator_, out);
 }
 
+inline int32_t CMetaExprBinary::TestVariableInt(CScriptContext& context) const {
+  if (plain_ != Plain::kVariableInt || !context.Linked()) return -1;
+  const int32_t slot = FindLinkedVariable(context, leftVariable_->GetName(), leftVariable_->GetLinkedSlot());
+  if (slot < 0) return -1;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  if (left.type != VT_INT) return -1;
+  const int32_t a = left.i;
+  const int32_t b = rightConstant_->i;
+  switch (operator_) {
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_EQ: return a == b;
+    case OP_NE: return a != b;
+    default: return -1;
+  }
+}
+
 inline bool CMetaExprBinary::ComputePlain(CScriptContext& context, _vm_data& out) const {
   if (ComputeVariableInt(context, out)) return true;
   if (plain_ == Plain::kNever || !context.Linked()) return false;

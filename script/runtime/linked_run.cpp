@@ -51,6 +51,11 @@ inline void RunEffect(const CMetaExpr* expression, CScriptContext& context) {
 
 inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
   if (!condition) return absent;
+  if (condition->GetReach() == CMetaExpr::Reach::kCompare) {
+    // "i < 10" and the like, tested without making the value.
+    const int32_t holds = static_cast<const CMetaExprBinary*>(condition)->TestVariableInt(context);
+    if (holds >= 0) return holds != 0;
+  }
   _vm_data value;
   if (EvaluatePlain(condition, context, value)) return IsTrue(value);
   return TestCondition(condition, context, absent);
