@@ -92,6 +92,7 @@ class Linker {
   // makes its variable before the initialiser runs.
   void Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return;
+    Writable(block)->LinkStatements();
     const bool frame = alwaysFrame || block->Declares();
     if (frame) scopes_.emplace_back();
     for (const CMetaObject* statement : block->GetStatements()) {

@@ -11,12 +11,23 @@
 
 namespace {
 
-inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result);
+inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScriptContext& context, NodeValue& result);
 
 // A flow left pending by what just ran (a "delete" that failed as a value went) stops
 // the block, as the tree's check after each statement does.
 inline LinkedExit Checked(CScriptContext& context) {
   return context.PendingFlow() ? LinkedExit::kRaised : LinkedExit::kNext;
+}
+
+// A block the link pass has not seen (of a module run in another's context) runs on the
+// tree, its flows raised.
+[[gnu::noinline, gnu::cold]] LinkedExit OnTree(const CMetaFrame& block, CScriptContext& context, bool framed) {
+  if (framed) {
+    block.RunBlock(context);
+  } else {
+    block.RunWithoutFrame(context);
+  }
+  return Checked(context);
 }
 
 // "x = value" with a plain value stored in place; anything else as the tree runs it.
@@ -62,9 +73,9 @@ inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool abse
 }
 
 LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const LinkedExit exit = RunStatement(statement, context, result);
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
+    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -73,14 +84,14 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
 [[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    if (statement->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
-      Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
+    if (statement.type == MT_EXPR_ASSIGN_LOCAL) {
+      Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
-    const LinkedExit exit = RunStatement(statement, context, result);
+    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -90,9 +101,9 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 // runs. An exit leaves as a raised flow, so the variables go with the flow pending as
 // they do on the tree.
 LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFrame& frame, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    if (statement->GetMetaType() == MT_VAR) {
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    const CMetaObject* statement = typed.node;
+    if (typed.type == MT_VAR) {
       const auto* declaration = static_cast<const CMetaVar*>(statement);
       const int32_t name = context.NameId(declaration->GetName());
       frame.DeclareVar(name, VmNull());
@@ -102,7 +113,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
       }
       continue;
     }
-    const LinkedExit exit = RunStatement(statement, context, result);
+    const LinkedExit exit = RunStatement(statement, typed.type, context, result);
     if (exit == LinkedExit::kNext) continue;
     RaiseLinkedExit(exit, context, result);
     return LinkedExit::kRaised;
@@ -111,6 +122,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
 }
 
 [[gnu::noinline]] LinkedExit RunFramed(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, true);
   LinkedExit exit;
   {
     ScriptFrame frame(context);
@@ -330,8 +342,8 @@ inline LinkedExit RunIf(const CMetaIf& branch, CScriptContext& context, NodeValu
   return LinkedExit::kRaised;
 }
 
-inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result) {
-  switch (statement->GetMetaType()) {
+inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScriptContext& context, NodeValue& result) {
+  switch (type) {
     case MT_EXPR_ASSIGN_LOCAL:
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
       return Checked(context);
@@ -349,6 +361,12 @@ inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& con
   }
 }
 
+// For the walk of a call's body, which keeps its own "if" and "return" inline.
+[[gnu::noinline]] LinkedExit RunStatementOutOfLine(const CMetaObject* statement, int32_t type, CScriptContext& context,
+                                                   NodeValue& result) {
+  return RunStatement(statement, type, context, result);
+}
+
 }  // namespace
 
 LinkedExit RunLinkedBlock(const CMetaFrame* block, CScriptContext& context, NodeValue& result) {
@@ -358,16 +376,17 @@ LinkedExit RunLinkedBlock(const CMetaFrame* block, CScriptContext& context, Node
 }
 
 LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result) {
-  return RunStatement(statement, context, result);
+  return RunStatement(statement, statement->GetMetaType(), context, result);
 }
 
 LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const int32_t type = statement->GetMetaType();
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    const CMetaObject* statement = typed.node;
+    const int32_t type = typed.type;
     if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
     const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
-                                          : RunLinkedStatement(statement, context, result);
+                                          : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -379,7 +398,7 @@ void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {
   if (statement->GetMetaType() == MT_FRAME) {
     exit = RunLinkedBlock(static_cast<const CMetaFrame*>(statement), context, result);
   } else {
-    exit = RunStatement(statement, context, result);
+    exit = RunStatement(statement, statement->GetMetaType(), context, result);
   }
   RaiseLinkedExit(exit, context, result);
 }
