@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target and runs it for a bounded time; a non-zero exit (crash, sanitizer
 # report, leak, timeout) fails the script. The fuzz-*.sh scripts name what goes in.
-#   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>|-f<flag>...] <source>...
+#   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>|-f<flag>|-l<library>...] <source>...
+# A dictionary or seeds folder of "-" means none.
 # Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the
 # Chinese messages stay UTF-8 here, which no crash depends on.
 set -euo pipefail
@@ -13,8 +14,9 @@ mkdir -p "$out/obj" "$out/corpus"
 
 flags=(-std=c++20 -g -O1 -I.)
 extra=()
-while [[ ${1-} == -I* || ${1-} == -f* ]]; do
-  extra+=("$1")
+libraries=()
+while [[ ${1-} == -I* || ${1-} == -f* || ${1-} == -l* ]]; do
+  if [[ $1 == -l* ]]; then libraries+=("$1"); else extra+=("$1"); fi
   shift
 done
 # The extra flags come last, so they can also narrow the sanitizers.
@@ -23,12 +25,16 @@ flags+=(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefi
 objects=()
 for src in "$@"; do
   obj="$out/obj/$(echo "$src" | tr '/' '_').o"
-  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script studio http -name '*.h' -newer "$obj" -print -quit)" ]]; then
+  if [[ ! -f "$obj" || "$src" -nt "$obj" || -n "$(find common platform script studio http libs tests/script -name '*.h' -newer "$obj" -print -quit)" ]]; then
     "$cxx" "${flags[@]}" -c "$src" -o "$obj"
   fi
   objects+=("$obj")
 done
-"$cxx" -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/$name" -lpthread -ldl
+"$cxx" -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/$name" -lpthread -ldl \
+  ${libraries[@]+"${libraries[@]}"}
 
-"$out/$name" -max_total_time="$seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
-  -dict="$dict" -artifact_prefix="$out/" "$out/corpus" "$seeds"
+options=(-max_total_time="$seconds" -timeout=10 -max_len=4096 -print_final_stats=1 -artifact_prefix="$out/")
+[[ $dict == - ]] || options+=(-dict="$dict")
+folders=("$out/corpus")
+[[ $seeds == - ]] || folders+=("$seeds")
+"$out/$name" "${options[@]}" "${folders[@]}"

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_function.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/linked_run.h"
@@ -51,6 +52,7 @@ inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeVal
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
+  linkedCount_ = -1;
   parameterNames_.clear();
   for (const CMetaVar* parameter : parameters_) {
     if (!parameter) return;
@@ -61,27 +63,22 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
     parameterNames_.push_back(name);
   }
   linkedModule_ = &module;
+  linkedCount_ = static_cast<int32_t>(parameterNames_.size());
+}
+
+// The frame is new and innermost, and the names are distinct: each is a new variable.
+[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+  VariableStack& variables = context.Variables();
+  const int32_t* names = parameterNames_.data();
+  for (int32_t i = 0; i < linkedCount_; ++i) variables.Push(names[i], argv[i]);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
-  return linkedModule_ && argc >= static_cast<int32_t>(parameterNames_.size()) && context.Linked() &&
+  return linkedModule_ && argc >= linkedCount_ && context.Linked() &&
          context.GetModule() == linkedModule_;
 }
 
-NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
-                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
-                                 _UserObject* instance) const {
-  CScriptContext::CallLevel level(context);
-  CScriptContext::FlowPause paused(context);
-  ScriptFrame frame(context, metaClass, function, object, instance);
-  if (PushesArguments(context, argc)) {
-    // The frame is new and innermost, and the names are distinct: each is a new variable.
-    VariableStack& variables = context.Variables();
-    const int32_t count = static_cast<int32_t>(parameterNames_.size());
-    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
-  } else {
-    DeclareParameters(frame, context, parameters_, argc, argv);
-  }
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
@@ -105,12 +102,61 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
     context.DumpCallStack();
     ThrowError("unknown exception");
   }
-  if (returned) return result;
-  // A flow raised by the body's own statements ends as a thrown one would.
-  const int32_t kind = context.PendingFlow();
-  if (kind == CF_RETURN) [[likely]] return context.TakeFlowValue();
-  if (kind) LeaveWithFlow(context);
+  if (!returned) {
+    // A flow raised by the body's own statements ends as a thrown one would.
+    const int32_t kind = context.PendingFlow();
+    if (kind == CF_RETURN) [[likely]] {
+      result = context.TakeFlowValue();
+    } else if (kind) {
+      LeaveWithFlow(context);
+    }
+  }
   return result;
+}
+
+NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                 _UserObject* instance) const {
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, object, metaClass, function, argc, argv, instance);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, function, object, instance);
+  if (PushesArguments(context, argc)) {
+    PushParameters(context, argv);
+  } else {
+    DeclareParameters(frame, context, parameters_, argc, argv);
+  }
+  return RunBody(context);
+}
+
+// A call made while a flow is pending (a "delete" run as a block's variables go)
+// holds the flow aside until it is over, so the call's own blocks do not stop at it.
+NodeValue CMetaFunction::InvokePaused(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                       const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                       _UserObject* instance) const {
+  CScriptContext::FlowPause paused(context);
+  return Invoke(context, object, metaClass, function, argc, argv, instance);
+}
+
+NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const {
+  // Every argument runs in the caller's frame before the callee's exists.
+  FixedArguments argv;
+  int32_t i = 0;
+  for (const CMetaExpr* argument : arguments) {
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      argv.Borrow(i++, LinkedText(argument, context));
+      continue;
+    }
+    argv.Adopt(i++, Evaluate(argument, context));
+  }
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, nullptr, nullptr, this, i, argv.GetData(), nullptr);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, this);
+  PushParameters(context, argv.GetData());
+  return RunBody(context);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

@@ -1,4 +1,6 @@
 // libFuzzer target over the lexer, the parser and the code generator; built by scripts/fuzz-compiler.sh, not by CMake.
+// The pages are not run: one made of raw bytes may loop for ever, and nothing bounds a run.
+// tests/script/forms/ runs generated pages, which always end, on both forms.
 #include <cstddef>
 #include <cstdint>
 #include <string>
