@@ -123,6 +123,7 @@ class Linker {
   // makes its variable before the initialiser runs.
   void Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return;
+    Writable(block)->LinkStatements();
     const bool frame = alwaysFrame || block->Declares();
     if (frame) scopes_.emplace_back();
     for (const CMetaObject* statement : block->GetStatements()) {
@@ -158,6 +159,7 @@ class Linker {
       case MT_VAR: return Node(static_cast<const CMetaVar*>(node)->GetInitializer());
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
+        Writable(statement)->LinkReturns();
         Node(statement->GetCondition());
         Block(statement->GetThenBlock(), false);
         return Node(statement->GetElse());
