@@ -53,6 +53,8 @@ class InlineList {
 
   // Drops the last entry; the slot returns to its empty state.
   void RemoveLast() { data_[--count_] = T(); }
+  // The same for entries that need no emptying (plain pointers).
+  void DropLast() { --count_; }
 
  private:
   T* data_ = inline_;

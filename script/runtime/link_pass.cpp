@@ -2,6 +2,7 @@
 #include "script/runtime/link_pass.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,24 @@ class Linker {
     Block(module_.GetMainFrame(), true);
     for (const auto& entry : module_.Classes()) Class(*entry.second);
     for (const auto& entry : module_.Functions()) Function(*entry.second);
+    // Known only once every store of the module has been seen.
+    for (const Receiver& receiver : receivers_) {
+      const bool stored = receiver.storedByArguments || storedByName_.count(receiver.name) != 0;
+      Writable(receiver.call)->LinkReceiver(!stored);
+    }
   }
 
  private:
+  // A call on the object a variable holds, which may be called without a reference
+  // when nothing can store into the variable while the call runs: no store by name
+  // anywhere (a callee's, an initialiser's, a "delete" method's), and no store at all
+  // among the call's own arguments, which run after the target is read.
+  struct Receiver {
+    const CMetaExprObjectCall* call;
+    int32_t name;
+    bool storedByArguments = false;
+  };
+
   // The names one frame of the running function holds at a point of its code, in the
   // order of its slots.
   using Scope = std::vector<int32_t>;
@@ -40,11 +56,26 @@ class Linker {
   // Member initialisers run in the frame of whoever called "new" and parameter defaults
   // in the caller's partly filled frame: everything they read is searched by name.
   void Class(const CMetaClass& metaClass) {
-    Writable(&metaClass)->LinkMethods(module_);
+    Writable(&metaClass)->Link(module_);
     for (const auto& entry : metaClass.PublicVars()) Node(entry.second.get());
     for (const auto& entry : metaClass.PrivateVars()) Node(entry.second.get());
+    // A method's `this` is mostly of its own class; a run checks that it is.
+    class_ = &metaClass;
     for (const auto& entry : metaClass.PublicMethods()) Function(*entry.second);
     for (const auto& entry : metaClass.PrivateMethods()) Function(*entry.second);
+    class_ = nullptr;
+  }
+
+  // Where this.member lives when the instance is of the class being linked.
+  MemberSlot SlotOf(const CMetaExpr* object, int32_t name) const {
+    MemberSlot slot;
+    if (!class_ || !IsThisLiteral(object)) return slot;
+    if (const MemberTable::Entry* entry = class_->LinkedMemberOf(module_.NameId(name), &module_)) {
+      slot.owner = class_;
+      slot.depth = entry->depth;
+      slot.index = entry->value;
+    }
+    return slot;
   }
 
   void Function(const CMetaFunction& function) {
@@ -134,6 +165,7 @@ class Linker {
         Node(loop->GetInitializer());
         Node(loop->GetCondition());
         Node(loop->GetStep());
+        Writable(loop)->LinkFused();
         return Block(loop->GetBody(), false);
       }
       case MT_WHILE: {
@@ -177,13 +209,24 @@ class Linker {
       case MT_EXPR_OBJECT_CALL: {
         const auto* call = static_cast<const CMetaExprObjectCall*>(node);
         Writable(call)->LinkName(NameOf(call->GetName()));
-        Node(call->GetTarget());
-        return Nodes(call->GetArguments());
+        Writable(call)->LinkReceiver(false);
+        const CMetaExpr* target = call->GetTarget();
+        Node(target);
+        if (!target || target->GetReach() != CMetaExpr::Reach::kVariable) return Nodes(call->GetArguments());
+        const int32_t name = module_.NameId(static_cast<const CMetaExprLocalVar*>(target)->GetName());
+        const size_t at = receivers_.size();
+        receivers_.push_back(Receiver{call, name});
+        openReceivers_.push_back(at);
+        Nodes(call->GetArguments());
+        openReceivers_.pop_back();
+        return;
       }
       case MT_EXPR_MODULE_CALL: {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
         const CMetaFunction* function = module_.FindFunctionByName(module_.NameId(call->GetName()));
         if (!function) function = module_.FindFunction(module_.TextAt(call->GetName()));
+        // The call reads how the function's parameters link, which may not be linked yet.
+        if (function) Writable(function)->LinkParameters(module_);
         Writable(call)->LinkTo(&module_, function);
         return Nodes(call->GetArguments());
       }
@@ -191,15 +234,23 @@ class Linker {
       case MT_EXPR_COMPARE:
       case MT_EXPR_COMPUTE: {
         const auto* binary = static_cast<const CMetaExprBinary*>(node);
-        Writable(binary)->LinkOperands();
         Node(binary->GetLeft());
-        return Node(binary->GetRight());
+        Node(binary->GetRight());
+        return Writable(binary)->LinkOperands();
       }
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
         // The value runs first; its frames are gone again by the store.
         Node(assign->GetValue());
-        Writable(assign)->LinkSlot(Resolve(assign->GetName()));
+        const LinkedSlot linked = Resolve(assign->GetName());
+        Writable(assign)->LinkSlot(linked);
+        if (linked.depth < 0) storedByName_.insert(linked.name);
+        for (const size_t open : openReceivers_) {
+          if (receivers_[open].name == linked.name) receivers_[open].storedByArguments = true;
+        }
+        if (const CMetaExpr* value = assign->GetValue(); value && value->GetReach() == CMetaExpr::Reach::kCompute) {
+          Writable(static_cast<const CMetaExprBinary*>(value))->LinkUpdate(assign->GetLinkedSlot());
+        }
         return;
       }
       case MT_EXPR_LOCAL_VAR: {
@@ -210,12 +261,15 @@ class Linker {
       case MT_EXPR_SET_PROP: {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
+        Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
+        Writable(access)->LinkUpdate();
         Node(access->GetObject());
         return Node(access->GetValue());
       }
       case MT_EXPR_GET_PROP: {
         const auto* access = static_cast<const CMetaExprGetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
+        Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
         return Node(access->GetObject());
       }
       case MT_EXPR_ARRAY_SET: {
@@ -249,6 +303,10 @@ class Linker {
   // The frames of the function being linked, innermost last; empty outside a function
   // or the main block.
   std::vector<Scope> scopes_;
+  const CMetaClass* class_ = nullptr;  // the class whose members and methods are being linked
+  std::vector<Receiver> receivers_;
+  std::vector<size_t> openReceivers_;  // the receivers whose arguments are being walked
+  std::unordered_set<int32_t> storedByName_;
 };
 
 }  // namespace

@@ -34,7 +34,24 @@ const CMetaFunction* CMetaClass::FindPrivateMethod(int32_t name, const CMetaModu
   return name < 0 ? FindPrivateMethod("") : privateIndex_.Find(name, privateMethods_, module);
 }
 
-void CMetaClass::LinkMethods(const CMetaModule& module) {
+std::vector<int32_t> CMetaClass::MemberOrder(const CMetaModule& module) const {
+  // Each text has one name number, so keeping the first of each number keeps public
+  // before private.
+  std::vector<int32_t> names;
+  for (const VarMap* vars : {&publicVars_, &privateVars_}) {
+    for (const auto& entry : *vars) {
+      const int32_t name = module.NameId(entry.second->GetName());
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  std::stable_sort(names.begin(), names.end(), [&module](int32_t a, int32_t b) {
+    return CompareText(module.TextAt(a), module.TextAt(b)) < 0;
+  });
+  return names;
+}
+
+void CMetaClass::Link(const CMetaModule& module) {
+  linkedModule_.store(nullptr);
   // The levels an instance gets: parents as the module names them, up to a class that
   // comes back.
   std::vector<const CMetaClass*> chain{this};
@@ -63,6 +80,20 @@ void CMetaClass::LinkMethods(const CMetaModule& module) {
         linkedMethods_.Add(name, static_cast<int32_t>(depth), method);
         break;
       }
+    }
+  }
+  // A member is the first level's of its name, searched from level 0 on.
+  std::vector<std::vector<int32_t>> orders;
+  size_t count = 0;
+  for (const CMetaClass* c : chain) {
+    orders.push_back(c->MemberOrder(module));
+    count += orders.back().size();
+  }
+  linkedMembers_.Reset(static_cast<int32_t>(count));
+  for (size_t depth = 0; depth < orders.size(); ++depth) {
+    for (size_t index = 0; index < orders[depth].size(); ++index) {
+      const int32_t name = orders[depth][index];
+      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), static_cast<int32_t>(index));
     }
   }
   linkedLevels_ = static_cast<int32_t>(chain.size());

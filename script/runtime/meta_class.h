@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "common/sstring.h"
 #include "script/runtime/meta_function.h"
@@ -36,17 +37,32 @@ class CMetaClass final : public CMetaObject {
   const CMetaFunction* FindPublicMethod(int32_t name, const CMetaModule& module) const;
   const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
-  // Works out the method table of an instance of this class made by a run of module
-  // (its levels follow the parents as module names them); done by the link pass,
-  // before the module is shared.
-  void LinkMethods(const CMetaModule& module);
+  // Works out the method and member tables of an instance of this class made by a run
+  // of module (its levels follow the parents as module names them); done by the link
+  // pass, before the module is shared.
+  void Link(const CMetaModule& module);
   // The method of a call on such an instance at its own level (a chain of levels
   // levels): the entry of the table, or null when the table cannot tell and the
   // levels are to be searched.
   const MethodTable::Entry* LinkedMethod(int32_t name, const CMetaModule* module, int32_t levels) const {
-    if (linkedModule_.load(std::memory_order_acquire) != module || levels != linkedLevels_ || name < 0) return nullptr;
+    if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMethods_.Find(name);
   }
+  // The same for a member read or stored from level 0 on: its level and its place
+  // there when nothing of the instance has gone yet.
+  const MemberTable::Entry* LinkedMember(int32_t name, const CMetaModule* module, int32_t levels) const {
+    if (!LinkedFor(module, levels) || name < 0) return nullptr;
+    return linkedMembers_.Find(name);
+  }
+  // The member entry of a name in the table linked for module, whatever the levels;
+  // for the link pass, which knows the class a method belongs to.
+  const MemberTable::Entry* LinkedMemberOf(int32_t name, const CMetaModule* module) const {
+    if (linkedModule_.load(std::memory_order_acquire) != module || name < 0) return nullptr;
+    return linkedMembers_.Find(name);
+  }
+  // The member names of one level of an instance of this class, in the order the
+  // level keeps them (_ClassObjectInfo::Enter): by text, each text once, public first.
+  std::vector<int32_t> MemberOrder(const CMetaModule& module) const;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
@@ -55,8 +71,14 @@ class CMetaClass final : public CMetaObject {
   void SetParent(int32_t parent) { parent_ = parent; }
 
   // Entering a member under a name already held replaces the earlier node.
-  VarMap& PublicVars() { return publicVars_; }
-  VarMap& PrivateVars() { return privateVars_; }
+  VarMap& PublicVars() {
+    linkedModule_.store(nullptr);
+    return publicVars_;
+  }
+  VarMap& PrivateVars() {
+    linkedModule_.store(nullptr);
+    return privateVars_;
+  }
   MethodMap& PublicMethods() {
     publicIndex_.MarkStale();
     linkedModule_.store(nullptr);
@@ -86,7 +108,12 @@ class CMetaClass final : public CMetaObject {
   MethodMap privateMethods_;
   NameIndex<CMetaFunction> publicIndex_;
   NameIndex<CMetaFunction> privateIndex_;
+  bool LinkedFor(const CMetaModule* module, int32_t levels) const {
+    return linkedModule_.load(std::memory_order_acquire) == module && levels == linkedLevels_;
+  }
+
   std::atomic<const CMetaModule*> linkedModule_{nullptr};
   int32_t linkedLevels_ = 0;
   MethodTable linkedMethods_;
+  MemberTable linkedMembers_;
 };

@@ -4,6 +4,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
+#include "script/runtime/operators.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/user_object.h"
 
@@ -18,38 +19,111 @@ IScriptCollection* AsCollection(const _vm_data& v) {
 
 }  // namespace
 
+bool IsThisLiteral(const CMetaExpr* node) {
+  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return false;
+  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
+}
+
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameTextOf(name_, linkedName_);
+  // A method reading a member of its own class's instance: straight from its place.
+  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+      const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+      if (member) [[likely]] return NodeValue(*member);
+    }
+  }
+  return Search(context);
+}
+
+NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
+  const char* name = linked ? linkedName_.text : context.NameText(name_);
+  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   // this.member reads from level 0, as the view `this` would make; no view is needed.
   if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-    return NodeValue(self->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0));
+    return NodeValue(self->ReadMember(context.GetModule(), number, name, 0, linked));
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", name).c_str());
   // Instances of script classes find members by name number.
-  if (const _UserObject* instance = AsUserObject(object.o)) {
-    return NodeValue(instance->ReadMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel()));
+  if (const _UserObject* instance = AsInstance(object.o)) {
+    return NodeValue(instance->ReadMember(context.GetModule(), number, name, instance->GetLevel(), linked));
   }
   _vm_data out = VmNull();
   return NodeValue(*object.o->GetProp(&out, name));
 }
 
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
-  const char* name = context.NameTextOf(name_, linkedName_);
+  // "m = m op y" in a method of the instance's own class: worked out in place.
+  if (update_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+      if (!member) member = self->LinkedMember(context.GetModule(), linkedName_.number);
+      if (member && Update(*member, context)) [[likely]] return NullValue();
+    }
+  }
+  return Store(context);
+}
+
+NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
+  const bool linked = context.Linked() && linkedName_.module == context.GetModule();
+  const char* name = linked ? linkedName_.text : context.NameText(name_);
+  const int32_t number = linked ? linkedName_.number : context.NameId(name_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
     NodeValue value = Evaluate(value_.get(), context);
-    self->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, 0, value);
+    // Asked again: the value may have run code that changed what `this` reaches.
+    VmDataImpl* member = linked ? self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, number) : nullptr;
+    if (member) {
+      *member = value;
+    } else {
+      self->WriteMember(context.GetModule(), number, name, 0, linked, value);
+    }
     return NullValue();
   }
   NodeValue object = Evaluate(object_.get(), context);
   if (!IsObjectValue(object)) ThrowError("call to null");
   NodeValue value = Evaluate(value_.get(), context);
-  if (_UserObject* instance = AsUserObject(object.o)) {
-    instance->WriteMember(context.GetModule(), context.NameIdOf(name_, linkedName_), name, instance->GetLevel(), value);
+  if (_UserObject* instance = AsInstance(object.o)) {
+    instance->WriteMember(context.GetModule(), number, name, instance->GetLevel(), linked, value);
     return NullValue();
   }
   object.o->SetProp(name, value);
   return NullValue();
+}
+
+bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
+  if (HoldsReference(member)) return false;
+  // The right operand is a constant or a variable: reading it runs nothing, so the
+  // member is still where it was, and plain records need no count.
+  const _vm_data left = member;
+  if (const _vm_data* constant = update_->GetRightConstant()) {
+    member = EvaluateOperator(left, *constant, update_->GetOperator());
+    return true;
+  }
+  const auto* variable = static_cast<const CMetaExprLocalVar*>(update_->GetRight());
+  if (variable->GetReach() != Reach::kVariable) return false;
+  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+  if (slot < 0) return false;
+  const _vm_data& right = context.Variables().ValueAt(slot);
+  if (HoldsReference(right)) return false;
+  member = EvaluateOperator(left, right, update_->GetOperator());
+  return true;
+}
+
+void CMetaExprSetProp::LinkUpdate() {
+  update_ = nullptr;
+  if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThisLiteral(object_.get())) return;
+  const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
+  // "&&" and "||" decide for themselves whether their right operand runs.
+  if (compute->GetOperator() == OP_AND || compute->GetOperator() == OP_OR) return;
+  const CMetaExpr* left = compute->GetLeft();
+  const CMetaExpr* right = compute->GetRight();
+  if (!left || left->GetMetaType() != MT_EXPR_GET_PROP || !right) return;
+  const auto* read = static_cast<const CMetaExprGetProp*>(left);
+  if (read->GetName() != name_ || !IsThisLiteral(read->GetObject())) return;
+  const CMetaExpr::Reach reach = right->GetReach();
+  if (reach == Reach::kVariable || reach == Reach::kLiteral) update_ = compute;
 }
 
 NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {

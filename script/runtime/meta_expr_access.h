@@ -5,6 +5,21 @@
 
 #include "script/runtime/meta_object.h"
 
+class CMetaClass;
+class CMetaExprCompute;
+class _UserObject;
+
+// Where this.member lives for an instance of the class whose method holds the node,
+// as the link pass found it: the level and the place among its members.
+struct MemberSlot {
+  const CMetaClass* owner = nullptr;  // null: not linked so
+  int32_t depth = 0;
+  int32_t index = 0;
+};
+
+// True for the literal `this`.
+bool IsThisLiteral(const CMetaExpr* node);
+
 class CMetaExprGetProp final : public CMetaExpr {
  public:
   int32_t GetMetaType() const override { return MT_EXPR_GET_PROP; }
@@ -18,11 +33,16 @@ class CMetaExprGetProp final : public CMetaExpr {
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
+  void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
 
  private:
+  // Every read but a linked one from a method of the instance's own class.
+  [[gnu::noinline]] NodeValue Search(CScriptContext& context) const;
+
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
+  MemberSlot slot_;
 };
 
 class CMetaExprSetProp final : public CMetaExpr {
@@ -38,14 +58,26 @@ class CMetaExprSetProp final : public CMetaExpr {
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
+  void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
   const CMetaExpr* GetValue() const { return value_.get(); }
   void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  // The link pass notes "m = m op y" on this, with y a constant or a variable, as
+  // "m += y" is written: a linked run finds the member once for its read and its store.
+  void LinkUpdate();
 
  private:
+  // The update in place; false when the member or an operand is no plain record, and
+  // the assignment runs as written.
+  bool Update(VmDataImpl& member, CScriptContext& context) const;
+  // Every store but an update in place.
+  [[gnu::noinline]] NodeValue Store(CScriptContext& context) const;
+
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
+  const CMetaExprCompute* update_ = nullptr;
+  MemberSlot slot_;
 };
 
 class CMetaExprArrayGet final : public CMetaExpr {

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
@@ -34,11 +35,8 @@ void ArgumentArray::Release() {
 // Inline: every call evaluates its arguments through here.
 [[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) {
-    // The module holds its text constants for as long as the run.
-    if (argument && argument->GetReach() == CMetaExpr::Reach::kText && context.Linked()) [[unlikely]] {
-      const auto* text = static_cast<const CMetaExprString*>(argument);
-      IScriptString* linked = text->LinkedText(context.GetModule());
-      values.Borrow(VmString(linked ? linked : context.NameAt(text->GetName()).get()));
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      values.Borrow(LinkedText(argument, context));
       continue;
     }
     values.Adopt(Evaluate(argument, context));
@@ -46,27 +44,55 @@ void ArgumentArray::Release() {
 }
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  // `this` at its own level is the running method's object itself, which the
-  // method's caller holds: it is called without a reference of its own.
-  _UserObject* self = ThisInstance(target_.get(), context);
-  if (self && self->GetLevel() == 0) return CallOn(self, context);
-  NodeValue target = Evaluate(target_.get(), context);
-  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
-  return CallOn(target.o, context);
+  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    _UserObject* instance = nullptr;
+    // `this` at its own level is the running method's object itself, which the
+    // method's caller holds: it is called without a reference of its own.
+    if (_UserObject* self = ThisInstance(target_.get(), context)) {
+      if (self->GetLevel() != 0) return General(context);
+      instance = self;
+    } else if (borrowsReceiver_) {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return General(context);
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      if (value.type != VT_OBJECT || !value.o) return General(context);
+      // Nothing can store into the variable while the call runs, so its object outlives it.
+      instance = AsInstance(value.o);
+      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
+    } else {
+      return General(context);
+    }
+    const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+    if (!linked) return CallOn(instance, instance, context);
+    ArgumentArray arguments;
+    EvaluateArguments(context, arguments);
+    return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                 arguments.GetCount(), arguments.GetData(), instance);
+  }
+  return General(context);
 }
 
-NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, CScriptContext& context) const {
+NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {
+  _UserObject* self = ThisInstance(target_.get(), context);
+  if (self && self->GetLevel() == 0) return CallOn(self, self, context);
+  NodeValue target = Evaluate(target_.get(), context);
+  if (target.type != VT_OBJECT || !target.o) ThrowError("call to null");
+  return CallOn(target.o, AsInstance(target.o), context);
+}
+
+NodeValue CMetaExprObjectCall::CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const {
   ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   _vm_data out = VmNull();
   const char* name = context.NameTextOf(GetName(), linkedName_);
   // Instances of script classes find methods by name number.
-  if (_UserObject* instance = AsUserObject(target)) {
+  if (instance) {
     const int32_t number = context.NameIdOf(GetName(), linkedName_);
     const MethodTable::Entry* linked = context.Linked() ? instance->LinkedEntry(context.GetModule(), number) : nullptr;
     if (linked) {
-      return linked->method->Invoke(context, instance, instance->ClassAt(linked->depth), linked->method,
-                                    arguments.GetCount(), arguments.GetData(), instance);
+      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                   arguments.GetCount(), arguments.GetData(), instance);
     }
     return instance->CallMethodValue(context, number, name, arguments.GetCount(), arguments.GetData());
   }
@@ -87,7 +113,24 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
   return function ? function : FindModuleFunction(context, context.NameText(GetName()));
 }
 
+void CMetaExprModuleCall::LinkTo(const CMetaModule* module, const CMetaFunction* function) {
+  linkedModule_ = module;
+  linkedFunction_ = function;
+  const int32_t count = GetArguments().GetCount();
+  fixed_ = function && count <= FixedArguments::kSlots && function->LinkedParameterCount() >= 0 &&
+           count >= function->LinkedParameterCount();
+}
+
 NodeValue CMetaExprModuleCall::Execute(CScriptContext& context) const {
+  // fixed_ holds only with a linked function.
+  if (fixed_ && context.Linked() && linkedModule_ == context.GetModule()) [[likely]] {
+    return linkedFunction_->InvokeLinked(context, GetArguments());
+  }
+  return CallByArray(context);
+}
+
+// Out of line, so the fixed call saves no registers for it.
+[[gnu::noinline]] NodeValue CMetaExprModuleCall::CallByArray(CScriptContext& context) const {
   const CMetaFunction* function = linkedFunction_;
   if (!function || !context.Linked() || linkedModule_ != context.GetModule()) function = Lookup(context);
   ArgumentArray arguments;

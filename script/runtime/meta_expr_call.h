@@ -9,6 +9,7 @@
 
 class CMetaFunction;
 class CMetaModule;
+class _UserObject;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
 // object or string, released when the call is over (the last one first, as an
@@ -98,12 +99,20 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   const CMetaExpr* GetTarget() const { return target_.get(); }
   void SetTarget(std::unique_ptr<CMetaExpr> target) { target_ = std::move(target); }
+  // The link pass notes a target variable that nothing stores into by name, and that
+  // the call's own arguments do not store into: the object it holds outlives the call,
+  // so a linked run calls it without a reference of its own.
+  void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
 
  private:
-  // Evaluates the arguments and calls the method on target.
-  NodeValue CallOn(IScriptObject* target, CScriptContext& context) const;
+  // Evaluates the arguments and calls the method on target; instance is target as a
+  // script-class instance or view, or null.
+  [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
+  // The call as the plain tree makes it: the target evaluated with its own reference.
+  [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
 
   std::unique_ptr<CMetaExpr> target_;
+  bool borrowsReceiver_ = false;
 };
 
 // A function of the running module; the name is the function's.
@@ -115,17 +124,19 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   // A function the module lacks is an error, as for "__modulecall".
   NodeValue Execute(CScriptContext& context) const override;
   // The function the call names in its module, found once by the link pass.
-  void LinkTo(const CMetaModule* module, const CMetaFunction* function) {
-    linkedModule_ = module;
-    linkedFunction_ = function;
-  }
+  // A call that passes at least the function's linked parameters, and no more than
+  // FixedArguments holds, pushes them without a search.
+  void LinkTo(const CMetaModule* module, const CMetaFunction* function);
 
  private:
+  // Every call that the link pass could not make fixed.
+  NodeValue CallByArray(CScriptContext& context) const;
   // The function by name in the running module; throws when it lacks one.
   const CMetaFunction* Lookup(CScriptContext& context) const;
 
   const CMetaModule* linkedModule_ = nullptr;
   const CMetaFunction* linkedFunction_ = nullptr;
+  bool fixed_ = false;
 };
 
 // A registered native function; the name is the native's.

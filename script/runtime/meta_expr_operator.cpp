@@ -52,6 +52,23 @@ void CMetaExprBinary::LinkOperands() {
     if (value.type != VT_OBJECT && value.type != VT_STRING) rightConstant_ = &value;
   }
   if (left_ && left_->GetReach() == Reach::kVariable) leftVariable_ = static_cast<const CMetaExprLocalVar*>(left_.get());
+  plain_ = Plain::kNever;
+  if (operator_ == OP_AND || operator_ == OP_OR) return;
+  const auto plainOperand = [](const CMetaExpr* operand) {
+    if (!operand) return false;
+    switch (operand->GetReach()) {
+      case Reach::kLiteral: {
+        const _vm_data& value = static_cast<const CMetaExprLiteral*>(operand)->GetValue();
+        return value.type != VT_OBJECT && value.type != VT_STRING;
+      }
+      case Reach::kVariable: return true;
+      case Reach::kCompare:
+      case Reach::kCompute: return static_cast<const CMetaExprBinary*>(operand)->plain_ != Plain::kNever;
+      default: return false;
+    }
+  };
+  if ((left_ && !plainOperand(left_.get())) || !plainOperand(right_.get())) return;
+  plain_ = leftVariable_ && rightConstant_ && rightConstant_->type == VT_INT ? Plain::kVariableInt : Plain::kOperands;
 }
 
 inline bool CMetaExprBinary::ReadPlainLeft(CScriptContext& context, _vm_data& left) const {
@@ -79,6 +96,28 @@ inline NodeValue CMetaExprBinary::Apply(CScriptContext& context) const {
   NodeValue left = Evaluate(left_.get(), context);
   NodeValue right = Evaluate(right_.get(), context);
   return EvaluateOperator(left, right, operator_);
+}
+
+void CMetaExprBinary::LinkUpdate(const LinkedSlot& target) {
+  updates_ = false;
+  if (plain_ == Plain::kNever || !leftVariable_) return;
+  const LinkedSlot& read = leftVariable_->GetLinkedSlot();
+  updates_ = read.depth == target.depth && read.position == target.position && read.name == target.name &&
+             read.depth != LinkedSlot::kUnlinked;
+}
+
+bool CMetaExprBinary::ComputePlainOperands(CScriptContext& context, _vm_data& out) const {
+  // An absent left operand reads as null, as Apply gives it.
+  _vm_data left = VmNull();
+  _vm_data right;
+  if (left_ && !EvaluatePlain(left_.get(), context, left)) return false;
+  if (!EvaluatePlain(right_.get(), context, right)) return false;
+  if (left.type == VT_INT && right.type == VT_INT && ComputeInt(left.i, right.i, operator_, out)) return true;
+  NodeValue value = EvaluateAnyOperator(left, right, operator_);
+  // Operands without references give numbers; anything else is the tree's to make.
+  if (HoldsReference(value)) return false;
+  out = value;
+  return true;
 }
 
 NodeValue CMetaExprCompare::Execute(CScriptContext& context) const { return Apply(context); }

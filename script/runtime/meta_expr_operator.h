@@ -24,9 +24,23 @@ class CMetaExprBinary : public CMetaExpr {
   // The link pass notes a right operand that is a constant without a reference, and a
   // left one that reads a variable: "i < 10", "i % 7" and "x = x + 1" are worked out
   // from the variable's record and the constant without making values of either.
+  // Runs after the operands are linked.
   void LinkOperands();
   // Null unless linked so.
   const _vm_data* GetRightConstant() const { return rightConstant_; }
+  // Marks "x = x op y": the link pass found the left operand reading the variable its
+  // assignment stores into.
+  void LinkUpdate(const LinkedSlot& target);
+  // "x = x op y" on ints worked out and stored in place, for the linked form; false
+  // when it is no such update or a value is no int, and nothing has run then.
+  // Inline in evaluate.h.
+  inline bool UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const;
+  // The value as EvaluatePlain (evaluate.h) works it out; false for "&&" and "||",
+  // and when an operand is not plain. Inline in evaluate.h.
+  inline bool ComputePlain(CScriptContext& context, _vm_data& out) const;
+  // The same for a variable and an int constant while the variable holds an int;
+  // Evaluate tries it before Execute.
+  inline bool ComputeVariableInt(CScriptContext& context, _vm_data& out) const;
 
  protected:
   explicit CMetaExprBinary(Reach reach = Reach::kExecute) : CMetaExpr(reach) {}
@@ -43,6 +57,14 @@ class CMetaExprBinary : public CMetaExpr {
   const CMetaExprLocalVar* leftVariable_ = nullptr;
 
  private:
+  // What ComputePlain may meet, as the link pass found the operands: kVariableInt is a
+  // variable and an int constant ("i < 10", "i % 7", "i + 1").
+  enum class Plain : uint8_t { kNever, kOperands, kVariableInt };
+  // Both operands plain, the int pair first.
+  bool ComputePlainOperands(CScriptContext& context, _vm_data& out) const;
+
+  Plain plain_ = Plain::kNever;
+  bool updates_ = false;
   NodeValue ApplyToConstant(CScriptContext& context) const;
   // Its way when the left operand is no plain variable record: out of line, so the
   // way above it saves no registers for it.
@@ -67,6 +89,7 @@ class CMetaExprCompare final : public CMetaExprBinary {
 // A unary operator has no left operand.
 class CMetaExprCompute final : public CMetaExprBinary {
  public:
+  CMetaExprCompute() : CMetaExprBinary(Reach::kCompute) {}
   int32_t GetMetaType() const override { return MT_EXPR_COMPUTE; }
   // "&&" gives false or the right value itself; "||" gives true or the right value.
   NodeValue Execute(CScriptContext& context) const override;

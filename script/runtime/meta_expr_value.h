@@ -116,6 +116,7 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     NoteUpdate();
   }
   void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
+  const LinkedSlot& GetLinkedSlot() const { return linked_; }
   // As Execute, without making a value to give; a loop's step runs through it.
   void Run(CScriptContext& context) const;
 

@@ -2,8 +2,10 @@
 #include "script/runtime/meta_function.h"
 
 #include "common/script_exception.h"
+#include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/mo_stream.h"
@@ -31,50 +33,14 @@ namespace {
 
 enum class Ended { kRan, kFlow, kReturned };
 
-// A return's value is handed back when nothing else is pending; otherwise the return
-// raises its flow as the plain tree does.
-inline Ended Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
-  result = Evaluate(statement.GetValue(), context);
-  if (!context.PendingFlow()) [[likely]] return Ended::kReturned;
-  context.RaiseFlow(CF_RETURN, std::move(result));
+// A linked call's body: a return hands its value back instead of raising a flow that
+// the call takes again; a break or continue leaves as the flow the tree raises.
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  const LinkedExit exit = RunLinkedBody(block, context, result);
+  if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
+  if (exit == LinkedExit::kNext) return Ended::kRan;
+  RaiseLinkedExit(exit, context, result);
   return Ended::kFlow;
-}
-
-// A linked call's body that declares nothing runs as RunWithoutFrame runs it, except that
-// an "if" and a "return" at its own level, or inside such an if's blocks, are run here: a
-// return hands its value back instead of raising a flow that the call takes again. Any
-// flow still pending goes the usual way.
-Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const int32_t type = statement->GetMetaType();
-    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    if (type == MT_IF) {
-      const auto* branch = static_cast<const CMetaIf*>(statement);
-      const CMetaFrame* taken = nullptr;
-      if (TestCondition(branch->GetCondition(), context, false)) {
-        taken = branch->GetThenBlock();
-      } else if (const CMetaElse* otherwise = branch->GetElse()) {
-        taken = otherwise->GetBlock();
-      }
-      if (taken && !taken->Declares()) {
-        // "if (...) return x; end" needs no walk of its own.
-        const OwnedNodeList<CMetaObject>& inner = taken->GetStatements();
-        if (inner.GetCount() == 1 && inner[0] && inner[0]->GetMetaType() == MT_RETURN) {
-          return Return(*static_cast<const CMetaReturn*>(inner[0]), context, result);
-        }
-        const Ended ended = RunLinked(*taken, context, result);
-        if (ended != Ended::kRan) return ended;
-      } else if (taken) {
-        taken->RunBlock(context);
-      }
-    } else {
-      statement->Execute(context);
-    }
-    // A break, continue, return or throw leaves the block here.
-    if (context.PendingFlow()) return Ended::kFlow;
-  }
-  return Ended::kRan;
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
@@ -86,6 +52,7 @@ Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& res
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
+  linkedCount_ = -1;
   parameterNames_.clear();
   for (const CMetaVar* parameter : parameters_) {
     if (!parameter) return;
@@ -96,27 +63,22 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
     parameterNames_.push_back(name);
   }
   linkedModule_ = &module;
+  linkedCount_ = static_cast<int32_t>(parameterNames_.size());
+}
+
+// The frame is new and innermost, and the names are distinct: each is a new variable.
+[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+  VariableStack& variables = context.Variables();
+  const int32_t* names = parameterNames_.data();
+  for (int32_t i = 0; i < linkedCount_; ++i) variables.Push(names[i], argv[i]);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
-  return linkedModule_ && argc >= static_cast<int32_t>(parameterNames_.size()) && context.Linked() &&
+  return linkedModule_ && argc >= linkedCount_ && context.Linked() &&
          context.GetModule() == linkedModule_;
 }
 
-NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
-                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
-                                 _UserObject* instance) const {
-  CScriptContext::CallLevel level(context);
-  CScriptContext::FlowPause paused(context);
-  ScriptFrame frame(context, metaClass, function, object, instance);
-  if (PushesArguments(context, argc)) {
-    // The frame is new and innermost, and the names are distinct: each is a new variable.
-    VariableStack& variables = context.Variables();
-    const int32_t count = static_cast<int32_t>(parameterNames_.size());
-    for (int32_t i = 0; i < count; ++i) variables.Push(parameterNames_[i], argv[i]);
-  } else {
-    DeclareParameters(frame, context, parameters_, argc, argv);
-  }
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
@@ -140,12 +102,61 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
     context.DumpCallStack();
     ThrowError("unknown exception");
   }
-  if (returned) return result;
-  // A flow raised by the body's own statements ends as a thrown one would.
-  const int32_t kind = context.PendingFlow();
-  if (kind == CF_RETURN) [[likely]] return context.TakeFlowValue();
-  if (kind) LeaveWithFlow(context);
+  if (!returned) {
+    // A flow raised by the body's own statements ends as a thrown one would.
+    const int32_t kind = context.PendingFlow();
+    if (kind == CF_RETURN) [[likely]] {
+      result = context.TakeFlowValue();
+    } else if (kind) {
+      LeaveWithFlow(context);
+    }
+  }
   return result;
+}
+
+NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                 const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                 _UserObject* instance) const {
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, object, metaClass, function, argc, argv, instance);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, function, object, instance);
+  if (PushesArguments(context, argc)) {
+    PushParameters(context, argv);
+  } else {
+    DeclareParameters(frame, context, parameters_, argc, argv);
+  }
+  return RunBody(context);
+}
+
+// A call made while a flow is pending (a "delete" run as a block's variables go)
+// holds the flow aside until it is over, so the call's own blocks do not stop at it.
+NodeValue CMetaFunction::InvokePaused(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                       const CMetaFunction* function, int32_t argc, const _vm_data* argv,
+                                       _UserObject* instance) const {
+  CScriptContext::FlowPause paused(context);
+  return Invoke(context, object, metaClass, function, argc, argv, instance);
+}
+
+NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const {
+  // Every argument runs in the caller's frame before the callee's exists.
+  FixedArguments argv;
+  int32_t i = 0;
+  for (const CMetaExpr* argument : arguments) {
+    if (IsLinkedText(argument, context)) [[unlikely]] {
+      argv.Borrow(i++, LinkedText(argument, context));
+      continue;
+    }
+    argv.Adopt(i++, Evaluate(argument, context));
+  }
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, nullptr, nullptr, this, i, argv.GetData(), nullptr);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, this);
+  PushParameters(context, argv.GetData());
+  return RunBody(context);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

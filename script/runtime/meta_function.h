@@ -40,13 +40,27 @@ class CMetaFunction final : public CMetaObject {
   // present and no two share a name: a linked call of the module that passes them all
   // then pushes the arguments as the new frame's variables without a search.
   void LinkParameters(const CMetaModule& module);
+  // The count of parameters a linked call pushes by LinkParameters' numbers, or -1.
+  int32_t LinkedParameterCount() const { return linkedCount_; }
+  // Invoke for a linked module call of the running module that passes at least
+  // LinkedParameterCount() arguments and no more than FixedArguments holds: evaluates
+  // them in the caller's frame, then runs without method context or defaults.
+  NodeValue InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const;
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
+  void PushParameters(CScriptContext& context, const _vm_data* argv) const;
+  [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
+                                                      const CMetaClass* metaClass, const CMetaFunction* function,
+                                                      int32_t argc, const _vm_data* argv,
+                                                      _UserObject* instance) const;
+  // Runs the body in the call's frame and gives what it returned.
+  NodeValue RunBody(CScriptContext& context) const;
 
   int32_t name_ = -1;
   OwnedNodeList<CMetaVar> parameters_;
   std::unique_ptr<CMetaFrame> body_;
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
+  int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
 };

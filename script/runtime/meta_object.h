@@ -71,8 +71,9 @@ class CMetaExpr : public CMetaObject {
   // How Evaluate (evaluate.h) reaches the node: constants and variable reads are
   // read there without a virtual call, everything else through Execute. A condition
   // that is a comparison is tested without making its value (TestCondition), and a
-  // text constant is passed to a call without a count (EvaluateArguments).
-  enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare, kText };
+  // text constant is passed to a call without a count (EvaluateArguments); an
+  // arithmetic on plain values is worked out in place (EvaluatePlain).
+  enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare, kText, kCompute };
   Reach GetReach() const { return reach_; }
 
  protected:

@@ -1,7 +1,6 @@
-// The method a call on an instance finds for each name number, worked out once per
-// class when its module is linked: the class's own public then private methods, then
-// its parents' public ones, nearest first. Open addressing over the few names that
-// have a method, so a call finds its method without walking the class levels.
+// What a call or a member access on an instance finds for each name number, worked
+// out once per class when its module is linked. Open addressing over the few names
+// the class's levels have, so the access finds its target without walking the levels.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +8,13 @@
 
 class CMetaFunction;
 
-class MethodTable {
+template <class Value>
+class LinkedNameTable {
  public:
   struct Entry {
     int32_t name = -1;  // -1 marks a free slot
-    int32_t depth = 0;  // the level of the chain that holds the method
-    const CMetaFunction* method = nullptr;
+    int32_t depth = 0;  // the level of the chain that holds the target
+    Value value{};
   };
 
   // Sized for count names before any is added.
@@ -25,11 +25,11 @@ class MethodTable {
     mask_ = capacity - 1;
   }
   // The first entry for a name stays.
-  void Add(int32_t name, int32_t depth, const CMetaFunction* method) {
+  void Add(int32_t name, int32_t depth, Value value) {
     for (uint32_t i = static_cast<uint32_t>(name) & mask_;; i = (i + 1) & mask_) {
       if (slots_[i].name == name) return;
       if (slots_[i].name < 0) {
-        slots_[i] = Entry{name, depth, method};
+        slots_[i] = Entry{name, depth, value};
         return;
       }
     }
@@ -47,3 +47,10 @@ class MethodTable {
   std::vector<Entry> slots_;
   uint32_t mask_ = 0;
 };
+
+// A call at level 0: the class's own public then private methods, then its parents'
+// public ones, nearest first.
+using MethodTable = LinkedNameTable<const CMetaFunction*>;
+// A member read or stored from level 0 on: the first level that has it and its place
+// among that level's members.
+using MemberTable = LinkedNameTable<int32_t>;

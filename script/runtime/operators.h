@@ -42,6 +42,32 @@ inline NodeValue EvaluateOperator(const _vm_data& left, const _vm_data& right, i
   return EvaluateAnyOperator(left, right, code);
 }
 
+// Two ints under the operators EvaluateOperator works out itself, as a plain record;
+// false for the rest (division by 0 or -1 among them), which the general rules decide.
+[[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
+  const auto wrap = [](uint32_t n) { return VmInt(static_cast<int32_t>(n)); };
+  switch (code) {
+    case OP_ADD: out = wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); return true;
+    case OP_SUB: out = wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); return true;
+    case OP_MUL: out = wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); return true;
+    case OP_LT: out = VmInt(a < b ? 1 : 0); return true;
+    case OP_LE: out = VmInt(a <= b ? 1 : 0); return true;
+    case OP_GT: out = VmInt(a > b ? 1 : 0); return true;
+    case OP_GE: out = VmInt(a >= b ? 1 : 0); return true;
+    case OP_EQ: out = VmInt(a == b ? 1 : 0); return true;
+    case OP_NE: out = VmInt(a != b ? 1 : 0); return true;
+    case OP_DIV:
+      if (b == 0 || b == -1) return false;
+      out = VmInt(a / b);
+      return true;
+    case OP_MOD:
+      if (b == 0 || b == -1) return false;
+      out = VmInt(a % b);
+      return true;
+    default: return false;
+  }
+}
+
 // The truth of a value for conditions, "&&", "||" and the cast to bool.
 inline bool IsTrue(const _vm_data& v) {
   switch (v.type) {

@@ -76,7 +76,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   // Frames are strictly nested: the one popped is always the innermost.
   void PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
-  void PopFrame(ScriptFrame*) { frames_.RemoveLast(); }
+  void PopFrame(ScriptFrame*) { frames_.DropLast(); }
   int32_t GetFrameCount() const { return frames_.GetCount(); }
   ScriptFrame* GetFrame(int32_t i) const { return frames_[i]; }
   ScriptFrame* InnermostFrame() const {
@@ -259,6 +259,11 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
       instance_(instance ? instance : object ? AsUserObject(object) : nullptr),
       context_(&context),
       firstSlot_(context.Variables().GetCount()) {
+  context.PushFrame(this);
+}
+
+inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaFunction* function)
+    : function_(function), context_(&context), firstSlot_(context.Variables().GetCount()) {
   context.PushFrame(this);
 }
 

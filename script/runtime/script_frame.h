@@ -26,6 +26,8 @@ class ScriptFrame {
   // A function call's frame, with its own method context.
   ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
               IScriptObject* object, _UserObject* instance = nullptr);
+  // A module function's frame: no class and no object.
+  ScriptFrame(CScriptContext& context, const CMetaFunction* function);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;

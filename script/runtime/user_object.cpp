@@ -171,7 +171,7 @@ void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_da
 bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
   if (const MethodTable::Entry* linked = name.linked ? LinkedEntry(name.module, name.number) : nullptr) {
     found.level = levels_[linked->depth];
-    found.method = linked->method;
+    found.method = linked->value;
     return true;
   }
   for (int32_t i = level_; i < levels_.GetCount(); ++i) {
@@ -326,10 +326,4 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
   instance->constructed_ = 1;
 }
 
-_UserObject* AsUserObject(IScriptObject* object) {
-  if (!object || object->IsUserObject() != 1) return nullptr;
-  // The class is final, so comparing the exact type does what a dynamic_cast would,
-  // without its walk over the class tree.
-  if (typeid(*object) != typeid(_UserObject)) return nullptr;
-  return static_cast<_UserObject*>(object);
-}
+_UserObject* AsUserObject(IScriptObject* object) { return AsInstance(object); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 #include "common/counted.h"
@@ -68,18 +69,49 @@ class _UserObject final : public IScriptObjectImpl {
   // GetProp, SetProp and Call for nodes of a run of module, which give the name's
   // number as well; a level of another module is searched by text. Members are
   // searched from firstLevel on: GetProp and SetProp start at the object's own level,
-  // `this` at level 0, as its view there would.
-  const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel) const {
+  // `this` at level 0, as its view there would. A linked run asks the class's table
+  // first.
+  const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
+                             bool linked) const {
+    if (const VmDataImpl* value = linked && firstLevel == 0 ? LinkedMember(module, name) : nullptr) return *value;
     if (const VmDataImpl* value = MemberAtLevel(module, name, firstLevel)) return *value;
     return Read({module, name, text}, firstLevel);
   }
-  void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
+  void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel, bool linked,
                    const _vm_data& value) {
-    if (VmDataImpl* member = MemberAtLevel(module, name, firstLevel)) {
+    VmDataImpl* member = linked && firstLevel == 0 ? LinkedMember(module, name) : nullptr;
+    if (!member) member = MemberAtLevel(module, name, firstLevel);
+    if (member) {
       *member = value;
       return;
     }
     Write({module, name, text}, firstLevel, value);
+  }
+  // The member at place index of level depth when the instance's class is owner, as
+  // the link pass found it for a method of owner reaching this.member; null otherwise,
+  // or when the level no longer holds that member (emptied by the delete methods).
+  VmDataImpl* MemberOfClass(const CMetaClass* owner, int32_t depth, int32_t index, int32_t name) const {
+    if (levels_.GetCount() <= depth || levels_[0]->metaClass != owner) return nullptr;
+    std::vector<_ClassObjectInfo::Member>& members = levels_[depth]->members;
+    if (static_cast<size_t>(index) >= members.size()) return nullptr;
+    _ClassObjectInfo::Member& member = members[index];
+    return member.name == name ? &member.value : nullptr;
+  }
+  // The member of a name number searched from level 0 on, found through the linked
+  // table of the instance's class when every level is of module; null when the table
+  // cannot tell (another module, a level already emptied by the delete methods) and
+  // the search decides.
+  VmDataImpl* LinkedMember(const CMetaModule* module, int32_t name) const {
+    const int32_t count = levels_.GetCount();
+    if (count == 0) return nullptr;
+    const _ClassObjectInfo* first = levels_[0];
+    if (first->module.get() != module) return nullptr;
+    const MemberTable::Entry* entry = first->metaClass->LinkedMember(name, module, count);
+    if (!entry) return nullptr;
+    std::vector<_ClassObjectInfo::Member>& members = levels_[entry->depth]->members;
+    if (static_cast<size_t>(entry->value) >= members.size()) return nullptr;
+    _ClassObjectInfo::Member& member = members[entry->value];
+    return member.name == name ? &member.value : nullptr;
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
@@ -162,3 +194,11 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
 
 // The instance or view behind an object, or null.
 _UserObject* AsUserObject(IScriptObject* object);
+// The same inline, for the nodes that call and reach members.
+inline _UserObject* AsInstance(IScriptObject* object) {
+  if (!object || object->IsUserObject() != 1) return nullptr;
+  // The class is final, so comparing the exact type does what a dynamic_cast would,
+  // without its walk over the class tree.
+  if (typeid(*object) != typeid(_UserObject)) return nullptr;
+  return static_cast<_UserObject*>(object);
+}

@@ -11,6 +11,7 @@ void VariableStack::StoreCounted(int32_t i, const _vm_data& value) {
   const _vm_data& current = slots_[i].value;
   if (HoldsReference(current) && current.type == value.type && current.raw == value.raw) return;
   HoldValue(value);
+  if (HoldsReference(value) && heldEnd_ <= i) heldEnd_ = i + 1;
   const _vm_data old = current;
   slots_[i].value = MakeVm(value.type, value.raw);
   // Last: the release may run script code that stores here again or grows the stack.
@@ -22,6 +23,8 @@ void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
   std::copy_backward(slots_ + i, slots_ + count_, slots_ + count_ + 1);
   slots_[i] = Slot{name, MakeVm(value.type, value.raw)};
   ++count_;
+  if (heldEnd_ > i) ++heldEnd_;
+  if (HoldsReference(value) && heldEnd_ <= i) heldEnd_ = i + 1;
   HoldValue(value);
 }
 

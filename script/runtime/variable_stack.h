@@ -46,19 +46,25 @@ class VariableStack {
   void Push(int32_t name, const _vm_data& value) {
     if (count_ == capacity_) Grow();
     slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
-    HoldValue(value);
+    if (HoldsReference(value)) [[unlikely]] {
+      HoldValue(value);
+      heldEnd_ = count_;
+    }
   }
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
   // True when a slot from first on holds an object or a string.
   bool HoldsReferences(int32_t first) const {
-    for (int32_t i = first; i < count_; ++i) {
+    for (int32_t i = first; i < heldEnd_; ++i) {
       if (HoldsReference(slots_[i].value)) return true;
     }
     return false;
   }
   // Drops the slots from first on without giving back their references.
-  void Truncate(int32_t first) { count_ = first; }
+  void Truncate(int32_t first) {
+    count_ = first;
+    if (heldEnd_ > first) heldEnd_ = first;
+  }
   // Moves the slots from first on into taken, which then holds their references.
   void CutFrom(int32_t first, std::vector<Slot>& taken);
 
@@ -70,4 +76,7 @@ class VariableStack {
   Slot* slots_ = nullptr;
   int32_t count_ = 0;
   int32_t capacity_ = 0;
+  // No slot from here on holds a reference: every store of one moves it past its slot,
+  // so a frame of plain values leaves without looking at them.
+  int32_t heldEnd_ = 0;
 };

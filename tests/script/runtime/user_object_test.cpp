@@ -96,6 +96,47 @@ TEST(UserObjects, ThisStandsAtTheInstanceAndSuperOneLevelUp) {
   EXPECT_EQ(Output(b), "DBD;BD;read unexists membervar:x");
 }
 
+// Members live by text order within each level, public before private on a shared
+// text; the linked form finds them by the places its class tables note and must
+// agree with the search everywhere, also while the delete methods empty the levels.
+TEST(UserObjects, LinkedMemberPlacesAgreeWithTheSearch) {
+  TreeBuilder b;
+  CMetaClass* base = b.Class("B");
+  b.Member(base, true, "z", b.Str("Bz"));
+  b.Member(base, false, "a", b.Str("Ba"));
+  b.Method(base, true, "fromBase", {}, Stmts(b.Return(b.Op(b.Prop(b.This(), "a"), b.Prop(b.This(), "z"), OP_ADD))));
+  // A member only the child has, reached from a parent's method.
+  b.Method(base, true, "bumpBase", {},
+           Stmts(b.SetProp(b.This(), "n", b.Op(b.Prop(b.This(), "n"), b.Int(10), OP_ADD)),
+                 b.Return(b.Prop(b.This(), "n"))));
+  b.Method(base, true, "delete", {}, Stmts(b.EchoOf(b.Prop(b.This(), "a"))));
+  CMetaClass* derived = b.Class("D", "B");
+  b.Member(derived, true, "d", b.Str("Dd"));
+  b.Member(derived, true, "b", b.Str("Db"));
+  b.Member(derived, false, "c", b.Str("Dc"));
+  b.Member(derived, false, "a", b.Str("Da"));
+  b.Member(derived, true, "x", b.Str("x1"));
+  b.Member(derived, false, "x", b.Str("x2"));
+  b.Member(derived, true, "n", b.Int(1));
+  ExprPtr all = b.Prop(b.This(), "a");
+  for (const char* name : {"b", "c", "d", "x", "z"}) all = b.Op(std::move(all), b.Prop(b.This(), name), OP_ADD);
+  b.Method(derived, true, "all", {}, Stmts(b.Return(std::move(all))));
+  b.Method(derived, true, "bump", Params().Add("k"),
+           Stmts(b.SetProp(b.This(), "n", b.Op(b.Prop(b.This(), "n"), b.Var("k"), OP_ADD)),
+                 b.SetProp(b.This(), "n", b.Op(b.Prop(b.This(), "n"), b.Int(100), OP_ADD)),
+                 b.Return(b.Prop(b.This(), "n"))));
+  b.Method(derived, true, "delete", {}, Stmts(b.EchoOf(b.Prop(b.This(), "a")), b.Say(",")));
+  b.Main(Stmts(b.Decl("o", b.New("D")), b.EchoOf(b.CallOn(b.Var("o"), "all")), b.Say(";"),
+               b.EchoOf(b.CallOn(b.Var("o"), "fromBase")), b.Say(";"),
+               b.EchoOf(b.CallOn(b.Var("o"), "bump", Args(b.Int(2)))), b.Say(";"),
+               b.EchoOf(b.CallOn(b.Var("o"), "bumpBase")), b.Say(";"),
+               b.EchoOf(b.CallOn(b.New("B"), "fromBase")), b.Say(";"), b.Set("o", b.Null())));
+  const std::string expected = "DaDbDcDdx2Bz;DaBz;103;113;BaBaBz;Da,Ba";
+  EXPECT_EQ(Output(b), expected);
+  b.module()->Link();
+  EXPECT_EQ(Output(b), expected) << "linked";
+}
+
 TEST(UserObjects, SuperAtTheRootFindsNothing) {
   TreeBuilder b;
   CMetaClass* c = b.Class("R");
