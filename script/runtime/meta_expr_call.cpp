@@ -14,14 +14,21 @@
 #include "script/runtime/script_context.h"
 #include "script/runtime/user_object.h"
 
-void ArgumentArray::Grow(int32_t need) {
-  const int32_t capacity = GrownCapacity(need);
-  auto* fresh = new (std::nothrow) _vm_data[capacity];
-  if (!fresh) ThrowError("内存溢出");
-  std::copy(data_, data_ + count_, fresh);
-  if (data_ != inline_) delete[] data_;
-  data_ = fresh;
-  capacity_ = capacity;
+void ArgumentArray::PlaceGrown(const _vm_data& owned) {
+  if (!(held_ & kGrown) || count_ == capacity_) {
+    const int32_t capacity = GrownCapacity(count_ + 1);
+    auto* fresh = new (std::nothrow) _vm_data[capacity];
+    if (!fresh) {
+      DropValue(owned);
+      ThrowError("内存溢出");
+    }
+    std::copy(data_, data_ + count_, fresh);
+    if (data_ != inline_) delete[] data_;
+    data_ = fresh;
+    capacity_ = capacity;
+    held_ |= kGrown;
+  }
+  data_[count_++] = owned;
 }
 
 void ArgumentArray::Release() {

@@ -24,7 +24,7 @@ class ArgumentArray {
   ArgumentArray(const ArgumentArray&) = delete;
   ArgumentArray& operator=(const ArgumentArray&) = delete;
   ~ArgumentArray() {
-    if (held_ || data_ != inline_) [[unlikely]] Release();
+    if (held_) [[unlikely]] Release();
   }
 
   void Append(const _vm_data& value) {
@@ -36,7 +36,7 @@ class ArgumentArray {
   // A value whose owner outlives the call (a text constant of the running module) is
   // passed without a reference of its own, as its owner's.
   void Borrow(const _vm_data& value) {
-    if (count_ >= kInlineSlots) return Append(value);
+    if (count_ >= kInlineSlots) [[unlikely]] return Append(value);
     data_[count_++] = value;
   }
   int32_t GetCount() const { return count_; }
@@ -46,22 +46,24 @@ class ArgumentArray {
  private:
   // Stores a record whose reference the array owns.
   void Place(const _vm_data& owned) {
-    Reserve(count_ + 1);
-    if (count_ < kInlineSlots && HoldsReference(owned)) held_ |= 1u << count_;
+    if (count_ >= kInlineSlots) [[unlikely]] return PlaceGrown(owned);
+    if (HoldsReference(owned)) held_ |= 1u << count_;
     data_[count_++] = owned;
   }
-  // Grows as the node lists do; throws "内存溢出" when memory runs out.
-  void Reserve(int32_t need) {
-    if (need > capacity_) Grow(need);
-  }
-  void Grow(int32_t need);
+  // Past the inline slots: grows as the node lists do; throws "内存溢出" when memory
+  // runs out.
+  void PlaceGrown(const _vm_data& owned);
   // Gives back the references, the last argument first, and the grown room.
   void Release();
 
   _vm_data* data_ = inline_;
   int32_t count_ = 0;
-  int32_t capacity_ = kInlineSlots;
-  uint32_t held_ = 0;  // one bit per inline slot that holds a reference of its own
+  int32_t capacity_;  // set once grown
+  // One bit per inline slot that holds a reference of its own, and kGrown once the
+  // records live in grown room (where each holds its own): zero means nothing to release.
+  static constexpr uint32_t kGrown = 1u << 31;
+  static_assert(kInlineSlots < 31);
+  uint32_t held_ = 0;
   _vm_data inline_[kInlineSlots];  // only the first count_ are ever read
 };
 
