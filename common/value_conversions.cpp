@@ -70,31 +70,20 @@ int64_t TextToInt64(const char* text) { return text ? std::strtoll(text, nullptr
 
 namespace {
 
-sstring DigitsOf(uint64_t magnitude, bool negative) {
+template <class Unsigned>
+sstring DigitsOf(Unsigned magnitude, bool negative) {
   char buffer[24];
-  char* p = buffer + sizeof buffer;
-  *--p = 0;
-  do {
-    *--p = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude);
-  if (negative) *--p = '-';
-  return sstring(p);
+  buffer[23] = 0;
+  return sstring(WriteDecimal(buffer + 23, magnitude, negative));
 }
 
 }  // namespace
 
-sstring IntToString(int32_t value) {
-  uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  return DigitsOf(magnitude, value < 0);
-}
+sstring IntToString(int32_t value) { return DigitsOf(MagnitudeOf(value), value < 0); }
 
 sstring UIntToString(uint32_t value) { return DigitsOf(value, false); }
 
-sstring Int64ToString(int64_t value) {
-  uint64_t magnitude = value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  return DigitsOf(magnitude, value < 0);
-}
+sstring Int64ToString(int64_t value) { return DigitsOf(MagnitudeOf(value), value < 0); }
 
 sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }
 

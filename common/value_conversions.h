@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "common/script_object.h"
@@ -31,6 +32,50 @@ sstring ValueText(const _vm_data& v);
 
 // The leading decimal integer of a text in 64 bits, clamped to the int64 range.
 int64_t TextToInt64(const char* text);
+
+// Writes the decimal form of a number so that it ends just before end, two digits
+// a step; gives where it begins. 21 bytes hold every 64-bit number; numbers that
+// fit in 32 bits are worked in 32 bits, where dividing costs less.
+template <class Unsigned>
+char* WriteDecimal(char* end, Unsigned magnitude, bool negative) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char* p = end;
+  while (magnitude >= 100) {
+    const Unsigned pair = magnitude % 100 * 2;
+    magnitude /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + pair, 2);
+  }
+  if (magnitude >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + magnitude * 2, 2);
+  } else {
+    *--p = static_cast<char>('0' + magnitude);
+  }
+  if (negative) *--p = '-';
+  return p;
+}
+// How many decimal digits a number has, so its text can be written in place.
+template <class Unsigned>
+int DecimalLength(Unsigned magnitude) {
+  for (int length = 1;; length += 4) {
+    if (magnitude < 10) return length;
+    if (magnitude < 100) return length + 1;
+    if (magnitude < 1000) return length + 2;
+    if (magnitude < 10000) return length + 3;
+    magnitude /= 10000;
+  }
+}
+// The magnitude of a signed number, also of the most negative one.
+inline uint32_t MagnitudeOf(int32_t value) {
+  return value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+}
+inline uint64_t MagnitudeOf(int64_t value) {
+  return value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+}
 
 sstring IntToString(int32_t value);
 sstring UIntToString(uint32_t value);

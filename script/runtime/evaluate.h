@@ -54,7 +54,7 @@ inline int32_t FindLinkedVariable(const CScriptContext& context, int32_t name, c
 // hold no object or string, and operators on them. Such reads have no effect, so on
 // false (another node, a value with a reference, a name no frame has) the caller runs
 // the node on the tree from the start. An operator's error is thrown as the tree throws it.
-inline bool EvaluatePlain(const CMetaExpr* node, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool EvaluatePlain(const CMetaExpr* node, CScriptContext& context, _vm_data& out) {
   switch (node->GetReach()) {
     case CMetaExpr::Reach::kLiteral:
       out = static_cast<const CMetaExprLiteral*>(node)->GetValue();
@@ -80,6 +80,25 @@ inline bool CMetaExprBinary::ComputeVariableInt(CScriptContext& context, _vm_dat
   if (slot < 0) return false;
   const _vm_data& left = context.Variables().ValueAt(slot);
   return left.type == VT_INT && ComputeInt(left.i, rightConstant_->i, operator_, out);
+}
+
+inline int32_t CMetaExprBinary::TestVariableInt(CScriptContext& context) const {
+  if (plain_ != Plain::kVariableInt || !context.Linked()) return -1;
+  const int32_t slot = FindLinkedVariable(context, leftVariable_->GetName(), leftVariable_->GetLinkedSlot());
+  if (slot < 0) return -1;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  if (left.type != VT_INT) return -1;
+  const int32_t a = left.i;
+  const int32_t b = rightConstant_->i;
+  switch (operator_) {
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_EQ: return a == b;
+    case OP_NE: return a != b;
+    default: return -1;
+  }
 }
 
 inline bool CMetaExprBinary::ComputePlain(CScriptContext& context, _vm_data& out) const {
@@ -121,7 +140,7 @@ inline void RunBlock(const CMetaFrame* block, CScriptContext& context) {
   block->RunBlock(context);
 }
 
-inline bool CMetaExprBinary::UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const {
+[[gnu::always_inline]] inline bool CMetaExprBinary::UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const {
   if (!updates_) return false;
   const int32_t slot = FindLinkedVariable(context, name, target);
   if (slot < 0) return false;

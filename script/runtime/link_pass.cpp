@@ -123,6 +123,7 @@ class Linker {
   // makes its variable before the initialiser runs.
   void Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return;
+    Writable(block)->LinkStatements();
     const bool frame = alwaysFrame || block->Declares();
     if (frame) scopes_.emplace_back();
     for (const CMetaObject* statement : block->GetStatements()) {
@@ -131,6 +132,9 @@ class Linker {
         Declare(declaration->GetName());
         Node(declaration->GetInitializer());
         continue;
+      }
+      if (statement && statement->GetMetaType() == MT_EXPR_OBJECT_CALL) {
+        Writable(static_cast<const CMetaExprObjectCall*>(statement))->LinkAsStatement();
       }
       Node(statement);
     }
@@ -155,6 +159,7 @@ class Linker {
       case MT_VAR: return Node(static_cast<const CMetaVar*>(node)->GetInitializer());
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
+        Writable(statement)->LinkReturns();
         Node(statement->GetCondition());
         Block(statement->GetThenBlock(), false);
         return Node(statement->GetElse());
@@ -210,6 +215,7 @@ class Linker {
         const auto* call = static_cast<const CMetaExprObjectCall*>(node);
         Writable(call)->LinkName(NameOf(call->GetName()));
         Writable(call)->LinkReceiver(false);
+        Writable(call)->LinkArguments();
         const CMetaExpr* target = call->GetTarget();
         Node(target);
         if (!target || target->GetReach() != CMetaExpr::Reach::kVariable) return Nodes(call->GetArguments());

@@ -11,12 +11,23 @@
 
 namespace {
 
-inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result);
+inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScriptContext& context, NodeValue& result);
 
 // A flow left pending by what just ran (a "delete" that failed as a value went) stops
 // the block, as the tree's check after each statement does.
 inline LinkedExit Checked(CScriptContext& context) {
   return context.PendingFlow() ? LinkedExit::kRaised : LinkedExit::kNext;
+}
+
+// A block the link pass has not seen (of a module run in another's context) runs on the
+// tree, its flows raised.
+[[gnu::noinline, gnu::cold]] LinkedExit OnTree(const CMetaFrame& block, CScriptContext& context, bool framed) {
+  if (framed) {
+    block.RunBlock(context);
+  } else {
+    block.RunWithoutFrame(context);
+  }
+  return Checked(context);
 }
 
 // "x = value" with a plain value stored in place; anything else as the tree runs it.
@@ -51,15 +62,20 @@ inline void RunEffect(const CMetaExpr* expression, CScriptContext& context) {
 
 inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
   if (!condition) return absent;
+  if (condition->GetReach() == CMetaExpr::Reach::kCompare) {
+    // "i < 10" and the like, tested without making the value.
+    const int32_t holds = static_cast<const CMetaExprBinary*>(condition)->TestVariableInt(context);
+    if (holds >= 0) return holds != 0;
+  }
   _vm_data value;
   if (EvaluatePlain(condition, context, value)) return IsTrue(value);
   return TestCondition(condition, context, absent);
 }
 
 LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const LinkedExit exit = RunStatement(statement, context, result);
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
+    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -67,15 +83,15 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
-inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    if (statement->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
-      Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
+[[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
+    if (statement.type == MT_EXPR_ASSIGN_LOCAL) {
+      Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
-    const LinkedExit exit = RunStatement(statement, context, result);
+    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -85,9 +101,9 @@ inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& con
 // runs. An exit leaves as a raised flow, so the variables go with the flow pending as
 // they do on the tree.
 LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFrame& frame, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    if (statement->GetMetaType() == MT_VAR) {
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    const CMetaObject* statement = typed.node;
+    if (typed.type == MT_VAR) {
       const auto* declaration = static_cast<const CMetaVar*>(statement);
       const int32_t name = context.NameId(declaration->GetName());
       frame.DeclareVar(name, VmNull());
@@ -97,7 +113,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
       }
       continue;
     }
-    const LinkedExit exit = RunStatement(statement, context, result);
+    const LinkedExit exit = RunStatement(statement, typed.type, context, result);
     if (exit == LinkedExit::kNext) continue;
     RaiseLinkedExit(exit, context, result);
     return LinkedExit::kRaised;
@@ -106,6 +122,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
 }
 
 [[gnu::noinline]] LinkedExit RunFramed(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, true);
   LinkedExit exit;
   {
     ScriptFrame frame(context);
@@ -124,7 +141,7 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
 // One pass of a loop's body, as the tree's RunBody: break and continue come back as
 // codes, whether the body's statements gave them, raised them, or a function called in
 // the body threw them; every other flow stays pending (kRaised).
-inline LinkedExit RunLoopBody(const CMetaFrame* body, CScriptContext& context, NodeValue& result) {
+[[gnu::always_inline]] inline LinkedExit RunLoopBody(const CMetaFrame* body, CScriptContext& context, NodeValue& result) {
   if (!body) return LinkedExit::kNext;
   LinkedExit exit;
   try {
@@ -171,6 +188,12 @@ class LoopVariable {
   int32_t name_;
 };
 
+// A fused loop's condition and step when their variable holds no int: out of its way.
+[[gnu::noinline, gnu::cold]] bool HoldsOnTree(const CMetaExpr* condition, CScriptContext& context) {
+  return Holds(condition, context, true);
+}
+[[gnu::noinline, gnu::cold]] void StepOnTree(const CMetaExpr* step, CScriptContext& context) { RunEffect(step, context); }
+
 // The relations a fused condition tests, one loop made for each.
 template <int32_t kCode>
 inline bool Relation(int32_t a, int32_t b) {
@@ -205,7 +228,7 @@ template <int32_t kCode>
     if (at >= 0 && limitAt >= 0) [[likely]] {
       const int32_t bound = limitIsVariable ? variables.ValueAt(limitAt).i : limitConstant;
       if (!Relation<kCode>(variables.ValueAt(at).i, bound)) break;
-    } else if (!Holds(condition, context, true)) {
+    } else if (!HoldsOnTree(condition, context)) {
       break;
     }
     const LinkedExit exit = RunLoopBody(body, context, result);
@@ -215,7 +238,7 @@ template <int32_t kCode>
     if (stepAt >= 0) [[likely]] {
       variables.Store(stepAt, VmInt(static_cast<int32_t>(static_cast<uint32_t>(variables.ValueAt(stepAt).i) + step)));
     } else {
-      RunEffect(loop.GetStep(), context);
+      StepOnTree(loop.GetStep(), context);
     }
   }
   return Checked(context);
@@ -314,25 +337,18 @@ inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, 
   return LinkedExit::kRaised;
 }
 
-// The return statement a block without declarations holds alone, or null.
-inline const CMetaObject* SoleReturn(const CMetaFrame* block) {
-  if (block->Declares()) return nullptr;
-  const OwnedNodeList<CMetaObject>& statements = block->GetStatements();
-  if (statements.GetCount() != 1 || !statements[0] || statements[0]->GetMetaType() != MT_RETURN) return nullptr;
-  return statements[0];
-}
-
 inline LinkedExit RunIf(const CMetaIf& branch, CScriptContext& context, NodeValue& result) {
   const CMetaFrame* taken;
+  // "if (...) return x; end" needs no walk of its own.
   if (Holds(branch.GetCondition(), context, false)) {
+    if (const CMetaReturn* only = branch.GetThenReturn()) return Return(*only, context, result);
     taken = branch.GetThenBlock();
   } else {
+    if (const CMetaReturn* only = branch.GetElseReturn()) return Return(*only, context, result);
     const CMetaElse* otherwise = branch.GetElse();
     taken = otherwise ? otherwise->GetBlock() : nullptr;
   }
   if (!taken) return Checked(context);
-  // "if (...) return x; end" needs no walk of its own.
-  if (const CMetaObject* only = SoleReturn(taken)) return Return(*static_cast<const CMetaReturn*>(only), context, result);
   return RunTaken(taken, context, result);
 }
 
@@ -343,8 +359,8 @@ inline LinkedExit RunIf(const CMetaIf& branch, CScriptContext& context, NodeValu
   return LinkedExit::kRaised;
 }
 
-inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result) {
-  switch (statement->GetMetaType()) {
+inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScriptContext& context, NodeValue& result) {
+  switch (type) {
     case MT_EXPR_ASSIGN_LOCAL:
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement), context);
       return Checked(context);
@@ -362,6 +378,12 @@ inline LinkedExit RunStatement(const CMetaObject* statement, CScriptContext& con
   }
 }
 
+// For the walk of a call's body, which keeps its own "if" and "return" inline.
+[[gnu::noinline]] LinkedExit RunStatementOutOfLine(const CMetaObject* statement, int32_t type, CScriptContext& context,
+                                                   NodeValue& result) {
+  return RunStatement(statement, type, context, result);
+}
+
 }  // namespace
 
 LinkedExit RunLinkedBlock(const CMetaFrame* block, CScriptContext& context, NodeValue& result) {
@@ -371,16 +393,17 @@ LinkedExit RunLinkedBlock(const CMetaFrame* block, CScriptContext& context, Node
 }
 
 LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& context, NodeValue& result) {
-  return RunStatement(statement, context, result);
+  return RunStatement(statement, statement->GetMetaType(), context, result);
 }
 
 LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  for (const CMetaObject* statement : block.GetStatements()) {
-    if (!statement) continue;
-    const int32_t type = statement->GetMetaType();
+  if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    const CMetaObject* statement = typed.node;
+    const int32_t type = typed.type;
     if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
     const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
-                                          : RunLinkedStatement(statement, context, result);
+                                          : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -392,7 +415,7 @@ void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {
   if (statement->GetMetaType() == MT_FRAME) {
     exit = RunLinkedBlock(static_cast<const CMetaFrame*>(statement), context, result);
   } else {
-    exit = RunStatement(statement, context, result);
+    exit = RunStatement(statement, statement->GetMetaType(), context, result);
   }
   RaiseLinkedExit(exit, context, result);
 }

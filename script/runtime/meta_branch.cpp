@@ -2,6 +2,7 @@
 #include "script/runtime/meta_branch.h"
 
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_jump.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 
@@ -18,6 +19,22 @@ NodeValue CMetaIf::Execute(CScriptContext& context) const {
     else_->Execute(context);
   }
   return NullValue();
+}
+
+namespace {
+
+const CMetaReturn* SoleReturn(const CMetaFrame* block) {
+  if (!block || block->Declares()) return nullptr;
+  const OwnedNodeList<CMetaObject>& statements = block->GetStatements();
+  if (statements.GetCount() != 1 || !statements[0] || statements[0]->GetMetaType() != MT_RETURN) return nullptr;
+  return static_cast<const CMetaReturn*>(statements[0]);
+}
+
+}  // namespace
+
+void CMetaIf::LinkReturns() {
+  thenReturn_ = SoleReturn(then_.get());
+  elseReturn_ = else_ ? SoleReturn(else_->GetBlock()) : nullptr;
 }
 
 NodeValue CMetaSelect::Execute(CScriptContext& context) const {

@@ -2,6 +2,7 @@
 #include "script/runtime/meta_expr_call.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/script_exception.h"
@@ -12,6 +13,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/string_buffer.h"
 #include "script/runtime/user_object.h"
 
 void ArgumentArray::PlaceGrown(const _vm_data& owned) {
@@ -50,6 +52,91 @@ void ArgumentArray::Release() {
   }
 }
 
+void CMetaExprObjectCall::LinkName(const LinkedName& linked) {
+  CMetaExprWithArguments::LinkName(linked);
+  const auto plain = [](const CMetaExpr* argument) {
+    return !argument || argument->GetReach() == CMetaExpr::Reach::kLiteral ||
+           argument->GetReach() == CMetaExpr::Reach::kText || argument->GetReach() == CMetaExpr::Reach::kVariable;
+  };
+  const OwnedNodeList<CMetaExpr>& arguments = GetArguments();
+  appendsDirectly_ = target_ && target_->GetReach() == CMetaExpr::Reach::kVariable &&
+                     linked.text && std::strcmp(linked.text, "Add") == 0 && arguments.GetCount() <= kDirectAppends &&
+                     std::all_of(arguments.begin(), arguments.end(), plain);
+  directTexts_.reset();
+  if (!appendsDirectly_ || !linked.module) return;
+  // The module's texts stay as they are for as long as it lives.
+  const auto* module = static_cast<const CMetaModule*>(linked.module);
+  directTexts_ = std::make_unique<DirectText[]>(static_cast<size_t>(arguments.GetCount()));
+  for (int32_t i = 0; i < arguments.GetCount(); ++i) {
+    const CMetaExpr* argument = arguments[i];
+    if (!argument || argument->GetReach() != CMetaExpr::Reach::kText) continue;
+    const char* text = module->TextAt(static_cast<const CMetaExprString*>(argument)->GetName());
+    const size_t length = std::strlen(text);
+    if (length <= IStringBuffer::kCopiedLength) directTexts_[i] = DirectText{text, static_cast<uint32_t>(length)};
+  }
+}
+
+namespace {
+
+// The value of a constant or a variable read without running anything, without a
+// count; false where that needs a node's own evaluation or the value's text form
+// could run an object's code.
+bool ReadPlainly(const CMetaExpr* argument, CScriptContext& context, _vm_data& value) {
+  if (!argument) {
+    value = VmNull();
+    return true;
+  }
+  switch (argument->GetReach()) {
+    case CMetaExpr::Reach::kLiteral:
+      value = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+      return value.type != VT_OBJECT && value.type != VT_STRING;
+    case CMetaExpr::Reach::kText:
+      // The module holds its text constants for as long as the run.
+      value = LinkedText(argument, context);
+      return true;
+    case CMetaExpr::Reach::kVariable: {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
+      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return false;
+      value = context.Variables().ValueAt(slot);
+      return IStringBuffer::AppendsPlainly(value);
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& context, NodeValue& result) const {
+  // Every value is read before the first is appended, so a call that falls back
+  // has appended nothing. Reading and appending run no script, so no store can
+  // change the receiver's variable or free the buffer meanwhile.
+  // Short text constants of the running module are copied by their known length.
+  const DirectText* texts = linkedName_.module == context.GetModule() ? directTexts_.get() : nullptr;
+  _vm_data values[kDirectAppends];
+  const OwnedNodeList<CMetaExpr>& arguments = GetArguments();
+  const int32_t count = arguments.GetCount();
+  if (texts) {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!texts[i].text && !ReadPlainly(arguments[i], context, values[i])) return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+      if (texts[i].text) {
+        buffer.AppendText(texts[i].text, texts[i].length);
+      } else {
+        buffer.Append(values[i]);
+      }
+    }
+  } else {
+    for (int32_t i = 0; i < count; ++i) {
+      if (!ReadPlainly(arguments[i], context, values[i])) return false;
+    }
+    for (int32_t i = 0; i < count; ++i) buffer.Append(values[i]);
+  }
+  if (!statement_) result = NodeValue(VmObject(&buffer));
+  return true;
+}
+
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
     _UserObject* instance = nullptr;
@@ -58,11 +145,19 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
     if (_UserObject* self = ThisInstance(target_.get(), context)) {
       if (self->GetLevel() != 0) return General(context);
       instance = self;
-    } else if (borrowsReceiver_) {
+    } else if (borrowsReceiver_ || appendsDirectly_) {
       const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
       const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
       if (slot < 0) return General(context);
       const _vm_data& value = context.Variables().ValueAt(slot);
+      if (appendsDirectly_) {
+        IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
+        if (buffer && buffer->IsInstance()) {
+          NodeValue result = NullValue();
+          if (AppendDirectly(*buffer, context, result)) return result;
+        }
+        if (!borrowsReceiver_) return General(context);
+      }
       if (value.type != VT_OBJECT || !value.o) return General(context);
       // Nothing can store into the variable while the call runs, so its object outlives it.
       instance = AsInstance(value.o);
@@ -72,12 +167,45 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
     }
     const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
     if (!linked) return CallOn(instance, instance, context);
+    _vm_data plain[kPlainArguments];
+    if (simpleArguments_ && ReadPlainArguments(context, plain)) {
+      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
+                                   GetArguments().GetCount(), GetArguments().GetCount() ? plain : nullptr, instance);
+    }
     ArgumentArray arguments;
     EvaluateArguments(context, arguments);
     return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
                                  arguments.GetCount(), arguments.GetData(), instance);
   }
   return General(context);
+}
+
+void CMetaExprObjectCall::LinkArguments() {
+  simpleArguments_ = false;
+  if (GetArguments().GetCount() > kPlainArguments) return;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (!argument) return;
+    if (argument->GetReach() == Reach::kVariable) continue;
+    if (argument->GetReach() != Reach::kLiteral) return;
+    const int32_t type = static_cast<const CMetaExprLiteral*>(argument)->GetValue().type;
+    if (type == VT_OBJECT || type == VT_STRING) return;
+  }
+  simpleArguments_ = true;
+}
+
+bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* plain) const {
+  int32_t i = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (argument->GetReach() == Reach::kLiteral) {
+      plain[i++] = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+      continue;
+    }
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
+    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    plain[i++] = context.Variables().ValueAt(slot);
+  }
+  return true;
 }
 
 NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {

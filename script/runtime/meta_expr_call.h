@@ -9,6 +9,7 @@
 
 class CMetaFunction;
 class CMetaModule;
+class IStringBuffer;
 class _UserObject;
 
 // The evaluated arguments of one call: 16 records inside, one reference per
@@ -105,6 +106,21 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // the call's own arguments do not store into: the object it holds outlives the call,
   // so a linked run calls it without a reference of its own.
   void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
+  // The link pass notes a call whose arguments are at most kPlainArguments constants
+  // without a reference (not null, this or super) and variable reads: reading them runs
+  // nothing, so their records are passed as they are, the variables' own references
+  // keeping them alive until the new frame holds its own.
+  static constexpr int32_t kPlainArguments = 4;
+  void LinkArguments();
+  // Notes the name as the link pass found it, and whether the call has the shape
+  // `variable.Add(...)` with only constants and variable reads as arguments.
+  void LinkName(const LinkedName& linked);
+  // The link pass marks a call that stands as a statement of its own, whose value
+  // every block drops: an Add appended directly gives null, not the buffer counted.
+  void LinkAsStatement() { statement_ = true; }
+
+  // The most arguments an Add appended straight from where they are held takes.
+  static constexpr int32_t kDirectAppends = 8;
 
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
@@ -112,9 +128,28 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
   // The call as the plain tree makes it: the target evaluated with its own reference.
   [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
+  // On the linked form, a StringBuffer's Add of plain values (no object whose
+  // text form could run code) appended from their variables and constants without
+  // a count; false, with nothing done, for anything else.
+  bool AppendDirectly(IStringBuffer& buffer, CScriptContext& context, NodeValue& result) const;
+
+  // A short text constant of the linked module, copied by its known length; null
+  // text for an argument read when the call runs.
+  struct DirectText {
+    const char* text = nullptr;
+    uint32_t length = 0;
+  };
+
+  // The records of simple arguments; false when a variable is in no frame (its
+  // predefined object is read the general way).
+  bool ReadPlainArguments(CScriptContext& context, _vm_data* plain) const;
 
   std::unique_ptr<CMetaExpr> target_;
+  std::unique_ptr<DirectText[]> directTexts_;  // one per argument, with appendsDirectly_
   bool borrowsReceiver_ = false;
+  bool simpleArguments_ = false;
+  bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
+  bool statement_ = false;         // set by the link pass: the value is dropped
 };
 
 // A function of the running module; the name is the function's.

@@ -41,6 +41,9 @@ class CMetaExprBinary : public CMetaExpr {
   // The same for a variable and an int constant while the variable holds an int;
   // Evaluate tries it before Execute.
   inline bool ComputeVariableInt(CScriptContext& context, _vm_data& out) const;
+  // A comparison of that shape tested: 1 or 0, or -1 when it is of another shape or
+  // the variable holds no int.
+  inline int32_t TestVariableInt(CScriptContext& context) const;
 
  protected:
   explicit CMetaExprBinary(Reach reach = Reach::kExecute) : CMetaExpr(reach) {}

@@ -1,13 +1,15 @@
-// StringBuffer: text pieces shared by reference and joined only when read.
+// StringBuffer: short texts copied, long ones shared by reference, joined only when read.
 #include "script/runtime/string_buffer.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
+#include "common/value_conversions.h"
 #include "common/vm_data.h"
 
 struct IStringBuffer::Members {
@@ -49,79 +51,81 @@ _vm_data* IStringBuffer::Operate(_vm_data* out, int32_t code, _vm_data value) {
 }
 
 void IStringBuffer::Clear() {
-  pieces_.clear();
-  copied_.clear();
+  shared_.clear();
+  size_ = 0;
 }
 
-void IStringBuffer::AppendText(const char* text, size_t length) {
-  if (length == 0) return;
-  if (copied_.size() + length > UINT32_MAX) ThrowError("内存溢出");
-  const auto start = static_cast<uint32_t>(copied_.size());
-  copied_.append(text, length);
-  // A copy straight after the last one lengthens it.
-  if (!pieces_.empty() && !pieces_.back().shared.get() && pieces_.back().start + pieces_.back().length == start) {
-    pieces_.back().length += static_cast<uint32_t>(length);
-    return;
-  }
-  pieces_.push_back(Piece{sstring(), start, static_cast<uint32_t>(length)});
+void IStringBuffer::Reserve(size_t length) {
+  const size_t need = size_t{size_} + length;
+  if (need > UINT32_MAX) ThrowError("内存溢出");
+  size_t capacity = std::max<size_t>(need, std::max<size_t>(size_t{capacity_} * 2, 256));
+  capacity = std::min<size_t>(capacity, UINT32_MAX);
+  auto* grown = static_cast<char*>(std::realloc(bytes_.get(), capacity));
+  if (!grown) ThrowError("内存溢出");
+  (void)bytes_.release();
+  bytes_.reset(grown);
+  capacity_ = static_cast<uint32_t>(capacity);
 }
 
-void IStringBuffer::AppendPiece(IScriptString* piece) {
-  if (!piece) return;
-  const char* text = TextOf(piece);
-  const size_t length = std::strlen(text);
-  if (length <= kCopiedLength) return AppendText(text, length);
-  Piece shared;
-  shared.shared.AssignPointer(piece);
-  pieces_.push_back(std::move(shared));
+void IStringBuffer::AppendShared(IScriptString* piece) {
+  if (size_ > UINT32_MAX - 1) ThrowError("内存溢出");
+  Shared shared;
+  shared.text.AssignPointer(piece);
+  shared.at = size_;
+  shared_.push_back(std::move(shared));
 }
 
 void IStringBuffer::AppendBuffer(const IStringBuffer& other) {
   // Appended to itself, the buffer doubles once: it appends what it holds now.
   if (&other == this) {
-    const std::vector<Piece> pieces = pieces_;
-    const std::string copied = copied_;
-    return AppendPieces(pieces, copied);
+    const std::vector<Shared> shared = shared_;
+    const std::string bytes(bytes_.get() ? bytes_.get() : "", size_);
+    return AppendFrom(shared, bytes.data(), size_);
   }
-  AppendPieces(other.pieces_, other.copied_);
+  AppendFrom(other.shared_, other.bytes_.get(), other.size_);
 }
 
-void IStringBuffer::AppendPieces(const std::vector<Piece>& pieces, const std::string& copied) {
-  for (const Piece& piece : pieces) {
-    if (piece.shared.get()) {
-      pieces_.push_back(Piece{piece.shared, 0, 0});
-    } else {
-      AppendText(copied.data() + piece.start, piece.length);
-    }
+void IStringBuffer::AppendFrom(const std::vector<Shared>& shared, const char* bytes, uint32_t size) {
+  uint32_t from = 0;
+  for (const Shared& piece : shared) {
+    AppendText(bytes + from, piece.at - from);
+    from = piece.at;
+    shared_.push_back(Shared{piece.text, size_});
   }
+  AppendText(bytes + from, size - from);
 }
 
-void IStringBuffer::Append(const _vm_data& value) {
-  if (value.type == VT_OBJECT && value.o && std::strcmp(value.o->GetTypeName(), "StringBuffer") == 0) {
-    if (auto* other = dynamic_cast<IStringBuffer*>(value.o)) return AppendBuffer(*other);
-  }
-  // Numbers are written here in the same decimal form as their text form, without
-  // a string object of their own.
-  char digits[24];
-  std::to_chars_result written{digits, std::errc()};
+template <class Unsigned>
+void IStringBuffer::AppendNumber(Unsigned magnitude, bool negative) {
+  const size_t length = static_cast<size_t>(DecimalLength(magnitude)) + (negative ? 1 : 0);
+  if (length > capacity_ - size_) Reserve(length);
+  WriteDecimal(bytes_.get() + size_ + length, magnitude, negative);
+  size_ += static_cast<uint32_t>(length);
+}
+
+template void IStringBuffer::AppendNumber(uint32_t, bool);
+
+void IStringBuffer::AppendValue(const _vm_data& value) {
+  // Numbers are written in the same decimal form as their text form, without a
+  // string object of their own.
   switch (value.type) {
-    case VT_CHAR: written = std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(value.c)); break;
-    case VT_INT: written = std::to_chars(digits, digits + sizeof digits, value.i); break;
-    case VT_LONG: written = std::to_chars(digits, digits + sizeof digits, value.l); break;
+    case VT_CHAR: return AppendNumber(MagnitudeOf(value.c), value.c < 0);
+    case VT_INT: return AppendNumber(MagnitudeOf(value.i), value.i < 0);
+    case VT_LONG: return AppendNumber(MagnitudeOf(value.l), value.l < 0);
     // A string is its own text form: no holder of its own is needed to read it.
     case VT_STRING: return AppendPiece(value.s);
-    default: {
-      sstring text = ValueText(value);
-      AppendPiece(text.get());
-      return;
-    }
+    case VT_OBJECT:
+      if (auto* other = Of(value.o)) return AppendBuffer(*other);
+      break;
+    default: break;
   }
-  AppendText(digits, static_cast<size_t>(written.ptr - digits));
+  sstring text = ValueText(value);
+  AppendPiece(text.get());
 }
 
 size_t IStringBuffer::JoinedLength() const {
-  size_t total = 0;
-  for (const Piece& piece : pieces_) total += piece.shared.get() ? std::strlen(piece.shared.c_str()) : piece.length;
+  size_t total = size_;
+  for (const Shared& piece : shared_) total += std::strlen(piece.text.c_str());
   return total;
 }
 
@@ -140,11 +144,17 @@ void IStringBuffer::JoinInto(IScriptString* target) {
   char* data = target->Alloc(static_cast<int32_t>(total) + 1);
   if (!data) ThrowError("内存溢出");
   char* at = data;
-  for (const Piece& piece : pieces_) {
-    const char* text = piece.shared.get() ? piece.shared.c_str() : copied_.data() + piece.start;
-    const size_t n = piece.shared.get() ? std::strlen(text) : piece.length;
-    std::memcpy(at, text, n);
+  uint32_t from = 0;
+  const auto copy = [&at](const char* text, size_t n) {
+    if (n) std::memcpy(at, text, n);
     at += n;
+  };
+  for (const Shared& piece : shared_) {
+    copy(bytes_.get() + from, piece.at - from);
+    from = piece.at;
+    const char* text = piece.text.c_str();
+    copy(text, std::strlen(text));
   }
+  copy(bytes_.get() + from, size_ - from);
   *at = 0;
 }

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
+#include "common/value_conversions.h"
 
-class IStringBuffer : public IScriptObjectImpl {
+class IStringBuffer final : public IScriptObjectImpl {
  public:
   // The prototype registered as "stringbuffer" is not an instance.
   explicit IStringBuffer(bool instance) : instance_(instance) {}
@@ -20,9 +24,58 @@ class IStringBuffer : public IScriptObjectImpl {
   int32_t CanOperate(int32_t code) override { return code == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
 
-  // Appends the value's text form, or another buffer's pieces.
-  void Append(const _vm_data& value);
-  void AppendPiece(IScriptString* piece);
+  // The buffer behind an object, or null. Buffers are made only by this library,
+  // so the type's one record identifies them: a pointer test, cheaper than a cast
+  // or a comparison of type names.
+  static IStringBuffer* Of(IScriptObject* object) {
+    return object && &typeid(*object) == &typeid(IStringBuffer) ? static_cast<IStringBuffer*>(object) : nullptr;
+  }
+  bool IsInstance() const { return instance_; }
+
+  // Appends the value's text form, or another buffer's pieces. Strings, the most
+  // appended, are taken inline.
+  void Append(const _vm_data& value) {
+    if (value.type == VT_STRING) return AppendPiece(value.s);
+    if (value.type == VT_INT) return AppendNumber(MagnitudeOf(value.i), value.i < 0);
+    AppendValue(value);
+  }
+  // Whether Append of the value runs no code of an object's own (a script's
+  // ToString may store into any variable): every value but a non-null object.
+  static bool AppendsPlainly(const _vm_data& value) { return value.type != VT_OBJECT || !value.o; }
+  void AppendPiece(IScriptString* piece) {
+    if (!piece) return;
+    const char* text = TextOf(piece);
+    const size_t length = std::strlen(text);
+    if (length <= kCopiedLength) return AppendText(text, length);
+    AppendShared(piece);
+  }
+  // Copies the bytes of a text in: short ones by a few fixed-size moves, inline.
+  void AppendText(const char* text, size_t length) {
+    if (length > capacity_ - size_) Reserve(length);
+    char* to = bytes_.get() + size_;
+    if (length >= 8 && length <= 16) {
+      uint64_t head;
+      uint64_t tail;
+      std::memcpy(&head, text, 8);
+      std::memcpy(&tail, text + length - 8, 8);
+      std::memcpy(to, &head, 8);
+      std::memcpy(to + length - 8, &tail, 8);
+    } else if (length >= 4 && length < 8) {
+      uint32_t head;
+      uint32_t tail;
+      std::memcpy(&head, text, 4);
+      std::memcpy(&tail, text + length - 4, 4);
+      std::memcpy(to, &head, 4);
+      std::memcpy(to + length - 4, &tail, 4);
+    } else if (length > 16) {
+      std::memcpy(to, text, length);
+    } else if (length) {
+      to[0] = text[0];
+      to[length - 1] = text[length - 1];
+      to[length / 2] = text[length / 2];
+    }
+    size_ += static_cast<uint32_t>(length);
+  }
   void Clear();
   // Fills target with the joined text.
   void JoinInto(IScriptString* target);
@@ -34,20 +87,30 @@ class IStringBuffer : public IScriptObjectImpl {
 
  private:
   struct Members;  // the member table, beside the members
-  // A shared string object, or a stretch of the copied texts.
-  struct Piece {
-    sstring shared;
-    uint32_t start = 0;
-    uint32_t length = 0;
+  // A shared string object, joined in before the copied bytes from at on.
+  struct Shared {
+    sstring text;
+    uint32_t at = 0;
+  };
+  struct FreeBytes {
+    void operator()(char* bytes) const { std::free(bytes); }
   };
 
   void RequireInstance() const;
-  void AppendText(const char* text, size_t length);
+  void AppendValue(const _vm_data& value);
+  // The decimal form, written in place.
+  template <class Unsigned>
+  void AppendNumber(Unsigned magnitude, bool negative);
+  void AppendShared(IScriptString* piece);
+  // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
+  void Reserve(size_t length);
   void AppendBuffer(const IStringBuffer& other);
-  void AppendPieces(const std::vector<Piece>& pieces, const std::string& copied);
+  void AppendFrom(const std::vector<Shared>& shared, const char* bytes, uint32_t size);
   size_t JoinedLength() const;
 
   bool instance_;
-  std::vector<Piece> pieces_;
-  std::string copied_;
+  std::vector<Shared> shared_;  // in order of at
+  std::unique_ptr<char, FreeBytes> bytes_;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
 };

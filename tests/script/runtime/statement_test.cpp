@@ -32,15 +32,20 @@ struct Program {
   std::string output;
 };
 
+// Each program runs on the plain tree, then linked: both give its output.
 void RunPrograms(const std::vector<Program>& programs) {
   for (const Program& p : programs) {
     SCOPED_TRACE(p.name);
     TreeBuilder b;
     p.build(b);
-    RunResult run = RunModule(b.module());
-    EXPECT_EQ(run.error, "");
-    EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(run.output, p.output);
+    for (const char* form : {"plain tree", "linked"}) {
+      SCOPED_TRACE(form);
+      if (std::string(form) == "linked") b.module()->Link();
+      RunResult run = RunModule(b.module());
+      EXPECT_EQ(run.error, "");
+      EXPECT_EQ(run.result, 0);
+      EXPECT_EQ(run.output, p.output);
+    }
   }
 }
 

@@ -108,6 +108,30 @@ TEST(StringBuffer, LongAndShortTextsAndNumbersJoinInOrder) {
   EXPECT_EQ(Text(a.get()), "");
 }
 
+TEST(StringBuffer, SharedTextsKeepTheirPlaceAmongCopiedOnesAsTheBufferGrows) {
+  const std::string longA(IStringBuffer::kCopiedLength + 1, 'A');
+  const std::string longB(300, 'B');
+  sobject<IStringBuffer> a(new IStringBuffer(true));
+  std::string expected;
+  // Shared texts first, back to back, between copies and last, across many regrowths.
+  for (int round = 0; round < 50; ++round) {
+    a->Append(Str(longA.c_str()));
+    a->Append(Str(longB.c_str()));
+    a->Append(VmInt(round));
+    a->Append(Str("0123456789abcdefg"));
+    a->Append(Str(longA.c_str()));
+    expected += longA + longB + std::to_string(round) + "0123456789abcdefg" + longA;
+  }
+  EXPECT_EQ(Text(a.get()), expected);
+  sobject<IStringBuffer> b(new IStringBuffer(true));
+  b->Append(Str("<"));
+  b->Append(VmObject(a.get()));
+  b->Append(Str(">"));
+  b->Append(VmObject(b.get()));
+  EXPECT_EQ(Text(b.get()), "<" + expected + "><" + expected + ">");
+  EXPECT_EQ(Text(a.get()), expected);
+}
+
 TEST(StringBuffer, PrototypeRefusesInstanceWork) {
   sobject<IStringBuffer> prototype(new IStringBuffer(false));
   const std::string refused = "predefine object not instanced";
