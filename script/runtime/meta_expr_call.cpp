@@ -203,7 +203,12 @@ bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* 
     const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
     const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
     if (slot < 0) return false;
-    plain[i++] = context.Variables().ValueAt(slot);
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    // The callee may store into the variable by name and over its parameter: an object
+    // then goes, and its "delete" runs, only once the call is over, as the tree's
+    // counted argument keeps it.
+    if (value.type == VT_OBJECT && value.o) return false;
+    plain[i++] = value;
   }
   return true;
 }

@@ -141,7 +141,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   };
 
   // The records of simple arguments; false when a variable is in no frame (its
-  // predefined object is read the general way).
+  // predefined object is read the general way) or holds an object.
   bool ReadPlainArguments(CScriptContext& context, _vm_data* plain) const;
 
   std::unique_ptr<CMetaExpr> target_;
