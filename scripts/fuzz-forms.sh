@@ -6,6 +6,9 @@
 #   scripts/fuzz-forms.sh [seconds] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every page runs deep in the interpreter, so the allocation stacks ASan keeps are nearly all
+# distinct; shallow ones keep its memory from growing without end over a long run.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-malloc_context_size=6}
 base=()
 for src in libs/base/*.cpp; do
   [[ $src == */vybase_export.cpp ]] || base+=("$src")

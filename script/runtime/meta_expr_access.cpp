@@ -101,8 +101,10 @@ bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const
     member = EvaluateOperator(left, *constant, update_->GetOperator());
     return true;
   }
-  const auto* variable = static_cast<const CMetaExprLocalVar*>(update_->GetRight());
-  if (variable->GetReach() != Reach::kVariable) return false;
+  // A literal without a cached constant (null) is no variable either.
+  const CMetaExpr* operand = update_->GetRight();
+  if (operand->GetReach() != Reach::kVariable) return false;
+  const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
   const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
   if (slot < 0) return false;
   const _vm_data& right = context.Variables().ValueAt(slot);

@@ -557,12 +557,15 @@ void Generator::Statement(Ctx& c, std::string& out) {
         Line(c, "echo(" + Read(c).text + ", \"|\");", out);
         return;
       }
+      // A data name (read before and after by callers and callees alike) or a predefined
+      // object's name; a name this block declared already gets a fresh one.
       std::string name = Chance(10) ? OneOf(kShadowNames) : OneOf(kDataNames);
-      if (c.declared->count(name)) name = "t" + std::to_string(++names_);
+      const bool fresh = c.declared->count(name) > 0;
+      if (fresh) name = "t" + std::to_string(++names_);
       const std::string value = Gen(c, 3, 1).text;
       c.declared->insert(name);
       Line(c, "var " + name + " = " + value + ";", out);
-      if (name.front() == 't') c.readable.push_back(name);
+      if (fresh) c.readable.push_back(name);
       return;
     }
     case 5: {
