@@ -301,11 +301,12 @@ inline ScriptFrame::~ScriptFrame() {
 }
 
 inline int32_t CScriptContext::FindVariable(int32_t name, const LinkedSlot& linked) const {
-  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
-  if (linked.depth >= 0) {
+  if (linked.depth >= 0 && linked_) [[likely]] {
     const int32_t slot = SlotAtLinkedPlace(linked);
-    if (slot >= 0) return slot;
+    if (slot >= 0) [[likely]] return slot;
+    return variables_.Find(linked.name);
   }
+  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
   return variables_.Find(linked.name);
 }
 
