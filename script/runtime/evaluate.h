@@ -41,11 +41,8 @@ inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
 // FindVariable for a run known to be linked.
 inline int32_t FindLinkedVariable(const CScriptContext& context, int32_t name, const LinkedSlot& linked) {
   if (linked.depth >= 0) [[likely]] {
-    if (const ScriptFrame* frame = context.FrameFromTop(linked.depth)) {
-      const int32_t slot = frame->GetFirstSlot() + linked.position;
-      const VariableStack& variables = context.Variables();
-      if (slot < variables.GetCount() && variables.NameAt(slot) == linked.name) return slot;
-    }
+    const int32_t slot = context.SlotAtLinkedPlace(linked);
+    if (slot >= 0) [[likely]] return slot;
   }
   return context.FindVariable(name, linked);
 }

@@ -122,6 +122,7 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
   variables_.Insert(end, name, value);
   // Only a frame below the innermost takes a variable in the middle; the frames above it move up.
   for (int32_t i = frames_.GetCount() - 1; i >= 0 && frames_[i] != &frame; --i) ++frames_[i]->firstSlot_;
+  if (frames_.GetCount()) topFirstSlot_ = frames_.Last()->firstSlot_;
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }

@@ -75,8 +75,14 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   const char* TextOfName(int32_t name) const;
 
   // Frames are strictly nested: the one popped is always the innermost.
-  void PushFrame(ScriptFrame* frame) { frames_.Append(frame); }
-  void PopFrame(ScriptFrame*) { frames_.DropLast(); }
+  void PushFrame(ScriptFrame* frame) {
+    frames_.Append(frame);
+    topFirstSlot_ = frame->firstSlot_;
+  }
+  void PopFrame(ScriptFrame*) {
+    frames_.DropLast();
+    topFirstSlot_ = frames_.GetCount() ? frames_.Last()->firstSlot_ : 0;
+  }
   int32_t GetFrameCount() const { return frames_.GetCount(); }
   ScriptFrame* GetFrame(int32_t i) const { return frames_[i]; }
   ScriptFrame* InnermostFrame() const {
@@ -91,6 +97,20 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // the link pass found for it when the run is linked, else by a search by name; -1
   // when no frame has it.
   int32_t FindVariable(int32_t name, const LinkedSlot& linked) const;
+  // The slot at the place the link pass found (depth >= 0) when it holds the name, else -1.
+  int32_t SlotAtLinkedPlace(const LinkedSlot& linked) const {
+    int32_t first;
+    if (linked.depth == 0) [[likely]] {
+      first = topFirstSlot_;
+    } else if (const ScriptFrame* frame = FrameFromTop(linked.depth)) {
+      first = frame->firstSlot_;
+    } else {
+      return -1;
+    }
+    // The name check only guards: the place holds the name whenever the link pass was right.
+    const int32_t slot = first + linked.position;
+    return slot < variables_.GetCount() && variables_.NameAt(slot) == linked.name ? slot : -1;
+  }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
   const VariableStack& Variables() const { return variables_; }
@@ -221,6 +241,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   const ScriptRegistry* registry_;
   CompileDriver compiler_;
   InlineList<ScriptFrame*> frames_;
+  // The innermost frame's first slot, kept here since most variable reads are of it.
+  int32_t topFirstSlot_ = 0;
   VariableStack variables_;
   std::vector<sstring> extraNames_;  // numbered kFirstExtraName downwards
   sobject<IStringBuffer> output_;
@@ -279,14 +301,12 @@ inline ScriptFrame::~ScriptFrame() {
 }
 
 inline int32_t CScriptContext::FindVariable(int32_t name, const LinkedSlot& linked) const {
-  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
-  if (linked.depth >= 0) {
-    // The name check only guards: the place holds the name whenever the link pass was right.
-    if (const ScriptFrame* frame = FrameFromTop(linked.depth)) {
-      const int32_t slot = frame->firstSlot_ + linked.position;
-      if (slot < variables_.GetCount() && variables_.NameAt(slot) == linked.name) return slot;
-    }
+  if (linked.depth >= 0 && linked_) [[likely]] {
+    const int32_t slot = SlotAtLinkedPlace(linked);
+    if (slot >= 0) [[likely]] return slot;
+    return variables_.Find(linked.name);
   }
+  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
   return variables_.Find(linked.name);
 }
 

@@ -37,9 +37,11 @@ class VariableStack {
 
   // As VmDataImpl::Assign: the slot holds the new value before its old one is
   // released, which may run script code that stores here again or grows the stack.
-  void Store(int32_t i, const _vm_data& value) {
+  [[gnu::always_inline]] void Store(int32_t i, const _vm_data& value) {
     _vm_data& current = slots_[i].value;
-    if (HoldsReference(current) || HoldsReference(value)) return StoreCounted(i, value);
+    // One test for both: a string or object type (with or without a pointer) takes the counted path.
+    static_assert((VT_OBJECT | 1) == VT_STRING);
+    if (((current.type | 1) == VT_STRING) | ((value.type | 1) == VT_STRING)) [[unlikely]] return StoreCounted(i, value);
     current = MakeVm(value.type, value.raw);
   }
   // A new variable of the innermost frame.
