@@ -85,17 +85,7 @@ inline int32_t CMetaExprBinary::TestVariableInt(CScriptContext& context) const {
   if (slot < 0) return -1;
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type != VT_INT) return -1;
-  const int32_t a = left.i;
-  const int32_t b = rightConstant_->i;
-  switch (operator_) {
-    case OP_LT: return a < b;
-    case OP_LE: return a <= b;
-    case OP_GT: return a > b;
-    case OP_GE: return a >= b;
-    case OP_EQ: return a == b;
-    case OP_NE: return a != b;
-    default: return -1;
-  }
+  return CompareInts(left.i, rightConstant_->i, operator_);
 }
 
 inline bool CMetaExprBinary::ComputePlain(CScriptContext& context, _vm_data& out) const {

@@ -129,17 +129,8 @@ bool CMetaExprCompare::Test(CScriptContext& context) const {
   _vm_data plain;
   if (leftVariable_ && rightConstant_ && context.Linked() && ReadPlainLeft(context, plain) &&
       plain.type == VT_INT && rightConstant_->type == VT_INT) {
-    const int32_t a = plain.i;
-    const int32_t b = rightConstant_->i;
-    switch (operator_) {
-      case OP_LT: return a < b;
-      case OP_LE: return a <= b;
-      case OP_GT: return a > b;
-      case OP_GE: return a >= b;
-      case OP_EQ: return a == b;
-      case OP_NE: return a != b;
-      default: break;
-    }
+    const int32_t truth = CompareInts(plain.i, rightConstant_->i, operator_);
+    if (truth >= 0) return truth;
   }
   return TestValue(context);
 }

@@ -13,6 +13,19 @@
 // Failures throw a CCompileException at line 0, column 0.
 NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code);
 
+// The truth of a comparison of two ints, or -1 for an operator that compares nothing.
+[[gnu::always_inline]] inline int32_t CompareInts(int32_t a, int32_t b, int32_t code) {
+  switch (code) {
+    case OP_LT: return a < b;
+    case OP_LE: return a <= b;
+    case OP_GT: return a > b;
+    case OP_GE: return a >= b;
+    case OP_EQ: return a == b;
+    case OP_NE: return a != b;
+    default: return -1;
+  }
+}
+
 // Two ints under arithmetic or a comparison, as a plain record; sums and products wrap
 // as two's complement. False for the rest (division by 0 or -1 among them), which the
 // general rules decide.
