@@ -85,7 +85,7 @@ inline int32_t CMetaExprBinary::TestVariableInt(CScriptContext& context) const {
   if (slot < 0) return -1;
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type != VT_INT) return -1;
-  return CompareInts(left.i, rightConstant_->i, operator_);
+  return CompareNumbers(left.i, rightConstant_->i, operator_);
 }
 
 inline bool CMetaExprBinary::ComputePlain(CScriptContext& context, _vm_data& out) const {

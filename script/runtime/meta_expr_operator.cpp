@@ -129,7 +129,7 @@ bool CMetaExprCompare::Test(CScriptContext& context) const {
   _vm_data plain;
   if (leftVariable_ && rightConstant_ && context.Linked() && ReadPlainLeft(context, plain) &&
       plain.type == VT_INT && rightConstant_->type == VT_INT) {
-    const int32_t truth = CompareInts(plain.i, rightConstant_->i, operator_);
+    const int32_t truth = CompareNumbers(plain.i, rightConstant_->i, operator_);
     if (truth >= 0) return truth;
   }
   return TestValue(context);

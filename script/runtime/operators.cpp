@@ -21,16 +21,10 @@ bool IsComparison(int32_t code) { return code >= OP_LT && code <= OP_NE; }
 // Shift counts use only the low 8 bits of the right operand.
 int32_t ShiftCount(int64_t b) { return static_cast<int32_t>(b & 0xFF); }
 
-template <class Int>
-bool Compare(Int a, Int b, int32_t code) {
-  switch (code) {
-    case OP_LT: return a < b;
-    case OP_LE: return a <= b;
-    case OP_GT: return a > b;
-    case OP_GE: return a >= b;
-    case OP_EQ: return a == b;
-    default: return a != b;
-  }
+// Only comparison operators come here, so the truth is 0 or 1.
+template <class Number>
+bool Compare(Number a, Number b, int32_t code) {
+  return CompareNumbers(a, b, code) > 0;
 }
 
 // Two's complement arithmetic without undefined behaviour, for int32 and int64.

@@ -13,8 +13,10 @@
 // Failures throw a CCompileException at line 0, column 0.
 NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code);
 
-// The truth of a comparison of two ints, or -1 for an operator that compares nothing.
-[[gnu::always_inline]] inline int32_t CompareInts(int32_t a, int32_t b, int32_t code) {
+// The truth of a comparison of two numbers of one type, or -1 for an operator that
+// compares nothing.
+template <class Number>
+[[gnu::always_inline]] inline int32_t CompareNumbers(Number a, Number b, int32_t code) {
   switch (code) {
     case OP_LT: return a < b;
     case OP_LE: return a <= b;
