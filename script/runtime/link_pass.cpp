@@ -171,7 +171,8 @@ class Linker {
         Node(loop->GetCondition());
         Node(loop->GetStep());
         Writable(loop)->LinkFused();
-        return Block(loop->GetBody(), false);
+        Block(loop->GetBody(), false);
+        return Writable(loop)->LinkFlat();
       }
       case MT_WHILE: {
         const auto* loop = static_cast<const CMetaWhile*>(node);

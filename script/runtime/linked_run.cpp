@@ -265,6 +265,14 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
 
 [[gnu::noinline]] LinkedExit RunFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   RunEffect(loop.GetInitializer(), context);
+  if (const FlatLoop* flat = loop.GetFlat()) {
+    // It calls nothing and cannot fail, so nothing is left pending after it.
+    _vm_data* variables[FlatLoop::kMaxVariables];
+    if (!context.PendingFlow() && flat->Bind(context, variables)) {
+      flat->Run(variables);
+      return LinkedExit::kNext;
+    }
+  }
   if (const FusedRunner fused = FusedRunnerOf(loop, context)) return fused(loop, context, result);
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "script/runtime/flat_loop.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
 
@@ -43,9 +44,14 @@ class CMetaFor final : public CMetaObject {
   // Runs after the parts are linked.
   void LinkFused();
   const FusedFor& GetFused() const { return fused_; }
+  // Runs after the body is linked too.
+  void LinkFlat() { flat_ = FlatLoop::Of(*this); }
+  // Null unless the whole loop works on ints of its own variables.
+  const FlatLoop* GetFlat() const { return flat_.get(); }
 
  private:
   FusedFor fused_;
+  std::unique_ptr<FlatLoop> flat_;
   std::unique_ptr<CMetaExpr> initializer_;
   std::unique_ptr<CMetaExpr> condition_;
   std::unique_ptr<CMetaExpr> step_;

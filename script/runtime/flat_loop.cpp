@@ -1,0 +1,210 @@
+// Decoding a for loop into int operations, and binding its variables.
+#include "script/runtime/flat_loop.h"
+
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_loop.h"
+#include "script/runtime/script_context.h"
+
+namespace {
+
+// The operators on two ints as the operators module works them out: sums, differences
+// and products wrap as two's complement, comparisons give 1 or 0. Division and
+// remainder only ever meet a divisor other than 0 and -1 here.
+template <int32_t kCode>
+[[gnu::always_inline]] inline int32_t Apply(int32_t a, int32_t b) {
+  const auto ua = static_cast<uint32_t>(a);
+  const auto ub = static_cast<uint32_t>(b);
+  if constexpr (kCode == OP_ADD) return static_cast<int32_t>(ua + ub);
+  if constexpr (kCode == OP_SUB) return static_cast<int32_t>(ua - ub);
+  if constexpr (kCode == OP_MUL) return static_cast<int32_t>(ua * ub);
+  if constexpr (kCode == OP_DIV) return a / b;
+  if constexpr (kCode == OP_MOD) return a % b;
+  if constexpr (kCode == OP_LT) return a < b;
+  if constexpr (kCode == OP_LE) return a <= b;
+  if constexpr (kCode == OP_GT) return a > b;
+  if constexpr (kCode == OP_GE) return a >= b;
+  if constexpr (kCode == OP_EQ) return a == b;
+  if constexpr (kCode == OP_NE) return a != b;
+}
+
+int32_t Constant(const FlatExpr& expr, FlatVariables) { return expr.a; }
+int32_t Variable(const FlatExpr& expr, FlatVariables variables) { return variables[expr.a]->i; }
+
+template <int32_t kCode>
+int32_t VariableConstant(const FlatExpr& expr, FlatVariables variables) {
+  return Apply<kCode>(variables[expr.a]->i, expr.b);
+}
+template <int32_t kCode>
+int32_t VariableVariable(const FlatExpr& expr, FlatVariables variables) {
+  return Apply<kCode>(variables[expr.a]->i, variables[expr.b]->i);
+}
+template <int32_t kCode>
+int32_t Operands(const FlatExpr& expr, FlatVariables variables) {
+  const int32_t left = expr.left->Run(variables);
+  return Apply<kCode>(left, expr.right->Run(variables));
+}
+
+struct Shapes {
+  FlatEval variableConstant;
+  FlatEval variableVariable;
+  FlatEval operands;
+};
+
+template <int32_t kCode>
+constexpr Shapes ShapesOf() {
+  return {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>};
+}
+
+// The operations of an operator this form covers; false for the rest.
+bool ShapesFor(int32_t code, Shapes& shapes) {
+  switch (code) {
+    case OP_ADD: shapes = ShapesOf<OP_ADD>(); return true;
+    case OP_SUB: shapes = ShapesOf<OP_SUB>(); return true;
+    case OP_MUL: shapes = ShapesOf<OP_MUL>(); return true;
+    case OP_DIV: shapes = ShapesOf<OP_DIV>(); return true;
+    case OP_MOD: shapes = ShapesOf<OP_MOD>(); return true;
+    case OP_LT: shapes = ShapesOf<OP_LT>(); return true;
+    case OP_LE: shapes = ShapesOf<OP_LE>(); return true;
+    case OP_GT: shapes = ShapesOf<OP_GT>(); return true;
+    case OP_GE: shapes = ShapesOf<OP_GE>(); return true;
+    case OP_EQ: shapes = ShapesOf<OP_EQ>(); return true;
+    case OP_NE: shapes = ShapesOf<OP_NE>(); return true;
+    default: return false;
+  }
+}
+
+bool IntLiteral(const CMetaExpr* node, int32_t& value) {
+  if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
+  const _vm_data& constant = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  if (constant.type != VT_INT) return false;
+  value = constant.i;
+  return true;
+}
+
+}  // namespace
+
+class FlatLoop::Builder {
+ public:
+  explicit Builder(FlatLoop& loop) : loop_(loop) {}
+
+  bool Build(const CMetaFor& source) {
+    loop_.condition_ = Expression(source.GetCondition());
+    if (!loop_.condition_) return false;
+    if (const CMetaFrame* body = source.GetBody()) {
+      if (body->Declares()) return false;
+      for (const CMetaObject* statement : body->GetStatements()) {
+        FlatStore store;
+        if (!Store(statement, store)) return false;
+        loop_.body_.push_back(store);
+      }
+    }
+    if (const CMetaExpr* step = source.GetStep()) {
+      if (!Store(step, loop_.step_)) return false;
+      loop_.hasStep_ = true;
+    }
+    loop_.read_.resize(loop_.variables_.size(), false);
+    for (const int32_t number : read_) loop_.read_[number] = true;
+    return true;
+  }
+
+ private:
+  bool Store(const CMetaObject* node, FlatStore& store) {
+    if (!node || node->GetMetaType() != MT_EXPR_ASSIGN_LOCAL) return false;
+    const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
+    store.value = Expression(assign->GetValue());
+    if (!store.value) return false;
+    store.target = Number(assign->GetLinkedSlot());
+    return store.target >= 0;
+  }
+
+  // The variable's number among the loop's, or -1 when it is not of the running
+  // function's own frames or the loop has too many.
+  int32_t Number(const LinkedSlot& linked) {
+    if (linked.depth < 0) return -1;
+    std::vector<LinkedSlot>& variables = loop_.variables_;
+    for (size_t i = 0; i < variables.size(); ++i) {
+      const LinkedSlot& known = variables[i];
+      if (known.depth == linked.depth && known.position == linked.position && known.name == linked.name) {
+        return static_cast<int32_t>(i);
+      }
+    }
+    if (variables.size() == static_cast<size_t>(kMaxVariables)) return -1;
+    variables.push_back(linked);
+    return static_cast<int32_t>(variables.size() - 1);
+  }
+
+  // A read variable's number, or -1.
+  int32_t Read(const CMetaExpr* node) {
+    if (node->GetMetaType() != MT_EXPR_LOCAL_VAR) return -1;
+    const int32_t number = Number(static_cast<const CMetaExprLocalVar*>(node)->GetLinkedSlot());
+    if (number >= 0) read_.push_back(number);
+    return number;
+  }
+
+  const FlatExpr* Add(FlatEval eval, int32_t a, int32_t b = 0, const FlatExpr* left = nullptr,
+                      const FlatExpr* right = nullptr) {
+    loop_.operations_.push_back(FlatExpr{eval, a, b, left, right});
+    return &loop_.operations_.back();
+  }
+
+  const FlatExpr* Expression(const CMetaExpr* node) {
+    if (!node) return nullptr;
+    int32_t constant = 0;
+    if (IntLiteral(node, constant)) return Add(Constant, constant);
+    const int32_t type = node->GetMetaType();
+    if (type == MT_EXPR_LOCAL_VAR) {
+      const int32_t number = Read(node);
+      return number >= 0 ? Add(Variable, number) : nullptr;
+    }
+    if (type != MT_EXPR_COMPARE && type != MT_EXPR_COMPUTE) return nullptr;
+    const auto* binary = static_cast<const CMetaExprBinary*>(node);
+    const CMetaExpr* left = binary->GetLeft();
+    const CMetaExpr* right = binary->GetRight();
+    const int32_t code = binary->GetOperator();
+    Shapes shapes;
+    if (!left || !right || !ShapesFor(code, shapes)) return nullptr;
+    // Only a divisor known here cannot fail.
+    int32_t divisor = 0;
+    if ((code == OP_DIV || code == OP_MOD) && (!IntLiteral(right, divisor) || divisor == 0 || divisor == -1)) {
+      return nullptr;
+    }
+    if (left->GetMetaType() == MT_EXPR_LOCAL_VAR) {
+      const int32_t a = Read(left);
+      if (a < 0) return nullptr;
+      if (IntLiteral(right, constant)) return Add(shapes.variableConstant, a, constant);
+      if (right->GetMetaType() == MT_EXPR_LOCAL_VAR) {
+        const int32_t b = Read(right);
+        return b >= 0 ? Add(shapes.variableVariable, a, b) : nullptr;
+      }
+    }
+    const FlatExpr* leftOperation = Expression(left);
+    const FlatExpr* rightOperation = leftOperation ? Expression(right) : nullptr;
+    if (!rightOperation) return nullptr;
+    return Add(shapes.operands, 0, 0, leftOperation, rightOperation);
+  }
+
+  FlatLoop& loop_;
+  std::vector<int32_t> read_;
+};
+
+std::unique_ptr<FlatLoop> FlatLoop::Of(const CMetaFor& loop) {
+  auto flat = std::make_unique<FlatLoop>();
+  if (!Builder(*flat).Build(loop)) return nullptr;
+  return flat;
+}
+
+bool FlatLoop::Bind(CScriptContext& context, _vm_data** variables) const {
+  VariableStack& stack = context.Variables();
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    const int32_t slot = context.SlotAtLinkedPlace(variables_[i]);
+    if (slot < 0) return false;
+    const _vm_data& value = stack.ValueAt(slot);
+    // A variable only written may hold any record without a reference (null among
+    // them): an int store replaces it as Store would, with nothing to release.
+    if (read_[i] ? value.type != VT_INT : HoldsReference(value)) return false;
+    variables[i] = stack.PlainAt(slot);
+  }
+  return true;
+}

@@ -1,0 +1,73 @@
+// A for loop that works only on ints in the running function's own variables: its
+// condition, its body's assignments and its step decoded once by the link pass into
+// operations chosen then (a function and its operands), run without the tree. Such a
+// loop calls nothing and no operation can fail (a division needs a constant divisor
+// other than 0 and -1), so while it runs no other code can move, rename or retype its
+// variables: their slots are found once as the loop starts. Never saved.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/script_object.h"
+#include "script/runtime/meta_object.h"
+
+class CMetaFor;
+class CScriptContext;
+
+struct FlatExpr;
+// Variables as the loop bound them: each points at its slot's record, which holds an int.
+using FlatVariables = _vm_data* const*;
+using FlatEval = int32_t (*)(const FlatExpr& expr, FlatVariables variables);
+
+// One operation: a, b are a variable's number or a constant, as eval reads them.
+struct FlatExpr {
+  FlatEval eval = nullptr;
+  int32_t a = 0;
+  int32_t b = 0;
+  const FlatExpr* left = nullptr;
+  const FlatExpr* right = nullptr;
+  int32_t Run(FlatVariables variables) const { return eval(*this, variables); }
+};
+
+// "x = value" of an int into the variable numbered target.
+struct FlatStore {
+  int32_t target = 0;
+  const FlatExpr* value = nullptr;
+  void Run(FlatVariables variables) const { *variables[target] = VmInt(value->Run(variables)); }
+};
+
+class FlatLoop {
+ public:
+  // Bound variables live in an array of this size on the runner's stack.
+  static constexpr int32_t kMaxVariables = 16;
+
+  // Null unless the loop's condition, body and step are all of that form. Runs after
+  // the loop's parts and body are linked.
+  static std::unique_ptr<FlatLoop> Of(const CMetaFor& loop);
+
+  // Points variables at the slots of the running frames; false when one is not at
+  // the place the link pass found or holds no int, and the loop then runs as it is.
+  bool Bind(CScriptContext& context, _vm_data** variables) const;
+
+  // Runs the loop from its condition on, with Bind's variables.
+  void Run(FlatVariables variables) const {
+    while (condition_->Run(variables) != 0) {
+      for (const FlatStore& store : body_) store.Run(variables);
+      if (hasStep_) step_.Run(variables);
+    }
+  }
+
+ private:
+  class Builder;
+
+  std::vector<LinkedSlot> variables_;
+  std::vector<bool> read_;  // by variable: read somewhere, so it must hold an int
+  std::deque<FlatExpr> operations_;  // stable addresses for the operations' links
+  const FlatExpr* condition_ = nullptr;
+  std::vector<FlatStore> body_;
+  bool hasStep_ = false;
+  FlatStore step_;
+};
