@@ -46,16 +46,36 @@ int32_t Operands(const FlatExpr& expr, FlatVariables variables) {
   return Apply<kCode>(left, expr.right->Run(variables));
 }
 
+void Assign(const FlatStore& store, FlatVariables variables) {
+  *variables[store.target] = VmInt(store.value->Run(variables));
+}
+template <int32_t kCode>
+void UpdateConstant(const FlatStore& store, FlatVariables variables) {
+  _vm_data* target = variables[store.target];
+  *target = VmInt(Apply<kCode>(target->i, store.b));
+}
+template <int32_t kCode>
+void Update(const FlatStore& store, FlatVariables variables) {
+  // Reads have no effect, so the variable may be read after the right operand.
+  const int32_t right = store.value->Run(variables);
+  _vm_data* target = variables[store.target];
+  *target = VmInt(Apply<kCode>(target->i, right));
+}
+
 struct Shapes {
   FlatEval variableConstant;
   FlatEval variableVariable;
   FlatEval operands;
+  FlatRun updateConstant;
+  FlatRun update;
 };
 
 template <int32_t kCode>
 constexpr Shapes ShapesOf() {
-  return {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>};
+  return {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>, UpdateConstant<kCode>, Update<kCode>};
 }
+
+bool IsRelation(int32_t code) { return code >= OP_LT && code <= OP_NE; }
 
 // The operations of an operator this form covers; false for the rest.
 bool ShapesFor(int32_t code, Shapes& shapes) {
@@ -92,6 +112,7 @@ class FlatLoop::Builder {
   bool Build(const CMetaFor& source) {
     loop_.condition_ = Expression(source.GetCondition());
     if (!loop_.condition_) return false;
+    ChooseRunner(source.GetCondition());
     if (const CMetaFrame* body = source.GetBody()) {
       if (body->Declares()) return false;
       for (const CMetaObject* statement : body->GetStatements()) {
@@ -113,10 +134,65 @@ class FlatLoop::Builder {
   bool Store(const CMetaObject* node, FlatStore& store) {
     if (!node || node->GetMetaType() != MT_EXPR_ASSIGN_LOCAL) return false;
     const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
-    store.value = Expression(assign->GetValue());
-    if (!store.value) return false;
     store.target = Number(assign->GetLinkedSlot());
-    return store.target >= 0;
+    if (store.target < 0) return false;
+    if (Update(assign->GetValue(), store)) return true;
+    store.run = Assign;
+    store.value = Expression(assign->GetValue());
+    return store.value != nullptr;
+  }
+
+  // "x = x op y" for the store's own target x.
+  bool Update(const CMetaExpr* value, FlatStore& store) {
+    const int32_t type = value ? value->GetMetaType() : 0;
+    if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
+    const auto* binary = static_cast<const CMetaExprBinary*>(value);
+    const CMetaExpr* left = binary->GetLeft();
+    Shapes shapes;
+    if (!left || left->GetMetaType() != MT_EXPR_LOCAL_VAR || !binary->GetRight() ||
+        !ShapesFor(binary->GetOperator(), shapes) || !Divides(binary)) {
+      return false;
+    }
+    if (Number(static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot()) != store.target) return false;
+    read_.push_back(store.target);
+    if (IntLiteral(binary->GetRight(), store.b)) {
+      store.run = shapes.updateConstant;
+      return true;
+    }
+    store.run = shapes.update;
+    store.value = Expression(binary->GetRight());
+    return store.value != nullptr;
+  }
+
+  // Only a divisor known here cannot fail.
+  static bool Divides(const CMetaExprBinary* binary) {
+    const int32_t code = binary->GetOperator();
+    if (code != OP_DIV && code != OP_MOD) return true;
+    int32_t divisor = 0;
+    return IntLiteral(binary->GetRight(), divisor) && divisor != 0 && divisor != -1;
+  }
+
+  // The runner for the loop's condition: a relation of a variable with a constant or
+  // another variable is tested in the runner itself.
+  void ChooseRunner(const CMetaExpr* condition) {
+    if (condition->GetMetaType() != MT_EXPR_COMPARE) return;
+    const auto* compare = static_cast<const CMetaExprBinary*>(condition);
+    const int32_t code = compare->GetOperator();
+    const CMetaExpr* left = compare->GetLeft();
+    const CMetaExpr* right = compare->GetRight();
+    int32_t constant = 0;
+    if (!IsRelation(code) || left->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
+    const bool byConstant = IntLiteral(right, constant);
+    if (!byConstant && right->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
+    switch (code) {
+      case OP_LT: loop_.runner_ = byConstant ? RunCompared<OP_LT, true> : RunCompared<OP_LT, false>; return;
+      case OP_LE: loop_.runner_ = byConstant ? RunCompared<OP_LE, true> : RunCompared<OP_LE, false>; return;
+      case OP_GT: loop_.runner_ = byConstant ? RunCompared<OP_GT, true> : RunCompared<OP_GT, false>; return;
+      case OP_GE: loop_.runner_ = byConstant ? RunCompared<OP_GE, true> : RunCompared<OP_GE, false>; return;
+      case OP_EQ: loop_.runner_ = byConstant ? RunCompared<OP_EQ, true> : RunCompared<OP_EQ, false>; return;
+      case OP_NE: loop_.runner_ = byConstant ? RunCompared<OP_NE, true> : RunCompared<OP_NE, false>; return;
+      default: return;
+    }
   }
 
   // The variable's number among the loop's, or -1 when it is not of the running
@@ -164,12 +240,7 @@ class FlatLoop::Builder {
     const CMetaExpr* right = binary->GetRight();
     const int32_t code = binary->GetOperator();
     Shapes shapes;
-    if (!left || !right || !ShapesFor(code, shapes)) return nullptr;
-    // Only a divisor known here cannot fail.
-    int32_t divisor = 0;
-    if ((code == OP_DIV || code == OP_MOD) && (!IntLiteral(right, divisor) || divisor == 0 || divisor == -1)) {
-      return nullptr;
-    }
+    if (!left || !right || !ShapesFor(code, shapes) || !Divides(binary)) return nullptr;
     if (left->GetMetaType() == MT_EXPR_LOCAL_VAR) {
       const int32_t a = Read(left);
       if (a < 0) return nullptr;
@@ -188,6 +259,20 @@ class FlatLoop::Builder {
   FlatLoop& loop_;
   std::vector<int32_t> read_;
 };
+
+// The condition's variable and its constant or other variable are those of the
+// condition's own operation, as the builder made it.
+template <int32_t kCode, bool kConstant>
+void FlatLoop::RunCompared(const FlatLoop& loop, FlatVariables variables) {
+  const _vm_data* counter = variables[loop.condition_->a];
+  const int32_t bound = loop.condition_->b;
+  const _vm_data* limit = kConstant ? nullptr : variables[bound];
+  while (Apply<kCode>(counter->i, kConstant ? bound : limit->i)) loop.Pass(variables);
+}
+
+void FlatLoop::RunAny(const FlatLoop& loop, FlatVariables variables) {
+  while (loop.condition_->Run(variables) != 0) loop.Pass(variables);
+}
 
 std::unique_ptr<FlatLoop> FlatLoop::Of(const CMetaFor& loop) {
   auto flat = std::make_unique<FlatLoop>();

@@ -32,11 +32,17 @@ struct FlatExpr {
   int32_t Run(FlatVariables variables) const { return eval(*this, variables); }
 };
 
-// "x = value" of an int into the variable numbered target.
+struct FlatStore;
+using FlatRun = void (*)(const FlatStore& store, FlatVariables variables);
+
+// "x = value" of an int into the variable numbered target; "x = x op b" and
+// "x = x op value" have operations of their own.
 struct FlatStore {
+  FlatRun run = nullptr;
   int32_t target = 0;
+  int32_t b = 0;
   const FlatExpr* value = nullptr;
-  void Run(FlatVariables variables) const { *variables[target] = VmInt(value->Run(variables)); }
+  void Run(FlatVariables variables) const { run(*this, variables); }
 };
 
 class FlatLoop {
@@ -53,12 +59,7 @@ class FlatLoop {
   bool Bind(CScriptContext& context, _vm_data** variables) const;
 
   // Runs the loop from its condition on, with Bind's variables.
-  void Run(FlatVariables variables) const {
-    while (condition_->Run(variables) != 0) {
-      for (const FlatStore& store : body_) store.Run(variables);
-      if (hasStep_) step_.Run(variables);
-    }
-  }
+  void Run(FlatVariables variables) const { runner_(*this, variables); }
 
  private:
   class Builder;
@@ -66,6 +67,17 @@ class FlatLoop {
   std::vector<LinkedSlot> variables_;
   std::vector<bool> read_;  // by variable: read somewhere, so it must hold an int
   std::deque<FlatExpr> operations_;  // stable addresses for the operations' links
+  // The whole loop, chosen by its condition's shape.
+  using Runner = void (*)(const FlatLoop& loop, FlatVariables variables);
+  template <int32_t kCode, bool kConstant>
+  static void RunCompared(const FlatLoop& loop, FlatVariables variables);
+  static void RunAny(const FlatLoop& loop, FlatVariables variables);
+  void Pass(FlatVariables variables) const {
+    for (const FlatStore& store : body_) store.Run(variables);
+    if (hasStep_) step_.Run(variables);
+  }
+
+  Runner runner_ = RunAny;
   const FlatExpr* condition_ = nullptr;
   std::vector<FlatStore> body_;
   bool hasStep_ = false;
