@@ -1,6 +1,7 @@
 // Decoding a for loop into int operations, and binding its variables.
 #include "script/runtime/flat_loop.h"
 
+#include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_frame.h"
@@ -62,6 +63,11 @@ void Update(const FlatStore& store, FlatVariables variables) {
   *target = VmInt(Apply<kCode>(target->i, right));
 }
 
+void If(const FlatStore& store, FlatVariables variables) {
+  const FlatBlock& taken = store.value->Run(variables) != 0 ? *store.then : *store.otherwise;
+  for (const FlatStore& statement : taken) statement.Run(variables);
+}
+
 struct Shapes {
   FlatEval variableConstant;
   FlatEval variableVariable;
@@ -110,27 +116,60 @@ class FlatLoop::Builder {
   explicit Builder(FlatLoop& loop) : loop_(loop) {}
 
   bool Build(const CMetaFor& source) {
-    loop_.condition_ = Expression(source.GetCondition());
-    if (!loop_.condition_) return false;
-    ChooseRunner(source.GetCondition());
-    if (const CMetaFrame* body = source.GetBody()) {
-      if (body->Declares()) return false;
-      for (const CMetaObject* statement : body->GetStatements()) {
-        FlatStore store;
-        if (!Store(statement, store)) return false;
-        loop_.body_.push_back(store);
-      }
-    }
+    if (!Condition(source.GetCondition()) || !Block(source.GetBody(), loop_.body_)) return false;
     if (const CMetaExpr* step = source.GetStep()) {
       if (!Store(step, loop_.step_)) return false;
       loop_.hasStep_ = true;
     }
+    return Done();
+  }
+
+  bool Build(const CMetaWhile& source) {
+    if (!Condition(source.GetCondition()) || !Block(source.GetBody(), loop_.body_)) return false;
+    if (source.IsPostTest()) loop_.runner_ = RunPostTest;
+    return Done();
+  }
+
+ private:
+  bool Condition(const CMetaExpr* condition) {
+    loop_.condition_ = Expression(condition);
+    if (!loop_.condition_) return false;
+    ChooseRunner(condition);
+    return true;
+  }
+
+  bool Done() {
     loop_.read_.resize(loop_.variables_.size(), false);
     for (const int32_t number : read_) loop_.read_[number] = true;
     return true;
   }
 
- private:
+  // A block without declarations; an absent one is empty.
+  bool Block(const CMetaFrame* block, FlatBlock& out) {
+    if (!block) return true;
+    if (block->Declares()) return false;
+    for (const CMetaObject* statement : block->GetStatements()) {
+      FlatStore store;
+      if (!Statement(statement, store)) return false;
+      out.push_back(store);
+    }
+    return true;
+  }
+
+  bool Statement(const CMetaObject* node, FlatStore& store) {
+    if (!node || node->GetMetaType() != MT_IF) return Store(node, store);
+    const auto* branch = static_cast<const CMetaIf*>(node);
+    store.run = If;
+    store.value = Expression(branch->GetCondition());
+    if (!store.value) return false;
+    FlatBlock& then = loop_.blocks_.emplace_back();
+    FlatBlock& otherwise = loop_.blocks_.emplace_back();
+    store.then = &then;
+    store.otherwise = &otherwise;
+    const CMetaElse* other = branch->GetElse();
+    return Block(branch->GetThenBlock(), then) && Block(other ? other->GetBlock() : nullptr, otherwise);
+  }
+
   bool Store(const CMetaObject* node, FlatStore& store) {
     if (!node || node->GetMetaType() != MT_EXPR_ASSIGN_LOCAL) return false;
     const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
@@ -274,7 +313,19 @@ void FlatLoop::RunAny(const FlatLoop& loop, FlatVariables variables) {
   while (loop.condition_->Run(variables) != 0) loop.Pass(variables);
 }
 
+void FlatLoop::RunPostTest(const FlatLoop& loop, FlatVariables variables) {
+  do {
+    loop.Pass(variables);
+  } while (loop.condition_->Run(variables) != 0);
+}
+
 std::unique_ptr<FlatLoop> FlatLoop::Of(const CMetaFor& loop) {
+  auto flat = std::make_unique<FlatLoop>();
+  if (!Builder(*flat).Build(loop)) return nullptr;
+  return flat;
+}
+
+std::unique_ptr<FlatLoop> FlatLoop::Of(const CMetaWhile& loop) {
   auto flat = std::make_unique<FlatLoop>();
   if (!Builder(*flat).Build(loop)) return nullptr;
   return flat;

@@ -1,5 +1,5 @@
-// A for loop that works only on ints in the running function's own variables: its
-// condition, its body's assignments and its step decoded once by the link pass into
+// A loop that works only on ints in the running function's own variables: its
+// condition, its body's assignments and "if"s and a for loop's step decoded once by the link pass into
 // operations chosen then (a function and its operands), run without the tree. Such a
 // loop calls nothing and no operation can fail (a division needs a constant divisor
 // other than 0 and -1), so while it runs no other code can move, rename or retype its
@@ -15,6 +15,7 @@
 #include "script/runtime/meta_object.h"
 
 class CMetaFor;
+class CMetaWhile;
 class CScriptContext;
 
 struct FlatExpr;
@@ -34,14 +35,18 @@ struct FlatExpr {
 
 struct FlatStore;
 using FlatRun = void (*)(const FlatStore& store, FlatVariables variables);
+using FlatBlock = std::vector<FlatStore>;
 
 // "x = value" of an int into the variable numbered target; "x = x op b" and
-// "x = x op value" have operations of their own.
+// "x = x op value" have operations of their own. An "if" is one too: value its
+// condition, then and otherwise its blocks.
 struct FlatStore {
   FlatRun run = nullptr;
   int32_t target = 0;
   int32_t b = 0;
   const FlatExpr* value = nullptr;
+  const FlatBlock* then = nullptr;
+  const FlatBlock* otherwise = nullptr;
   void Run(FlatVariables variables) const { run(*this, variables); }
 };
 
@@ -53,6 +58,8 @@ class FlatLoop {
   // Null unless the loop's condition, body and step are all of that form. Runs after
   // the loop's parts and body are linked.
   static std::unique_ptr<FlatLoop> Of(const CMetaFor& loop);
+  // The same for while and do ... when.
+  static std::unique_ptr<FlatLoop> Of(const CMetaWhile& loop);
 
   // Points variables at the slots of the running frames; false when one is not at
   // the place the link pass found or holds no int, and the loop then runs as it is.
@@ -72,6 +79,7 @@ class FlatLoop {
   template <int32_t kCode, bool kConstant>
   static void RunCompared(const FlatLoop& loop, FlatVariables variables);
   static void RunAny(const FlatLoop& loop, FlatVariables variables);
+  static void RunPostTest(const FlatLoop& loop, FlatVariables variables);
   void Pass(FlatVariables variables) const {
     for (const FlatStore& store : body_) store.Run(variables);
     if (hasStep_) step_.Run(variables);
@@ -79,7 +87,8 @@ class FlatLoop {
 
   Runner runner_ = RunAny;
   const FlatExpr* condition_ = nullptr;
-  std::vector<FlatStore> body_;
+  FlatBlock body_;
+  std::deque<FlatBlock> blocks_;  // the branches of the body's "if"s
   bool hasStep_ = false;
   FlatStore step_;
 };

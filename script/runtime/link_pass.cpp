@@ -177,7 +177,8 @@ class Linker {
       case MT_WHILE: {
         const auto* loop = static_cast<const CMetaWhile*>(node);
         Node(loop->GetCondition());
-        return Block(loop->GetBody(), false);
+        Block(loop->GetBody(), false);
+        return Writable(loop)->LinkFlat();
       }
       case MT_EACH: {
         const auto* loop = static_cast<const CMetaEach*>(node);

@@ -162,6 +162,15 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
   }
 }
 
+// A loop of int operations, when its variables are where the link pass found them and
+// hold ints. It calls nothing and cannot fail, so nothing is left pending after it.
+inline bool RanFlat(const FlatLoop& flat, CScriptContext& context) {
+  _vm_data* variables[FlatLoop::kMaxVariables];
+  if (context.PendingFlow() || !flat.Bind(context, variables)) return false;
+  flat.Run(variables);
+  return true;
+}
+
 // Break ends the loop quietly; a return or a pending flow ends it and goes on out.
 inline bool EndsLoop(LinkedExit exit) { return exit == LinkedExit::kReturn || exit == LinkedExit::kRaised; }
 
@@ -265,14 +274,7 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
 
 [[gnu::noinline]] LinkedExit RunFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   RunEffect(loop.GetInitializer(), context);
-  if (const FlatLoop* flat = loop.GetFlat()) {
-    // It calls nothing and cannot fail, so nothing is left pending after it.
-    _vm_data* variables[FlatLoop::kMaxVariables];
-    if (!context.PendingFlow() && flat->Bind(context, variables)) {
-      flat->Run(variables);
-      return LinkedExit::kNext;
-    }
-  }
+  if (const FlatLoop* flat = loop.GetFlat(); flat && RanFlat(*flat, context)) return LinkedExit::kNext;
   if (const FusedRunner fused = FusedRunnerOf(loop, context)) return fused(loop, context, result);
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
@@ -287,6 +289,7 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
 }
 
 [[gnu::noinline]] LinkedExit RunWhile(const CMetaWhile& loop, CScriptContext& context, NodeValue& result) {
+  if (const FlatLoop* flat = loop.GetFlat(); flat && RanFlat(*flat, context)) return LinkedExit::kNext;
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
   if (loop.IsPostTest()) {

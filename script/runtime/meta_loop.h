@@ -73,7 +73,13 @@ class CMetaWhile final : public CMetaObject {
   const CMetaFrame* GetBody() const { return body_.get(); }
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
 
+  // Runs after the condition and the body are linked.
+  void LinkFlat() { flat_ = FlatLoop::Of(*this); }
+  // Null unless the whole loop works on ints of its own variables.
+  const FlatLoop* GetFlat() const { return flat_.get(); }
+
  private:
+  std::unique_ptr<FlatLoop> flat_;
   bool postTest_ = false;
   std::unique_ptr<CMetaExpr> condition_;
   std::unique_ptr<CMetaFrame> body_;
