@@ -153,6 +153,10 @@ class Generator {
     out += '\n';
   }
   void Loop(Ctx& c, std::string& out);
+  // A loop of int arithmetic on variables of its own, now and then with something else.
+  void IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::string& n, std::string& out);
+  std::string IntExpr(const std::vector<std::string>& ints, int depth);
+  void IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out);
   std::string Counter() { return "c" + std::to_string(++names_); }
 
   Choices& c_;
@@ -466,7 +470,8 @@ void Generator::Loop(Ctx& c, std::string& out) {
   const std::string n = std::to_string(times);
   const std::string k = Counter();
   const int statements = 1 + static_cast<int>(Pick(4));
-  switch (Pick(5)) {
+  switch (Pick(6)) {
+    case 5: IntLoop(c, body, k, n, out); return;
     case 0: {
       Line(c, "var " + k + " = 0;", out);
       // The shapes a fused loop step may take, and some it may not.
@@ -524,6 +529,83 @@ void Generator::Loop(Ctx& c, std::string& out) {
     }
   }
   Line(c, "end", out);
+}
+
+std::string Generator::IntExpr(const std::vector<std::string>& ints, int depth) {
+  const std::string leaf =
+      Pick(3) ? ints[Pick(static_cast<uint32_t>(ints.size()))] : Pick(4) ? std::to_string(Pick(12)) : "999999999";
+  if (depth <= 0 || Pick(3) == 0) return leaf;
+  static const char* const kIntOperators[] = {"+", "-", "*", "<", "<=", ">", ">=", "==", "<>", "+", "-", "*"};
+  // Divisors the loop cannot prove safe now and then: -1, a variable.
+  static const char* const kDivisors[] = {"2", "3", "7", "-2", "-5", "2", "3", "-1"};
+  const std::string left = IntExpr(ints, depth - 1);
+  switch (Pick(4)) {
+    case 0: {
+      const std::string divisor = Pick(12) ? kDivisors[Pick(8)] : "(" + leaf + " + 3)";
+      return "(" + left + (Pick(2) ? " / " : " % ") + divisor + ")";
+    }
+    default: return "(" + left + " " + kIntOperators[Pick(12)] + " " + IntExpr(ints, depth - 1) + ")";
+  }
+}
+
+void Generator::IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out) {
+  // ints[0] is the loop's counter, never assigned here so that the loop ends.
+  for (int i = 0; i < count; ++i) {
+    Charge(c, 1);
+    const std::string target = ints[1 + Pick(static_cast<uint32_t>(ints.size() - 1))];
+    switch (Pick(10)) {
+      case 0: Line(c, target + " += " + IntExpr(ints, 2) + ";", out); break;
+      case 1: Line(c, target + (Pick(2) ? "++;" : "--;"), out); break;
+      case 2: {
+        if (c.nest >= 4) break;
+        Ctx inner = c;
+        ++inner.nest;
+        Line(c, "if (" + IntExpr(ints, 2) + ")", out);
+        IntStatements(inner, ints, 1 + static_cast<int>(Pick(2)), out);
+        if (Pick(2)) {
+          Line(c, "else", out);
+          IntStatements(inner, ints, 1, out);
+        }
+        Line(c, "end", out);
+        break;
+      }
+      case 3:
+        // Something else in the body, or a value of another type.
+        if (Pick(3)) {
+          Line(c, Pick(2) ? "echo(" + target + ", \"|\");" : target + " = " + Literal().text + ";", out);
+          break;
+        }
+        [[fallthrough]];
+      default: Line(c, target + " = " + IntExpr(ints, 3) + ";", out); break;
+    }
+  }
+}
+
+void Generator::IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::string& n, std::string& out) {
+  std::vector<std::string> ints = {k};
+  const int own = 1 + static_cast<int>(Pick(3));
+  for (int i = 0; i < own; ++i) {
+    ints.push_back(Counter());
+    Line(c, "var " + ints.back() + " = " + std::to_string(static_cast<int>(Pick(9)) - 3) + ";", out);
+  }
+  // A data name may hold anything, and is found by name inside a function.
+  if (Pick(3) == 0) ints.push_back(OneOf(kDataNames));
+  Line(c, "var " + k + " = 0;", out);
+  const uint32_t shape = Pick(3);
+  if (shape == 0) {
+    Line(c, "while (" + k + " < " + n + ")", out);
+    Line(body, "  " + k + "++;", out);
+  } else if (shape == 1) {
+    Line(c, "for (" + k + " = " + n + "; " + k + " > 0; " + k + " -= 1)", out);
+  } else {
+    Line(c, "for (" + k + " = 0; " + k + " < " + n + "; " + k + "++)", out);
+  }
+  body.readable.push_back(k);
+  IntStatements(body, ints, 1 + static_cast<int>(Pick(4)), out);
+  Line(c, "end", out);
+  std::string shown;
+  for (const std::string& name : ints) shown += (shown.empty() ? "" : ", \" \", ") + name;
+  Line(c, "echo(" + shown + ", \"\\n\");", out);
 }
 
 void Generator::Statement(Ctx& c, std::string& out) {
