@@ -86,13 +86,28 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 [[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
   for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
-    if (statement.type == MT_EXPR_ASSIGN_LOCAL) {
-      Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
-      if (context.PendingFlow()) return LinkedExit::kRaised;
-      continue;
+    switch (statement.type) {
+      case MT_EXPR_ASSIGN_LOCAL:
+        Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+        break;
+      case MT_IF:
+      case MT_RETURN:
+      case MT_FOR:
+      case MT_WHILE:
+      case MT_SELECT:
+      case MT_FRAME:
+      case MT_BREAK:
+      case MT_CONTINUE: {
+        const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
+        if (exit != LinkedExit::kNext) return exit;
+        continue;
+      }
+      default:
+        // Calls and the rest run as RunStatement runs them, without its frame.
+        statement.node->Execute(context);
+        break;
     }
-    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
-    if (exit != LinkedExit::kNext) return exit;
+    if (context.PendingFlow()) return LinkedExit::kRaised;
   }
   return LinkedExit::kNext;
 }
