@@ -85,27 +85,21 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 // of their own.
 [[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
+  // Statements are numbered before expressions, so one test tells the expressions apart.
+  static_assert(MT_IF < MT_EXPR_HALT && MT_RETURN < MT_EXPR_HALT && MT_FOR < MT_EXPR_HALT && MT_WHILE < MT_EXPR_HALT &&
+                MT_SELECT < MT_EXPR_HALT && MT_FRAME < MT_EXPR_HALT && MT_BREAK < MT_EXPR_HALT &&
+                MT_CONTINUE < MT_EXPR_HALT && MT_EXPR_ASSIGN_LOCAL > MT_EXPR_HALT);
   for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
-    switch (statement.type) {
-      case MT_EXPR_ASSIGN_LOCAL:
-        Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
-        break;
-      case MT_IF:
-      case MT_RETURN:
-      case MT_FOR:
-      case MT_WHILE:
-      case MT_SELECT:
-      case MT_FRAME:
-      case MT_BREAK:
-      case MT_CONTINUE: {
-        const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
-        if (exit != LinkedExit::kNext) return exit;
-        continue;
-      }
-      default:
-        // Calls and the rest run as RunStatement runs them, without its frame.
-        statement.node->Execute(context);
-        break;
+    const int32_t type = statement.type;
+    if (type == MT_EXPR_ASSIGN_LOCAL) {
+      Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+    } else if (type >= MT_EXPR_HALT) {
+      // Calls and the other expressions run as RunStatement runs them, without its frame.
+      statement.node->Execute(context);
+    } else {
+      const LinkedExit exit = RunStatement(statement.node, type, context, result);
+      if (exit != LinkedExit::kNext) return exit;
+      continue;
     }
     if (context.PendingFlow()) return LinkedExit::kRaised;
   }
@@ -190,7 +184,9 @@ inline bool RanFlat(const FlatLoop& flat, CScriptContext& context) {
 inline bool EndsLoop(LinkedExit exit) { return exit == LinkedExit::kReturn || exit == LinkedExit::kRaised; }
 
 // A variable of a fused loop, by the frame that holds it: the frames below the loop
-// stay as they are while it runs, though their first slots may move.
+// stay as they are while it runs. Its record is found again only when the stack's
+// layout changed: slots below the end move or change names only then, since the frames
+// that leave while the loop runs were all pushed after it started.
 class LoopVariable {
  public:
   LoopVariable(const LinkedSlot& linked, CScriptContext& context)
@@ -198,18 +194,25 @@ class LoopVariable {
         position_(linked.position),
         name_(linked.name) {}
   bool Found() const { return frame_ != nullptr; }
-  // Its slot while it holds an int, else -1: the loop then runs that part as it is.
+  // Its record while it holds an int, else null: the loop then runs that part as it is.
   // Only for a variable found.
-  int32_t IntSlot(const VariableStack& variables) const {
-    const int32_t slot = frame_->GetFirstSlot() + position_;
-    if (slot >= variables.GetCount() || variables.NameAt(slot) != name_) return -1;
-    return variables.ValueAt(slot).type == VT_INT ? slot : -1;
+  _vm_data* IntRecord(VariableStack& variables) {
+    if (!record_ || variables.Layout() != layout_) [[unlikely]] Bind(variables);
+    return record_ && record_->type == VT_INT ? record_ : nullptr;
   }
 
  private:
+  void Bind(VariableStack& variables) {
+    const int32_t slot = frame_->GetFirstSlot() + position_;
+    record_ = slot < variables.GetCount() && variables.NameAt(slot) == name_ ? variables.PlainAt(slot) : nullptr;
+    layout_ = variables.Layout();
+  }
+
   const ScriptFrame* frame_;
   int32_t position_;
   int32_t name_;
+  _vm_data* record_ = nullptr;
+  uint32_t layout_ = 0;
 };
 
 // A fused loop's condition and step when their variable holds no int: out of its way.
@@ -236,9 +239,9 @@ template <int32_t kCode>
 [[gnu::noinline]] LinkedExit RunFusedFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   const FusedFor& fused = loop.GetFused();
   VariableStack& variables = context.Variables();
-  const LoopVariable counter(fused.counter, context);
-  const LoopVariable limit(fused.limit, context);
-  const LoopVariable stepped(fused.stepVariable, context);
+  LoopVariable counter(fused.counter, context);
+  LoopVariable limit(fused.limit, context);
+  LoopVariable stepped(fused.stepVariable, context);
   const bool limitIsVariable = fused.limitIsVariable;
   const int32_t limitConstant = fused.limitConstant;
   // Wraps as two's complement, as the operator does.
@@ -247,20 +250,20 @@ template <int32_t kCode>
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
   for (;;) {
-    const int32_t at = counter.IntSlot(variables);
-    const int32_t limitAt = limitIsVariable ? limit.IntSlot(variables) : 0;
-    if (at >= 0 && limitAt >= 0) [[likely]] {
-      const int32_t bound = limitIsVariable ? variables.ValueAt(limitAt).i : limitConstant;
-      if (!Relation<kCode>(variables.ValueAt(at).i, bound)) break;
+    const _vm_data* at = counter.IntRecord(variables);
+    const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
+    if (at && limitAt) [[likely]] {
+      const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
+      if (!Relation<kCode>(at->i, bound)) break;
     } else if (!HoldsOnTree(condition, context)) {
       break;
     }
     const LinkedExit exit = RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
-    const int32_t stepAt = stepped.IntSlot(variables);
-    if (stepAt >= 0) [[likely]] {
-      variables.Store(stepAt, VmInt(static_cast<int32_t>(static_cast<uint32_t>(variables.ValueAt(stepAt).i) + step)));
+    // An int record holds no reference, so the new int replaces it as Store would.
+    if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
+      *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
     } else {
       StepOnTree(loop.GetStep(), context);
     }

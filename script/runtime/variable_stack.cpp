@@ -19,6 +19,7 @@ void VariableStack::StoreCounted(int32_t i, const _vm_data& value) {
 }
 
 void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
+  ++layout_;
   if (count_ == capacity_) Grow();
   std::copy_backward(slots_ + i, slots_ + count_, slots_ + count_ + 1);
   slots_[i] = Slot{name, MakeVm(value.type, value.raw)};
@@ -34,6 +35,7 @@ void VariableStack::CutFrom(int32_t first, std::vector<Slot>& taken) {
 }
 
 void VariableStack::Grow() {
+  ++layout_;
   // Slots are plain records, so moving them is copying them.
   std::vector<Slot> larger(capacity_ ? 2 * static_cast<size_t>(capacity_) : 64);
   std::copy(slots_, slots_ + count_, larger.begin());

@@ -25,6 +25,9 @@ class VariableStack {
   ~VariableStack();
 
   int32_t GetCount() const { return count_; }
+  // Changes whenever slots below the end may move or change names (the stack grows, a
+  // variable is inserted); frames leaving only cut slots off the end.
+  uint32_t Layout() const { return layout_; }
   // The slot of the innermost variable of that name at or above first, or -1.
   int32_t Find(int32_t name, int32_t first = 0) const {
     for (int32_t i = count_ - 1; i >= first; --i) {
@@ -84,4 +87,5 @@ class VariableStack {
   // No slot from here on holds a reference: every store of one moves it past its slot,
   // so a frame of plain values leaves without looking at them.
   int32_t heldEnd_ = 0;
+  uint32_t layout_ = 0;
 };

@@ -46,4 +46,32 @@ TEST(VariableStack, KnowsWhetherSlotsFromAPointHoldReferences) {
   EXPECT_FALSE(stack.HoldsReferences(0));
 }
 
+// A loop keeps pointers to its variables' records while the layout stays: every way a
+// record below the end can move or change its name must change the layout, and the
+// frames that come and go above it must not.
+TEST(VariableStack, LayoutChangesWhenRecordsBelowTheEndMayMove) {
+  VariableStack stack;
+  for (int32_t i = 0; i < 3; ++i) stack.Push(i, VmInt(i));
+  const uint32_t start = stack.Layout();
+  const _vm_data* record = stack.PlainAt(2);
+
+  // A frame above comes and goes; stores change values only.
+  stack.Push(8, VmInt(8));
+  stack.Store(2, VmInt(20));
+  stack.Truncate(3);
+  EXPECT_EQ(stack.Layout(), start);
+  EXPECT_EQ(record->i, 20);
+
+  stack.Insert(1, 7, VmInt(7));
+  EXPECT_NE(stack.Layout(), start);
+  EXPECT_EQ(stack.NameAt(3), 2);
+
+  // Growing moves every record.
+  const uint32_t inserted = stack.Layout();
+  const int32_t count = stack.GetCount();
+  for (int32_t i = count; i < 200; ++i) stack.Push(i, VmInt(i));
+  EXPECT_NE(stack.Layout(), inserted);
+  EXPECT_EQ(stack.ValueAt(3).i, 20);
+}
+
 }  // namespace
