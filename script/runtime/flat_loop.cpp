@@ -1,6 +1,7 @@
 // Decoding a for loop into int operations, and binding its variables.
 #include "script/runtime/flat_loop.h"
 
+#include "script/runtime/int_operators.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
@@ -10,41 +11,21 @@
 
 namespace {
 
-// The operators on two ints as the operators module works them out: sums, differences
-// and products wrap as two's complement, comparisons give 1 or 0. Division and
-// remainder only ever meet a divisor other than 0 and -1 here.
-template <int32_t kCode>
-[[gnu::always_inline]] inline int32_t Apply(int32_t a, int32_t b) {
-  const auto ua = static_cast<uint32_t>(a);
-  const auto ub = static_cast<uint32_t>(b);
-  if constexpr (kCode == OP_ADD) return static_cast<int32_t>(ua + ub);
-  if constexpr (kCode == OP_SUB) return static_cast<int32_t>(ua - ub);
-  if constexpr (kCode == OP_MUL) return static_cast<int32_t>(ua * ub);
-  if constexpr (kCode == OP_DIV) return a / b;
-  if constexpr (kCode == OP_MOD) return a % b;
-  if constexpr (kCode == OP_LT) return a < b;
-  if constexpr (kCode == OP_LE) return a <= b;
-  if constexpr (kCode == OP_GT) return a > b;
-  if constexpr (kCode == OP_GE) return a >= b;
-  if constexpr (kCode == OP_EQ) return a == b;
-  if constexpr (kCode == OP_NE) return a != b;
-}
-
 int32_t Constant(const FlatExpr& expr, FlatVariables) { return expr.a; }
 int32_t Variable(const FlatExpr& expr, FlatVariables variables) { return variables[expr.a]->i; }
 
 template <int32_t kCode>
 int32_t VariableConstant(const FlatExpr& expr, FlatVariables variables) {
-  return Apply<kCode>(variables[expr.a]->i, expr.b);
+  return ApplyInt<kCode>(variables[expr.a]->i, expr.b);
 }
 template <int32_t kCode>
 int32_t VariableVariable(const FlatExpr& expr, FlatVariables variables) {
-  return Apply<kCode>(variables[expr.a]->i, variables[expr.b]->i);
+  return ApplyInt<kCode>(variables[expr.a]->i, variables[expr.b]->i);
 }
 template <int32_t kCode>
 int32_t Operands(const FlatExpr& expr, FlatVariables variables) {
   const int32_t left = expr.left->Run(variables);
-  return Apply<kCode>(left, expr.right->Run(variables));
+  return ApplyInt<kCode>(left, expr.right->Run(variables));
 }
 
 void Assign(const FlatStore& store, FlatVariables variables) {
@@ -53,14 +34,14 @@ void Assign(const FlatStore& store, FlatVariables variables) {
 template <int32_t kCode>
 void UpdateConstant(const FlatStore& store, FlatVariables variables) {
   _vm_data* target = variables[store.target];
-  *target = VmInt(Apply<kCode>(target->i, store.b));
+  *target = VmInt(ApplyInt<kCode>(target->i, store.b));
 }
 template <int32_t kCode>
 void Update(const FlatStore& store, FlatVariables variables) {
   // Reads have no effect, so the variable may be read after the right operand.
   const int32_t right = store.value->Run(variables);
   _vm_data* target = variables[store.target];
-  *target = VmInt(Apply<kCode>(target->i, right));
+  *target = VmInt(ApplyInt<kCode>(target->i, right));
 }
 
 void If(const FlatStore& store, FlatVariables variables) {
@@ -69,37 +50,21 @@ void If(const FlatStore& store, FlatVariables variables) {
 }
 
 struct Shapes {
-  FlatEval variableConstant;
-  FlatEval variableVariable;
-  FlatEval operands;
-  FlatRun updateConstant;
-  FlatRun update;
+  FlatEval variableConstant = nullptr;
+  FlatEval variableVariable = nullptr;
+  FlatEval operands = nullptr;
+  FlatRun updateConstant = nullptr;
+  FlatRun update = nullptr;
 };
-
-template <int32_t kCode>
-constexpr Shapes ShapesOf() {
-  return {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>, UpdateConstant<kCode>, Update<kCode>};
-}
-
-bool IsRelation(int32_t code) { return code >= OP_LT && code <= OP_NE; }
 
 // The operations of an operator this form covers; false for the rest.
 bool ShapesFor(int32_t code, Shapes& shapes) {
-  switch (code) {
-    case OP_ADD: shapes = ShapesOf<OP_ADD>(); return true;
-    case OP_SUB: shapes = ShapesOf<OP_SUB>(); return true;
-    case OP_MUL: shapes = ShapesOf<OP_MUL>(); return true;
-    case OP_DIV: shapes = ShapesOf<OP_DIV>(); return true;
-    case OP_MOD: shapes = ShapesOf<OP_MOD>(); return true;
-    case OP_LT: shapes = ShapesOf<OP_LT>(); return true;
-    case OP_LE: shapes = ShapesOf<OP_LE>(); return true;
-    case OP_GT: shapes = ShapesOf<OP_GT>(); return true;
-    case OP_GE: shapes = ShapesOf<OP_GE>(); return true;
-    case OP_EQ: shapes = ShapesOf<OP_EQ>(); return true;
-    case OP_NE: shapes = ShapesOf<OP_NE>(); return true;
-    default: return false;
-  }
+  return WithIntOperator(code, [&]<int32_t kCode>() {
+    shapes = {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>, UpdateConstant<kCode>, Update<kCode>};
+  });
 }
+
+bool IsRelation(int32_t code) { return code >= OP_LT && code <= OP_NE; }
 
 bool IntLiteral(const CMetaExpr* node, int32_t& value) {
   if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
@@ -206,7 +171,7 @@ class FlatLoop::Builder {
   // Only a divisor known here cannot fail.
   static bool Divides(const CMetaExprBinary* binary) {
     const int32_t code = binary->GetOperator();
-    if (code != OP_DIV && code != OP_MOD) return true;
+    if (!DividesBy(code)) return true;
     int32_t divisor = 0;
     return IntLiteral(binary->GetRight(), divisor) && divisor != 0 && divisor != -1;
   }
@@ -306,7 +271,7 @@ void FlatLoop::RunCompared(const FlatLoop& loop, FlatVariables variables) {
   const _vm_data* counter = variables[loop.condition_->a];
   const int32_t bound = loop.condition_->b;
   const _vm_data* limit = kConstant ? nullptr : variables[bound];
-  while (Apply<kCode>(counter->i, kConstant ? bound : limit->i)) loop.Pass(variables);
+  while (ApplyInt<kCode>(counter->i, kConstant ? bound : limit->i)) loop.Pass(variables);
 }
 
 void FlatLoop::RunAny(const FlatLoop& loop, FlatVariables variables) {

@@ -252,6 +252,7 @@ class Linker {
         Node(assign->GetValue());
         const LinkedSlot linked = Resolve(assign->GetName());
         Writable(assign)->LinkSlot(linked);
+        Writable(assign)->LinkFlat();
         if (linked.depth < 0) storedByName_.insert(linked.name);
         for (const size_t open : openReceivers_) {
           if (receivers_[open].name == linked.name) receivers_[open].storedByArguments = true;

@@ -2,6 +2,7 @@
 #include "script/runtime/linked_run.h"
 
 #include "script/runtime/evaluate.h"
+#include "script/runtime/flat_assign.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -32,6 +33,7 @@ inline LinkedExit Checked(CScriptContext& context) {
 
 // "x = value" with a plain value stored in place; anything else as the tree runs it.
 [[gnu::always_inline]] inline void Assign(const CMetaExprAssignLocal& assign, CScriptContext& context) {
+  if (const FlatAssign* flat = assign.GetFlat(); flat && flat->Run(context)) [[likely]] return;
   const CMetaExpr* expression = assign.GetValue();
   if (!expression) {
     assign.Execute(context);

@@ -3,6 +3,7 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/flat_assign.h"
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
@@ -64,6 +65,11 @@ NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
   if (runSlot >= 0) object = context.RunObject(runSlot);
   return NodeValue(VmObject(object));
 }
+
+CMetaExprAssignLocal::CMetaExprAssignLocal() = default;
+CMetaExprAssignLocal::~CMetaExprAssignLocal() = default;
+
+void CMetaExprAssignLocal::LinkFlat() { flat_ = FlatAssign::Of(*this); }
 
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   if (update_) return Update(context);

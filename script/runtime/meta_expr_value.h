@@ -36,6 +36,7 @@ class CMetaExprLiteral final : public CMetaExpr {
 
 class _UserObject;
 class CMetaExprCompute;
+class FlatAssign;
 class CMetaModule;
 
 // The instance `this` stands for when node is the literal `this` and the running
@@ -100,6 +101,8 @@ class CMetaExprLocalVar final : public CMetaExpr {
 // Stores into the nearest frame that has the variable, or nowhere; gives null.
 class CMetaExprAssignLocal final : public CMetaExpr {
  public:
+  CMetaExprAssignLocal();
+  ~CMetaExprAssignLocal() override;
   int32_t GetMetaType() const override { return MT_EXPR_ASSIGN_LOCAL; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
@@ -117,6 +120,10 @@ class CMetaExprAssignLocal final : public CMetaExpr {
   }
   void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
   const LinkedSlot& GetLinkedSlot() const { return linked_; }
+  // Runs after the slot and the value are linked.
+  void LinkFlat();
+  // Null unless the statement decodes into int operations or a constant's store.
+  const FlatAssign* GetFlat() const { return flat_.get(); }
   // As Execute, without making a value to give; a loop's step runs through it.
   void Run(CScriptContext& context) const;
 
@@ -128,6 +135,7 @@ class CMetaExprAssignLocal final : public CMetaExpr {
 
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
+  std::unique_ptr<FlatAssign> flat_;
   const CMetaExprCompute* update_ = nullptr;
   LinkedSlot linked_;
 };
