@@ -3,6 +3,7 @@
 
 #include "script/runtime/evaluate.h"
 #include "script/runtime/flat_assign.h"
+#include "script/runtime/int_operators.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -223,17 +224,6 @@ class LoopVariable {
 }
 [[gnu::noinline, gnu::cold]] void StepOnTree(const CMetaExpr* step, CScriptContext& context) { RunEffect(step, context); }
 
-// The relations a fused condition tests, one loop made for each.
-template <int32_t kCode>
-inline bool Relation(int32_t a, int32_t b) {
-  if constexpr (kCode == OP_LT) return a < b;
-  if constexpr (kCode == OP_LE) return a <= b;
-  if constexpr (kCode == OP_GT) return a > b;
-  if constexpr (kCode == OP_GE) return a >= b;
-  if constexpr (kCode == OP_EQ) return a == b;
-  if constexpr (kCode == OP_NE) return a != b;
-}
-
 // The loop with its condition and step on ints in place. A callee that stores into
 // the variables by name stores into the same slots, which are read afresh each time;
 // a part whose variable holds no int runs as it is.
@@ -256,7 +246,7 @@ template <int32_t kCode>
     const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
     if (at && limitAt) [[likely]] {
       const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
-      if (!Relation<kCode>(at->i, bound)) break;
+      if (!ApplyInt<kCode>(at->i, bound)) break;
     } else if (!HoldsOnTree(condition, context)) {
       break;
     }
