@@ -65,6 +65,19 @@ bool IntLiteral(const CMetaExpr* node, int32_t& value) {
   return constant.type == VT_INT;
 }
 
+// An int constant, a variable of the function's own frames, or an operator of
+// int_operators.h on such operands: what the builder decodes.
+bool IntShaped(const CMetaExpr* node) {
+  int32_t constant;
+  LinkedSlot place;
+  if (IntLiteral(node, constant) || Placed(node, place)) return true;
+  const int32_t type = node ? node->GetMetaType() : 0;
+  if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
+  const auto* binary = static_cast<const CMetaExprBinary*>(node);
+  return WithIntOperator(binary->GetOperator(), []<int32_t>() {}) && binary->GetLeft() &&
+         IntShaped(binary->GetLeft()) && IntShaped(binary->GetRight());
+}
+
 bool SamePlace(const LinkedSlot& a, const LinkedSlot& b) {
   return a.depth == b.depth && a.position == b.position && a.name == b.name;
 }
@@ -162,8 +175,7 @@ class FlatAssign::Builder {
   }
 
   const FlatValue* Add(const FlatValue& value) {
-    assign_.operations_.push_back(value);
-    return &assign_.operations_.back();
+    return &assign_.operations_.emplace_front(value);
   }
 
   const FlatValue* Expression(const CMetaExpr* node) {
@@ -200,6 +212,10 @@ class FlatAssign::Builder {
 };
 
 std::unique_ptr<FlatAssign> FlatAssign::Of(const CMetaExprAssignLocal& assign) {
+  // Most assignments are of other shapes: they cost no allocation here.
+  const CMetaExpr* value = assign.GetValue();
+  if (assign.GetLinkedSlot().depth < 0 || !value) return nullptr;
+  if (value->GetMetaType() != MT_EXPR_LITERAL && !IntShaped(value)) return nullptr;
   auto flat = std::make_unique<FlatAssign>();
   if (!Builder(*flat).Build(assign)) return nullptr;
   return flat;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <memory>
 
 #include "common/script_object.h"
@@ -53,5 +53,5 @@ class FlatAssign {
   LinkedSlot target_;
   _vm_data constant_ = MakeVm(VT_NONE);  // StoreConstant's record
   const FlatValue* value_ = nullptr;      // the value, or the right operand of an update
-  std::deque<FlatValue> operations_;       // stable addresses for the operations' links
+  std::forward_list<FlatValue> operations_;  // stable addresses for the operations' links
 };

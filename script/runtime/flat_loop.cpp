@@ -127,8 +127,8 @@ class FlatLoop::Builder {
     store.run = If;
     store.value = Expression(branch->GetCondition());
     if (!store.value) return false;
-    FlatBlock& then = loop_.blocks_.emplace_back();
-    FlatBlock& otherwise = loop_.blocks_.emplace_back();
+    FlatBlock& then = loop_.blocks_.emplace_front();
+    FlatBlock& otherwise = loop_.blocks_.emplace_front();
     store.then = &then;
     store.otherwise = &otherwise;
     const CMetaElse* other = branch->GetElse();
@@ -225,8 +225,7 @@ class FlatLoop::Builder {
 
   const FlatExpr* Add(FlatEval eval, int32_t a, int32_t b = 0, const FlatExpr* left = nullptr,
                       const FlatExpr* right = nullptr) {
-    loop_.operations_.push_back(FlatExpr{eval, a, b, left, right});
-    return &loop_.operations_.back();
+    return &loop_.operations_.emplace_front(FlatExpr{eval, a, b, left, right});
   }
 
   const FlatExpr* Expression(const CMetaExpr* node) {

@@ -7,7 +7,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <memory>
 #include <vector>
 
@@ -73,7 +73,7 @@ class FlatLoop {
 
   std::vector<LinkedSlot> variables_;
   std::vector<bool> read_;  // by variable: read somewhere, so it must hold an int
-  std::deque<FlatExpr> operations_;  // stable addresses for the operations' links
+  std::forward_list<FlatExpr> operations_;  // stable addresses for the operations' links
   // The whole loop, chosen by its condition's shape.
   using Runner = void (*)(const FlatLoop& loop, FlatVariables variables);
   template <int32_t kCode, bool kConstant>
@@ -88,7 +88,7 @@ class FlatLoop {
   Runner runner_ = RunAny;
   const FlatExpr* condition_ = nullptr;
   FlatBlock body_;
-  std::deque<FlatBlock> blocks_;  // the branches of the body's "if"s
+  std::forward_list<FlatBlock> blocks_;  // the branches of the body's "if"s
   bool hasStep_ = false;
   FlatStore step_;
 };
