@@ -28,6 +28,14 @@ int32_t Operands(const FlatExpr& expr, FlatVariables variables) {
   return ApplyInt<kCode>(left, expr.right->Run(variables));
 }
 
+// "&&" and "||" where only their truth counts: a condition's.
+int32_t And(const FlatExpr& expr, FlatVariables variables) {
+  return expr.left->Run(variables) != 0 && expr.right->Run(variables) != 0;
+}
+int32_t Or(const FlatExpr& expr, FlatVariables variables) {
+  return expr.left->Run(variables) != 0 || expr.right->Run(variables) != 0;
+}
+
 void Assign(const FlatStore& store, FlatVariables variables) {
   *variables[store.target] = VmInt(store.value->Run(variables));
 }
@@ -97,7 +105,7 @@ class FlatLoop::Builder {
 
  private:
   bool Condition(const CMetaExpr* condition) {
-    loop_.condition_ = Expression(condition);
+    loop_.condition_ = Truth(condition);
     if (!loop_.condition_) return false;
     ChooseRunner(condition);
     return true;
@@ -125,7 +133,7 @@ class FlatLoop::Builder {
     if (!node || node->GetMetaType() != MT_IF) return Store(node, store);
     const auto* branch = static_cast<const CMetaIf*>(node);
     store.run = If;
-    store.value = Expression(branch->GetCondition());
+    store.value = Truth(branch->GetCondition());
     if (!store.value) return false;
     FlatBlock& then = loop_.blocks_.emplace_front();
     FlatBlock& otherwise = loop_.blocks_.emplace_front();
@@ -226,6 +234,19 @@ class FlatLoop::Builder {
   const FlatExpr* Add(FlatEval eval, int32_t a, int32_t b = 0, const FlatExpr* left = nullptr,
                       const FlatExpr* right = nullptr) {
     return &loop_.operations_.emplace_front(FlatExpr{eval, a, b, left, right});
+  }
+
+  // A value of which only the truth counts. "&&" gives false or its right value and
+  // "||" true or its right value, which holds the truth of both in either case.
+  const FlatExpr* Truth(const CMetaExpr* node) {
+    if (!node || node->GetMetaType() != MT_EXPR_COMPUTE) return Expression(node);
+    const auto* binary = static_cast<const CMetaExprBinary*>(node);
+    const int32_t code = binary->GetOperator();
+    if (code != OP_AND && code != OP_OR) return Expression(node);
+    const FlatExpr* left = binary->GetLeft() ? Truth(binary->GetLeft()) : nullptr;
+    const FlatExpr* right = left ? Truth(binary->GetRight()) : nullptr;
+    if (!right) return nullptr;
+    return Add(code == OP_AND ? And : Or, 0, 0, left, right);
   }
 
   const FlatExpr* Expression(const CMetaExpr* node) {

@@ -560,7 +560,10 @@ void Generator::IntStatements(Ctx& c, const std::vector<std::string>& ints, int 
         if (c.nest >= 4) break;
         Ctx inner = c;
         ++inner.nest;
-        Line(c, "if (" + IntExpr(ints, 2) + ")", out);
+        // Only the truth of "&&" and "||" counts in a condition.
+        std::string condition = IntExpr(ints, 2);
+        if (Pick(3) == 0) condition += std::string(Pick(2) ? " && " : " || ") + IntExpr(ints, 1);
+        Line(c, "if (" + condition + ")", out);
         IntStatements(inner, ints, 1 + static_cast<int>(Pick(2)), out);
         if (Pick(2)) {
           Line(c, "else", out);
