@@ -191,7 +191,8 @@ TEST(EngineRoot, OneModuleRunsOnEightThreadsAtOnce) {
                       "function fib(var n) var t = n; if (t < 2) return t; end return fib(n - 1) + fib(n - 2); end\n"
                       "var a = new(\"Acc\"); var sb = stringbuffer.Create(); var i = 0;\n"
                       "for (i = 0; i < 50; i++) a.Add(i); sb.Add(i, \",\"); end\n"
-                      "echo(a.n, \":\", sb, fib(12)); }");
+                      "var s = 0; for (i = 0; i < 30; i++) s = s + i % 7; if (s > 50) s = s - 1; end end s = s * 2;\n"
+                      "echo(a.n, \":\", sb, fib(12), \":\", s); }");
   Module failing = Compile(Engine(), kFailingCalls);
   ASSERT_TRUE(ok && failing);
   const RunResult expectedOk = RunModule(Engine(), ok.get());
