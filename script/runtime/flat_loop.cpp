@@ -45,6 +45,11 @@ void UpdateConstant(const FlatStore& store, FlatVariables variables) {
   *target = VmInt(ApplyInt<kCode>(target->i, store.b));
 }
 template <int32_t kCode>
+void UpdateVariable(const FlatStore& store, FlatVariables variables) {
+  _vm_data* target = variables[store.target];
+  *target = VmInt(ApplyInt<kCode>(target->i, variables[store.b]->i));
+}
+template <int32_t kCode>
 void Update(const FlatStore& store, FlatVariables variables) {
   // Reads have no effect, so the variable may be read after the right operand.
   const int32_t right = store.value->Run(variables);
@@ -62,13 +67,15 @@ struct Shapes {
   FlatEval variableVariable = nullptr;
   FlatEval operands = nullptr;
   FlatRun updateConstant = nullptr;
+  FlatRun updateVariable = nullptr;
   FlatRun update = nullptr;
 };
 
 // The operations of an operator this form covers; false for the rest.
 bool ShapesFor(int32_t code, Shapes& shapes) {
   return WithIntOperator(code, [&]<int32_t kCode>() {
-    shapes = {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>, UpdateConstant<kCode>, Update<kCode>};
+    shapes = {VariableConstant<kCode>, VariableVariable<kCode>, Operands<kCode>,
+              UpdateConstant<kCode>,   UpdateVariable<kCode>,   Update<kCode>};
   });
 }
 
@@ -170,6 +177,11 @@ class FlatLoop::Builder {
     if (IntLiteral(binary->GetRight(), store.b)) {
       store.run = shapes.updateConstant;
       return true;
+    }
+    if (binary->GetRight()->GetMetaType() == MT_EXPR_LOCAL_VAR) {
+      store.b = Read(binary->GetRight());
+      store.run = shapes.updateVariable;
+      return store.b >= 0;
     }
     store.run = shapes.update;
     store.value = Expression(binary->GetRight());

@@ -37,8 +37,8 @@ struct FlatStore;
 using FlatRun = void (*)(const FlatStore& store, FlatVariables variables);
 using FlatBlock = std::vector<FlatStore>;
 
-// "x = value" of an int into the variable numbered target; "x = x op b" and
-// "x = x op value" have operations of their own. An "if" is one too: value its
+// "x = value" of an int into the variable numbered target; "x = x op b" (b a constant
+// or a variable's number) and "x = x op value" have operations of their own. An "if" is one too: value its
 // condition, then and otherwise its blocks.
 struct FlatStore {
   FlatRun run = nullptr;
