@@ -37,8 +37,8 @@ class VariableStack {
   }
   const _vm_data& ValueAt(int32_t i) const { return slots_[i].value; }
   int32_t NameAt(int32_t i) const { return slots_[i].name; }
-  // The record of slot i itself, for a loop that writes ints in place over records
-  // without a reference; valid while the stack neither grows nor shrinks.
+  // The record of slot i itself, for writing ints in place over records without a
+  // reference; valid while the layout stays and slot i is not cut off.
   _vm_data* PlainAt(int32_t i) { return &slots_[i].value; }
 
   // As VmDataImpl::Assign: the slot holds the new value before its old one is
