@@ -1,4 +1,4 @@
-// Decoding a for loop into int operations, and binding its variables.
+// Decoding a loop into int operations, and binding its variables.
 #include "script/runtime/flat_loop.h"
 
 #include "script/runtime/int_operators.h"
