@@ -101,21 +101,23 @@ class FlatLoop::Builder {
       if (!Store(step, loop_.step_)) return false;
       loop_.hasStep_ = true;
     }
+    ChooseRunner(source.GetCondition());
     return Done();
   }
 
   bool Build(const CMetaWhile& source) {
     if (!Condition(source.GetCondition()) || !Block(source.GetBody(), loop_.body_)) return false;
+    ChooseRunner(source.GetCondition());
     if (source.IsPostTest()) loop_.runner_ = RunPostTest;
     return Done();
   }
 
  private:
+  using Runner = FlatLoop::Runner;
+
   bool Condition(const CMetaExpr* condition) {
     loop_.condition_ = Truth(condition);
-    if (!loop_.condition_) return false;
-    ChooseRunner(condition);
-    return true;
+    return loop_.condition_ != nullptr;
   }
 
   bool Done() {
@@ -197,7 +199,8 @@ class FlatLoop::Builder {
   }
 
   // The runner for the loop's condition: a relation of a variable with a constant or
-  // another variable is tested in the runner itself.
+  // another variable is tested in the runner itself, and a step that adds a constant to
+  // that variable is made there too.
   void ChooseRunner(const CMetaExpr* condition) {
     if (condition->GetMetaType() != MT_EXPR_COMPARE) return;
     const auto* compare = static_cast<const CMetaExprBinary*>(condition);
@@ -208,14 +211,28 @@ class FlatLoop::Builder {
     if (!IsRelation(code) || left->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
     const bool byConstant = IntLiteral(right, constant);
     if (!byConstant && right->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
+    const FlatStore& step = loop_.step_;
+    const bool adds = step.run == UpdateConstant<OP_ADD>;
+    const bool counted =
+        loop_.hasStep_ && step.target == loop_.condition_->a && (adds || step.run == UpdateConstant<OP_SUB>);
+    // Wraps as two's complement, as the operator does.
+    loop_.countStep_ = adds ? static_cast<uint32_t>(step.b) : 0u - static_cast<uint32_t>(step.b);
+    if (byConstant) {
+      loop_.runner_ = counted ? ComparedRunner<true, true>(code) : ComparedRunner<true, false>(code);
+    } else {
+      loop_.runner_ = counted ? ComparedRunner<false, true>(code) : ComparedRunner<false, false>(code);
+    }
+  }
+
+  template <bool kConstant, bool kCounted>
+  static Runner ComparedRunner(int32_t code) {
     switch (code) {
-      case OP_LT: loop_.runner_ = byConstant ? RunCompared<OP_LT, true> : RunCompared<OP_LT, false>; return;
-      case OP_LE: loop_.runner_ = byConstant ? RunCompared<OP_LE, true> : RunCompared<OP_LE, false>; return;
-      case OP_GT: loop_.runner_ = byConstant ? RunCompared<OP_GT, true> : RunCompared<OP_GT, false>; return;
-      case OP_GE: loop_.runner_ = byConstant ? RunCompared<OP_GE, true> : RunCompared<OP_GE, false>; return;
-      case OP_EQ: loop_.runner_ = byConstant ? RunCompared<OP_EQ, true> : RunCompared<OP_EQ, false>; return;
-      case OP_NE: loop_.runner_ = byConstant ? RunCompared<OP_NE, true> : RunCompared<OP_NE, false>; return;
-      default: return;
+      case OP_LT: return RunCompared<OP_LT, kConstant, kCounted>;
+      case OP_LE: return RunCompared<OP_LE, kConstant, kCounted>;
+      case OP_GT: return RunCompared<OP_GT, kConstant, kCounted>;
+      case OP_GE: return RunCompared<OP_GE, kConstant, kCounted>;
+      case OP_EQ: return RunCompared<OP_EQ, kConstant, kCounted>;
+      default: return RunCompared<OP_NE, kConstant, kCounted>;
     }
   }
 
@@ -297,13 +314,22 @@ class FlatLoop::Builder {
 };
 
 // The condition's variable and its constant or other variable are those of the
-// condition's own operation, as the builder made it.
-template <int32_t kCode, bool kConstant>
+// condition's own operation, as the builder made it; a counted loop's step adds
+// countStep_ to that variable.
+template <int32_t kCode, bool kConstant, bool kCounted>
 void FlatLoop::RunCompared(const FlatLoop& loop, FlatVariables variables) {
-  const _vm_data* counter = variables[loop.condition_->a];
+  _vm_data* counter = variables[loop.condition_->a];
   const int32_t bound = loop.condition_->b;
   const _vm_data* limit = kConstant ? nullptr : variables[bound];
-  while (ApplyInt<kCode>(counter->i, kConstant ? bound : limit->i)) loop.Pass(variables);
+  const uint32_t step = loop.countStep_;
+  while (ApplyInt<kCode>(counter->i, kConstant ? bound : limit->i)) {
+    if constexpr (kCounted) {
+      for (const FlatStore& store : loop.body_) store.Run(variables);
+      *counter = VmInt(static_cast<int32_t>(static_cast<uint32_t>(counter->i) + step));
+    } else {
+      loop.Pass(variables);
+    }
+  }
 }
 
 void FlatLoop::RunAny(const FlatLoop& loop, FlatVariables variables) {

@@ -77,7 +77,7 @@ class FlatLoop {
   std::forward_list<FlatExpr> operations_;  // stable addresses for the operations' links
   // The whole loop, chosen by its condition's shape.
   using Runner = void (*)(const FlatLoop& loop, FlatVariables variables);
-  template <int32_t kCode, bool kConstant>
+  template <int32_t kCode, bool kConstant, bool kCounted>
   static void RunCompared(const FlatLoop& loop, FlatVariables variables);
   static void RunAny(const FlatLoop& loop, FlatVariables variables);
   static void RunPostTest(const FlatLoop& loop, FlatVariables variables);
@@ -92,4 +92,5 @@ class FlatLoop {
   std::forward_list<FlatBlock> blocks_;  // the branches of the body's "if"s
   bool hasStep_ = false;
   FlatStore step_;
+  uint32_t countStep_ = 0;  // what a counted loop's step adds to its counter
 };
