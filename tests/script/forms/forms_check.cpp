@@ -55,7 +55,7 @@ sobject<CMetaModule> CompileModule(const std::string& source, std::string* why) 
 // An object echoed as text shows its address, which differs from run to run. Two
 // addresses may stand side by side: the first ends where the second's "0x" starts.
 std::string WithoutAddresses(const std::string& text) {
-  static const std::regex address("0x[0-9a-f]{6,12}?(?=0x|[^0-9a-f]|$)");
+  static const std::regex address("0x(?:(?!0x)[0-9a-f]){6,12}");
   return std::regex_replace(text, address, "0x?");
 }
 
