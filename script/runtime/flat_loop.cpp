@@ -62,6 +62,18 @@ void If(const FlatStore& store, FlatVariables variables) {
   for (const FlatStore& statement : taken) statement.Run(variables);
 }
 
+void NestedLoop(const FlatStore& store, FlatVariables variables) {
+  while (store.value->Run(variables) != 0) {
+    for (const FlatStore& statement : *store.then) statement.Run(variables);
+    for (const FlatStore& statement : *store.otherwise) statement.Run(variables);
+  }
+}
+void NestedPostTest(const FlatStore& store, FlatVariables variables) {
+  do {
+    for (const FlatStore& statement : *store.then) statement.Run(variables);
+  } while (store.value->Run(variables) != 0);
+}
+
 struct Shapes {
   FlatEval variableConstant = nullptr;
   FlatEval variableVariable = nullptr;
@@ -126,11 +138,16 @@ class FlatLoop::Builder {
     return true;
   }
 
-  // A block without declarations; an absent one is empty.
+  // A block without declarations; an absent one is empty. A for loop in it is its
+  // initializer and then the loop itself.
   bool Block(const CMetaFrame* block, FlatBlock& out) {
     if (!block) return true;
     if (block->Declares()) return false;
     for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement && statement->GetMetaType() == MT_FOR) {
+        if (!For(*static_cast<const CMetaFor*>(statement), out)) return false;
+        continue;
+      }
       FlatStore store;
       if (!Statement(statement, store)) return false;
       out.push_back(store);
@@ -139,7 +156,12 @@ class FlatLoop::Builder {
   }
 
   bool Statement(const CMetaObject* node, FlatStore& store) {
-    if (!node || node->GetMetaType() != MT_IF) return Store(node, store);
+    const int32_t type = node ? node->GetMetaType() : 0;
+    if (type == MT_WHILE) {
+      const auto* loop = static_cast<const CMetaWhile*>(node);
+      return Nested(loop->GetCondition(), loop->GetBody(), nullptr, loop->IsPostTest(), store);
+    }
+    if (type != MT_IF) return Store(node, store);
     const auto* branch = static_cast<const CMetaIf*>(node);
     store.run = If;
     store.value = Truth(branch->GetCondition());
@@ -150,6 +172,36 @@ class FlatLoop::Builder {
     store.otherwise = &otherwise;
     const CMetaElse* other = branch->GetElse();
     return Block(branch->GetThenBlock(), then) && Block(other ? other->GetBlock() : nullptr, otherwise);
+  }
+
+  bool For(const CMetaFor& loop, FlatBlock& out) {
+    if (const CMetaExpr* initializer = loop.GetInitializer()) {
+      FlatStore first;
+      if (!Store(initializer, first)) return false;
+      out.push_back(first);
+    }
+    FlatStore store;
+    if (!Nested(loop.GetCondition(), loop.GetBody(), loop.GetStep(), false, store)) return false;
+    out.push_back(store);
+    return true;
+  }
+
+  // A loop inside the loop: value its condition, then its body and otherwise its step.
+  bool Nested(const CMetaExpr* condition, const CMetaFrame* body, const CMetaExpr* step, bool postTest,
+              FlatStore& store) {
+    store.run = postTest ? NestedPostTest : NestedLoop;
+    store.value = Truth(condition);
+    if (!store.value) return false;
+    FlatBlock& passes = loop_.blocks_.emplace_front();
+    FlatBlock& steps = loop_.blocks_.emplace_front();
+    store.then = &passes;
+    store.otherwise = &steps;
+    if (!Block(body, passes)) return false;
+    if (!step) return true;
+    FlatStore last;
+    if (!Store(step, last)) return false;
+    steps.push_back(last);
+    return true;
   }
 
   bool Store(const CMetaObject* node, FlatStore& store) {

@@ -1,7 +1,7 @@
 // A loop that works only on ints in the running function's own variables: its
-// condition, its body's assignments and "if"s and a for loop's step, decoded once by
-// the link pass into operations chosen then (a function and its operands) and run
-// without the tree. Such a loop calls nothing and no operation can fail (a division
+// condition, its body's assignments, "if"s and loops, and a for loop's step, decoded
+// once by the link pass into operations chosen then (a function and its operands) and
+// run without the tree. Such a loop calls nothing and no operation can fail (a division
 // needs a constant divisor other than 0 and -1), so while it runs no other code can
 // move, rename or retype its variables: their slots are found once as the loop starts.
 // Never saved.
@@ -40,7 +40,8 @@ using FlatBlock = std::vector<FlatStore>;
 
 // "x = value" of an int into the variable numbered target; "x = x op b" (b a constant
 // or a variable's number) and "x = x op value" have operations of their own. An "if"
-// is one too: value its condition, then and otherwise its blocks.
+// is one too: value its condition, then and otherwise its blocks; and so is a loop in
+// the body: value its condition, then its body, otherwise its step.
 struct FlatStore {
   FlatRun run = nullptr;
   int32_t target = 0;

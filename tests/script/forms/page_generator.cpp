@@ -156,7 +156,9 @@ class Generator {
   // A loop of int arithmetic on variables of its own, now and then with something else.
   void IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::string& n, std::string& out);
   std::string IntExpr(const std::vector<std::string>& ints, int depth);
-  void IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out);
+  // spare, when not empty, is a counter no statement assigns, for one loop inside.
+  void IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out,
+                     const std::string& spare = "");
   std::string Counter() { return "c" + std::to_string(++names_); }
 
   Choices& c_;
@@ -548,11 +550,22 @@ std::string Generator::IntExpr(const std::vector<std::string>& ints, int depth) 
   }
 }
 
-void Generator::IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out) {
+void Generator::IntStatements(Ctx& c, const std::vector<std::string>& ints, int count, std::string& out,
+                              const std::string& spare) {
   // ints[0] is the loop's counter, never assigned here so that the loop ends.
   for (int i = 0; i < count; ++i) {
     Charge(c, 1);
     const std::string target = ints[1 + Pick(static_cast<uint32_t>(ints.size() - 1))];
+    if (!spare.empty() && c.nest < 4 && Pick(3) == 0) {
+      // A loop inside, counting with the spare counter, which nothing inside it assigns.
+      Ctx inner = c;
+      ++inner.nest;
+      inner.repeat = c.repeat * 3;
+      Line(c, "for (" + spare + " = 0; " + spare + " < 3; " + spare + "++)", out);
+      IntStatements(inner, ints, 1 + static_cast<int>(Pick(2)), out);
+      Line(c, "end", out);
+      continue;
+    }
     switch (Pick(10)) {
       case 0: Line(c, target + " += " + IntExpr(ints, 2) + ";", out); break;
       case 1: Line(c, target + (Pick(2) ? "++;" : "--;"), out); break;
@@ -593,6 +606,8 @@ void Generator::IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::stri
   }
   // A data name may hold anything, and is found by name inside a function.
   if (Pick(3) == 0) ints.push_back(OneOf(kDataNames));
+  const std::string spare = Pick(3) == 0 ? Counter() : "";
+  if (!spare.empty()) Line(c, "var " + spare + " = 0;", out);
   Line(c, "var " + k + " = 0;", out);
   const uint32_t shape = Pick(3);
   if (shape == 0) {
@@ -604,7 +619,7 @@ void Generator::IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::stri
     Line(c, "for (" + k + " = 0; " + k + " < " + n + "; " + k + "++)", out);
   }
   body.readable.push_back(k);
-  IntStatements(body, ints, 1 + static_cast<int>(Pick(4)), out);
+  IntStatements(body, ints, 1 + static_cast<int>(Pick(4)), out, spare);
   Line(c, "end", out);
   std::string shown;
   for (const std::string& name : ints) shown += (shown.empty() ? "" : ", \" \", ") + name;
