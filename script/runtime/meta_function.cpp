@@ -5,6 +5,7 @@
 #include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/flat_body.h"
 #include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
@@ -35,12 +36,15 @@ enum class Ended { kRan, kFlow, kReturned };
 
 // A linked call's body: a return hands its value back instead of raising a flow that
 // the call takes again; a break or continue leaves as the flow the tree raises.
-inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  const LinkedExit exit = RunLinkedBody(block, context, result);
+inline Ended EndOf(LinkedExit exit, CScriptContext& context, NodeValue& result) {
   if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
   if (exit == LinkedExit::kNext) return Ended::kRan;
   RaiseLinkedExit(exit, context, result);
   return Ended::kFlow;
+}
+
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  return EndOf(RunLinkedBody(block, context, result), context, result);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
@@ -49,6 +53,17 @@ inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeVal
 }
 
 }  // namespace
+
+CMetaFunction::CMetaFunction() = default;
+CMetaFunction::~CMetaFunction() = default;
+
+void CMetaFunction::LinkFlat(const CMetaModule& module) {
+  flat_.reset();
+  flatModule_ = nullptr;
+  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
+  flat_ = std::make_unique<FlatBody>(*body_, module);
+  flatModule_ = &module;
+}
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
@@ -84,7 +99,9 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
   // this call's frame is still on it.
   bool returned = false;
   try {
-    if (body_ && !body_->Declares() && context.Linked()) {
+    if (flat_ && context.Linked() && context.GetModule() == flatModule_) [[likely]] {
+      returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
+    } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result) == Ended::kReturned;
     } else {
       RunBlock(body_.get(), context);
@@ -150,13 +167,40 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
     }
     argv.Adopt(i++, Evaluate(argument, context));
   }
+  return CallLinked(context, i, argv.GetData());
+}
+
+[[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
-    return InvokePaused(context, nullptr, nullptr, this, i, argv.GetData(), nullptr);
+    return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
-  PushParameters(context, argv.GetData());
+  PushParameters(context, argv);
   return RunBody(context);
+}
+
+NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
+  return Call(context, argc, argv);
+}
+
+NodeValue CMetaFunction::CallFlat(const FlatExpr& call, CScriptContext& context) {
+  FixedArguments argv;
+  int32_t i = 0;
+  for (const FlatExpr* argument : call.arguments) {
+    // A plain record holds no reference: nothing to count or release.
+    _vm_data record;
+    if (argument->plain && argument->plain(*argument, context, record)) [[likely]] {
+      argv.Borrow(i++, record);
+      continue;
+    }
+    if (argument->text) [[unlikely]] {
+      argv.Borrow(i++, LinkedText(argument->node, context));
+      continue;
+    }
+    argv.Adopt(i++, argument->value(*argument, context));
+  }
+  return call.callee->Call(context, i, argv.GetData());
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

@@ -11,11 +11,15 @@
 #include "script/runtime/meta_var.h"
 
 class CMetaClass;
+class FlatBody;
+struct FlatExpr;
 class _UserObject;
 class CMetaModule;
 
 class CMetaFunction final : public CMetaObject {
  public:
+  CMetaFunction();
+  ~CMetaFunction() override;
   int32_t GetMetaType() const override { return MT_FUNCTION; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
@@ -46,6 +50,15 @@ class CMetaFunction final : public CMetaObject {
   // LinkedParameterCount() arguments and no more than FixedArguments holds: evaluates
   // them in the caller's frame, then runs without method context or defaults.
   NodeValue InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const;
+  // InvokeLinked once the arguments are evaluated: argc of them, at least
+  // LinkedParameterCount().
+  NodeValue CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
+  // The pre-decoded form's operation for a linked module call: evaluates call's
+  // arguments and runs call.callee, with the call machinery inline.
+  static NodeValue CallFlat(const FlatExpr& call, CScriptContext& context);
+  // The link pass pre-decodes a body that declares nothing (FlatBody), run when a
+  // linked run of module calls the function. Runs after the body is linked.
+  void LinkFlat(const CMetaModule& module);
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
@@ -54,6 +67,8 @@ class CMetaFunction final : public CMetaObject {
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
                                                       _UserObject* instance) const;
+  // CallLinked, inline.
+  NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body in the call's frame and gives what it returned.
   NodeValue RunBody(CScriptContext& context) const;
 
@@ -63,4 +78,6 @@ class CMetaFunction final : public CMetaObject {
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
+  const CMetaModule* flatModule_ = nullptr;
+  std::unique_ptr<FlatBody> flat_;
 };

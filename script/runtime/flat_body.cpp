@@ -1,0 +1,242 @@
+// The pre-decoded form of a call's body and the operations it is made of.
+#include "script/runtime/flat_body.h"
+
+#include "script/runtime/call_arguments.h"
+#include "script/runtime/evaluate.h"
+#include "script/runtime/meta_branch.h"
+#include "script/runtime/meta_expr_call.h"
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_jump.h"
+#include "script/runtime/script_context.h"
+
+namespace {
+
+// Every operation falls back to what the linked form runs for its node.
+NodeValue OnTree(const FlatExpr& e, CScriptContext& context) { return Evaluate(e.node, context); }
+
+NodeValue Constant(const FlatExpr& e, CScriptContext&) { return NodeValue(e.constant); }
+
+// A variable the function declared, at its place unless a store by name moved it.
+NodeValue Own(const FlatExpr& e, CScriptContext& context) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot >= 0) [[likely]] return context.Variables().ValueAt(slot);
+  return Evaluate(e.node, context);
+}
+
+// "n - 1", "n < 2": an own variable and an int constant while the variable holds an int.
+NodeValue OwnWithInt(const FlatExpr& e, CScriptContext& context) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot >= 0) [[likely]] {
+    const _vm_data& left = context.Variables().ValueAt(slot);
+    _vm_data out;
+    if (left.type == VT_INT && ComputeInt(left.i, e.constant.i, e.code, out)) return NodeValue(out);
+  }
+  return Evaluate(e.node, context);
+}
+
+// The truth of "n < 2" and the like: 1 or 0, or -1 when the variable is not at its place
+// or holds no int.
+[[gnu::always_inline]] inline int32_t OwnComparedWithInt(const FlatExpr& e, CScriptContext& context) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot < 0) [[unlikely]] return -1;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  return left.type == VT_INT ? CompareNumbers(left.i, e.constant.i, e.code) : -1;
+}
+
+bool PlainConstant(const FlatExpr& e, CScriptContext&, _vm_data& out) {
+  out = e.constant;
+  return true;
+}
+
+bool PlainOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot < 0) [[unlikely]] return false;
+  out = context.Variables().ValueAt(slot);
+  return !HoldsReference(out);
+}
+
+bool PlainOwnWithInt(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot < 0) [[unlikely]] return false;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  return left.type == VT_INT && ComputeInt(left.i, e.constant.i, e.code, out);
+}
+
+bool TestOwnWithInt(const FlatExpr& e, CScriptContext& context) {
+  const int32_t truth = OwnComparedWithInt(e, context);
+  if (truth >= 0) [[likely]] return truth != 0;
+  return TestCondition(e.node, context, false);
+}
+
+bool TestValue(const FlatExpr& e, CScriptContext& context) { return IsTrue(e.value(e, context)); }
+
+// Both operands, left first, then the operator, as the tree's operator node runs them.
+NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
+  NodeValue left = e.left->value(*e.left, context);
+  NodeValue right = e.right->value(*e.right, context);
+  return EvaluateOperator(left, right, e.code);
+}
+
+inline LinkedExit Checked(CScriptContext& context) {
+  return context.PendingFlow() ? LinkedExit::kRaised : LinkedExit::kNext;
+}
+
+inline LinkedExit RunList(const FlatList& list, CScriptContext& context, NodeValue& result) {
+  for (const FlatStatement& statement : list) {
+    const LinkedExit exit = statement.run(statement, context, result);
+    if (exit != LinkedExit::kNext) return exit;
+  }
+  return LinkedExit::kNext;
+}
+
+LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  const FlatExpr& e = *s.expression;
+  // An own variable's record is copied straight into the result.
+  const int32_t slot = e.value == Own ? context.SlotAtLinkedPlace(e.slot) : -1;
+  if (slot >= 0) {
+    result = context.Variables().ValueAt(slot);
+  } else {
+    result = e.value(e, context);
+  }
+  if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+  // Whatever the value left pending, the return replaces, as on the tree.
+  context.RaiseFlow(CF_RETURN, std::move(result));
+  return LinkedExit::kRaised;
+}
+
+// A taken block that ends without an exit still stops at a flow left pending.
+[[gnu::always_inline]] inline LinkedExit Taken(const FlatList* taken, CScriptContext& context, NodeValue& result) {
+  if (!taken) return Checked(context);
+  // "if (...) return x; end": a return never goes on to the next statement.
+  if (taken->size() == 1 && taken->front().run == Return) return Return(taken->front(), context, result);
+  const LinkedExit exit = RunList(*taken, context, result);
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
+}
+
+LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return Taken(s.expression->test(*s.expression, context) ? s.then : s.otherwise, context, result);
+}
+
+// An if whose condition compares an own variable with an int constant, tested in place.
+LinkedExit IfOwnWithInt(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  int32_t truth = OwnComparedWithInt(*s.expression, context);
+  if (truth < 0) [[unlikely]] truth = TestCondition(s.expression->node, context, false);
+  return Taken(truth ? s.then : s.otherwise, context, result);
+}
+
+LinkedExit StatementOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return RunLinkedStatement(s.node, context, result);
+}
+
+bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
+
+}  // namespace
+
+FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) { body_ = List(body); }
+
+
+const FlatList* FlatBody::List(const CMetaFrame& block) {
+  FlatList& list = lists_.emplace_back();
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) list.push_back(Statement(typed.node));
+  return &list;
+}
+
+FlatStatement FlatBody::Statement(const CMetaObject* node) {
+  FlatStatement statement;
+  statement.node = node;
+  statement.run = StatementOnTree;
+  switch (node->GetMetaType()) {
+    case MT_RETURN:
+      statement.run = Return;
+      statement.expression = Expression(static_cast<const CMetaReturn*>(node)->GetValue());
+      break;
+    case MT_IF: {
+      // Blocks with declarations push frames of their own: the whole branch runs as it is.
+      const auto* branch = static_cast<const CMetaIf*>(node);
+      const CMetaFrame* then = branch->GetThenBlock();
+      const CMetaFrame* otherwise = branch->GetElse() ? branch->GetElse()->GetBlock() : nullptr;
+      if (!branch->GetCondition() || (then && (then->Declares() || !then->IsLinked())) ||
+          (otherwise && (otherwise->Declares() || !otherwise->IsLinked()))) {
+        break;
+      }
+      statement.expression = Expression(branch->GetCondition());
+      statement.run = statement.expression->test == TestOwnWithInt ? IfOwnWithInt : If;
+      statement.then = then ? List(*then) : nullptr;
+      statement.otherwise = otherwise ? List(*otherwise) : nullptr;
+      break;
+    }
+    default: break;
+  }
+  return statement;
+}
+
+const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
+  FlatExpr& e = expressions_.emplace_back();
+  e.node = node;
+  e.value = OnTree;
+  e.test = TestValue;
+  if (!node) {
+    e.constant = VmNull();
+    e.value = Constant;
+    e.plain = PlainConstant;
+    return &e;
+  }
+  switch (node->GetReach()) {
+    case CMetaExpr::Reach::kLiteral: {
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+      if (IsPlainConstant(value)) {
+        e.constant = value;
+        e.value = Constant;
+        e.plain = PlainConstant;
+      }
+      break;
+    }
+    case CMetaExpr::Reach::kText:
+      e.text = true;
+      break;
+    case CMetaExpr::Reach::kVariable: {
+      const LinkedSlot& linked = static_cast<const CMetaExprLocalVar*>(node)->GetLinkedSlot();
+      if (linked.depth >= 0) {
+        e.slot = linked;
+        e.value = Own;
+        e.plain = PlainOwn;
+      }
+      break;
+    }
+    case CMetaExpr::Reach::kCompare:
+    case CMetaExpr::Reach::kCompute: {
+      const auto* binary = static_cast<const CMetaExprBinary*>(node);
+      e.code = binary->GetOperator();
+      if (e.code == OP_AND || e.code == OP_OR || !binary->GetLeft() || !binary->GetRight()) break;
+      const _vm_data* constant = binary->GetRightConstant();
+      const CMetaExpr* left = binary->GetLeft();
+      if (constant && constant->type == VT_INT && left->GetReach() == CMetaExpr::Reach::kVariable &&
+          static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot().depth >= 0) {
+        e.slot = static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot();
+        e.constant = *constant;
+        e.value = OwnWithInt;
+        e.plain = PlainOwnWithInt;
+        e.test = TestOwnWithInt;
+        break;
+      }
+      e.left = Expression(left);
+      e.right = Expression(binary->GetRight());
+      e.value = Operator;
+      break;
+    }
+    case CMetaExpr::Reach::kExecute: {
+      if (node->GetMetaType() != MT_EXPR_MODULE_CALL) break;
+      const auto* call = static_cast<const CMetaExprModuleCall*>(node);
+      const CMetaFunction* callee = call->FixedFunction(&module_);
+      if (!callee) break;
+      for (const CMetaExpr* argument : call->GetArguments()) e.arguments.push_back(Expression(argument));
+      e.callee = callee;
+      e.value = CMetaFunction::CallFlat;
+      break;
+    }
+  }
+  return &e;
+}
