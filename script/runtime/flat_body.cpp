@@ -26,26 +26,6 @@ NodeValue Own(const FlatExpr& e, CScriptContext& context) {
   return Evaluate(e.node, context);
 }
 
-// "n - 1", "n < 2": an own variable and an int constant while the variable holds an int.
-NodeValue OwnWithInt(const FlatExpr& e, CScriptContext& context) {
-  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
-  if (slot >= 0) [[likely]] {
-    const _vm_data& left = context.Variables().ValueAt(slot);
-    _vm_data out;
-    if (left.type == VT_INT && ComputeInt(left.i, e.constant.i, e.code, out)) return NodeValue(out);
-  }
-  return Evaluate(e.node, context);
-}
-
-// The truth of "n < 2" and the like: 1 or 0, or -1 when the variable is not at its place
-// or holds no int.
-[[gnu::always_inline]] inline int32_t OwnComparedWithInt(const FlatExpr& e, CScriptContext& context) {
-  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
-  if (slot < 0) [[unlikely]] return -1;
-  const _vm_data& left = context.Variables().ValueAt(slot);
-  return left.type == VT_INT ? CompareNumbers(left.i, e.constant.i, e.code) : -1;
-}
-
 bool PlainConstant(const FlatExpr& e, CScriptContext&, _vm_data& out) {
   out = e.constant;
   return true;
@@ -56,19 +36,6 @@ bool PlainOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
   if (slot < 0) [[unlikely]] return false;
   out = context.Variables().ValueAt(slot);
   return !HoldsReference(out);
-}
-
-bool PlainOwnWithInt(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
-  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
-  if (slot < 0) [[unlikely]] return false;
-  const _vm_data& left = context.Variables().ValueAt(slot);
-  return left.type == VT_INT && ComputeInt(left.i, e.constant.i, e.code, out);
-}
-
-bool TestOwnWithInt(const FlatExpr& e, CScriptContext& context) {
-  const int32_t truth = OwnComparedWithInt(e, context);
-  if (truth >= 0) [[likely]] return truth != 0;
-  return TestCondition(e.node, context, false);
 }
 
 bool TestValue(const FlatExpr& e, CScriptContext& context) { return IsTrue(e.value(e, context)); }
@@ -120,11 +87,74 @@ LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result
   return Taken(s.expression->test(*s.expression, context) ? s.then : s.otherwise, context, result);
 }
 
-// An if whose condition compares an own variable with an int constant, tested in place.
-LinkedExit IfOwnWithInt(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
-  int32_t truth = OwnComparedWithInt(*s.expression, context);
-  if (truth < 0) [[unlikely]] truth = TestCondition(s.expression->node, context, false);
-  return Taken(truth ? s.then : s.otherwise, context, result);
+// "n - 1", "n < 2": an own variable and an int constant while the variable holds an int,
+// one set of operations for each operator (kCode), or one for the rest (kAnyCode).
+constexpr int32_t kAnyCode = -1;
+
+template <int32_t kCode>
+struct OwnWithInt {
+  static int32_t Code(const FlatExpr& e) { return kCode == kAnyCode ? e.code : kCode; }
+
+  // The variable's int, or null when it is not at its place or holds no int.
+  [[gnu::always_inline]] static const _vm_data* Left(const FlatExpr& e, CScriptContext& context) {
+    const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+    if (slot < 0) [[unlikely]] return nullptr;
+    const _vm_data& left = context.Variables().ValueAt(slot);
+    return left.type == VT_INT ? &left : nullptr;
+  }
+
+  static bool Plain(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+    const _vm_data* left = Left(e, context);
+    return left && ComputeInt(left->i, e.constant.i, Code(e), out);
+  }
+
+  static NodeValue Value(const FlatExpr& e, CScriptContext& context) {
+    _vm_data out;
+    if (Plain(e, context, out)) [[likely]] return NodeValue(out);
+    return Evaluate(e.node, context);
+  }
+
+  [[gnu::always_inline]] static bool Holds(const FlatExpr& e, CScriptContext& context) {
+    const _vm_data* left = Left(e, context);
+    const int32_t truth = left ? CompareNumbers(left->i, e.constant.i, Code(e)) : -1;
+    if (truth >= 0) [[likely]] return truth != 0;
+    return TestCondition(e.node, context, false);
+  }
+
+  static bool Test(const FlatExpr& e, CScriptContext& context) { return Holds(e, context); }
+
+  // An if with such a condition, tested in place.
+  static LinkedExit Branch(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+    return Taken(Holds(*s.expression, context) ? s.then : s.otherwise, context, result);
+  }
+};
+
+struct OwnWithIntOperations {
+  FlatExpr::Value value;
+  FlatExpr::Plain plain;
+  FlatExpr::Test test;
+  FlatStatement::Run branch;
+};
+
+template <int32_t kCode>
+constexpr OwnWithIntOperations OperationsOf() {
+  using Family = OwnWithInt<kCode>;
+  return {Family::Value, Family::Plain, Family::Test, Family::Branch};
+}
+
+OwnWithIntOperations OwnWithIntFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return OperationsOf<OP_ADD>();
+    case OP_SUB: return OperationsOf<OP_SUB>();
+    case OP_MUL: return OperationsOf<OP_MUL>();
+    case OP_LT: return OperationsOf<OP_LT>();
+    case OP_LE: return OperationsOf<OP_LE>();
+    case OP_GT: return OperationsOf<OP_GT>();
+    case OP_GE: return OperationsOf<OP_GE>();
+    case OP_EQ: return OperationsOf<OP_EQ>();
+    case OP_NE: return OperationsOf<OP_NE>();
+    default: return OperationsOf<kAnyCode>();
+  }
 }
 
 LinkedExit StatementOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
@@ -163,7 +193,7 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
         break;
       }
       statement.expression = Expression(branch->GetCondition());
-      statement.run = statement.expression->test == TestOwnWithInt ? IfOwnWithInt : If;
+      statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
       statement.then = then ? List(*then) : nullptr;
       statement.otherwise = otherwise ? List(*otherwise) : nullptr;
       break;
@@ -217,9 +247,11 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
           static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot().depth >= 0) {
         e.slot = static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot();
         e.constant = *constant;
-        e.value = OwnWithInt;
-        e.plain = PlainOwnWithInt;
-        e.test = TestOwnWithInt;
+        const OwnWithIntOperations operations = OwnWithIntFor(e.code);
+        e.value = operations.value;
+        e.plain = operations.plain;
+        e.test = operations.test;
+        e.ownWithInt = true;
         break;
       }
       e.left = Expression(left);

@@ -33,7 +33,8 @@ struct FlatExpr {
   LinkedSlot slot;                  // a variable the function declared itself
   _vm_data constant = MakeVm(VT_NONE);
   int32_t code = 0;  // the operator
-  bool text = false;  // a text constant of the module, which a call passes without a count
+  bool text = false;
+  bool ownWithInt = false;  // an own variable and an int constant (slot, constant, code)  // a text constant of the module, which a call passes without a count
   const FlatExpr* left = nullptr;
   const FlatExpr* right = nullptr;
   const CMetaFunction* callee = nullptr;

@@ -93,13 +93,14 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
+template <bool kOfFlatModule>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   bool returned = false;
   try {
-    if (flat_ && context.Linked() && context.GetModule() == flatModule_) [[likely]] {
+    if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result) == Ended::kReturned;
@@ -144,7 +145,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
-  return RunBody(context);
+  return RunBody<false>(context);
 }
 
 // A call made while a flow is pending (a "delete" run as a block's variables go)
@@ -170,6 +171,8 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
   return CallLinked(context, i, argv.GetData());
 }
 
+// Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
+// which is the module of the callee's flat body.
 [[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
@@ -177,7 +180,7 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
   PushParameters(context, argv);
-  return RunBody(context);
+  return RunBody<true>(context);
 }
 
 NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {

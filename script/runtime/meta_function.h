@@ -69,7 +69,9 @@ class CMetaFunction final : public CMetaObject {
                                                       _UserObject* instance) const;
   // CallLinked, inline.
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
-  // Runs the body in the call's frame and gives what it returned.
+  // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
+  // the run is known to be a linked one of the module the body was linked in.
+  template <bool kOfFlatModule>
   NodeValue RunBody(CScriptContext& context) const;
 
   int32_t name_ = -1;
