@@ -89,7 +89,6 @@ LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result
 
 // "n - 1", "n < 2": an own variable and an int constant while the variable holds an int,
 // one set of operations for each operator (kCode), or one for the rest (kAnyCode).
-constexpr int32_t kAnyCode = -1;
 
 template <int32_t kCode>
 struct OwnWithInt {
@@ -104,8 +103,7 @@ struct OwnWithInt {
   }
 
   static bool Plain(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
-    const _vm_data* left = Left(e, context);
-    return left && ComputeInt(left->i, e.constant.i, Code(e), out);
+    return PlainOwnWithInt<kCode>(e, context, out);
   }
 
   static NodeValue Value(const FlatExpr& e, CScriptContext& context) {
@@ -267,6 +265,10 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
       for (const CMetaExpr* argument : call->GetArguments()) e.arguments.push_back(Expression(argument));
       e.callee = callee;
       e.value = CMetaFunction::CallFlat;
+      // "fib(n - 1)": the one argument worked out in place.
+      if (e.arguments.size() == 1 && e.arguments[0]->ownWithInt) {
+        e.value = CMetaFunction::CallWithOwnWithIntFor(e.arguments[0]->code);
+      }
       break;
     }
   }

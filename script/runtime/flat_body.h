@@ -12,6 +12,8 @@
 
 #include "common/vm_data.h"
 #include "script/runtime/linked_run.h"
+#include "script/runtime/operators.h"
+#include "script/runtime/script_context.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/node_value.h"
 
@@ -79,3 +81,16 @@ class FlatBody {
   std::deque<FlatList> lists_;
   const FlatList* body_ = nullptr;
 };
+
+// An own variable under an int constant ("n - 1") as a plain record, for kCode, or for
+// the expression's own operator with kAnyCode; false, with nothing done, when the
+// variable is not at its place or holds no int, or the operator leaves it to the
+// general rules.
+constexpr int32_t kAnyCode = -1;
+template <int32_t kCode>
+[[gnu::always_inline]] inline bool PlainOwnWithInt(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot < 0) [[unlikely]] return false;
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  return left.type == VT_INT && ComputeInt(left.i, e.constant.i, kCode == kAnyCode ? e.code : kCode, out);
+}

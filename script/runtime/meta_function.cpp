@@ -206,6 +206,24 @@ NodeValue CMetaFunction::CallFlat(const FlatExpr& call, CScriptContext& context)
   return call.callee->Call(context, i, argv.GetData());
 }
 
+template <int32_t kCode>
+NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext& context) {
+  // A plain record needs no count and no release; reading it has no effect, so the
+  // general way may start over.
+  _vm_data argument;
+  if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
+  return call.callee->Call(context, 1, &argument);
+}
+
+CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return CallWithOwnWithInt<OP_ADD>;
+    case OP_SUB: return CallWithOwnWithInt<OP_SUB>;
+    case OP_MUL: return CallWithOwnWithInt<OP_MUL>;
+    default: return CallWithOwnWithInt<kAnyCode>;
+  }
+}
+
 void CMetaFunction::Unserialize(mo_stream& stream) {
   name_ = stream.ReadName();
   stream.ReadList(parameters_);

@@ -56,6 +56,10 @@ class CMetaFunction final : public CMetaObject {
   // The pre-decoded form's operation for a linked module call: evaluates call's
   // arguments and runs call.callee, with the call machinery inline.
   static NodeValue CallFlat(const FlatExpr& call, CScriptContext& context);
+  // CallFlat for a call whose one argument is an own variable under an int constant
+  // with operator code.
+  using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
+  static FlatCall CallWithOwnWithIntFor(int32_t code);
   // The link pass pre-decodes a body that declares nothing (FlatBody), run when a
   // linked run of module calls the function. Runs after the body is linked.
   void LinkFlat(const CMetaModule& module);
@@ -67,6 +71,8 @@ class CMetaFunction final : public CMetaObject {
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
                                                       _UserObject* instance) const;
+  template <int32_t kCode>
+  static NodeValue CallWithOwnWithInt(const FlatExpr& call, CScriptContext& context);
   // CallLinked, inline.
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
