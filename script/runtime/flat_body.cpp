@@ -1,6 +1,8 @@
 // The pre-decoded form of a call's body and the operations it is made of.
 #include "script/runtime/flat_body.h"
 
+#include <new>
+
 #include "script/runtime/call_arguments.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_branch.h"
@@ -65,6 +67,9 @@ LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& re
   const int32_t slot = e.value == Own ? context.SlotAtLinkedPlace(e.slot) : -1;
   if (slot >= 0) {
     result = context.Variables().ValueAt(slot);
+  } else if (!HoldsReference(result)) [[likely]] {
+    // Nothing to release: the value is made in place.
+    new (&result) NodeValue(e.value(e, context));
   } else {
     result = e.value(e, context);
   }

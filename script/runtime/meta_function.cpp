@@ -85,7 +85,8 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
 [[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
   VariableStack& variables = context.Variables();
   const int32_t* names = parameterNames_.data();
-  for (int32_t i = 0; i < linkedCount_; ++i) variables.Push(names[i], argv[i]);
+  const int32_t count = linkedCount_;  // kept in a register across the stores
+  for (int32_t i = 0; i < count; ++i) variables.Push(names[i], argv[i]);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
