@@ -61,35 +61,59 @@ inline LinkedExit RunList(const FlatList& list, CScriptContext& context, NodeVal
   return LinkedExit::kNext;
 }
 
+// Whatever the value left pending, the return replaces, as on the tree.
+[[gnu::noinline, gnu::cold]] LinkedExit ReturnOverFlow(CScriptContext& context, NodeValue& result) {
+  context.RaiseFlow(CF_RETURN, std::move(result));
+  return LinkedExit::kRaised;
+}
+
+inline LinkedExit Returned(CScriptContext& context, NodeValue& result) {
+  if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+  return ReturnOverFlow(context, result);
+}
+
 LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
   const FlatExpr& e = *s.expression;
   // An own variable's record is copied straight into the result.
-  const int32_t slot = e.value == Own ? context.SlotAtLinkedPlace(e.slot) : -1;
-  if (slot >= 0) {
-    result = context.Variables().ValueAt(slot);
-  } else if (!HoldsReference(result)) [[likely]] {
+  if (e.value == Own) {
+    const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+    if (slot >= 0) [[likely]] {
+      result = context.Variables().ValueAt(slot);
+      return Returned(context, result);
+    }
+  }
+  if (!HoldsReference(result)) [[likely]] {
     // Nothing to release: the value is made in place.
     new (&result) NodeValue(e.value(e, context));
   } else {
     result = e.value(e, context);
   }
-  if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
-  // Whatever the value left pending, the return replaces, as on the tree.
-  context.RaiseFlow(CF_RETURN, std::move(result));
-  return LinkedExit::kRaised;
+  return Returned(context, result);
 }
 
 // A taken block that ends without an exit still stops at a flow left pending.
-[[gnu::always_inline]] inline LinkedExit Taken(const FlatList* taken, CScriptContext& context, NodeValue& result) {
-  if (!taken) return Checked(context);
-  // "if (...) return x; end": a return never goes on to the next statement.
-  if (taken->size() == 1 && taken->front().run == Return) return Return(taken->front(), context, result);
-  const LinkedExit exit = RunList(*taken, context, result);
+[[gnu::noinline]] LinkedExit RunTaken(const FlatList& taken, CScriptContext& context, NodeValue& result) {
+  const LinkedExit exit = RunList(taken, context, result);
   return exit == LinkedExit::kNext ? Checked(context) : exit;
 }
 
+// The branch a test chose; "if (...) return x; end" runs its return straight away, as a
+// return never goes on to the next statement. Only tail calls, so the tests before it
+// need no registers saved.
+[[gnu::always_inline]] inline LinkedExit Taken(const FlatStatement& s, bool holds, CScriptContext& context,
+                                               NodeValue& result) {
+  if (const FlatStatement* only = holds ? s.thenReturn : s.otherwiseReturn) return Return(*only, context, result);
+  const FlatList* taken = holds ? s.then : s.otherwise;
+  if (!taken) return Checked(context);
+  return RunTaken(*taken, context, result);
+}
+
 LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
-  return Taken(s.expression->test(*s.expression, context) ? s.then : s.otherwise, context, result);
+  return Taken(s, s.expression->test(*s.expression, context), context, result);
+}
+
+[[gnu::noinline, gnu::cold]] LinkedExit IfOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return Taken(s, TestCondition(s.expression->node, context, false), context, result);
 }
 
 // "n - 1", "n < 2": an own variable and an int constant while the variable holds an int,
@@ -128,7 +152,10 @@ struct OwnWithInt {
 
   // An if with such a condition, tested in place.
   static LinkedExit Branch(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
-    return Taken(Holds(*s.expression, context) ? s.then : s.otherwise, context, result);
+    const _vm_data* left = Left(*s.expression, context);
+    const int32_t truth = left ? CompareNumbers(left->i, s.expression->constant.i, Code(*s.expression)) : -1;
+    if (truth < 0) [[unlikely]] return IfOnTree(s, context, result);
+    return Taken(s, truth != 0, context, result);
   }
 };
 
@@ -162,6 +189,10 @@ OwnWithIntOperations OwnWithIntFor(int32_t code) {
 
 LinkedExit StatementOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
   return RunLinkedStatement(s.node, context, result);
+}
+
+const FlatStatement* SoleReturn(const FlatList* list) {
+  return list && list->size() == 1 && list->front().run == Return ? &list->front() : nullptr;
 }
 
 bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
@@ -199,6 +230,8 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
       statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
       statement.then = then ? List(*then) : nullptr;
       statement.otherwise = otherwise ? List(*otherwise) : nullptr;
+      statement.thenReturn = SoleReturn(statement.then);
+      statement.otherwiseReturn = SoleReturn(statement.otherwise);
       break;
     }
     default: break;

@@ -53,6 +53,9 @@ struct FlatStatement {
   const FlatExpr* expression = nullptr;  // a return's value, an if's condition
   const FlatList* then = nullptr;        // null: the branch has no block
   const FlatList* otherwise = nullptr;
+  // The branch's one statement when it is a return, else null.
+  const FlatStatement* thenReturn = nullptr;
+  const FlatStatement* otherwiseReturn = nullptr;
 };
 
 class FlatBody {
