@@ -228,8 +228,9 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
       }
       statement.expression = Expression(branch->GetCondition());
       statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
-      statement.then = then ? List(*then) : nullptr;
-      statement.otherwise = otherwise ? List(*otherwise) : nullptr;
+      // An empty block ends as an absent one does: at a pending flow, if any.
+      statement.then = then && !then->GetTypedStatements().empty() ? List(*then) : nullptr;
+      statement.otherwise = otherwise && !otherwise->GetTypedStatements().empty() ? List(*otherwise) : nullptr;
       statement.thenReturn = SoleReturn(statement.then);
       statement.otherwiseReturn = SoleReturn(statement.otherwise);
       break;

@@ -82,11 +82,18 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
 }
 
 // The frame is new and innermost, and the names are distinct: each is a new variable.
+template <bool kPlain>
 [[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
   VariableStack& variables = context.Variables();
   const int32_t* names = parameterNames_.data();
   const int32_t count = linkedCount_;  // kept in a register across the stores
-  for (int32_t i = 0; i < count; ++i) variables.Push(names[i], argv[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    if constexpr (kPlain) {
+      variables.PushPlain(names[i], argv[i]);
+    } else {
+      variables.Push(names[i], argv[i]);
+    }
+  }
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
@@ -142,7 +149,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, function, object, instance);
   if (PushesArguments(context, argc)) {
-    PushParameters(context, argv);
+    PushParameters<false>(context, argv);
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
@@ -174,18 +181,19 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
 
 // Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
 // which is the module of the callee's flat body.
+template <bool kPlain>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
-  PushParameters(context, argv);
+  PushParameters<kPlain>(context, argv);
   return RunBody<true>(context);
 }
 
 NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
-  return Call(context, argc, argv);
+  return Call<false>(context, argc, argv);
 }
 
 NodeValue CMetaFunction::CallFlat(const FlatExpr& call, CScriptContext& context) {
@@ -204,7 +212,7 @@ NodeValue CMetaFunction::CallFlat(const FlatExpr& call, CScriptContext& context)
     }
     argv.Adopt(i++, argument->value(*argument, context));
   }
-  return call.callee->Call(context, i, argv.GetData());
+  return call.callee->Call<false>(context, i, argv.GetData());
 }
 
 template <int32_t kCode>
@@ -213,7 +221,7 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
   // general way may start over.
   _vm_data argument;
   if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
-  return call.callee->Call(context, 1, &argument);
+  return call.callee->Call<true>(context, 1, &argument);
 }
 
 CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {

@@ -66,6 +66,8 @@ class CMetaFunction final : public CMetaObject {
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
+  // kPlain: the arguments hold no reference.
+  template <bool kPlain>
   void PushParameters(CScriptContext& context, const _vm_data* argv) const;
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
@@ -73,7 +75,8 @@ class CMetaFunction final : public CMetaObject {
                                                       _UserObject* instance) const;
   template <int32_t kCode>
   static NodeValue CallWithOwnWithInt(const FlatExpr& call, CScriptContext& context);
-  // CallLinked, inline.
+  // CallLinked, inline; kPlain: the arguments hold no reference.
+  template <bool kPlain>
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
   // the run is known to be a linked one of the module the body was linked in.
