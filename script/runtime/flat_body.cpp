@@ -42,11 +42,30 @@ bool PlainOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
 
 bool TestValue(const FlatExpr& e, CScriptContext& context) { return IsTrue(e.value(e, context)); }
 
-// Both operands, left first, then the operator, as the tree's operator node runs them.
+// Both operands, left first, then the operator, as the tree's operator node runs them;
+// one for each common operator (kCode), one for the rest (kAnyCode).
+template <int32_t kCode>
 NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
   NodeValue left = e.left->value(*e.left, context);
   NodeValue right = e.right->value(*e.right, context);
-  return EvaluateOperator(left, right, e.code);
+  const int32_t code = kCode == kAnyCode ? e.code : kCode;
+  _vm_data out;
+  if (left.type == VT_INT && right.type == VT_INT && ComputeInt(left.i, right.i, code, out)) [[likely]] {
+    return NodeValue(out);
+  }
+  return EvaluateAnyOperator(left, right, code);
+}
+
+FlatExpr::Value OperatorFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return Operator<OP_ADD>;
+    case OP_SUB: return Operator<OP_SUB>;
+    case OP_MUL: return Operator<OP_MUL>;
+    case OP_LT: return Operator<OP_LT>;
+    case OP_GT: return Operator<OP_GT>;
+    case OP_EQ: return Operator<OP_EQ>;
+    default: return Operator<kAnyCode>;
+  }
 }
 
 inline LinkedExit Checked(CScriptContext& context) {
@@ -72,22 +91,26 @@ inline LinkedExit Returned(CScriptContext& context, NodeValue& result) {
   return ReturnOverFlow(context, result);
 }
 
+// A result that holds a reference (none does while a body runs as linked) is replaced
+// the way that releases it.
+[[gnu::noinline, gnu::cold]] LinkedExit ReturnOverValue(const FlatStatement& s, CScriptContext& context,
+                                                       NodeValue& result) {
+  result = s.expression->value(*s.expression, context);
+  return Returned(context, result);
+}
+
 LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  if (HoldsReference(result)) [[unlikely]] return ReturnOverValue(s, context, result);
+  // Nothing to release: the value is made in place, an own variable's copied straight in.
   const FlatExpr& e = *s.expression;
-  // An own variable's record is copied straight into the result.
   if (e.value == Own) {
     const int32_t slot = context.SlotAtLinkedPlace(e.slot);
     if (slot >= 0) [[likely]] {
-      result = context.Variables().ValueAt(slot);
+      new (&result) NodeValue(context.Variables().ValueAt(slot));
       return Returned(context, result);
     }
   }
-  if (!HoldsReference(result)) [[likely]] {
-    // Nothing to release: the value is made in place.
-    new (&result) NodeValue(e.value(e, context));
-  } else {
-    result = e.value(e, context);
-  }
+  new (&result) NodeValue(e.value(e, context));
   return Returned(context, result);
 }
 
@@ -293,7 +316,7 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
       }
       e.left = Expression(left);
       e.right = Expression(binary->GetRight());
-      e.value = Operator;
+      e.value = OperatorFor(e.code);
       break;
     }
     case CMetaExpr::Reach::kExecute: {
