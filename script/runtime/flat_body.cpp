@@ -178,6 +178,11 @@ struct OwnWithInt {
     const _vm_data* left = Left(*s.expression, context);
     const int32_t truth = left ? CompareNumbers(left->i, s.expression->constant.i, Code(*s.expression)) : -1;
     if (truth < 0) [[unlikely]] return IfOnTree(s, context, result);
+    // "if (n < 2) return n; end": the int just tested is the value returned.
+    if (truth && s.returnsTested && !HoldsReference(result)) {
+      new (&result) NodeValue(VmInt(left->i));
+      return Returned(context, result);
+    }
     return Taken(s, truth != 0, context, result);
   }
 };
@@ -255,6 +260,12 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
       statement.then = then && !then->GetTypedStatements().empty() ? List(*then) : nullptr;
       statement.otherwise = otherwise && !otherwise->GetTypedStatements().empty() ? List(*otherwise) : nullptr;
       statement.thenReturn = SoleReturn(statement.then);
+      if (const FlatStatement* only = statement.thenReturn; only && statement.expression->ownWithInt) {
+        const LinkedSlot& tested = statement.expression->slot;
+        const LinkedSlot& returned = only->expression->slot;
+        statement.returnsTested = only->expression->value == Own && returned.depth == tested.depth &&
+                                  returned.position == tested.position && returned.name == tested.name;
+      }
       statement.otherwiseReturn = SoleReturn(statement.otherwise);
       break;
     }

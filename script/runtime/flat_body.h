@@ -56,6 +56,8 @@ struct FlatStatement {
   // The branch's one statement when it is a return, else null.
   const FlatStatement* thenReturn = nullptr;
   const FlatStatement* otherwiseReturn = nullptr;
+  // The branch returns the own variable its condition tests ("if (n < 2) return n; end").
+  bool returnsTested = false;
 };
 
 class FlatBody {

@@ -87,13 +87,16 @@ template <bool kPlain>
   VariableStack& variables = context.Variables();
   const int32_t* names = parameterNames_.data();
   const int32_t count = linkedCount_;  // kept in a register across the stores
-  for (int32_t i = 0; i < count; ++i) {
+  const auto push = [&](int32_t i) {
     if constexpr (kPlain) {
       variables.PushPlain(names[i], argv[i]);
     } else {
       variables.Push(names[i], argv[i]);
     }
-  }
+  };
+  // A lone parameter is pushed without the loop.
+  if (count == 1) return push(0);
+  for (int32_t i = 0; i < count; ++i) push(i);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
