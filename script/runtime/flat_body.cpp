@@ -219,6 +219,13 @@ LinkedExit StatementOnTree(const FlatStatement& s, CScriptContext& context, Node
   return RunLinkedStatement(s.node, context, result);
 }
 
+// A call standing as a statement: its value goes before the block looks for a flow,
+// since a "delete" run as it goes may leave one.
+LinkedExit Effect(const FlatStatement& s, CScriptContext& context, NodeValue&) {
+  (void)s.expression->value(*s.expression, context);
+  return Checked(context);
+}
+
 const FlatStatement* SoleReturn(const FlatList* list) {
   return list && list->size() == 1 && list->front().run == Return ? &list->front() : nullptr;
 }
@@ -244,6 +251,10 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
     case MT_RETURN:
       statement.run = Return;
       statement.expression = Expression(static_cast<const CMetaReturn*>(node)->GetValue());
+      break;
+    case MT_EXPR_MODULE_CALL:
+      statement.expression = Expression(static_cast<const CMetaExpr*>(node));
+      if (statement.expression->callee) statement.run = Effect;
       break;
     case MT_IF: {
       // Blocks with declarations push frames of their own: the whole branch runs as it is.
