@@ -27,26 +27,26 @@ template <int32_t kCode>
   return true;
 }
 
-bool Constant(const FlatValue& value, const CScriptContext&, int32_t& out) {
+bool Constant(const AssignOperation& value, const CScriptContext&, int32_t& out) {
   out = value.constant;
   return true;
 }
-bool Variable(const FlatValue& value, const CScriptContext& context, int32_t& out) {
+bool Variable(const AssignOperation& value, const CScriptContext& context, int32_t& out) {
   return ReadInt(context, value.a, out);
 }
 template <int32_t kCode>
-bool VariableConstant(const FlatValue& value, const CScriptContext& context, int32_t& out) {
+bool VariableConstant(const AssignOperation& value, const CScriptContext& context, int32_t& out) {
   int32_t left;
   return ReadInt(context, value.a, left) && Apply<kCode>(left, value.constant, out);
 }
 template <int32_t kCode>
-bool VariableVariable(const FlatValue& value, const CScriptContext& context, int32_t& out) {
+bool VariableVariable(const AssignOperation& value, const CScriptContext& context, int32_t& out) {
   int32_t left;
   int32_t right;
   return ReadInt(context, value.a, left) && ReadInt(context, value.b, right) && Apply<kCode>(left, right, out);
 }
 template <int32_t kCode>
-bool Operands(const FlatValue& value, const CScriptContext& context, int32_t& out) {
+bool Operands(const AssignOperation& value, const CScriptContext& context, int32_t& out) {
   int32_t left;
   int32_t right;
   return value.left->Run(context, left) && value.right->Run(context, right) && Apply<kCode>(left, right, out);
@@ -161,7 +161,7 @@ class FlatAssign::Builder {
     if (!Placed(binary->GetLeft(), left) || !SamePlace(left, assign_.target_) || !binary->GetRight()) return false;
     int32_t constant = 0;
     const bool byConstant = IntLiteral(binary->GetRight(), constant);
-    const FlatValue* right = byConstant ? nullptr : Expression(binary->GetRight());
+    const AssignOperation* right = byConstant ? nullptr : Expression(binary->GetRight());
     if (!byConstant && !right) return false;
     Runner runner = nullptr;
     WithIntOperator(binary->GetOperator(), [&]<int32_t kCode>() {
@@ -174,12 +174,12 @@ class FlatAssign::Builder {
     return true;
   }
 
-  const FlatValue* Add(const FlatValue& value) {
+  const AssignOperation* Add(const AssignOperation& value) {
     return &assign_.operations_.emplace_front(value);
   }
 
-  const FlatValue* Expression(const CMetaExpr* node) {
-    FlatValue value;
+  const AssignOperation* Expression(const CMetaExpr* node) {
+    AssignOperation value;
     if (IntLiteral(node, value.constant)) {
       value.eval = Constant;
       return Add(value);

@@ -17,17 +17,17 @@
 class CMetaExprAssignLocal;
 class CScriptContext;
 
-struct FlatValue;
-using FlatValueEval = bool (*)(const FlatValue& value, const CScriptContext& context, int32_t& out);
+struct AssignOperation;
+using AssignEval = bool (*)(const AssignOperation& value, const CScriptContext& context, int32_t& out);
 
 // One operation: a and b are variables' places, constant an int, as eval reads them.
-struct FlatValue {
-  FlatValueEval eval = nullptr;
+struct AssignOperation {
+  AssignEval eval = nullptr;
   LinkedSlot a;
   LinkedSlot b;
   int32_t constant = 0;
-  const FlatValue* left = nullptr;
-  const FlatValue* right = nullptr;
+  const AssignOperation* left = nullptr;
+  const AssignOperation* right = nullptr;
   bool Run(const CScriptContext& context, int32_t& out) const { return eval(*this, context, out); }
 };
 
@@ -52,6 +52,6 @@ class FlatAssign {
   Runner run_ = nullptr;
   LinkedSlot target_;
   _vm_data constant_ = MakeVm(VT_NONE);  // StoreConstant's record
-  const FlatValue* value_ = nullptr;      // the value, or the right operand of an update
-  std::forward_list<FlatValue> operations_;  // stable addresses for the operations' links
+  const AssignOperation* value_ = nullptr;      // the value, or the right operand of an update
+  std::forward_list<AssignOperation> operations_;  // stable addresses for the operations' links
 };

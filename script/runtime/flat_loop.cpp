@@ -11,76 +11,76 @@
 
 namespace {
 
-int32_t Constant(const FlatExpr& expr, FlatVariables) { return expr.a; }
-int32_t Variable(const FlatExpr& expr, FlatVariables variables) { return variables[expr.a]->i; }
+int32_t Constant(const LoopOperation& expr, LoopVariables) { return expr.a; }
+int32_t Variable(const LoopOperation& expr, LoopVariables variables) { return variables[expr.a]->i; }
 
 template <int32_t kCode>
-int32_t VariableConstant(const FlatExpr& expr, FlatVariables variables) {
+int32_t VariableConstant(const LoopOperation& expr, LoopVariables variables) {
   return ApplyInt<kCode>(variables[expr.a]->i, expr.b);
 }
 template <int32_t kCode>
-int32_t VariableVariable(const FlatExpr& expr, FlatVariables variables) {
+int32_t VariableVariable(const LoopOperation& expr, LoopVariables variables) {
   return ApplyInt<kCode>(variables[expr.a]->i, variables[expr.b]->i);
 }
 template <int32_t kCode>
-int32_t Operands(const FlatExpr& expr, FlatVariables variables) {
+int32_t Operands(const LoopOperation& expr, LoopVariables variables) {
   const int32_t left = expr.left->Run(variables);
   return ApplyInt<kCode>(left, expr.right->Run(variables));
 }
 
 // "&&" and "||" where only their truth counts: a condition's.
-int32_t And(const FlatExpr& expr, FlatVariables variables) {
+int32_t And(const LoopOperation& expr, LoopVariables variables) {
   return expr.left->Run(variables) != 0 && expr.right->Run(variables) != 0;
 }
-int32_t Or(const FlatExpr& expr, FlatVariables variables) {
+int32_t Or(const LoopOperation& expr, LoopVariables variables) {
   return expr.left->Run(variables) != 0 || expr.right->Run(variables) != 0;
 }
 
-void Assign(const FlatStore& store, FlatVariables variables) {
+void Assign(const LoopStatement& store, LoopVariables variables) {
   *variables[store.target] = VmInt(store.value->Run(variables));
 }
 template <int32_t kCode>
-void UpdateConstant(const FlatStore& store, FlatVariables variables) {
+void UpdateConstant(const LoopStatement& store, LoopVariables variables) {
   _vm_data* target = variables[store.target];
   *target = VmInt(ApplyInt<kCode>(target->i, store.b));
 }
 template <int32_t kCode>
-void UpdateVariable(const FlatStore& store, FlatVariables variables) {
+void UpdateVariable(const LoopStatement& store, LoopVariables variables) {
   _vm_data* target = variables[store.target];
   *target = VmInt(ApplyInt<kCode>(target->i, variables[store.b]->i));
 }
 template <int32_t kCode>
-void Update(const FlatStore& store, FlatVariables variables) {
+void Update(const LoopStatement& store, LoopVariables variables) {
   // Reads have no effect, so the variable may be read after the right operand.
   const int32_t right = store.value->Run(variables);
   _vm_data* target = variables[store.target];
   *target = VmInt(ApplyInt<kCode>(target->i, right));
 }
 
-void If(const FlatStore& store, FlatVariables variables) {
-  const FlatBlock& taken = store.value->Run(variables) != 0 ? *store.then : *store.otherwise;
-  for (const FlatStore& statement : taken) statement.Run(variables);
+void If(const LoopStatement& store, LoopVariables variables) {
+  const LoopBlock& taken = store.value->Run(variables) != 0 ? *store.then : *store.otherwise;
+  for (const LoopStatement& statement : taken) statement.Run(variables);
 }
 
-void NestedLoop(const FlatStore& store, FlatVariables variables) {
+void NestedLoop(const LoopStatement& store, LoopVariables variables) {
   while (store.value->Run(variables) != 0) {
-    for (const FlatStore& statement : *store.then) statement.Run(variables);
-    for (const FlatStore& statement : *store.otherwise) statement.Run(variables);
+    for (const LoopStatement& statement : *store.then) statement.Run(variables);
+    for (const LoopStatement& statement : *store.otherwise) statement.Run(variables);
   }
 }
-void NestedPostTest(const FlatStore& store, FlatVariables variables) {
+void NestedPostTest(const LoopStatement& store, LoopVariables variables) {
   do {
-    for (const FlatStore& statement : *store.then) statement.Run(variables);
+    for (const LoopStatement& statement : *store.then) statement.Run(variables);
   } while (store.value->Run(variables) != 0);
 }
 
 struct Shapes {
-  FlatEval variableConstant = nullptr;
-  FlatEval variableVariable = nullptr;
-  FlatEval operands = nullptr;
-  FlatRun updateConstant = nullptr;
-  FlatRun updateVariable = nullptr;
-  FlatRun update = nullptr;
+  LoopEval variableConstant = nullptr;
+  LoopEval variableVariable = nullptr;
+  LoopEval operands = nullptr;
+  LoopRun updateConstant = nullptr;
+  LoopRun updateVariable = nullptr;
+  LoopRun update = nullptr;
 };
 
 // The operations of an operator this form covers; false for the rest.
@@ -140,7 +140,7 @@ class FlatLoop::Builder {
 
   // A block without declarations; an absent one is empty. A for loop in it is its
   // initializer and then the loop itself.
-  bool Block(const CMetaFrame* block, FlatBlock& out) {
+  bool Block(const CMetaFrame* block, LoopBlock& out) {
     if (!block) return true;
     if (block->Declares()) return false;
     for (const CMetaObject* statement : block->GetStatements()) {
@@ -148,14 +148,14 @@ class FlatLoop::Builder {
         if (!For(*static_cast<const CMetaFor*>(statement), out)) return false;
         continue;
       }
-      FlatStore store;
+      LoopStatement store;
       if (!Statement(statement, store)) return false;
       out.push_back(store);
     }
     return true;
   }
 
-  bool Statement(const CMetaObject* node, FlatStore& store) {
+  bool Statement(const CMetaObject* node, LoopStatement& store) {
     const int32_t type = node ? node->GetMetaType() : 0;
     if (type == MT_WHILE) {
       const auto* loop = static_cast<const CMetaWhile*>(node);
@@ -166,21 +166,21 @@ class FlatLoop::Builder {
     store.run = If;
     store.value = Truth(branch->GetCondition());
     if (!store.value) return false;
-    FlatBlock& then = loop_.blocks_.emplace_front();
-    FlatBlock& otherwise = loop_.blocks_.emplace_front();
+    LoopBlock& then = loop_.blocks_.emplace_front();
+    LoopBlock& otherwise = loop_.blocks_.emplace_front();
     store.then = &then;
     store.otherwise = &otherwise;
     const CMetaElse* other = branch->GetElse();
     return Block(branch->GetThenBlock(), then) && Block(other ? other->GetBlock() : nullptr, otherwise);
   }
 
-  bool For(const CMetaFor& loop, FlatBlock& out) {
+  bool For(const CMetaFor& loop, LoopBlock& out) {
     if (const CMetaExpr* initializer = loop.GetInitializer()) {
-      FlatStore first;
+      LoopStatement first;
       if (!Store(initializer, first)) return false;
       out.push_back(first);
     }
-    FlatStore store;
+    LoopStatement store;
     if (!Nested(loop.GetCondition(), loop.GetBody(), loop.GetStep(), false, store)) return false;
     out.push_back(store);
     return true;
@@ -188,23 +188,23 @@ class FlatLoop::Builder {
 
   // A loop inside the loop: value its condition, then its body and otherwise its step.
   bool Nested(const CMetaExpr* condition, const CMetaFrame* body, const CMetaExpr* step, bool postTest,
-              FlatStore& store) {
+              LoopStatement& store) {
     store.run = postTest ? NestedPostTest : NestedLoop;
     store.value = Truth(condition);
     if (!store.value) return false;
-    FlatBlock& passes = loop_.blocks_.emplace_front();
-    FlatBlock& steps = loop_.blocks_.emplace_front();
+    LoopBlock& passes = loop_.blocks_.emplace_front();
+    LoopBlock& steps = loop_.blocks_.emplace_front();
     store.then = &passes;
     store.otherwise = &steps;
     if (!Block(body, passes)) return false;
     if (!step) return true;
-    FlatStore last;
+    LoopStatement last;
     if (!Store(step, last)) return false;
     steps.push_back(last);
     return true;
   }
 
-  bool Store(const CMetaObject* node, FlatStore& store) {
+  bool Store(const CMetaObject* node, LoopStatement& store) {
     if (!node || node->GetMetaType() != MT_EXPR_ASSIGN_LOCAL) return false;
     const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
     store.target = Number(assign->GetLinkedSlot());
@@ -216,7 +216,7 @@ class FlatLoop::Builder {
   }
 
   // "x = x op y" for the store's own target x.
-  bool Update(const CMetaExpr* value, FlatStore& store) {
+  bool Update(const CMetaExpr* value, LoopStatement& store) {
     const int32_t type = value ? value->GetMetaType() : 0;
     if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
     const auto* binary = static_cast<const CMetaExprBinary*>(value);
@@ -263,7 +263,7 @@ class FlatLoop::Builder {
     if (!IsRelation(code) || left->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
     const bool byConstant = IntLiteral(right, constant);
     if (!byConstant && right->GetMetaType() != MT_EXPR_LOCAL_VAR) return;
-    const FlatStore& step = loop_.step_;
+    const LoopStatement& step = loop_.step_;
     const bool adds = step.run == UpdateConstant<OP_ADD>;
     const bool counted =
         loop_.hasStep_ && step.target == loop_.condition_->a && (adds || step.run == UpdateConstant<OP_SUB>);
@@ -312,25 +312,25 @@ class FlatLoop::Builder {
     return number;
   }
 
-  const FlatExpr* Add(FlatEval eval, int32_t a, int32_t b = 0, const FlatExpr* left = nullptr,
-                      const FlatExpr* right = nullptr) {
-    return &loop_.operations_.emplace_front(FlatExpr{eval, a, b, left, right});
+  const LoopOperation* Add(LoopEval eval, int32_t a, int32_t b = 0, const LoopOperation* left = nullptr,
+                      const LoopOperation* right = nullptr) {
+    return &loop_.operations_.emplace_front(LoopOperation{eval, a, b, left, right});
   }
 
   // A value of which only the truth counts. "&&" gives false or its right value and
   // "||" true or its right value, which holds the truth of both in either case.
-  const FlatExpr* Truth(const CMetaExpr* node) {
+  const LoopOperation* Truth(const CMetaExpr* node) {
     if (!node || node->GetMetaType() != MT_EXPR_COMPUTE) return Expression(node);
     const auto* binary = static_cast<const CMetaExprBinary*>(node);
     const int32_t code = binary->GetOperator();
     if (code != OP_AND && code != OP_OR) return Expression(node);
-    const FlatExpr* left = binary->GetLeft() ? Truth(binary->GetLeft()) : nullptr;
-    const FlatExpr* right = left ? Truth(binary->GetRight()) : nullptr;
+    const LoopOperation* left = binary->GetLeft() ? Truth(binary->GetLeft()) : nullptr;
+    const LoopOperation* right = left ? Truth(binary->GetRight()) : nullptr;
     if (!right) return nullptr;
     return Add(code == OP_AND ? And : Or, 0, 0, left, right);
   }
 
-  const FlatExpr* Expression(const CMetaExpr* node) {
+  const LoopOperation* Expression(const CMetaExpr* node) {
     if (!node) return nullptr;
     int32_t constant = 0;
     if (IntLiteral(node, constant)) return Add(Constant, constant);
@@ -355,8 +355,8 @@ class FlatLoop::Builder {
         return b >= 0 ? Add(shapes.variableVariable, a, b) : nullptr;
       }
     }
-    const FlatExpr* leftOperation = Expression(left);
-    const FlatExpr* rightOperation = leftOperation ? Expression(right) : nullptr;
+    const LoopOperation* leftOperation = Expression(left);
+    const LoopOperation* rightOperation = leftOperation ? Expression(right) : nullptr;
     if (!rightOperation) return nullptr;
     return Add(shapes.operands, 0, 0, leftOperation, rightOperation);
   }
@@ -369,14 +369,14 @@ class FlatLoop::Builder {
 // condition's own operation, as the builder made it; a counted loop's step adds
 // countStep_ to that variable.
 template <int32_t kCode, bool kConstant, bool kCounted>
-void FlatLoop::RunCompared(const FlatLoop& loop, FlatVariables variables) {
+void FlatLoop::RunCompared(const FlatLoop& loop, LoopVariables variables) {
   _vm_data* counter = variables[loop.condition_->a];
   const int32_t bound = loop.condition_->b;
   const _vm_data* limit = kConstant ? nullptr : variables[bound];
   const uint32_t step = loop.countStep_;
   while (ApplyInt<kCode>(counter->i, kConstant ? bound : limit->i)) {
     if constexpr (kCounted) {
-      for (const FlatStore& store : loop.body_) store.Run(variables);
+      for (const LoopStatement& store : loop.body_) store.Run(variables);
       *counter = VmInt(static_cast<int32_t>(static_cast<uint32_t>(counter->i) + step));
     } else {
       loop.Pass(variables);
@@ -384,11 +384,11 @@ void FlatLoop::RunCompared(const FlatLoop& loop, FlatVariables variables) {
   }
 }
 
-void FlatLoop::RunAny(const FlatLoop& loop, FlatVariables variables) {
+void FlatLoop::RunAny(const FlatLoop& loop, LoopVariables variables) {
   while (loop.condition_->Run(variables) != 0) loop.Pass(variables);
 }
 
-void FlatLoop::RunPostTest(const FlatLoop& loop, FlatVariables variables) {
+void FlatLoop::RunPostTest(const FlatLoop& loop, LoopVariables variables) {
   do {
     loop.Pass(variables);
   } while (loop.condition_->Run(variables) != 0);

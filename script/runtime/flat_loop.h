@@ -19,37 +19,37 @@ class CMetaFor;
 class CMetaWhile;
 class CScriptContext;
 
-struct FlatExpr;
+struct LoopOperation;
 // Variables as the loop bound them: each points at its slot's record, which holds an int.
-using FlatVariables = _vm_data* const*;
-using FlatEval = int32_t (*)(const FlatExpr& expr, FlatVariables variables);
+using LoopVariables = _vm_data* const*;
+using LoopEval = int32_t (*)(const LoopOperation& expr, LoopVariables variables);
 
 // One operation: a, b are a variable's number or a constant, as eval reads them.
-struct FlatExpr {
-  FlatEval eval = nullptr;
+struct LoopOperation {
+  LoopEval eval = nullptr;
   int32_t a = 0;
   int32_t b = 0;
-  const FlatExpr* left = nullptr;
-  const FlatExpr* right = nullptr;
-  int32_t Run(FlatVariables variables) const { return eval(*this, variables); }
+  const LoopOperation* left = nullptr;
+  const LoopOperation* right = nullptr;
+  int32_t Run(LoopVariables variables) const { return eval(*this, variables); }
 };
 
-struct FlatStore;
-using FlatRun = void (*)(const FlatStore& store, FlatVariables variables);
-using FlatBlock = std::vector<FlatStore>;
+struct LoopStatement;
+using LoopRun = void (*)(const LoopStatement& store, LoopVariables variables);
+using LoopBlock = std::vector<LoopStatement>;
 
 // "x = value" of an int into the variable numbered target; "x = x op b" (b a constant
 // or a variable's number) and "x = x op value" have operations of their own. An "if"
 // is one too: value its condition, then and otherwise its blocks; and so is a loop in
 // the body: value its condition, then its body, otherwise its step.
-struct FlatStore {
-  FlatRun run = nullptr;
+struct LoopStatement {
+  LoopRun run = nullptr;
   int32_t target = 0;
   int32_t b = 0;
-  const FlatExpr* value = nullptr;
-  const FlatBlock* then = nullptr;
-  const FlatBlock* otherwise = nullptr;
-  void Run(FlatVariables variables) const { run(*this, variables); }
+  const LoopOperation* value = nullptr;
+  const LoopBlock* then = nullptr;
+  const LoopBlock* otherwise = nullptr;
+  void Run(LoopVariables variables) const { run(*this, variables); }
 };
 
 class FlatLoop {
@@ -68,30 +68,30 @@ class FlatLoop {
   bool Bind(CScriptContext& context, _vm_data** variables) const;
 
   // Runs the loop from its condition on, with Bind's variables.
-  void Run(FlatVariables variables) const { runner_(*this, variables); }
+  void Run(LoopVariables variables) const { runner_(*this, variables); }
 
  private:
   class Builder;
 
   std::vector<LinkedSlot> variables_;
   std::vector<bool> read_;  // by variable: read somewhere, so it must hold an int
-  std::forward_list<FlatExpr> operations_;  // stable addresses for the operations' links
+  std::forward_list<LoopOperation> operations_;  // stable addresses for the operations' links
   // The whole loop, chosen by its condition's shape.
-  using Runner = void (*)(const FlatLoop& loop, FlatVariables variables);
+  using Runner = void (*)(const FlatLoop& loop, LoopVariables variables);
   template <int32_t kCode, bool kConstant, bool kCounted>
-  static void RunCompared(const FlatLoop& loop, FlatVariables variables);
-  static void RunAny(const FlatLoop& loop, FlatVariables variables);
-  static void RunPostTest(const FlatLoop& loop, FlatVariables variables);
-  void Pass(FlatVariables variables) const {
-    for (const FlatStore& store : body_) store.Run(variables);
+  static void RunCompared(const FlatLoop& loop, LoopVariables variables);
+  static void RunAny(const FlatLoop& loop, LoopVariables variables);
+  static void RunPostTest(const FlatLoop& loop, LoopVariables variables);
+  void Pass(LoopVariables variables) const {
+    for (const LoopStatement& store : body_) store.Run(variables);
     if (hasStep_) step_.Run(variables);
   }
 
   Runner runner_ = RunAny;
-  const FlatExpr* condition_ = nullptr;
-  FlatBlock body_;
-  std::forward_list<FlatBlock> blocks_;  // the branches of the body's "if"s
+  const LoopOperation* condition_ = nullptr;
+  LoopBlock body_;
+  std::forward_list<LoopBlock> blocks_;  // the branches of the body's "if"s
   bool hasStep_ = false;
-  FlatStore step_;
+  LoopStatement step_;
   uint32_t countStep_ = 0;  // what a counted loop's step adds to its counter
 };
