@@ -93,22 +93,30 @@ NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
 }
 
 bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
-  if (HoldsReference(member)) return false;
   // The right operand is a constant or a variable: reading it runs nothing, so the
   // member is still where it was, and plain records need no count.
-  const _vm_data left = member;
+  _vm_data right;
   if (const _vm_data* constant = update_->GetRightConstant()) {
-    member = EvaluateOperator(left, *constant, update_->GetOperator());
-    return true;
+    right = *constant;
+  } else {
+    // A literal without a cached constant (null) is no variable either.
+    const CMetaExpr* operand = update_->GetRight();
+    if (operand->GetReach() != Reach::kVariable) return false;
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    right = context.Variables().ValueAt(slot);
   }
-  // A literal without a cached constant (null) is no variable either.
-  const CMetaExpr* operand = update_->GetRight();
-  if (operand->GetReach() != Reach::kVariable) return false;
-  const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
-  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-  if (slot < 0) return false;
-  const _vm_data& right = context.Variables().ValueAt(slot);
-  if (HoldsReference(right)) return false;
+  if (member.type == VT_INT && right.type == VT_INT) [[likely]] {
+    _vm_data out;
+    if (ComputeInt(member.i, right.i, update_->GetOperator(), out)) {
+      // Both records are plain: the int goes over the int without a count.
+      static_cast<_vm_data&>(member) = out;
+      return true;
+    }
+  }
+  if (HoldsReference(member) || HoldsReference(right)) return false;
+  const _vm_data left = member;
   member = EvaluateOperator(left, right, update_->GetOperator());
   return true;
 }
