@@ -139,45 +139,60 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    // The common shape first: a method called on the object a variable holds.
+    if (borrowsReceiver_ && !appendsDirectly_) [[likely]] {
+      const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+      const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+      if (slot < 0) return General(context);
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      if (value.type != VT_OBJECT || !value.o) return General(context);
+      // Nothing can store into the variable while the call runs, so its object outlives it.
+      _UserObject* instance = AsInstance(value.o);
+      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
+      return CallLinked(instance, context);
+    }
     _UserObject* instance = nullptr;
     // `this` at its own level is the running method's object itself, which the
     // method's caller holds: it is called without a reference of its own.
     if (_UserObject* self = ThisInstance(target_.get(), context)) {
       if (self->GetLevel() != 0) return General(context);
       instance = self;
-    } else if (borrowsReceiver_ || appendsDirectly_) {
+    } else if (appendsDirectly_) {
       const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
       const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
       if (slot < 0) return General(context);
       const _vm_data& value = context.Variables().ValueAt(slot);
-      if (appendsDirectly_) {
-        IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
-        if (buffer && buffer->IsInstance()) {
-          NodeValue result = NullValue();
-          if (AppendDirectly(*buffer, context, result)) return result;
-        }
-        if (!borrowsReceiver_) return General(context);
+      IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
+      if (buffer && buffer->IsInstance()) {
+        NodeValue result = NullValue();
+        if (AppendDirectly(*buffer, context, result)) return result;
       }
+      if (!borrowsReceiver_) return General(context);
       if (value.type != VT_OBJECT || !value.o) return General(context);
-      // Nothing can store into the variable while the call runs, so its object outlives it.
       instance = AsInstance(value.o);
       if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
     } else {
       return General(context);
     }
-    const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
-    if (!linked) return CallOn(instance, instance, context);
-    _vm_data plain[kPlainArguments];
-    if (simpleArguments_ && ReadPlainArguments(context, plain)) {
-      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
-                                   GetArguments().GetCount(), GetArguments().GetCount() ? plain : nullptr, instance);
-    }
-    ArgumentArray arguments;
-    EvaluateArguments(context, arguments);
-    return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
-                                 arguments.GetCount(), arguments.GetData(), instance);
+    return CallLinked(instance, context);
   }
   return General(context);
+}
+
+// A linked call on an instance at its own level that the caller keeps alive.
+[[gnu::always_inline]] inline NodeValue CMetaExprObjectCall::CallLinked(_UserObject* instance, CScriptContext& context) const {
+  const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+  if (!linked) [[unlikely]] return CallOn(instance, instance, context);
+  const int32_t count = GetArguments().GetCount();
+  _vm_data plain[kPlainArguments];
+  if (simpleArguments_ && ReadPlainArguments(context, plain)) [[likely]] {
+    return linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), count,
+                                       count ? plain : nullptr);
+  }
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  return linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), arguments.GetCount(),
+                                     arguments.GetData());
 }
 
 void CMetaExprObjectCall::LinkArguments() {
@@ -201,7 +216,7 @@ bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* 
       continue;
     }
     const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
-    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
     if (slot < 0) return false;
     const _vm_data& value = context.Variables().ValueAt(slot);
     // The callee may store into the variable by name and over its parameter: an object

@@ -11,6 +11,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
+#include "script/runtime/user_object.h"
 
 namespace {
 
@@ -156,6 +157,18 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
   PushParameters(context, argv.GetData());
+  return RunBody(context);
+}
+
+NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass,
+                                       int32_t argc, const _vm_data* argv) const {
+  // The run is linked, so its module is the one the parameters were linked for or none.
+  if (context.PendingFlow() || linkedModule_ != context.GetModule() || argc < linkedCount_) [[unlikely]] {
+    return Invoke(context, instance, metaClass, this, argc, argv, instance);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, this, instance, instance);
+  PushParameters(context, argv);
   return RunBody(context);
 }
 

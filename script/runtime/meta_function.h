@@ -46,6 +46,10 @@ class CMetaFunction final : public CMetaObject {
   // LinkedParameterCount() arguments and no more than FixedArguments holds: evaluates
   // them in the caller's frame, then runs without method context or defaults.
   NodeValue InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const;
+  // Invoke for a method of the running linked module called on instance at its own
+  // level, whose class at the method's level is metaClass.
+  NodeValue InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass, int32_t argc,
+                         const _vm_data* argv) const;
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
