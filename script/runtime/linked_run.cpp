@@ -81,6 +81,10 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
   return LinkedExit::kNext;
 }
 
+// Method calls and member stores standing as statements run as themselves: going
+// through RunStatement would cost its frame for a single virtual call.
+inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL || type == MT_EXPR_SET_PROP; }
+
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
 [[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
@@ -88,6 +92,11 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
   for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
     if (statement.type == MT_EXPR_ASSIGN_LOCAL) {
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+      if (context.PendingFlow()) return LinkedExit::kRaised;
+      continue;
+    }
+    if (RunsAsExpression(statement.type)) {
+      statement.node->Execute(context);
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
@@ -402,6 +411,11 @@ LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeV
     const CMetaObject* statement = typed.node;
     const int32_t type = typed.type;
     if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
+    if (RunsAsExpression(type)) {
+      statement->Execute(context);
+      if (context.PendingFlow()) return LinkedExit::kRaised;
+      continue;
+    }
     const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
                                           : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
