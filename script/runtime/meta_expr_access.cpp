@@ -27,8 +27,10 @@ bool IsThisLiteral(const CMetaExpr* node) {
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
   // A method reading a member of its own class's instance: straight from its place.
-  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+  if (slot_.owner && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    // A linked place is found only for `this`: the running method's instance.
+    const ScriptFrame* frame = context.InnermostFrame();
+    if (const _UserObject* self = frame ? frame->GetInstance() : nullptr) [[likely]] {
       const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
       if (member) [[likely]] return NodeValue(*member);
     }
@@ -54,12 +56,43 @@ NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
   return NodeValue(*object.o->GetProp(&out, name));
 }
 
+[[gnu::always_inline]] inline bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
+  // The right operand is a constant or a variable: reading it runs nothing, so the
+  // member is still where it was, and plain records need no count.
+  _vm_data right;
+  if (const _vm_data* constant = update_->GetRightConstant()) {
+    right = *constant;
+  } else {
+    // A literal without a cached constant (null) is no variable either.
+    const CMetaExpr* operand = update_->GetRight();
+    if (operand->GetReach() != Reach::kVariable) return false;
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    right = context.Variables().ValueAt(slot);
+  }
+  if (member.type == VT_INT && right.type == VT_INT) [[likely]] {
+    _vm_data out;
+    if (ComputeInt(member.i, right.i, update_->GetOperator(), out)) {
+      // Both records are plain: the int goes over the int without a count.
+      static_cast<_vm_data&>(member) = out;
+      return true;
+    }
+  }
+  if (HoldsReference(member) || HoldsReference(right)) return false;
+  const _vm_data left = member;
+  member = EvaluateOperator(left, right, update_->GetOperator());
+  return true;
+}
+
 NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   // "m = m op y" in a method of the instance's own class: worked out in place.
   if (update_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
+    // The link pass saw `this` as the object: the running method's instance.
+    const ScriptFrame* frame = context.InnermostFrame();
+    if (const _UserObject* self = frame ? frame->GetInstance() : nullptr) [[likely]] {
       VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-      if (!member) member = self->LinkedMember(context.GetModule(), linkedName_.number);
+      if (!member) [[unlikely]] member = self->LinkedMember(context.GetModule(), linkedName_.number);
       if (member && Update(*member, context)) [[likely]] return NullValue();
     }
   }
@@ -90,35 +123,6 @@ NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
   }
   object.o->SetProp(name, value);
   return NullValue();
-}
-
-bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
-  // The right operand is a constant or a variable: reading it runs nothing, so the
-  // member is still where it was, and plain records need no count.
-  _vm_data right;
-  if (const _vm_data* constant = update_->GetRightConstant()) {
-    right = *constant;
-  } else {
-    // A literal without a cached constant (null) is no variable either.
-    const CMetaExpr* operand = update_->GetRight();
-    if (operand->GetReach() != Reach::kVariable) return false;
-    const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
-    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
-    if (slot < 0) return false;
-    right = context.Variables().ValueAt(slot);
-  }
-  if (member.type == VT_INT && right.type == VT_INT) [[likely]] {
-    _vm_data out;
-    if (ComputeInt(member.i, right.i, update_->GetOperator(), out)) {
-      // Both records are plain: the int goes over the int without a count.
-      static_cast<_vm_data&>(member) = out;
-      return true;
-    }
-  }
-  if (HoldsReference(member) || HoldsReference(right)) return false;
-  const _vm_data left = member;
-  member = EvaluateOperator(left, right, update_->GetOperator());
-  return true;
 }
 
 void CMetaExprSetProp::LinkUpdate() {
