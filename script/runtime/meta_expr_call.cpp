@@ -140,7 +140,7 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
     // The common shape first: a method called on the object a variable holds.
-    if (borrowsReceiver_ && !appendsDirectly_) [[likely]] {
+    if (borrowsReceiver_) [[likely]] {
       const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
       const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
       if (slot < 0) return General(context);
@@ -148,8 +148,9 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
       if (value.type != VT_OBJECT || !value.o) return General(context);
       // Nothing can store into the variable while the call runs, so its object outlives it.
       _UserObject* instance = AsInstance(value.o);
-      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
-      return CallLinked(instance, context);
+      if (instance && instance->GetLevel() == 0) [[likely]] return CallLinked(instance, context);
+      if (!instance && appendsDirectly_) return AppendOrCall(value.o, context);
+      return CallOn(value.o, instance, context);
     }
     _UserObject* instance = nullptr;
     // `this` at its own level is the running method's object itself, which the
@@ -158,6 +159,7 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
       if (self->GetLevel() != 0) return General(context);
       instance = self;
     } else if (appendsDirectly_) {
+      // A receiver whose variable may be stored into: only a StringBuffer's Add is direct.
       const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
       const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
       if (slot < 0) return General(context);
@@ -167,16 +169,24 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
         NodeValue result = NullValue();
         if (AppendDirectly(*buffer, context, result)) return result;
       }
-      if (!borrowsReceiver_) return General(context);
-      if (value.type != VT_OBJECT || !value.o) return General(context);
-      instance = AsInstance(value.o);
-      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
+      return General(context);
     } else {
       return General(context);
     }
     return CallLinked(instance, context);
   }
   return General(context);
+}
+
+// A StringBuffer's Add of plain values appended directly; any other object's call as
+// CallOn makes it. The receiver is borrowed from its variable.
+[[gnu::noinline]] NodeValue CMetaExprObjectCall::AppendOrCall(IScriptObject* target, CScriptContext& context) const {
+  IStringBuffer* buffer = IStringBuffer::Of(target);
+  if (buffer && buffer->IsInstance()) {
+    NodeValue result = NullValue();
+    if (AppendDirectly(*buffer, context, result)) return result;
+  }
+  return CallOn(target, nullptr, context);
 }
 
 // A linked call on an instance at its own level that the caller keeps alive.
