@@ -205,7 +205,14 @@ class Linker {
         return Block(entry->GetBlock(), false);
       }
       case MT_THROW: return Node(static_cast<const CMetaThrow*>(node)->GetValue());
-      case MT_RETURN: return Node(static_cast<const CMetaReturn*>(node)->GetValue());
+      case MT_RETURN: {
+        const auto* statement = static_cast<const CMetaReturn*>(node);
+        const CMetaExpr* value = statement->GetValue();
+        Node(value);
+        const bool member = value && value->GetMetaType() == MT_EXPR_GET_PROP &&
+                            static_cast<const CMetaExprGetProp*>(value)->HasLinkedPlace();
+        return Writable(statement)->LinkMember(member ? static_cast<const CMetaExprGetProp*>(value) : nullptr);
+      }
       case MT_USING: {
         const auto* statement = static_cast<const CMetaUsing*>(node);
         Node(statement->GetExpression());

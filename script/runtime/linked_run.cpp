@@ -2,6 +2,7 @@
 #include "script/runtime/linked_run.h"
 
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_expr_access.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -339,6 +340,10 @@ LinkedExit SelectCase(const CMetaSelect& select, CScriptContext& context, NodeVa
 }
 
 inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
+  // A member of the method's own instance, read without running anything.
+  if (const CMetaExprGetProp* member = statement.GetLinkedMember()) {
+    if (member->ReadOwn(context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+  }
   result = Evaluate(statement.GetValue(), context);
   if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
   // Whatever the value left pending, the return replaces, as on the tree.

@@ -25,17 +25,24 @@ bool IsThisLiteral(const CMetaExpr* node) {
   return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
 }
 
+[[gnu::always_inline]] inline const VmDataImpl* CMetaExprGetProp::OwnMember(CScriptContext& context) const {
+  if (!slot_.owner || !context.Linked() || linkedName_.module != context.GetModule()) return nullptr;
+  // A linked place is found only for `this`: the running method's instance.
+  const ScriptFrame* frame = context.InnermostFrame();
+  const _UserObject* self = frame ? frame->GetInstance() : nullptr;
+  return self ? self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number) : nullptr;
+}
+
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  // A method reading a member of its own class's instance: straight from its place.
-  if (slot_.owner && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    // A linked place is found only for `this`: the running method's instance.
-    const ScriptFrame* frame = context.InnermostFrame();
-    if (const _UserObject* self = frame ? frame->GetInstance() : nullptr) [[likely]] {
-      const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-      if (member) [[likely]] return NodeValue(*member);
-    }
-  }
+  if (const VmDataImpl* member = OwnMember(context)) [[likely]] return NodeValue(*member);
   return Search(context);
+}
+
+bool CMetaExprGetProp::ReadOwn(CScriptContext& context, NodeValue& out) const {
+  const VmDataImpl* member = OwnMember(context);
+  if (!member) [[unlikely]] return false;
+  out = *member;
+  return true;
 }
 
 NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {

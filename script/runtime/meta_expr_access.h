@@ -34,8 +34,15 @@ class CMetaExprGetProp final : public CMetaExpr {
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
+  // True when the link pass found the place of a member of `this`.
+  bool HasLinkedPlace() const { return slot_.owner != nullptr; }
+  // A linked read of that place into out; false, with nothing done, when the run is not
+  // of the linked module or the place does not hold the member, and Execute decides.
+  bool ReadOwn(CScriptContext& context, NodeValue& out) const;
 
  private:
+  // The member at the linked place, or null.
+  const VmDataImpl* OwnMember(CScriptContext& context) const;
   // Every read but a linked one from a method of the instance's own class.
   [[gnu::noinline]] NodeValue Search(CScriptContext& context) const;
 
