@@ -41,7 +41,12 @@ NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
 bool CMetaExprGetProp::ReadOwn(CScriptContext& context, NodeValue& out) const {
   const VmDataImpl* member = OwnMember(context);
   if (!member) [[unlikely]] return false;
-  out = *member;
+  if (HoldsReference(*member) || HoldsReference(out)) [[unlikely]] {
+    out = *member;
+  } else {
+    // Plain records over a plain record: no count to take or give back.
+    static_cast<_vm_data&>(out) = *member;
+  }
   return true;
 }
 
