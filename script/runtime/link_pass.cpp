@@ -275,9 +275,10 @@ class Linker {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
         Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
-        Writable(access)->LinkUpdate();
         Node(access->GetObject());
-        return Node(access->GetValue());
+        Node(access->GetValue());
+        // Reads what linking the value found (its constant operand).
+        return Writable(access)->LinkUpdate();
       }
       case MT_EXPR_GET_PROP: {
         const auto* access = static_cast<const CMetaExprGetProp*>(node);

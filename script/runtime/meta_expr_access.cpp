@@ -72,20 +72,16 @@ NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
   // The right operand is a constant or a variable: reading it runs nothing, so the
   // member is still where it was, and plain records need no count.
   _vm_data right;
-  if (const _vm_data* constant = update_->GetRightConstant()) {
-    right = *constant;
+  if (updateConstant_) {
+    right = *updateConstant_;
   } else {
-    // A literal without a cached constant (null) is no variable either.
-    const CMetaExpr* operand = update_->GetRight();
-    if (operand->GetReach() != Reach::kVariable) return false;
-    const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
-    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    const int32_t slot = FindLinkedVariable(context, updateVariable_->GetName(), updateVariable_->GetLinkedSlot());
     if (slot < 0) return false;
     right = context.Variables().ValueAt(slot);
   }
   if (member.type == VT_INT && right.type == VT_INT) [[likely]] {
     _vm_data out;
-    if (ComputeInt(member.i, right.i, update_->GetOperator(), out)) {
+    if (ComputeInt(member.i, right.i, updateOperator_, out)) {
       // Both records are plain: the int goes over the int without a count.
       static_cast<_vm_data&>(member) = out;
       return true;
@@ -93,7 +89,7 @@ NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
   }
   if (HoldsReference(member) || HoldsReference(right)) return false;
   const _vm_data left = member;
-  member = EvaluateOperator(left, right, update_->GetOperator());
+  member = EvaluateOperator(left, right, updateOperator_);
   return true;
 }
 
@@ -139,6 +135,8 @@ NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
 
 void CMetaExprSetProp::LinkUpdate() {
   update_ = nullptr;
+  updateConstant_ = nullptr;
+  updateVariable_ = nullptr;
   if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThisLiteral(object_.get())) return;
   const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
   // "&&" and "||" decide for themselves whether their right operand runs.
@@ -148,8 +146,14 @@ void CMetaExprSetProp::LinkUpdate() {
   if (!left || left->GetMetaType() != MT_EXPR_GET_PROP || !right) return;
   const auto* read = static_cast<const CMetaExprGetProp*>(left);
   if (read->GetName() != name_ || !IsThisLiteral(read->GetObject())) return;
-  const CMetaExpr::Reach reach = right->GetReach();
-  if (reach == Reach::kVariable || reach == Reach::kLiteral) update_ = compute;
+  // A literal without a cached constant (null) is no variable either: it runs as written.
+  if (right->GetReach() == Reach::kVariable) {
+    updateVariable_ = static_cast<const CMetaExprLocalVar*>(right);
+  } else if (!(updateConstant_ = compute->GetRightConstant())) {
+    return;
+  }
+  updateOperator_ = compute->GetOperator();
+  update_ = compute;
 }
 
 NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {

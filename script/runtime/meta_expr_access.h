@@ -7,6 +7,7 @@
 
 class CMetaClass;
 class CMetaExprCompute;
+class CMetaExprLocalVar;
 class _UserObject;
 
 // Where this.member lives for an instance of the class whose method holds the node,
@@ -84,6 +85,10 @@ class CMetaExprSetProp final : public CMetaExpr {
   LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  // The update's right operand, decoded by the link pass: a constant or a variable.
+  const _vm_data* updateConstant_ = nullptr;
+  const CMetaExprLocalVar* updateVariable_ = nullptr;
+  int32_t updateOperator_ = 0;
   MemberSlot slot_;
 };
 
