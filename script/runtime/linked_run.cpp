@@ -61,7 +61,7 @@ inline void RunEffect(const CMetaExpr* expression, CScriptContext& context) {
   Evaluate(expression, context);
 }
 
-inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
+[[gnu::always_inline]] inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
   if (!condition) return absent;
   if (condition->GetReach() == CMetaExpr::Reach::kCompare) {
     // "i < 10" and the like, tested without making the value.
@@ -85,6 +85,11 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 // Method calls and member stores standing as statements run as themselves: going
 // through RunStatement would cost its frame for a single virtual call.
 inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL || type == MT_EXPR_SET_PROP; }
+// Out of line, so the loops and bodies that hold it keep their registers for the rest.
+[[gnu::noinline]] LinkedExit RunExpression(const CMetaObject* statement, CScriptContext& context) {
+  statement->Execute(context);
+  return Checked(context);
+}
 
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
@@ -96,12 +101,8 @@ inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL 
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
-    if (RunsAsExpression(statement.type)) {
-      statement.node->Execute(context);
-      if (context.PendingFlow()) return LinkedExit::kRaised;
-      continue;
-    }
-    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
+    const LinkedExit exit = RunsAsExpression(statement.type) ? RunExpression(statement.node, context)
+                                                              : RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
@@ -340,10 +341,6 @@ LinkedExit SelectCase(const CMetaSelect& select, CScriptContext& context, NodeVa
 }
 
 inline LinkedExit Return(const CMetaReturn& statement, CScriptContext& context, NodeValue& result) {
-  // A member of the method's own instance, read without running anything.
-  if (const CMetaExprGetProp* member = statement.GetLinkedMember()) {
-    if (member->ReadOwn(context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
-  }
   result = Evaluate(statement.GetValue(), context);
   if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
   // Whatever the value left pending, the return replaces, as on the tree.
@@ -410,22 +407,51 @@ LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& cont
   return RunStatement(statement, statement->GetMetaType(), context, result);
 }
 
-LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+namespace {
+
+// A call's body; a method's also runs its member stores and method calls as themselves
+// and reads a returned member of its instance in place. Module functions keep the
+// plainer walk, which their calls are tuned for.
+template <bool kMethod>
+[[gnu::always_inline]] inline LinkedExit RunBodyStatements(const CMetaFrame& block, CScriptContext& context,
+                                                           NodeValue& result) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
   for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
     const CMetaObject* statement = typed.node;
     const int32_t type = typed.type;
-    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    if (RunsAsExpression(type)) {
-      statement->Execute(context);
-      if (context.PendingFlow()) return LinkedExit::kRaised;
-      continue;
+    if (type == MT_RETURN) {
+      const auto& ending = *static_cast<const CMetaReturn*>(statement);
+      if constexpr (kMethod) {
+        if (const CMetaExprGetProp* member = ending.GetLinkedMember()) {
+          if (member->ReadOwn(context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+        }
+      }
+      return Return(ending, context, result);
     }
-    const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
-                                          : RunStatementOutOfLine(statement, type, context, result);
+    if constexpr (kMethod) {
+      if (RunsAsExpression(type)) {
+        statement->Execute(context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+    }
+    // A method's "if" runs out of line: a second inline copy of it costs the module
+    // functions' walk its own inlining.
+    const LinkedExit exit = !kMethod && type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
+                                                      : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
+}
+
+}  // namespace
+
+LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  return RunBodyStatements<false>(block, context, result);
+}
+
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  return RunBodyStatements<true>(block, context, result);
 }
 
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {

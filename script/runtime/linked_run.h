@@ -33,5 +33,7 @@ void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context);
 // A call's body that declares nothing, run in the call's frame: its "if" and "return"
 // statements are walked here, the rest as RunLinkedStatement runs them.
 LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result);
+// The same for a method's body.
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result);
 // Raises the flow an exit code stands for, as the tree's statement would have.
 void RaiseLinkedExit(LinkedExit exit, CScriptContext& context, NodeValue& result);
