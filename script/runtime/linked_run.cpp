@@ -85,11 +85,6 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
 // Method calls and member stores standing as statements run as themselves: going
 // through RunStatement would cost its frame for a single virtual call.
 inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL || type == MT_EXPR_SET_PROP; }
-// Out of line, so the loops and bodies that hold it keep their registers for the rest.
-[[gnu::noinline]] LinkedExit RunExpression(const CMetaObject* statement, CScriptContext& context) {
-  statement->Execute(context);
-  return Checked(context);
-}
 
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
@@ -101,8 +96,12 @@ inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL 
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
-    const LinkedExit exit = RunsAsExpression(statement.type) ? RunExpression(statement.node, context)
-                                                              : RunStatement(statement.node, statement.type, context, result);
+    if (RunsAsExpression(statement.type)) {
+      statement.node->Execute(context);
+      if (context.PendingFlow()) return LinkedExit::kRaised;
+      continue;
+    }
+    const LinkedExit exit = RunStatement(statement.node, statement.type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
