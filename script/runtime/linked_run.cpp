@@ -413,7 +413,7 @@ namespace {
 // plainer walk, which their calls are tuned for.
 template <bool kMethod>
 [[gnu::always_inline]] inline LinkedExit RunBodyStatements(const CMetaFrame& block, CScriptContext& context,
-                                                           NodeValue& result) {
+                                                           NodeValue& result, const _UserObject* self) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
   for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
     const CMetaObject* statement = typed.node;
@@ -422,13 +422,19 @@ template <bool kMethod>
       const auto& ending = *static_cast<const CMetaReturn*>(statement);
       if constexpr (kMethod) {
         if (const CMetaExprGetProp* member = ending.GetLinkedMember()) {
-          if (member->ReadOwn(context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+          if (member->ReadOwn(self, context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
         }
       }
       return Return(ending, context, result);
     }
     if constexpr (kMethod) {
-      if (RunsAsExpression(type)) {
+      // The body's statements run in the call's own frame, whose instance is self.
+      if (type == MT_EXPR_SET_PROP) {
+        static_cast<const CMetaExprSetProp*>(statement)->RunInMethod(self, context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+      if (type == MT_EXPR_OBJECT_CALL) {
         statement->Execute(context);
         if (context.PendingFlow()) return LinkedExit::kRaised;
         continue;
@@ -446,11 +452,12 @@ template <bool kMethod>
 }  // namespace
 
 LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  return RunBodyStatements<false>(block, context, result);
+  return RunBodyStatements<false>(block, context, result, nullptr);
 }
 
-LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  return RunBodyStatements<true>(block, context, result);
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result,
+                               const _UserObject* self) {
+  return RunBodyStatements<true>(block, context, result, self);
 }
 
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {

@@ -25,21 +25,25 @@ bool IsThisLiteral(const CMetaExpr* node) {
   return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
 }
 
-[[gnu::always_inline]] inline const VmDataImpl* CMetaExprGetProp::OwnMember(CScriptContext& context) const {
-  if (!slot_.owner || !context.Linked() || linkedName_.module != context.GetModule()) return nullptr;
-  // A linked place is found only for `this`: the running method's instance.
+[[gnu::always_inline]] inline const VmDataImpl* CMetaExprGetProp::OwnMember(const _UserObject* self,
+                                                                             CScriptContext& context) const {
+  if (!self || !slot_.owner || !context.Linked() || linkedName_.module != context.GetModule()) return nullptr;
+  return self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+}
+
+// A linked place is found only for `this`: the running method's instance.
+inline const _UserObject* RunningInstance(const CScriptContext& context) {
   const ScriptFrame* frame = context.InnermostFrame();
-  const _UserObject* self = frame ? frame->GetInstance() : nullptr;
-  return self ? self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number) : nullptr;
+  return frame ? frame->GetInstance() : nullptr;
 }
 
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  if (const VmDataImpl* member = OwnMember(context)) [[likely]] return NodeValue(*member);
+  if (const VmDataImpl* member = OwnMember(RunningInstance(context), context)) [[likely]] return NodeValue(*member);
   return Search(context);
 }
 
-bool CMetaExprGetProp::ReadOwn(CScriptContext& context, NodeValue& out) const {
-  const VmDataImpl* member = OwnMember(context);
+bool CMetaExprGetProp::ReadOwn(const _UserObject* self, CScriptContext& context, NodeValue& out) const {
+  const VmDataImpl* member = OwnMember(self, context);
   if (!member) [[unlikely]] return false;
   if (HoldsReference(*member) || HoldsReference(out)) [[unlikely]] {
     out = *member;
@@ -93,18 +97,23 @@ NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
   return true;
 }
 
-NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
+[[gnu::always_inline]] inline bool CMetaExprSetProp::UpdateOwn(const _UserObject* self, CScriptContext& context) const {
   // "m = m op y" in a method of the instance's own class: worked out in place.
-  if (update_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    // The link pass saw `this` as the object: the running method's instance.
-    const ScriptFrame* frame = context.InnermostFrame();
-    if (const _UserObject* self = frame ? frame->GetInstance() : nullptr) [[likely]] {
-      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-      if (!member) [[unlikely]] member = self->LinkedMember(context.GetModule(), linkedName_.number);
-      if (member && Update(*member, context)) [[likely]] return NullValue();
-    }
-  }
+  if (!update_ || !self || !context.Linked() || linkedName_.module != context.GetModule()) return false;
+  VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+  if (!member) [[unlikely]] member = self->LinkedMember(context.GetModule(), linkedName_.number);
+  return member && Update(*member, context);
+}
+
+NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
+  // The link pass saw `this` as the object of an update: the running method's instance.
+  if (UpdateOwn(RunningInstance(context), context)) [[likely]] return NullValue();
   return Store(context);
+}
+
+void CMetaExprSetProp::RunInMethod(const _UserObject* self, CScriptContext& context) const {
+  if (UpdateOwn(self, context)) [[likely]] return;
+  Store(context);
 }
 
 NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {

@@ -36,9 +36,9 @@ enum class Ended { kRan, kFlow, kReturned };
 
 // A linked call's body: a return hands its value back instead of raising a flow that
 // the call takes again; a break or continue leaves as the flow the tree raises.
-inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result, bool method) {
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result, const _UserObject* self) {
   const LinkedExit exit =
-      method ? RunLinkedMethodBody(block, context, result) : RunLinkedBody(block, context, result);
+      self ? RunLinkedMethodBody(block, context, result, self) : RunLinkedBody(block, context, result);
   if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
   if (exit == LinkedExit::kNext) return Ended::kRan;
   RaiseLinkedExit(exit, context, result);
@@ -80,14 +80,14 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
-[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, bool method) const {
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, const _UserObject* self) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   bool returned = false;
   try {
     if (body_ && !body_->Declares() && context.Linked()) {
-      returned = RunLinked(*body_, context, result, method) == Ended::kReturned;
+      returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
       RunBlock(body_.get(), context);
     }
@@ -170,7 +170,7 @@ NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* inst
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, this, instance, instance);
   PushParameters(context, argv);
-  return RunBody(context, true);
+  return RunBody(context, instance);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

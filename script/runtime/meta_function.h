@@ -58,9 +58,9 @@ class CMetaFunction final : public CMetaObject {
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
                                                       _UserObject* instance) const;
-  // Runs the body in the call's frame and gives what it returned; a method's body runs
-  // the walk made for methods.
-  NodeValue RunBody(CScriptContext& context, bool method = false) const;
+  // Runs the body in the call's frame and gives what it returned; the body of a method
+  // called by InvokeMethod on self runs the walk made for methods.
+  NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
 
   int32_t name_ = -1;
   OwnedNodeList<CMetaVar> parameters_;
