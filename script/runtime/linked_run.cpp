@@ -422,7 +422,7 @@ template <bool kMethod>
       const auto& ending = *static_cast<const CMetaReturn*>(statement);
       if constexpr (kMethod) {
         if (const CMetaExprGetProp* member = ending.GetLinkedMember()) {
-          if (member->ReadOwn(self, context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+          if (member->ReadOwn(*self, context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
         }
       }
       return Return(ending, context, result);
@@ -430,7 +430,7 @@ template <bool kMethod>
     if constexpr (kMethod) {
       // The body's statements run in the call's own frame, whose instance is self.
       if (type == MT_EXPR_SET_PROP) {
-        static_cast<const CMetaExprSetProp*>(statement)->RunInMethod(self, context);
+        static_cast<const CMetaExprSetProp*>(statement)->RunInMethod(*self, context);
         if (context.PendingFlow()) return LinkedExit::kRaised;
         continue;
       }

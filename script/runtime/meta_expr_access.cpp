@@ -42,8 +42,10 @@ NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
   return Search(context);
 }
 
-bool CMetaExprGetProp::ReadOwn(const _UserObject* self, CScriptContext& context, NodeValue& out) const {
-  const VmDataImpl* member = OwnMember(self, context);
+bool CMetaExprGetProp::ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const {
+  // The run is linked and the link pass found the place; the module may still be another's.
+  if (linkedName_.module != context.GetModule()) [[unlikely]] return false;
+  const VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
   if (!member) [[unlikely]] return false;
   if (HoldsReference(*member) || HoldsReference(out)) [[unlikely]] {
     out = *member;
@@ -111,8 +113,13 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   return Store(context);
 }
 
-void CMetaExprSetProp::RunInMethod(const _UserObject* self, CScriptContext& context) const {
-  if (UpdateOwn(self, context)) [[likely]] return;
+void CMetaExprSetProp::RunInMethod(const _UserObject& self, CScriptContext& context) const {
+  // The run is linked; the module may still be another's.
+  if (update_ && linkedName_.module == context.GetModule()) [[likely]] {
+    VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+    if (!member) [[unlikely]] member = self.LinkedMember(context.GetModule(), linkedName_.number);
+    if (member && Update(*member, context)) [[likely]] return;
+  }
   Store(context);
 }
 

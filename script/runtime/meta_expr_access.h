@@ -37,10 +37,10 @@ class CMetaExprGetProp final : public CMetaExpr {
   void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
   // True when the link pass found the place of a member of `this`.
   bool HasLinkedPlace() const { return slot_.owner != nullptr; }
-  // A linked read of that place of self, the running method's instance, into out; false,
-  // with nothing done, when the run is not of the linked module or the place does not
-  // hold the member, and Execute decides.
-  bool ReadOwn(const _UserObject* self, CScriptContext& context, NodeValue& out) const;
+  // For a linked run of a method on self with HasLinkedPlace(): a read of that place of
+  // self into out; false, with nothing done, when the run is not of the linked module or
+  // the place does not hold the member, and Execute decides.
+  bool ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const;
 
  private:
   // The member at the linked place of self, or null.
@@ -73,8 +73,8 @@ class CMetaExprSetProp final : public CMetaExpr {
   // The link pass notes "m = m op y" on this, with y a constant or a variable, as
   // "m += y" is written: a linked run finds the member once for its read and its store.
   void LinkUpdate();
-  // Execute as a statement of a linked method's body, whose instance is self.
-  void RunInMethod(const _UserObject* self, CScriptContext& context) const;
+  // Execute as a statement of a linked run of a method's body, whose instance is self.
+  void RunInMethod(const _UserObject& self, CScriptContext& context) const;
 
  private:
   // The update in place; false when the member or an operand is no plain record, and
