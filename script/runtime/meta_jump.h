@@ -28,7 +28,10 @@ class CMetaThrow final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    member_ = nullptr;
+  }
   // The link pass notes a value that reads a member of the method's own instance, which
   // a linked return then reads without evaluating the node.
   void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
@@ -47,7 +50,10 @@ class CMetaReturn final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    member_ = nullptr;
+  }
   // The link pass notes a value that reads a member of the method's own instance, which
   // a linked return then reads without evaluating the node.
   void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
