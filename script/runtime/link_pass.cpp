@@ -88,6 +88,8 @@ class Linker {
     }
     Block(function.GetBody(), false);
     scopes_.clear();
+    // Methods keep the statement runner: their bodies mostly reach members.
+    if (!class_) Writable(&function)->LinkFlat(module_);
   }
 
   void Declare(int32_t name) {

@@ -172,6 +172,10 @@ class CMetaExprModuleCall final : public CMetaExprWithArguments {
   // A call that passes at least the function's linked parameters, and no more than
   // FixedArguments holds, pushes them without a search.
   void LinkTo(const CMetaModule* module, const CMetaFunction* function);
+  // The function a linked run of module calls through InvokeLinked, or null.
+  const CMetaFunction* FixedFunction(const CMetaModule* module) const {
+    return fixed_ && linkedModule_ == module ? linkedFunction_ : nullptr;
+  }
 
  private:
   // Every call that the link pass could not make fixed.

@@ -5,6 +5,7 @@
 #include "script/runtime/call_arguments.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/flat_body.h"
 #include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
@@ -36,13 +37,16 @@ enum class Ended { kRan, kFlow, kReturned };
 
 // A linked call's body: a return hands its value back instead of raising a flow that
 // the call takes again; a break or continue leaves as the flow the tree raises.
-inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result, const _UserObject* self) {
-  const LinkedExit exit =
-      self ? RunLinkedMethodBody(block, context, result, self) : RunLinkedBody(block, context, result);
+inline Ended EndOf(LinkedExit exit, CScriptContext& context, NodeValue& result) {
   if (exit == LinkedExit::kReturn) [[likely]] return Ended::kReturned;
   if (exit == LinkedExit::kNext) return Ended::kRan;
   RaiseLinkedExit(exit, context, result);
   return Ended::kFlow;
+}
+
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result, const _UserObject* self) {
+  return EndOf(self ? RunLinkedMethodBody(block, context, result, self) : RunLinkedBody(block, context, result),
+               context, result);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
@@ -51,6 +55,17 @@ inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeVal
 }
 
 }  // namespace
+
+CMetaFunction::CMetaFunction() = default;
+CMetaFunction::~CMetaFunction() = default;
+
+void CMetaFunction::LinkFlat(const CMetaModule& module) {
+  flat_.reset();
+  flatModule_ = nullptr;
+  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
+  flat_ = std::make_unique<FlatBody>(*body_, module);
+  flatModule_ = &module;
+}
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
@@ -69,10 +84,21 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
 }
 
 // The frame is new and innermost, and the names are distinct: each is a new variable.
+template <bool kPlain>
 [[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
   VariableStack& variables = context.Variables();
   const int32_t* names = parameterNames_.data();
-  for (int32_t i = 0; i < linkedCount_; ++i) variables.Push(names[i], argv[i]);
+  const int32_t count = linkedCount_;  // kept in a register across the stores
+  const auto push = [&](int32_t i) {
+    if constexpr (kPlain) {
+      variables.PushPlain(names[i], argv[i]);
+    } else {
+      variables.Push(names[i], argv[i]);
+    }
+  };
+  // A lone parameter is pushed without the loop.
+  if (count == 1) return push(0);
+  for (int32_t i = 0; i < count; ++i) push(i);
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
@@ -80,13 +106,16 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
+template <bool kOfFlatModule>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, const _UserObject* self) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   bool returned = false;
   try {
-    if (body_ && !body_->Declares() && context.Linked()) {
+    if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
+      returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
+    } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
       RunBlock(body_.get(), context);
@@ -125,11 +154,11 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, function, object, instance);
   if (PushesArguments(context, argc)) {
-    PushParameters(context, argv);
+    PushParameters<false>(context, argv);
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
-  return RunBody(context);
+  return RunBody<false>(context);
 }
 
 // A call made while a flow is pending (a "delete" run as a block's variables go)
@@ -152,13 +181,61 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
     }
     argv.Adopt(i++, Evaluate(argument, context));
   }
+  return CallLinked(context, i, argv.GetData());
+}
+
+// Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
+// which is the module of the callee's flat body.
+template <bool kPlain>
+[[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
-    return InvokePaused(context, nullptr, nullptr, this, i, argv.GetData(), nullptr);
+    return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
-  PushParameters(context, argv.GetData());
-  return RunBody(context);
+  PushParameters<kPlain>(context, argv);
+  return RunBody<true>(context);
+}
+
+NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
+  return Call<false>(context, argc, argv);
+}
+
+NodeValue CMetaFunction::CallFlat(const FlatExpr& call, CScriptContext& context) {
+  FixedArguments argv;
+  int32_t i = 0;
+  for (const FlatExpr* argument : call.arguments) {
+    // A plain record holds no reference: nothing to count or release.
+    _vm_data record;
+    if (argument->plain && argument->plain(*argument, context, record)) [[likely]] {
+      argv.Borrow(i++, record);
+      continue;
+    }
+    if (argument->text) [[unlikely]] {
+      argv.Borrow(i++, LinkedText(argument->node, context));
+      continue;
+    }
+    argv.Adopt(i++, argument->value(*argument, context));
+  }
+  return call.callee->Call<false>(context, i, argv.GetData());
+}
+
+template <int32_t kCode>
+NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext& context) {
+  // A plain record needs no count and no release; reading it has no effect, so the
+  // general way may start over.
+  _vm_data argument;
+  if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
+  return call.callee->Call<true>(context, 1, &argument);
+}
+
+CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return CallWithOwnWithInt<OP_ADD>;
+    case OP_SUB: return CallWithOwnWithInt<OP_SUB>;
+    case OP_MUL: return CallWithOwnWithInt<OP_MUL>;
+    default: return CallWithOwnWithInt<kAnyCode>;
+  }
 }
 
 NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass,
@@ -169,8 +246,9 @@ NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* inst
   }
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, this, instance, instance);
-  PushParameters(context, argv);
-  return RunBody(context, instance);
+  PushParameters<false>(context, argv);
+  // Methods have no flat body: they run the statement walk made for them.
+  return RunBody<false>(context, instance);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

@@ -11,11 +11,15 @@
 #include "script/runtime/meta_var.h"
 
 class CMetaClass;
+class FlatBody;
+struct FlatExpr;
 class _UserObject;
 class CMetaModule;
 
 class CMetaFunction final : public CMetaObject {
  public:
+  CMetaFunction();
+  ~CMetaFunction() override;
   int32_t GetMetaType() const override { return MT_FUNCTION; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
@@ -50,16 +54,38 @@ class CMetaFunction final : public CMetaObject {
   // level, whose class at the method's level is metaClass.
   NodeValue InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass, int32_t argc,
                          const _vm_data* argv) const;
+  // InvokeLinked once the arguments are evaluated: argc of them, at least
+  // LinkedParameterCount().
+  NodeValue CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
+  // The pre-decoded form's operation for a linked module call: evaluates call's
+  // arguments and runs call.callee, with the call machinery inline.
+  static NodeValue CallFlat(const FlatExpr& call, CScriptContext& context);
+  // CallFlat for a call whose one argument is an own variable under an int constant
+  // with operator code.
+  using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
+  static FlatCall CallWithOwnWithIntFor(int32_t code);
+  // The link pass pre-decodes a body that declares nothing (FlatBody), run when a
+  // linked run of module calls the function. Runs after the body is linked.
+  void LinkFlat(const CMetaModule& module);
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
+  // kPlain: the arguments hold no reference.
+  template <bool kPlain>
   void PushParameters(CScriptContext& context, const _vm_data* argv) const;
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
                                                       _UserObject* instance) const;
-  // Runs the body in the call's frame and gives what it returned; the body of a method
-  // called by InvokeMethod on self runs the walk made for methods.
+  template <int32_t kCode>
+  static NodeValue CallWithOwnWithInt(const FlatExpr& call, CScriptContext& context);
+  // CallLinked, inline; kPlain: the arguments hold no reference.
+  template <bool kPlain>
+  NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
+  // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
+  // the run is known to be a linked one of the module the body was linked in. The body
+  // of a method called by InvokeMethod on self runs the walk made for methods.
+  template <bool kOfFlatModule>
   NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
 
   int32_t name_ = -1;
@@ -68,4 +94,6 @@ class CMetaFunction final : public CMetaObject {
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
+  const CMetaModule* flatModule_ = nullptr;
+  std::unique_ptr<FlatBody> flat_;
 };

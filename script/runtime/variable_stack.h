@@ -53,6 +53,11 @@ class VariableStack {
       heldEnd_ = count_;
     }
   }
+  // Push for a value known to hold no reference.
+  void PushPlain(int32_t name, const _vm_data& value) {
+    if (count_ == capacity_) Grow();
+    slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
+  }
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
   // True when a slot from first on holds an object or a string.

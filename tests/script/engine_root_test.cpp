@@ -189,9 +189,10 @@ TEST(EngineRoot, OneModuleRunsOnEightThreadsAtOnce) {
   Module ok = Compile(Engine(),
                       "@{ class Acc public var n = 0; public function Add(var k) n = n + k; return this; end end\n"
                       "function fib(var n) var t = n; if (t < 2) return t; end return fib(n - 1) + fib(n - 2); end\n"
+                      "function flat(var n) if (n < 2) return n; end return flat(n - 1) + flat(n - 2); end\n"
                       "var a = new(\"Acc\"); var sb = stringbuffer.Create(); var i = 0;\n"
                       "for (i = 0; i < 50; i++) a.Add(i); sb.Add(i, \",\"); end\n"
-                      "echo(a.n, \":\", sb, fib(12)); }");
+                      "echo(a.n, \":\", sb, fib(12), \" \", flat(13)); }");
   Module failing = Compile(Engine(), kFailingCalls);
   ASSERT_TRUE(ok && failing);
   const RunResult expectedOk = RunModule(Engine(), ok.get());

@@ -1,0 +1,360 @@
+// The pre-decoded form of a call's body and the operations it is made of.
+#include "script/runtime/flat_body.h"
+
+#include <new>
+
+#include "script/runtime/call_arguments.h"
+#include "script/runtime/evaluate.h"
+#include "script/runtime/meta_branch.h"
+#include "script/runtime/meta_expr_call.h"
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_jump.h"
+#include "script/runtime/script_context.h"
+
+namespace {
+
+// Every operation falls back to what the linked form runs for its node.
+NodeValue OnTree(const FlatExpr& e, CScriptContext& context) { return Evaluate(e.node, context); }
+
+NodeValue Constant(const FlatExpr& e, CScriptContext&) { return NodeValue(e.constant); }
+
+// A variable the function declared, at its place unless a store by name moved it.
+NodeValue Own(const FlatExpr& e, CScriptContext& context) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot >= 0) [[likely]] return context.Variables().ValueAt(slot);
+  return Evaluate(e.node, context);
+}
+
+bool PlainConstant(const FlatExpr& e, CScriptContext&, _vm_data& out) {
+  out = e.constant;
+  return true;
+}
+
+bool PlainOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+  if (slot < 0) [[unlikely]] return false;
+  out = context.Variables().ValueAt(slot);
+  return !HoldsReference(out);
+}
+
+bool TestValue(const FlatExpr& e, CScriptContext& context) { return IsTrue(e.value(e, context)); }
+
+// Both operands, left first, then the operator, as the tree's operator node runs them;
+// one for each common operator (kCode), one for the rest (kAnyCode).
+template <int32_t kCode>
+NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
+  NodeValue left = e.left->value(*e.left, context);
+  NodeValue right = e.right->value(*e.right, context);
+  const int32_t code = kCode == kAnyCode ? e.code : kCode;
+  _vm_data out;
+  if (left.type == VT_INT && right.type == VT_INT && ComputeInt(left.i, right.i, code, out)) [[likely]] {
+    return NodeValue(out);
+  }
+  return EvaluateAnyOperator(left, right, code);
+}
+
+FlatExpr::Value OperatorFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return Operator<OP_ADD>;
+    case OP_SUB: return Operator<OP_SUB>;
+    case OP_MUL: return Operator<OP_MUL>;
+    case OP_LT: return Operator<OP_LT>;
+    case OP_GT: return Operator<OP_GT>;
+    case OP_EQ: return Operator<OP_EQ>;
+    default: return Operator<kAnyCode>;
+  }
+}
+
+inline LinkedExit Checked(CScriptContext& context) {
+  return context.PendingFlow() ? LinkedExit::kRaised : LinkedExit::kNext;
+}
+
+inline LinkedExit RunList(const FlatList& list, CScriptContext& context, NodeValue& result) {
+  for (const FlatStatement& statement : list) {
+    const LinkedExit exit = statement.run(statement, context, result);
+    if (exit != LinkedExit::kNext) return exit;
+  }
+  return LinkedExit::kNext;
+}
+
+// Whatever the value left pending, the return replaces, as on the tree.
+[[gnu::noinline, gnu::cold]] LinkedExit ReturnOverFlow(CScriptContext& context, NodeValue& result) {
+  context.RaiseFlow(CF_RETURN, std::move(result));
+  return LinkedExit::kRaised;
+}
+
+inline LinkedExit Returned(CScriptContext& context, NodeValue& result) {
+  if (!context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+  return ReturnOverFlow(context, result);
+}
+
+// A result that holds a reference (none does while a body runs as linked) is replaced
+// the way that releases it.
+[[gnu::noinline, gnu::cold]] LinkedExit ReturnOverValue(const FlatStatement& s, CScriptContext& context,
+                                                       NodeValue& result) {
+  result = s.expression->value(*s.expression, context);
+  return Returned(context, result);
+}
+
+LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  if (HoldsReference(result)) [[unlikely]] return ReturnOverValue(s, context, result);
+  // Nothing to release: the value is made in place, an own variable's copied straight in.
+  const FlatExpr& e = *s.expression;
+  if (e.value == Own) {
+    const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+    if (slot >= 0) [[likely]] {
+      new (&result) NodeValue(context.Variables().ValueAt(slot));
+      return Returned(context, result);
+    }
+  }
+  new (&result) NodeValue(e.value(e, context));
+  return Returned(context, result);
+}
+
+// A taken block that ends without an exit still stops at a flow left pending.
+[[gnu::noinline]] LinkedExit RunTaken(const FlatList& taken, CScriptContext& context, NodeValue& result) {
+  const LinkedExit exit = RunList(taken, context, result);
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
+}
+
+// The branch a test chose; "if (...) return x; end" runs its return straight away, as a
+// return never goes on to the next statement. Only tail calls, so the tests before it
+// need no registers saved.
+[[gnu::always_inline]] inline LinkedExit Taken(const FlatStatement& s, bool holds, CScriptContext& context,
+                                               NodeValue& result) {
+  if (const FlatStatement* only = holds ? s.thenReturn : s.otherwiseReturn) return Return(*only, context, result);
+  const FlatList* taken = holds ? s.then : s.otherwise;
+  if (!taken) return Checked(context);
+  return RunTaken(*taken, context, result);
+}
+
+LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return Taken(s, s.expression->test(*s.expression, context), context, result);
+}
+
+[[gnu::noinline, gnu::cold]] LinkedExit IfOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return Taken(s, TestCondition(s.expression->node, context, false), context, result);
+}
+
+// "n - 1", "n < 2": an own variable and an int constant while the variable holds an int,
+// one set of operations for each operator (kCode), or one for the rest (kAnyCode).
+
+template <int32_t kCode>
+struct OwnWithInt {
+  static int32_t Code(const FlatExpr& e) { return kCode == kAnyCode ? e.code : kCode; }
+
+  // The variable's int, or null when it is not at its place or holds no int.
+  [[gnu::always_inline]] static const _vm_data* Left(const FlatExpr& e, CScriptContext& context) {
+    const int32_t slot = context.SlotAtLinkedPlace(e.slot);
+    if (slot < 0) [[unlikely]] return nullptr;
+    const _vm_data& left = context.Variables().ValueAt(slot);
+    return left.type == VT_INT ? &left : nullptr;
+  }
+
+  static bool Plain(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+    return PlainOwnWithInt<kCode>(e, context, out);
+  }
+
+  static NodeValue Value(const FlatExpr& e, CScriptContext& context) {
+    _vm_data out;
+    if (Plain(e, context, out)) [[likely]] return NodeValue(out);
+    return Evaluate(e.node, context);
+  }
+
+  [[gnu::always_inline]] static bool Holds(const FlatExpr& e, CScriptContext& context) {
+    const _vm_data* left = Left(e, context);
+    const int32_t truth = left ? CompareNumbers(left->i, e.constant.i, Code(e)) : -1;
+    if (truth >= 0) [[likely]] return truth != 0;
+    return TestCondition(e.node, context, false);
+  }
+
+  static bool Test(const FlatExpr& e, CScriptContext& context) { return Holds(e, context); }
+
+  // An if with such a condition, tested in place.
+  static LinkedExit Branch(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+    const _vm_data* left = Left(*s.expression, context);
+    const int32_t truth = left ? CompareNumbers(left->i, s.expression->constant.i, Code(*s.expression)) : -1;
+    if (truth < 0) [[unlikely]] return IfOnTree(s, context, result);
+    // "if (n < 2) return n; end": the int just tested is the value returned.
+    if (truth && s.returnsTested && !HoldsReference(result)) {
+      new (&result) NodeValue(VmInt(left->i));
+      return Returned(context, result);
+    }
+    return Taken(s, truth != 0, context, result);
+  }
+};
+
+struct OwnWithIntOperations {
+  FlatExpr::Value value;
+  FlatExpr::Plain plain;
+  FlatExpr::Test test;
+  FlatStatement::Run branch;
+};
+
+template <int32_t kCode>
+constexpr OwnWithIntOperations OperationsOf() {
+  using Family = OwnWithInt<kCode>;
+  return {Family::Value, Family::Plain, Family::Test, Family::Branch};
+}
+
+OwnWithIntOperations OwnWithIntFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return OperationsOf<OP_ADD>();
+    case OP_SUB: return OperationsOf<OP_SUB>();
+    case OP_MUL: return OperationsOf<OP_MUL>();
+    case OP_LT: return OperationsOf<OP_LT>();
+    case OP_LE: return OperationsOf<OP_LE>();
+    case OP_GT: return OperationsOf<OP_GT>();
+    case OP_GE: return OperationsOf<OP_GE>();
+    case OP_EQ: return OperationsOf<OP_EQ>();
+    case OP_NE: return OperationsOf<OP_NE>();
+    default: return OperationsOf<kAnyCode>();
+  }
+}
+
+LinkedExit StatementOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  return RunLinkedStatement(s.node, context, result);
+}
+
+// A call standing as a statement: its value goes before the block looks for a flow,
+// since a "delete" run as it goes may leave one.
+LinkedExit Effect(const FlatStatement& s, CScriptContext& context, NodeValue&) {
+  (void)s.expression->value(*s.expression, context);
+  return Checked(context);
+}
+
+const FlatStatement* SoleReturn(const FlatList* list) {
+  return list && list->size() == 1 && list->front().run == Return ? &list->front() : nullptr;
+}
+
+bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
+
+}  // namespace
+
+FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) { body_ = List(body); }
+
+
+const FlatList* FlatBody::List(const CMetaFrame& block) {
+  FlatList& list = lists_.emplace_back();
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) list.push_back(Statement(typed.node));
+  return &list;
+}
+
+FlatStatement FlatBody::Statement(const CMetaObject* node) {
+  FlatStatement statement;
+  statement.node = node;
+  statement.run = StatementOnTree;
+  switch (node->GetMetaType()) {
+    case MT_RETURN:
+      statement.run = Return;
+      statement.expression = Expression(static_cast<const CMetaReturn*>(node)->GetValue());
+      break;
+    case MT_EXPR_MODULE_CALL:
+      statement.expression = Expression(static_cast<const CMetaExpr*>(node));
+      if (statement.expression->callee) statement.run = Effect;
+      break;
+    case MT_IF: {
+      // Blocks with declarations push frames of their own: the whole branch runs as it is.
+      const auto* branch = static_cast<const CMetaIf*>(node);
+      const CMetaFrame* then = branch->GetThenBlock();
+      const CMetaFrame* otherwise = branch->GetElse() ? branch->GetElse()->GetBlock() : nullptr;
+      if (!branch->GetCondition() || (then && (then->Declares() || !then->IsLinked())) ||
+          (otherwise && (otherwise->Declares() || !otherwise->IsLinked()))) {
+        break;
+      }
+      statement.expression = Expression(branch->GetCondition());
+      statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
+      // An empty block ends as an absent one does: at a pending flow, if any.
+      statement.then = then && !then->GetTypedStatements().empty() ? List(*then) : nullptr;
+      statement.otherwise = otherwise && !otherwise->GetTypedStatements().empty() ? List(*otherwise) : nullptr;
+      statement.thenReturn = SoleReturn(statement.then);
+      if (const FlatStatement* only = statement.thenReturn; only && statement.expression->ownWithInt) {
+        const LinkedSlot& tested = statement.expression->slot;
+        const LinkedSlot& returned = only->expression->slot;
+        statement.returnsTested = only->expression->value == Own && returned.depth == tested.depth &&
+                                  returned.position == tested.position && returned.name == tested.name;
+      }
+      statement.otherwiseReturn = SoleReturn(statement.otherwise);
+      break;
+    }
+    default: break;
+  }
+  return statement;
+}
+
+const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
+  FlatExpr& e = expressions_.emplace_back();
+  e.node = node;
+  e.value = OnTree;
+  e.test = TestValue;
+  if (!node) {
+    e.constant = VmNull();
+    e.value = Constant;
+    e.plain = PlainConstant;
+    return &e;
+  }
+  switch (node->GetReach()) {
+    case CMetaExpr::Reach::kLiteral: {
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+      if (IsPlainConstant(value)) {
+        e.constant = value;
+        e.value = Constant;
+        e.plain = PlainConstant;
+      }
+      break;
+    }
+    case CMetaExpr::Reach::kText:
+      e.text = true;
+      break;
+    case CMetaExpr::Reach::kVariable: {
+      const LinkedSlot& linked = static_cast<const CMetaExprLocalVar*>(node)->GetLinkedSlot();
+      if (linked.depth >= 0) {
+        e.slot = linked;
+        e.value = Own;
+        e.plain = PlainOwn;
+      }
+      break;
+    }
+    case CMetaExpr::Reach::kCompare:
+    case CMetaExpr::Reach::kCompute: {
+      const auto* binary = static_cast<const CMetaExprBinary*>(node);
+      e.code = binary->GetOperator();
+      if (e.code == OP_AND || e.code == OP_OR || !binary->GetLeft() || !binary->GetRight()) break;
+      const _vm_data* constant = binary->GetRightConstant();
+      const CMetaExpr* left = binary->GetLeft();
+      if (constant && constant->type == VT_INT && left->GetReach() == CMetaExpr::Reach::kVariable &&
+          static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot().depth >= 0) {
+        e.slot = static_cast<const CMetaExprLocalVar*>(left)->GetLinkedSlot();
+        e.constant = *constant;
+        const OwnWithIntOperations operations = OwnWithIntFor(e.code);
+        e.value = operations.value;
+        e.plain = operations.plain;
+        e.test = operations.test;
+        e.ownWithInt = true;
+        break;
+      }
+      e.left = Expression(left);
+      e.right = Expression(binary->GetRight());
+      e.value = OperatorFor(e.code);
+      break;
+    }
+    case CMetaExpr::Reach::kExecute: {
+      if (node->GetMetaType() != MT_EXPR_MODULE_CALL) break;
+      const auto* call = static_cast<const CMetaExprModuleCall*>(node);
+      const CMetaFunction* callee = call->FixedFunction(&module_);
+      if (!callee) break;
+      for (const CMetaExpr* argument : call->GetArguments()) e.arguments.push_back(Expression(argument));
+      e.callee = callee;
+      e.value = CMetaFunction::CallFlat;
+      // "fib(n - 1)": the one argument worked out in place.
+      if (e.arguments.size() == 1 && e.arguments[0]->ownWithInt) {
+        e.value = CMetaFunction::CallWithOwnWithIntFor(e.arguments[0]->code);
+      }
+      break;
+    }
+  }
+  return &e;
+}
