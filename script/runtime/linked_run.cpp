@@ -4,6 +4,7 @@
 #include "script/runtime/evaluate.h"
 #include "script/runtime/flat_assign.h"
 #include "script/runtime/int_operators.h"
+#include "script/runtime/meta_expr_access.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -63,7 +64,7 @@ inline void RunEffect(const CMetaExpr* expression, CScriptContext& context) {
   Evaluate(expression, context);
 }
 
-inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
+[[gnu::always_inline]] inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
   if (!condition) return absent;
   if (condition->GetReach() == CMetaExpr::Reach::kCompare) {
     // "i < 10" and the like, tested without making the value.
@@ -97,7 +98,8 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
     if (type == MT_EXPR_ASSIGN_LOCAL) {
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
     } else if (type >= MT_EXPR_HALT) {
-      // Calls and the other expressions run as RunStatement runs them, without its frame.
+      // Method calls, member stores and the other expressions run as RunStatement runs
+      // them, without its frame for a single virtual call.
       statement.node->Execute(context);
     } else {
       const LinkedExit exit = RunStatement(statement.node, type, context, result);
@@ -417,17 +419,58 @@ LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& cont
   return RunStatement(statement, statement->GetMetaType(), context, result);
 }
 
-LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+namespace {
+
+// A call's body; a method's also runs its member stores and method calls as themselves
+// and reads a returned member of its instance in place. Module functions keep the
+// plainer walk, which their calls are tuned for.
+template <bool kMethod>
+[[gnu::always_inline]] inline LinkedExit RunBodyStatements(const CMetaFrame& block, CScriptContext& context,
+                                                           NodeValue& result, const _UserObject* self) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
   for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
     const CMetaObject* statement = typed.node;
     const int32_t type = typed.type;
-    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
-                                          : RunStatementOutOfLine(statement, type, context, result);
+    if (type == MT_RETURN) {
+      const auto& ending = *static_cast<const CMetaReturn*>(statement);
+      if constexpr (kMethod) {
+        if (const CMetaExprGetProp* member = ending.GetLinkedMember()) {
+          if (member->ReadOwn(*self, context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+        }
+      }
+      return Return(ending, context, result);
+    }
+    if constexpr (kMethod) {
+      // The body's statements run in the call's own frame, whose instance is self.
+      if (type == MT_EXPR_SET_PROP) {
+        static_cast<const CMetaExprSetProp*>(statement)->RunInMethod(*self, context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+      if (type == MT_EXPR_OBJECT_CALL) {
+        statement->Execute(context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+    }
+    // A method's "if" runs out of line: a second inline copy of it costs the module
+    // functions' walk its own inlining.
+    const LinkedExit exit = !kMethod && type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
+                                                      : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
+}
+
+}  // namespace
+
+LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  return RunBodyStatements<false>(block, context, result, nullptr);
+}
+
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result,
+                               const _UserObject* self) {
+  return RunBodyStatements<true>(block, context, result, self);
 }
 
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {
