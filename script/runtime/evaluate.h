@@ -39,7 +39,7 @@ inline NodeValue Evaluate(const CMetaExpr* node, CScriptContext& context) {
 }
 
 // FindVariable for a run known to be linked.
-inline int32_t FindLinkedVariable(const CScriptContext& context, int32_t name, const LinkedSlot& linked) {
+[[gnu::always_inline]] inline int32_t FindLinkedVariable(const CScriptContext& context, int32_t name, const LinkedSlot& linked) {
   if (linked.depth >= 0) [[likely]] {
     const int32_t slot = context.SlotAtLinkedPlace(linked);
     if (slot >= 0) [[likely]] return slot;

@@ -207,7 +207,14 @@ class Linker {
         return Block(entry->GetBlock(), false);
       }
       case MT_THROW: return Node(static_cast<const CMetaThrow*>(node)->GetValue());
-      case MT_RETURN: return Node(static_cast<const CMetaReturn*>(node)->GetValue());
+      case MT_RETURN: {
+        const auto* statement = static_cast<const CMetaReturn*>(node);
+        const CMetaExpr* value = statement->GetValue();
+        Node(value);
+        const bool member = value && value->GetMetaType() == MT_EXPR_GET_PROP &&
+                            static_cast<const CMetaExprGetProp*>(value)->HasLinkedPlace();
+        return Writable(statement)->LinkMember(member ? static_cast<const CMetaExprGetProp*>(value) : nullptr);
+      }
       case MT_USING: {
         const auto* statement = static_cast<const CMetaUsing*>(node);
         Node(statement->GetExpression());
@@ -270,9 +277,10 @@ class Linker {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
         Writable(access)->LinkName(NameOf(access->GetName()));
         Writable(access)->LinkSlot(SlotOf(access->GetObject(), access->GetName()));
-        Writable(access)->LinkUpdate();
         Node(access->GetObject());
-        return Node(access->GetValue());
+        Node(access->GetValue());
+        // Reads what linking the value found (its constant operand).
+        return Writable(access)->LinkUpdate();
       }
       case MT_EXPR_GET_PROP: {
         const auto* access = static_cast<const CMetaExprGetProp*>(node);

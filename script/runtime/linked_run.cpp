@@ -2,6 +2,7 @@
 #include "script/runtime/linked_run.h"
 
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_expr_access.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -60,7 +61,7 @@ inline void RunEffect(const CMetaExpr* expression, CScriptContext& context) {
   Evaluate(expression, context);
 }
 
-inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
+[[gnu::always_inline]] inline bool Holds(const CMetaExpr* condition, CScriptContext& context, bool absent) {
   if (!condition) return absent;
   if (condition->GetReach() == CMetaExpr::Reach::kCompare) {
     // "i < 10" and the like, tested without making the value.
@@ -81,6 +82,10 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
   return LinkedExit::kNext;
 }
 
+// Method calls and member stores standing as statements run as themselves: going
+// through RunStatement would cost its frame for a single virtual call.
+inline bool RunsAsExpression(int32_t type) { return type == MT_EXPR_OBJECT_CALL || type == MT_EXPR_SET_PROP; }
+
 // A loop body's statements: assignments, most of what it holds, run here without a call
 // of their own.
 [[gnu::always_inline]] inline LinkedExit RunLoopStatements(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
@@ -88,6 +93,11 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
   for (const CMetaFrame::TypedStatement& statement : block.GetTypedStatements()) {
     if (statement.type == MT_EXPR_ASSIGN_LOCAL) {
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+      if (context.PendingFlow()) return LinkedExit::kRaised;
+      continue;
+    }
+    if (RunsAsExpression(statement.type)) {
+      statement.node->Execute(context);
       if (context.PendingFlow()) return LinkedExit::kRaised;
       continue;
     }
@@ -396,17 +406,58 @@ LinkedExit RunLinkedStatement(const CMetaObject* statement, CScriptContext& cont
   return RunStatement(statement, statement->GetMetaType(), context, result);
 }
 
-LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+namespace {
+
+// A call's body; a method's also runs its member stores and method calls as themselves
+// and reads a returned member of its instance in place. Module functions keep the
+// plainer walk, which their calls are tuned for.
+template <bool kMethod>
+[[gnu::always_inline]] inline LinkedExit RunBodyStatements(const CMetaFrame& block, CScriptContext& context,
+                                                           NodeValue& result, const _UserObject* self) {
   if (!block.IsLinked()) [[unlikely]] return OnTree(block, context, false);
   for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
     const CMetaObject* statement = typed.node;
     const int32_t type = typed.type;
-    if (type == MT_RETURN) return Return(*static_cast<const CMetaReturn*>(statement), context, result);
-    const LinkedExit exit = type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
-                                          : RunStatementOutOfLine(statement, type, context, result);
+    if (type == MT_RETURN) {
+      const auto& ending = *static_cast<const CMetaReturn*>(statement);
+      if constexpr (kMethod) {
+        if (const CMetaExprGetProp* member = ending.GetLinkedMember()) {
+          if (member->ReadOwn(*self, context, result) && !context.PendingFlow()) [[likely]] return LinkedExit::kReturn;
+        }
+      }
+      return Return(ending, context, result);
+    }
+    if constexpr (kMethod) {
+      // The body's statements run in the call's own frame, whose instance is self.
+      if (type == MT_EXPR_SET_PROP) {
+        static_cast<const CMetaExprSetProp*>(statement)->RunInMethod(*self, context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+      if (type == MT_EXPR_OBJECT_CALL) {
+        statement->Execute(context);
+        if (context.PendingFlow()) return LinkedExit::kRaised;
+        continue;
+      }
+    }
+    // A method's "if" runs out of line: a second inline copy of it costs the module
+    // functions' walk its own inlining.
+    const LinkedExit exit = !kMethod && type == MT_IF ? RunIf(*static_cast<const CMetaIf*>(statement), context, result)
+                                                      : RunStatementOutOfLine(statement, type, context, result);
     if (exit != LinkedExit::kNext) return exit;
   }
   return LinkedExit::kNext;
+}
+
+}  // namespace
+
+LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
+  return RunBodyStatements<false>(block, context, result, nullptr);
+}
+
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result,
+                               const _UserObject* self) {
+  return RunBodyStatements<true>(block, context, result, self);
 }
 
 void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context) {

@@ -13,6 +13,7 @@
 class CMetaFrame;
 class CMetaObject;
 class CScriptContext;
+class _UserObject;
 
 // kRaised: a flow is pending in the context. kNext: nothing is.
 enum class LinkedExit : int32_t {
@@ -33,5 +34,8 @@ void RunLinkedFromTree(const CMetaObject* statement, CScriptContext& context);
 // A call's body that declares nothing, run in the call's frame: its "if" and "return"
 // statements are walked here, the rest as RunLinkedStatement runs them.
 LinkedExit RunLinkedBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result);
+// The same for the body of a method running on self at its own level, in the call's frame.
+LinkedExit RunLinkedMethodBody(const CMetaFrame& block, CScriptContext& context, NodeValue& result,
+                               const _UserObject* self);
 // Raises the flow an exit code stands for, as the tree's statement would have.
 void RaiseLinkedExit(LinkedExit exit, CScriptContext& context, NodeValue& result);

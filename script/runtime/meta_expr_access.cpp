@@ -25,15 +25,35 @@ bool IsThisLiteral(const CMetaExpr* node) {
   return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
 }
 
+[[gnu::always_inline]] inline const VmDataImpl* CMetaExprGetProp::OwnMember(const _UserObject* self,
+                                                                             CScriptContext& context) const {
+  if (!self || !slot_.owner || !context.Linked() || linkedName_.module != context.GetModule()) return nullptr;
+  return self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+}
+
+// A linked place is found only for `this`: the running method's instance.
+inline const _UserObject* RunningInstance(const CScriptContext& context) {
+  const ScriptFrame* frame = context.InnermostFrame();
+  return frame ? frame->GetInstance() : nullptr;
+}
+
 NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
-  // A method reading a member of its own class's instance: straight from its place.
-  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-      const VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-      if (member) [[likely]] return NodeValue(*member);
-    }
-  }
+  if (const VmDataImpl* member = OwnMember(RunningInstance(context), context)) [[likely]] return NodeValue(*member);
   return Search(context);
+}
+
+bool CMetaExprGetProp::ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const {
+  // The run is linked and the link pass found the place; the module may still be another's.
+  if (linkedName_.module != context.GetModule()) [[unlikely]] return false;
+  const VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+  if (!member) [[unlikely]] return false;
+  if (HoldsReference(*member) || HoldsReference(out)) [[unlikely]] {
+    out = *member;
+  } else {
+    // Plain records over a plain record: no count to take or give back.
+    static_cast<_vm_data&>(out) = *member;
+  }
+  return true;
 }
 
 NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
@@ -54,16 +74,53 @@ NodeValue CMetaExprGetProp::Search(CScriptContext& context) const {
   return NodeValue(*object.o->GetProp(&out, name));
 }
 
-NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
-  // "m = m op y" in a method of the instance's own class: worked out in place.
-  if (update_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    if (const _UserObject* self = ThisInstance(object_.get(), context)) {
-      VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-      if (!member) member = self->LinkedMember(context.GetModule(), linkedName_.number);
-      if (member && Update(*member, context)) [[likely]] return NullValue();
+[[gnu::always_inline]] inline bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
+  // The right operand is a constant or a variable: reading it runs nothing, so the
+  // member is still where it was, and plain records need no count.
+  _vm_data right;
+  if (updateConstant_) {
+    right = *updateConstant_;
+  } else {
+    const int32_t slot = FindLinkedVariable(context, updateVariable_->GetName(), updateVariable_->GetLinkedSlot());
+    if (slot < 0) return false;
+    right = context.Variables().ValueAt(slot);
+  }
+  if (member.type == VT_INT && right.type == VT_INT) [[likely]] {
+    _vm_data out;
+    if (ComputeInt(member.i, right.i, updateOperator_, out)) {
+      // Both records are plain: the int goes over the int without a count.
+      static_cast<_vm_data&>(member) = out;
+      return true;
     }
   }
+  if (HoldsReference(member) || HoldsReference(right)) return false;
+  const _vm_data left = member;
+  member = EvaluateOperator(left, right, updateOperator_);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool CMetaExprSetProp::UpdateOwn(const _UserObject* self, CScriptContext& context) const {
+  // "m = m op y" in a method of the instance's own class: worked out in place.
+  if (!update_ || !self || !context.Linked() || linkedName_.module != context.GetModule()) return false;
+  VmDataImpl* member = self->MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+  if (!member) [[unlikely]] member = self->LinkedMember(context.GetModule(), linkedName_.number);
+  return member && Update(*member, context);
+}
+
+NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
+  // The link pass saw `this` as the object of an update: the running method's instance.
+  if (UpdateOwn(RunningInstance(context), context)) [[likely]] return NullValue();
   return Store(context);
+}
+
+void CMetaExprSetProp::RunInMethod(const _UserObject& self, CScriptContext& context) const {
+  // The run is linked; the module may still be another's.
+  if (update_ && linkedName_.module == context.GetModule()) [[likely]] {
+    VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+    if (!member) [[unlikely]] member = self.LinkedMember(context.GetModule(), linkedName_.number);
+    if (member && Update(*member, context)) [[likely]] return;
+  }
+  Store(context);
 }
 
 NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
@@ -92,29 +149,10 @@ NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {
   return NullValue();
 }
 
-bool CMetaExprSetProp::Update(VmDataImpl& member, CScriptContext& context) const {
-  if (HoldsReference(member)) return false;
-  // The right operand is a constant or a variable: reading it runs nothing, so the
-  // member is still where it was, and plain records need no count.
-  const _vm_data left = member;
-  if (const _vm_data* constant = update_->GetRightConstant()) {
-    member = EvaluateOperator(left, *constant, update_->GetOperator());
-    return true;
-  }
-  // A literal without a cached constant (null) is no variable either.
-  const CMetaExpr* operand = update_->GetRight();
-  if (operand->GetReach() != Reach::kVariable) return false;
-  const auto* variable = static_cast<const CMetaExprLocalVar*>(operand);
-  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-  if (slot < 0) return false;
-  const _vm_data& right = context.Variables().ValueAt(slot);
-  if (HoldsReference(right)) return false;
-  member = EvaluateOperator(left, right, update_->GetOperator());
-  return true;
-}
-
 void CMetaExprSetProp::LinkUpdate() {
   update_ = nullptr;
+  updateConstant_ = nullptr;
+  updateVariable_ = nullptr;
   if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE || !IsThisLiteral(object_.get())) return;
   const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
   // "&&" and "||" decide for themselves whether their right operand runs.
@@ -124,8 +162,14 @@ void CMetaExprSetProp::LinkUpdate() {
   if (!left || left->GetMetaType() != MT_EXPR_GET_PROP || !right) return;
   const auto* read = static_cast<const CMetaExprGetProp*>(left);
   if (read->GetName() != name_ || !IsThisLiteral(read->GetObject())) return;
-  const CMetaExpr::Reach reach = right->GetReach();
-  if (reach == Reach::kVariable || reach == Reach::kLiteral) update_ = compute;
+  // A literal without a cached constant (null) is no variable either: it runs as written.
+  if (right->GetReach() == Reach::kVariable) {
+    updateVariable_ = static_cast<const CMetaExprLocalVar*>(right);
+  } else if (!(updateConstant_ = compute->GetRightConstant())) {
+    return;
+  }
+  updateOperator_ = compute->GetOperator();
+  update_ = compute;
 }
 
 NodeValue CMetaExprArrayGet::Execute(CScriptContext& context) const {

@@ -7,6 +7,7 @@
 
 class CMetaClass;
 class CMetaExprCompute;
+class CMetaExprLocalVar;
 class _UserObject;
 
 // Where this.member lives for an instance of the class whose method holds the node,
@@ -34,8 +35,16 @@ class CMetaExprGetProp final : public CMetaExpr {
   void SetName(int32_t name) { name_ = name; }
   void LinkName(const LinkedName& linked) { linkedName_ = linked; }
   void LinkSlot(const MemberSlot& slot) { slot_ = slot; }
+  // True when the link pass found the place of a member of `this`.
+  bool HasLinkedPlace() const { return slot_.owner != nullptr; }
+  // For a linked run of a method on self with HasLinkedPlace(): a read of that place of
+  // self into out; false, with nothing done, when the run is not of the linked module or
+  // the place does not hold the member, and Execute decides.
+  bool ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const;
 
  private:
+  // The member at the linked place of self, or null.
+  const VmDataImpl* OwnMember(const _UserObject* self, CScriptContext& context) const;
   // Every read but a linked one from a method of the instance's own class.
   [[gnu::noinline]] NodeValue Search(CScriptContext& context) const;
 
@@ -64,11 +73,15 @@ class CMetaExprSetProp final : public CMetaExpr {
   // The link pass notes "m = m op y" on this, with y a constant or a variable, as
   // "m += y" is written: a linked run finds the member once for its read and its store.
   void LinkUpdate();
+  // Execute as a statement of a linked run of a method's body, whose instance is self.
+  void RunInMethod(const _UserObject& self, CScriptContext& context) const;
 
  private:
   // The update in place; false when the member or an operand is no plain record, and
   // the assignment runs as written.
   bool Update(VmDataImpl& member, CScriptContext& context) const;
+  // The update in place of self's member; false when it is not made so.
+  bool UpdateOwn(const _UserObject* self, CScriptContext& context) const;
   // Every store but an update in place.
   [[gnu::noinline]] NodeValue Store(CScriptContext& context) const;
 
@@ -77,6 +90,10 @@ class CMetaExprSetProp final : public CMetaExpr {
   LinkedName linkedName_;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  // The update's right operand, decoded by the link pass: a constant or a variable.
+  const _vm_data* updateConstant_ = nullptr;
+  const CMetaExprLocalVar* updateVariable_ = nullptr;
+  int32_t updateOperator_ = 0;
   MemberSlot slot_;
 };
 

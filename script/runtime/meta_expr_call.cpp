@@ -137,47 +137,102 @@ bool CMetaExprObjectCall::AppendDirectly(IStringBuffer& buffer, CScriptContext& 
   return true;
 }
 
+// Inline in Execute: the common call reads its arguments there.
+[[gnu::always_inline]] inline bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* plain) const {
+  int32_t i = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    if (argument->GetReach() == Reach::kLiteral) {
+      plain[i++] = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+      continue;
+    }
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    // The callee may store into the variable by name and over its parameter: an object
+    // then goes, and its "delete" runs, only once the call is over, as the tree's
+    // counted argument keeps it.
+    if (value.type == VT_OBJECT && value.o) return false;
+    plain[i++] = value;
+  }
+  return true;
+}
+
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
-  if (context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
-    _UserObject* instance = nullptr;
-    // `this` at its own level is the running method's object itself, which the
-    // method's caller holds: it is called without a reference of its own.
-    if (_UserObject* self = ThisInstance(target_.get(), context)) {
-      if (self->GetLevel() != 0) return General(context);
-      instance = self;
-    } else if (borrowsReceiver_ || appendsDirectly_) {
-      const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
-      const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-      if (slot < 0) return General(context);
-      const _vm_data& value = context.Variables().ValueAt(slot);
-      if (appendsDirectly_) {
-        IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
-        if (buffer && buffer->IsInstance()) {
-          NodeValue result = NullValue();
-          if (AppendDirectly(*buffer, context, result)) return result;
-        }
-        if (!borrowsReceiver_) return General(context);
-      }
-      if (value.type != VT_OBJECT || !value.o) return General(context);
-      // Nothing can store into the variable while the call runs, so its object outlives it.
-      instance = AsInstance(value.o);
-      if (!instance || instance->GetLevel() != 0) return CallOn(value.o, instance, context);
-    } else {
-      return General(context);
+  // The common shape: a method called on the object a variable holds, which nothing
+  // can store into while the call runs, so the object outlives the call.
+  if (borrowsReceiver_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return General(context);
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    if (value.type != VT_OBJECT || !value.o) return General(context);
+    _UserObject* instance = AsInstance(value.o);
+    if (!instance || instance->GetLevel() != 0) [[unlikely]] {
+      if (!instance && appendsDirectly_) return AppendOrCall(value.o, context);
+      return CallOn(value.o, instance, context);
     }
     const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
-    if (!linked) return CallOn(instance, instance, context);
-    _vm_data plain[kPlainArguments];
-    if (simpleArguments_ && ReadPlainArguments(context, plain)) {
-      return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
-                                   GetArguments().GetCount(), GetArguments().GetCount() ? plain : nullptr, instance);
+    if (linked && simpleArguments_) [[likely]] {
+      _vm_data plain[kPlainArguments];
+      if (ReadPlainArguments(context, plain)) [[likely]] {
+        const int32_t count = GetArguments().GetCount();
+        return linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), count,
+                                           count ? plain : nullptr);
+      }
     }
-    ArgumentArray arguments;
-    EvaluateArguments(context, arguments);
-    return linked->value->Invoke(context, instance, instance->ClassAt(linked->depth), linked->value,
-                                 arguments.GetCount(), arguments.GetData(), instance);
+    return CallLinked(instance, context);
+  }
+  return ExecuteOther(context);
+}
+
+NodeValue CMetaExprObjectCall::ExecuteOther(CScriptContext& context) const {
+  if (!context.Linked() || linkedName_.module != context.GetModule()) return General(context);
+  // `this` at its own level is the running method's object itself, which the
+  // method's caller holds: it is called without a reference of its own.
+  if (_UserObject* self = ThisInstance(target_.get(), context)) {
+    if (self->GetLevel() != 0) return General(context);
+    return CallLinked(self, context);
+  }
+  if (!appendsDirectly_) return General(context);
+  // A receiver whose variable may be stored into: only a StringBuffer's Add is direct.
+  const auto* variable = static_cast<const CMetaExprLocalVar*>(target_.get());
+  const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
+  if (slot < 0) return General(context);
+  const _vm_data& value = context.Variables().ValueAt(slot);
+  IStringBuffer* buffer = value.type == VT_OBJECT ? IStringBuffer::Of(value.o) : nullptr;
+  if (buffer && buffer->IsInstance()) {
+    NodeValue result = NullValue();
+    if (AppendDirectly(*buffer, context, result)) return result;
   }
   return General(context);
+}
+
+// A StringBuffer's Add of plain values appended directly; any other object's call as
+// CallOn makes it. The receiver is borrowed from its variable.
+NodeValue CMetaExprObjectCall::AppendOrCall(IScriptObject* target, CScriptContext& context) const {
+  IStringBuffer* buffer = IStringBuffer::Of(target);
+  if (buffer && buffer->IsInstance()) {
+    NodeValue result = NullValue();
+    if (AppendDirectly(*buffer, context, result)) return result;
+  }
+  return CallOn(target, nullptr, context);
+}
+
+// A linked call on an instance at its own level that the caller keeps alive.
+NodeValue CMetaExprObjectCall::CallLinked(_UserObject* instance, CScriptContext& context) const {
+  const MethodTable::Entry* linked = instance->LinkedEntry(context.GetModule(), linkedName_.number);
+  if (!linked) return CallOn(instance, instance, context);
+  const int32_t count = GetArguments().GetCount();
+  _vm_data plain[kPlainArguments];
+  if (simpleArguments_ && ReadPlainArguments(context, plain)) {
+    return linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), count,
+                                       count ? plain : nullptr);
+  }
+  ArgumentArray arguments;
+  EvaluateArguments(context, arguments);
+  return linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), arguments.GetCount(),
+                                     arguments.GetData());
 }
 
 void CMetaExprObjectCall::LinkArguments() {
@@ -191,26 +246,6 @@ void CMetaExprObjectCall::LinkArguments() {
     if (type == VT_OBJECT || type == VT_STRING) return;
   }
   simpleArguments_ = true;
-}
-
-bool CMetaExprObjectCall::ReadPlainArguments(CScriptContext& context, _vm_data* plain) const {
-  int32_t i = 0;
-  for (const CMetaExpr* argument : GetArguments()) {
-    if (argument->GetReach() == Reach::kLiteral) {
-      plain[i++] = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
-      continue;
-    }
-    const auto* variable = static_cast<const CMetaExprLocalVar*>(argument);
-    const int32_t slot = context.FindVariable(variable->GetName(), variable->GetLinkedSlot());
-    if (slot < 0) return false;
-    const _vm_data& value = context.Variables().ValueAt(slot);
-    // The callee may store into the variable by name and over its parameter: an object
-    // then goes, and its "delete" runs, only once the call is over, as the tree's
-    // counted argument keeps it.
-    if (value.type == VT_OBJECT && value.o) return false;
-    plain[i++] = value;
-  }
-  return true;
 }
 
 NodeValue CMetaExprObjectCall::General(CScriptContext& context) const {

@@ -126,6 +126,14 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // Evaluates the arguments and calls the method on target; instance is target as a
   // script-class instance or view, or null.
   [[gnu::noinline]] NodeValue CallOn(IScriptObject* target, _UserObject* instance, CScriptContext& context) const;
+  // The method found in the class's linked table, called with the arguments; the
+  // levels are searched when the table cannot tell.
+  [[gnu::noinline]] NodeValue CallLinked(_UserObject* instance, CScriptContext& context) const;
+  // The direct append for a borrowed receiver that is no script instance.
+  [[gnu::noinline]] NodeValue AppendOrCall(IScriptObject* target, CScriptContext& context) const;
+  // Every call but one on a borrowed receiver of a linked run: on `this`, a StringBuffer
+  // appended directly, or the general way.
+  [[gnu::noinline]] NodeValue ExecuteOther(CScriptContext& context) const;
   // The call as the plain tree makes it: the target evaluated with its own reference.
   [[gnu::noinline]] NodeValue General(CScriptContext& context) const;
   // On the linked form, a StringBuffer's Add of plain values (no object whose

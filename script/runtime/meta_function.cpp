@@ -12,6 +12,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
+#include "script/runtime/user_object.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ inline Ended EndOf(LinkedExit exit, CScriptContext& context, NodeValue& result) 
   return Ended::kFlow;
 }
 
-inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result) {
-  return EndOf(RunLinkedBody(block, context, result), context, result);
+inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeValue& result, const _UserObject* self) {
+  return EndOf(self ? RunLinkedMethodBody(block, context, result, self) : RunLinkedBody(block, context, result),
+               context, result);
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void LeaveWithFlow(CScriptContext& context) {
@@ -105,7 +107,7 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
 }
 
 template <bool kOfFlatModule>
-[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context) const {
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, const _UserObject* self) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
@@ -114,7 +116,7 @@ template <bool kOfFlatModule>
     if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
-      returned = RunLinked(*body_, context, result) == Ended::kReturned;
+      returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
       RunBlock(body_.get(), context);
     }
@@ -234,6 +236,19 @@ CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {
     case OP_MUL: return CallWithOwnWithInt<OP_MUL>;
     default: return CallWithOwnWithInt<kAnyCode>;
   }
+}
+
+NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass,
+                                       int32_t argc, const _vm_data* argv) const {
+  // The run is linked, so its module is the one the parameters were linked for or none.
+  if (context.PendingFlow() || linkedModule_ != context.GetModule() || argc < linkedCount_) [[unlikely]] {
+    return Invoke(context, instance, metaClass, this, argc, argv, instance);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, this, instance, instance);
+  PushParameters<false>(context, argv);
+  // Methods have no flat body: they run the statement walk made for them.
+  return RunBody<false>(context, instance);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

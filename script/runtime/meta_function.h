@@ -50,6 +50,10 @@ class CMetaFunction final : public CMetaObject {
   // LinkedParameterCount() arguments and no more than FixedArguments holds: evaluates
   // them in the caller's frame, then runs without method context or defaults.
   NodeValue InvokeLinked(CScriptContext& context, const OwnedNodeList<CMetaExpr>& arguments) const;
+  // Invoke for a method of the running linked module called on instance at its own
+  // level, whose class at the method's level is metaClass.
+  NodeValue InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass, int32_t argc,
+                         const _vm_data* argv) const;
   // InvokeLinked once the arguments are evaluated: argc of them, at least
   // LinkedParameterCount().
   NodeValue CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
@@ -79,9 +83,10 @@ class CMetaFunction final : public CMetaObject {
   template <bool kPlain>
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
-  // the run is known to be a linked one of the module the body was linked in.
+  // the run is known to be a linked one of the module the body was linked in. The body
+  // of a method called by InvokeMethod on self runs the walk made for methods.
   template <bool kOfFlatModule>
-  NodeValue RunBody(CScriptContext& context) const;
+  NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
 
   int32_t name_ = -1;
   OwnedNodeList<CMetaVar> parameters_;

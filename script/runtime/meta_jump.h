@@ -1,6 +1,8 @@
 // Statements that leave by a control-flow signal: break, continue, throw and return.
 #pragma once
 
+class CMetaExprGetProp;
+
 #include <memory>
 
 #include "script/runtime/meta_object.h"
@@ -26,10 +28,18 @@ class CMetaThrow final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    member_ = nullptr;
+  }
+  // The link pass notes a value that reads a member of the method's own instance, which
+  // a linked return then reads without evaluating the node.
+  void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
+  const CMetaExprGetProp* GetLinkedMember() const { return member_; }
 
  private:
   std::unique_ptr<CMetaExpr> value_;
+  const CMetaExprGetProp* member_ = nullptr;
 };
 
 class CMetaReturn final : public CMetaObject {
@@ -40,8 +50,16 @@ class CMetaReturn final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    member_ = nullptr;
+  }
+  // The link pass notes a value that reads a member of the method's own instance, which
+  // a linked return then reads without evaluating the node.
+  void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
+  const CMetaExprGetProp* GetLinkedMember() const { return member_; }
 
  private:
   std::unique_ptr<CMetaExpr> value_;
+  const CMetaExprGetProp* member_ = nullptr;
 };

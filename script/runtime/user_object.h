@@ -196,9 +196,9 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
 _UserObject* AsUserObject(IScriptObject* object);
 // The same inline, for the nodes that call and reach members.
 inline _UserObject* AsInstance(IScriptObject* object) {
-  if (!object || object->IsUserObject() != 1) return nullptr;
   // The class is final, so comparing the exact type does what a dynamic_cast would,
-  // without its walk over the class tree.
-  if (typeid(*object) != typeid(_UserObject)) return nullptr;
+  // without its walk over the class tree; every instance is made in this library, so
+  // its type record is the one this library holds.
+  if (!object || &typeid(*object) != &typeid(_UserObject)) return nullptr;
   return static_cast<_UserObject*>(object);
 }
