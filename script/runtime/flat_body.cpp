@@ -234,7 +234,11 @@ bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && 
 
 }  // namespace
 
-FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) { body_ = List(body); }
+FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) {
+  body_ = List(body);
+  first_ = body_->data();
+  count_ = static_cast<int32_t>(body_->size());
+}
 
 
 const FlatList* FlatBody::List(const CMetaFrame& block) {

@@ -68,9 +68,16 @@ class FlatBody {
   FlatBody& operator=(const FlatBody&) = delete;
 
   // As RunLinkedBody: a return's value goes to result.
-  LinkedExit Run(CScriptContext& context, NodeValue& result) const {
-    for (const FlatStatement& statement : *body_) {
-      const LinkedExit exit = statement.run(statement, context, result);
+  // A body of two statements ("if (...) return ...; end return ...;") runs without the loop.
+  [[gnu::always_inline]] LinkedExit Run(CScriptContext& context, NodeValue& result) const {
+    const FlatStatement* statement = first_;
+    if (count_ == 2) [[likely]] {
+      const LinkedExit exit = statement->run(*statement, context, result);
+      if (exit != LinkedExit::kNext) return exit;
+      return statement[1].run(statement[1], context, result);
+    }
+    for (const FlatStatement* end = statement + count_; statement != end; ++statement) {
+      const LinkedExit exit = statement->run(*statement, context, result);
       if (exit != LinkedExit::kNext) return exit;
     }
     return LinkedExit::kNext;
@@ -85,6 +92,8 @@ class FlatBody {
   std::deque<FlatExpr> expressions_;  // a deque keeps the addresses the operations hold
   std::deque<FlatList> lists_;
   const FlatList* body_ = nullptr;
+  const FlatStatement* first_ = nullptr;  // body_'s statements, read without the vector
+  int32_t count_ = 0;
 };
 
 // An own variable under an int constant ("n - 1") as a plain record, for kCode, or for

@@ -47,9 +47,12 @@ class InlineList {
   }
 
   void Append(T value) {
-    Grow(count_ + 1);
+    if (count_ == capacity_) [[unlikely]] GrowByOne();
     data_[count_++] = std::move(value);
   }
+
+  // Out of line: the frame stack appends on every call and seldom grows.
+  [[gnu::noinline]] void GrowByOne() { Grow(count_ + 1); }
 
   // Drops the last entry; the slot returns to its empty state.
   void RemoveLast() { data_[--count_] = T(); }

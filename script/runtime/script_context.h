@@ -130,17 +130,17 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   static constexpr int32_t kMaxCallDepth = 1000;
   class CallLevel {
    public:
-    explicit CallLevel(CScriptContext& context) : depth_(context.callDepth_) {
+    explicit CallLevel(CScriptContext& context) : context_(context) {
       const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-      if (depth_ >= kMaxCallDepth || stackAt < context.stackFloor_) ThrowError("call stack overflow");
-      ++depth_;
+      if (context.callDepth_ >= kMaxCallDepth || stackAt < context.stackFloor_) ThrowError("call stack overflow");
+      ++context.callDepth_;
     }
-    ~CallLevel() { --depth_; }
+    ~CallLevel() { --context_.callDepth_; }
     CallLevel(const CallLevel&) = delete;
     CallLevel& operator=(const CallLevel&) = delete;
 
    private:
-    int32_t& depth_;
+    CScriptContext& context_;
   };
 
   // Records the frames once per run; the innermost function an error left decides.
