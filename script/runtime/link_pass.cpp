@@ -88,8 +88,12 @@ class Linker {
     }
     Block(function.GetBody(), false);
     scopes_.clear();
-    // Methods keep the statement runner: their bodies mostly reach members.
-    if (!class_) Writable(&function)->LinkFlat(module_);
+    // Methods have a form of their own: their bodies mostly reach members.
+    if (class_) {
+      Writable(&function)->LinkFlatMethod(module_);
+    } else {
+      Writable(&function)->LinkFlat(module_);
+    }
   }
 
   void Declare(int32_t name) {

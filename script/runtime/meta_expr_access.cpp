@@ -45,6 +45,10 @@ NodeValue CMetaExprGetProp::Execute(CScriptContext& context) const {
 bool CMetaExprGetProp::ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const {
   // The run is linked and the link pass found the place; the module may still be another's.
   if (linkedName_.module != context.GetModule()) [[unlikely]] return false;
+  return ReadSelf(self, out);
+}
+
+bool CMetaExprGetProp::ReadSelf(const _UserObject& self, NodeValue& out) const {
   const VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
   if (!member) [[unlikely]] return false;
   if (HoldsReference(*member) || HoldsReference(out)) [[unlikely]] {
@@ -115,12 +119,14 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
 
 void CMetaExprSetProp::RunInMethod(const _UserObject& self, CScriptContext& context) const {
   // The run is linked; the module may still be another's.
-  if (update_ && linkedName_.module == context.GetModule()) [[likely]] {
-    VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
-    if (!member) [[unlikely]] member = self.LinkedMember(context.GetModule(), linkedName_.number);
-    if (member && Update(*member, context)) [[likely]] return;
-  }
+  if (update_ && linkedName_.module == context.GetModule() && UpdateSelf(self, context)) [[likely]] return;
   Store(context);
+}
+
+bool CMetaExprSetProp::UpdateSelf(const _UserObject& self, CScriptContext& context) const {
+  VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+  if (!member) [[unlikely]] member = self.LinkedMember(context.GetModule(), linkedName_.number);
+  return member && Update(*member, context);
 }
 
 NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {

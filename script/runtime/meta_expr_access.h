@@ -41,6 +41,9 @@ class CMetaExprGetProp final : public CMetaExpr {
   // self into out; false, with nothing done, when the run is not of the linked module or
   // the place does not hold the member, and Execute decides.
   bool ReadOwn(const _UserObject& self, CScriptContext& context, NodeValue& out) const;
+  // ReadOwn for a run known to be a linked one of LinkedModule().
+  bool ReadSelf(const _UserObject& self, NodeValue& out) const;
+  const void* LinkedModule() const { return linkedName_.module; }
 
  private:
   // The member at the linked place of self, or null.
@@ -75,6 +78,12 @@ class CMetaExprSetProp final : public CMetaExpr {
   void LinkUpdate();
   // Execute as a statement of a linked run of a method's body, whose instance is self.
   void RunInMethod(const _UserObject& self, CScriptContext& context) const;
+  // True when the link pass found "m = m op y" on a member of `this` with a place.
+  bool UpdatesSelf() const { return update_ && slot_.owner; }
+  const void* LinkedModule() const { return linkedName_.module; }
+  // RunInMethod's update in place for a run known to be a linked one of LinkedModule();
+  // false, with nothing done, when it is not made so.
+  bool UpdateSelf(const _UserObject& self, CScriptContext& context) const;
 
  private:
   // The update in place; false when the member or an operand is no plain record, and

@@ -6,6 +6,7 @@
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/flat_body.h"
+#include "script/runtime/flat_method.h"
 #include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
@@ -67,6 +68,14 @@ void CMetaFunction::LinkFlat(const CMetaModule& module) {
   flatModule_ = &module;
 }
 
+void CMetaFunction::LinkFlatMethod(const CMetaModule& module) {
+  flatMethod_.reset();
+  flatMethodModule_ = nullptr;
+  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
+  flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
+  flatMethodModule_ = &module;
+}
+
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
   linkedModule_ = nullptr;
   linkedCount_ = -1;
@@ -115,6 +124,8 @@ template <bool kOfFlatModule>
   try {
     if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
+    } else if (self && flatMethod_ && context.Linked() && context.GetModule() == flatMethodModule_) [[likely]] {
+      returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
@@ -247,7 +258,7 @@ NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* inst
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, this, instance, instance);
   PushParameters<false>(context, argv);
-  // Methods have no flat body: they run the statement walk made for them.
+  // A method's body runs its own pre-decoded form, or the statement walk made for methods.
   return RunBody<false>(context, instance);
 }
 

@@ -12,6 +12,7 @@
 
 class CMetaClass;
 class FlatBody;
+class FlatMethodBody;
 struct FlatExpr;
 class _UserObject;
 class CMetaModule;
@@ -67,6 +68,8 @@ class CMetaFunction final : public CMetaObject {
   // The link pass pre-decodes a body that declares nothing (FlatBody), run when a
   // linked run of module calls the function. Runs after the body is linked.
   void LinkFlat(const CMetaModule& module);
+  // The same for a method's body (FlatMethodBody), run when InvokeMethod calls it.
+  void LinkFlatMethod(const CMetaModule& module);
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
@@ -96,4 +99,6 @@ class CMetaFunction final : public CMetaObject {
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
   const CMetaModule* flatModule_ = nullptr;
   std::unique_ptr<FlatBody> flat_;
+  const CMetaModule* flatMethodModule_ = nullptr;
+  std::unique_ptr<FlatMethodBody> flatMethod_;
 };
