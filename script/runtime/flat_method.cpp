@@ -29,6 +29,12 @@ FlatMethodBody::FlatMethodBody(const CMetaFrame& body, const CMetaModule& module
       const CMetaExprGetProp* member = static_cast<const CMetaReturn*>(typed.node)->GetLinkedMember();
       if (member && member->LinkedModule() == &module) step.kind = Kind::kReturnMember;
     }
+    // "m = m op y; return m;": the member just updated is the value returned.
+    if (step.kind == Kind::kReturnMember && !steps_.empty() && steps_.back().kind == Kind::kUpdate &&
+        static_cast<const CMetaExprSetProp*>(steps_.back().node)
+            ->UpdatesWhatReads(*static_cast<const CMetaReturn*>(typed.node)->GetLinkedMember())) {
+      steps_.back().kind = Kind::kUpdateReturn;
+    }
     steps_.push_back(step);
   }
 }
@@ -39,9 +45,25 @@ LinkedExit FlatMethodBody::Run(CScriptContext& context, NodeValue& result, const
     switch (step.kind) {
       case Kind::kUpdate: {
         const auto* store = static_cast<const CMetaExprSetProp*>(step.node);
-        if (!store->UpdateSelf(self, context)) [[unlikely]] store->RunInMethod(self, context);
+        bool atPlace;
+        if (!store->UpdateSelf(self, context, atPlace)) [[unlikely]] store->RunInMethod(self, context);
         exit = Checked(context);
         break;
+      }
+      case Kind::kUpdateReturn: {
+        // Nothing runs between the update and the return: the member is still where it was.
+        const auto* store = static_cast<const CMetaExprSetProp*>(step.node);
+        bool atPlace;
+        const VmDataImpl* member = store->UpdateSelf(self, context, atPlace);
+        if (!member) [[unlikely]] store->RunInMethod(self, context);
+        exit = Checked(context);
+        if (exit != LinkedExit::kNext || !member || !atPlace) [[unlikely]] break;
+        if (HoldsReference(*member) || HoldsReference(result)) [[unlikely]] {
+          result = *member;
+        } else {
+          static_cast<_vm_data&>(result) = *member;
+        }
+        return LinkedExit::kReturn;
       }
       case Kind::kReturnMember: {
         const CMetaExprGetProp* member = static_cast<const CMetaReturn*>(step.node)->GetLinkedMember();

@@ -32,6 +32,7 @@ class FlatMethodBody {
     kStore,         // a store to a member, as a method's statement
     kUpdate,        // "m = m op y" on a member of `this` linked for the module
     kReturnMember,  // "return m" for such a member
+    kUpdateReturn,  // kUpdate followed by the kReturnMember of the member it updates
   };
   struct Step {
     Kind kind;

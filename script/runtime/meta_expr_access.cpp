@@ -119,14 +119,22 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
 
 void CMetaExprSetProp::RunInMethod(const _UserObject& self, CScriptContext& context) const {
   // The run is linked; the module may still be another's.
-  if (update_ && linkedName_.module == context.GetModule() && UpdateSelf(self, context)) [[likely]] return;
+  bool atPlace;
+  if (update_ && linkedName_.module == context.GetModule() && UpdateSelf(self, context, atPlace)) [[likely]] return;
   Store(context);
 }
 
-bool CMetaExprSetProp::UpdateSelf(const _UserObject& self, CScriptContext& context) const {
+VmDataImpl* CMetaExprSetProp::UpdateSelf(const _UserObject& self, CScriptContext& context, bool& atPlace) const {
   VmDataImpl* member = self.MemberOfClass(slot_.owner, slot_.depth, slot_.index, linkedName_.number);
+  atPlace = member != nullptr;
   if (!member) [[unlikely]] member = self.LinkedMember(context.GetModule(), linkedName_.number);
-  return member && Update(*member, context);
+  return member && Update(*member, context) ? member : nullptr;
+}
+
+bool CMetaExprSetProp::UpdatesWhatReads(const CMetaExprGetProp& read) const {
+  const MemberSlot& other = read.GetMemberSlot();
+  return slot_.owner && other.owner == slot_.owner && other.depth == slot_.depth && other.index == slot_.index &&
+         read.LinkedNumber() == linkedName_.number && read.LinkedModule() == linkedName_.module;
 }
 
 NodeValue CMetaExprSetProp::Store(CScriptContext& context) const {

@@ -44,6 +44,8 @@ class CMetaExprGetProp final : public CMetaExpr {
   // ReadOwn for a run known to be a linked one of LinkedModule().
   bool ReadSelf(const _UserObject& self, NodeValue& out) const;
   const void* LinkedModule() const { return linkedName_.module; }
+  const MemberSlot& GetMemberSlot() const { return slot_; }
+  int32_t LinkedNumber() const { return linkedName_.number; }
 
  private:
   // The member at the linked place of self, or null.
@@ -81,9 +83,12 @@ class CMetaExprSetProp final : public CMetaExpr {
   // True when the link pass found "m = m op y" on a member of `this` with a place.
   bool UpdatesSelf() const { return update_ && slot_.owner; }
   const void* LinkedModule() const { return linkedName_.module; }
-  // RunInMethod's update in place for a run known to be a linked one of LinkedModule();
-  // false, with nothing done, when it is not made so.
-  bool UpdateSelf(const _UserObject& self, CScriptContext& context) const;
+  // RunInMethod's update in place for a run known to be a linked one of LinkedModule():
+  // the member updated, or null, with nothing done, when it is not made so. atPlace
+  // tells whether the member was found at its linked place.
+  VmDataImpl* UpdateSelf(const _UserObject& self, CScriptContext& context, bool& atPlace) const;
+  // True when read reads the member this updates, at the same place.
+  bool UpdatesWhatReads(const CMetaExprGetProp& read) const;
 
  private:
   // The update in place; false when the member or an operand is no plain record, and
