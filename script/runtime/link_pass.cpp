@@ -89,11 +89,7 @@ class Linker {
     Block(function.GetBody(), false);
     scopes_.clear();
     // Methods have a form of their own: their bodies mostly reach members.
-    if (class_) {
-      Writable(&function)->LinkFlatMethod(module_);
-    } else {
-      Writable(&function)->LinkFlat(module_);
-    }
+    Writable(&function)->LinkFlat(module_, class_ != nullptr);
   }
 
   void Declare(int32_t name) {

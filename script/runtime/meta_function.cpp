@@ -60,20 +60,17 @@ inline Ended RunLinked(const CMetaFrame& block, CScriptContext& context, NodeVal
 CMetaFunction::CMetaFunction() = default;
 CMetaFunction::~CMetaFunction() = default;
 
-void CMetaFunction::LinkFlat(const CMetaModule& module) {
+void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
+  flatMethod_.reset();
   flatModule_ = nullptr;
   if (!body_ || body_->Declares() || !body_->IsLinked()) return;
-  flat_ = std::make_unique<FlatBody>(*body_, module);
+  if (method) {
+    flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
+  } else {
+    flat_ = std::make_unique<FlatBody>(*body_, module);
+  }
   flatModule_ = &module;
-}
-
-void CMetaFunction::LinkFlatMethod(const CMetaModule& module) {
-  flatMethod_.reset();
-  flatMethodModule_ = nullptr;
-  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
-  flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
-  flatMethodModule_ = &module;
 }
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
@@ -124,7 +121,7 @@ template <bool kOfFlatModule>
   try {
     if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
-    } else if (self && flatMethod_ && context.Linked() && context.GetModule() == flatMethodModule_) [[likely]] {
+    } else if (self && flatMethod_ && context.Linked() && context.GetModule() == flatModule_) [[likely]] {
       returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result, self) == Ended::kReturned;

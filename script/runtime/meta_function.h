@@ -65,11 +65,10 @@ class CMetaFunction final : public CMetaObject {
   // with operator code.
   using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
   static FlatCall CallWithOwnWithIntFor(int32_t code);
-  // The link pass pre-decodes a body that declares nothing (FlatBody), run when a
-  // linked run of module calls the function. Runs after the body is linked.
-  void LinkFlat(const CMetaModule& module);
-  // The same for a method's body (FlatMethodBody), run when InvokeMethod calls it.
-  void LinkFlatMethod(const CMetaModule& module);
+  // The link pass pre-decodes a body that declares nothing, run when a linked run of
+  // module calls the function: a method's as a FlatMethodBody (InvokeMethod runs it),
+  // any other's as a FlatBody. Runs after the body is linked.
+  void LinkFlat(const CMetaModule& module, bool method);
 
  private:
   bool PushesArguments(const CScriptContext& context, int32_t argc) const;
@@ -97,8 +96,7 @@ class CMetaFunction final : public CMetaObject {
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
-  const CMetaModule* flatModule_ = nullptr;
+  const CMetaModule* flatModule_ = nullptr;  // the module flat_ or flatMethod_ was made in
   std::unique_ptr<FlatBody> flat_;
-  const CMetaModule* flatMethodModule_ = nullptr;
   std::unique_ptr<FlatMethodBody> flatMethod_;
 };
