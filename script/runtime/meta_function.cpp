@@ -91,20 +91,27 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
 
 // The frame is new and innermost, and the names are distinct: each is a new variable.
 template <bool kPlain>
-[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+void CMetaFunction::PushEachParameter(CScriptContext& context, const _vm_data* argv) const {
   VariableStack& variables = context.Variables();
-  const int32_t* names = parameterNames_.data();
-  const int32_t count = linkedCount_;  // kept in a register across the stores
-  const auto push = [&](int32_t i) {
+  for (int32_t i = 0; i < linkedCount_; ++i) {
     if constexpr (kPlain) {
-      variables.PushPlain(names[i], argv[i]);
+      variables.PushPlain(parameterNames_[i], argv[i]);
     } else {
-      variables.Push(names[i], argv[i]);
+      variables.Push(parameterNames_[i], argv[i]);
     }
-  };
-  // A lone parameter is pushed without the loop.
-  if (count == 1) return push(0);
-  for (int32_t i = 0; i < count; ++i) push(i);
+  }
+}
+
+// A lone parameter is pushed inline; the loop for the others stays out of the call's
+// way, so the call keeps fewer registers to save.
+template <bool kPlain>
+[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+  if (linkedCount_ != 1) [[unlikely]] return PushEachParameter<kPlain>(context, argv);
+  if constexpr (kPlain) {
+    context.Variables().PushPlain(parameterNames_[0], argv[0]);
+  } else {
+    context.Variables().Push(parameterNames_[0], argv[0]);
+  }
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {

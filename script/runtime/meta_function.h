@@ -75,6 +75,8 @@ class CMetaFunction final : public CMetaObject {
   // kPlain: the arguments hold no reference.
   template <bool kPlain>
   void PushParameters(CScriptContext& context, const _vm_data* argv) const;
+  template <bool kPlain>
+  [[gnu::noinline]] void PushEachParameter(CScriptContext& context, const _vm_data* argv) const;
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,

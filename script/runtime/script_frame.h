@@ -73,7 +73,11 @@ class ScriptFrame {
   IScriptObject* object_ = nullptr;  // no reference taken
   _UserObject* instance_ = nullptr;  // object_ as an instance, or null
   CScriptContext* context_;
+  // The frames link to the one below them: a push and a pop write a pointer or two and
+  // never grow a list.
+  ScriptFrame* below_;
   int32_t firstSlot_;
+  int32_t belowFirstSlot_;  // below_'s first slot, or 0: the innermost one's again after the pop
 };
 
 // The spellings the blocks, functions and loops use.

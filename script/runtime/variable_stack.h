@@ -73,6 +73,11 @@ class VariableStack {
     }
     return false;
   }
+  // True when no slot from first on holds an object or a string, by the mark alone: a
+  // frame of plain values leaves without looking at them.
+  bool PlainFrom(int32_t first) const { return heldEnd_ <= first; }
+  // Truncate for slots known to hold no reference (PlainFrom).
+  void TruncatePlain(int32_t first) { count_ = first; }
   // Drops the slots from first on without giving back their references.
   void Truncate(int32_t first) {
     count_ = first;
