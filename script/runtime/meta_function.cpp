@@ -87,6 +87,7 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
   }
   linkedModule_ = &module;
   linkedCount_ = static_cast<int32_t>(parameterNames_.size());
+  firstParameterName_ = linkedCount_ ? parameterNames_[0] : CMetaModule::kNoName;
 }
 
 // The frame is new and innermost, and the names are distinct: each is a new variable.
@@ -108,9 +109,9 @@ template <bool kPlain>
 [[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
   if (linkedCount_ != 1) [[unlikely]] return PushEachParameter<kPlain>(context, argv);
   if constexpr (kPlain) {
-    context.Variables().PushPlain(parameterNames_[0], argv[0]);
+    context.Variables().PushPlain(firstParameterName_, argv[0]);
   } else {
-    context.Variables().Push(parameterNames_[0], argv[0]);
+    context.Variables().Push(firstParameterName_, argv[0]);
   }
 }
 
@@ -200,16 +201,21 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
 }
 
 // Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
-// which is the module of the callee's flat body.
+// which is the module of the callee's flat body. push puts the parameters into the new frame.
+template <class Push>
+[[gnu::always_inline]] inline NodeValue CMetaFunction::Enter(CScriptContext& context, Push push) const {
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, this);
+  push();
+  return RunBody<true>(context);
+}
+
 template <bool kPlain>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
-  CScriptContext::CallLevel level(context);
-  ScriptFrame frame(context, this);
-  PushParameters<kPlain>(context, argv);
-  return RunBody<true>(context);
+  return Enter(context, [&] { PushParameters<kPlain>(context, argv); });
 }
 
 NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
@@ -241,7 +247,16 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
   // general way may start over.
   _vm_data argument;
   if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
-  return call.callee->Call<true>(context, 1, &argument);
+  const CMetaFunction& callee = *call.callee;
+  const int32_t value = argument.i;
+  if (context.PendingFlow() || callee.linkedCount_ != 1) [[unlikely]] return callee.CallWithInt(context, value);
+  // The int goes straight into the parameter's slot: nothing else runs between.
+  return callee.Enter(context, [&] { context.Variables().PushInt(callee.firstParameterName_, value); });
+}
+
+NodeValue CMetaFunction::CallWithInt(CScriptContext& context, int32_t value) const {
+  const _vm_data argument = VmInt(value);
+  return Call<true>(context, 1, &argument);
 }
 
 CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {

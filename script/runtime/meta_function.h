@@ -86,6 +86,12 @@ class CMetaFunction final : public CMetaObject {
   // CallLinked, inline; kPlain: the arguments hold no reference.
   template <bool kPlain>
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
+  // Call with the depth check, the frame and the body around push, which pushes the
+  // parameters.
+  template <class Push>
+  NodeValue Enter(CScriptContext& context, Push push) const;
+  // Call<true> for one int argument.
+  [[gnu::noinline]] NodeValue CallWithInt(CScriptContext& context, int32_t value) const;
   // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
   // the run is known to be a linked one of the module the body was linked in. The body
   // of a method called by InvokeMethod on self runs the walk made for methods.
@@ -98,6 +104,7 @@ class CMetaFunction final : public CMetaObject {
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
+  int32_t firstParameterName_ = -1;  // parameterNames_'s first, read without the vector
   const CMetaModule* flatModule_ = nullptr;  // the module flat_ or flatMethod_ was made in
   std::unique_ptr<FlatBody> flat_;
   std::unique_ptr<FlatMethodBody> flatMethod_;
