@@ -120,17 +120,24 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
-template <bool kOfFlatModule>
+template <CMetaFunction::Run kRun>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, const _UserObject* self) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   bool returned = false;
   try {
-    if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
+    if constexpr (kRun == Run::kMethod) {
+      // The run is linked and of the module the parameters were linked in, as was the method's form.
+      if (flatMethod_ && flatModule_ == linkedModule_) [[likely]] {
+        returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
+      } else if (body_ && !body_->Declares() && context.Linked()) {
+        returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
+      } else {
+        RunBlock(body_.get(), context);
+      }
+    } else if (flat_ && (kRun == Run::kFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
-    } else if (self && flatMethod_ && context.Linked() && context.GetModule() == flatModule_) [[likely]] {
-      returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
@@ -174,7 +181,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
-  return RunBody<false>(context);
+  return RunBody<Run::kAny>(context);
 }
 
 // A call made while a flow is pending (a "delete" run as a block's variables go)
@@ -207,7 +214,7 @@ template <class Push>
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
   push();
-  return RunBody<true>(context);
+  return RunBody<Run::kFlatModule>(context);
 }
 
 template <bool kPlain>
@@ -278,7 +285,7 @@ NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* inst
   ScriptFrame frame(context, metaClass, this, instance, instance);
   PushParameters<false>(context, argv);
   // A method's body runs its own pre-decoded form, or the statement walk made for methods.
-  return RunBody<false>(context, instance);
+  return RunBody<Run::kMethod>(context, instance);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

@@ -92,10 +92,11 @@ class CMetaFunction final : public CMetaObject {
   NodeValue Enter(CScriptContext& context, Push push) const;
   // Call<true> for one int argument.
   [[gnu::noinline]] NodeValue CallWithInt(CScriptContext& context, int32_t value) const;
-  // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
-  // the run is known to be a linked one of the module the body was linked in. The body
-  // of a method called by InvokeMethod on self runs the walk made for methods.
-  template <bool kOfFlatModule>
+  // Which call runs a body: any (Invoke), a linked one of the module the body was linked
+  // in (Call), or a method's from InvokeMethod on self, which runs the form made for methods.
+  enum class Run { kAny, kFlatModule, kMethod };
+  // Runs the body in the call's frame and gives what it returned.
+  template <Run kRun>
   NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
 
   int32_t name_ = -1;
