@@ -254,9 +254,10 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
   // general way may start over.
   _vm_data argument;
   if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
+  // The link pass chose this call for a callee of one linked parameter.
   const CMetaFunction& callee = *call.callee;
   const int32_t value = argument.i;
-  if (context.PendingFlow() || callee.linkedCount_ != 1) [[unlikely]] return callee.CallWithInt(context, value);
+  if (context.PendingFlow()) [[unlikely]] return callee.CallWithInt(context, value);
   // The int goes straight into the parameter's slot: nothing else runs between.
   return callee.Enter(context, [&] { context.Variables().PushInt(callee.firstParameterName_, value); });
 }

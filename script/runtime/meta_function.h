@@ -61,8 +61,8 @@ class CMetaFunction final : public CMetaObject {
   // The pre-decoded form's operation for a linked module call: evaluates call's
   // arguments and runs call.callee, with the call machinery inline.
   static NodeValue CallFlat(const FlatExpr& call, CScriptContext& context);
-  // CallFlat for a call whose one argument is an own variable under an int constant
-  // with operator code.
+  // CallFlat for a call of a function with one linked parameter whose one argument is
+  // an own variable under an int constant with operator code.
   using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
   static FlatCall CallWithOwnWithIntFor(int32_t code);
   // The link pass pre-decodes a body that declares nothing, run when a linked run of
