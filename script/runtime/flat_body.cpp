@@ -1,6 +1,7 @@
 // The pre-decoded form of a call's body and the operations it is made of.
 #include "script/runtime/flat_body.h"
 
+#include <algorithm>
 #include <new>
 
 #include "script/runtime/call_arguments.h"
@@ -12,7 +13,9 @@
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_jump.h"
+#include "script/runtime/meta_var.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
 
 namespace {
 
@@ -232,12 +235,98 @@ const FlatStatement* SoleReturn(const FlatList* list) {
 
 bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
 
+// A "var" the body's frame, innermost, has not seen yet, nor any other variable: the
+// new one goes on at the place the link pass gave it.
+[[gnu::always_inline]] inline bool PushesAtPlace(const FlatStatement& s, CScriptContext& context) {
+  const ScriptFrame* frame = context.InnermostFrame();
+  return s.firstOfName && context.Variables().GetCount() == frame->GetFirstSlot() + s.declared.position;
+}
+
+// As the tree: the variable is made null before its initialiser runs, then takes the
+// value by name in the body's frame (nothing, should the frame have lost it). Whatever
+// the initialiser left pending, the next statement still runs, as on the tree.
+[[gnu::noinline]] LinkedExit DeclareAsWritten(const FlatStatement& s, CScriptContext& context) {
+  ScriptFrame& frame = *context.InnermostFrame();
+  frame.DeclareVar(s.declared.name, VmNull());
+  if (!s.expression) return LinkedExit::kNext;
+  NodeValue value = s.expression->value(*s.expression, context);
+  context.InnermostFrame()->SetFrameVar(s.declared.name, value);
+  return LinkedExit::kNext;
+}
+
+LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) {
+  if (!PushesAtPlace(s, context)) [[unlikely]] return DeclareAsWritten(s, context);
+  VariableStack& variables = context.Variables();
+  variables.PushPlain(s.declared.name, VmNull());
+  const FlatExpr* e = s.expression;
+  if (!e) return LinkedExit::kNext;
+  // A plain value has no effect: the new variable is still where it went.
+  _vm_data record;
+  if (e->plain && e->plain(*e, context, record)) [[likely]] {
+    variables.Store(variables.GetCount() - 1, record);
+    return LinkedExit::kNext;
+  }
+  NodeValue value = e->value(*e, context);
+  const int32_t slot = context.SlotAtLinkedPlace(s.declared);
+  if (slot >= 0) [[likely]] {
+    variables.Store(slot, value);
+  } else {
+    context.InnermostFrame()->SetFrameVar(s.declared.name, value);
+  }
+  return LinkedExit::kNext;
+}
+
 }  // namespace
 
 FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) {
+  if (body.Declares()) {
+    // The names of the body's frame in the order of their slots, as the link pass
+    // placed them.
+    std::vector<int32_t> scope;
+    FlatList& list = lists_.emplace_back();
+    for (const CMetaFrame::TypedStatement& typed : body.GetTypedStatements()) {
+      list.push_back(typed.type == MT_VAR ? Declaration(typed.node, scope) : Statement(typed.node));
+    }
+    body_ = &list;
+    first_ = body_->data();
+    count_ = kFramed;
+    return;
+  }
   body_ = List(body);
   first_ = body_->data();
   count_ = static_cast<int32_t>(body_->size());
+}
+
+FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t>& scope) {
+  const auto* declaration = static_cast<const CMetaVar*>(node);
+  FlatStatement statement;
+  statement.node = node;
+  statement.run = Declare;
+  statement.declared.depth = 0;
+  statement.declared.name = module_.NameId(declaration->GetName());
+  auto found = std::find(scope.begin(), scope.end(), statement.declared.name);
+  statement.firstOfName = found == scope.end();
+  if (statement.firstOfName) found = scope.insert(scope.end(), statement.declared.name);
+  statement.declared.position = static_cast<int32_t>(found - scope.begin());
+  if (declaration->GetInitializer()) statement.expression = Expression(declaration->GetInitializer());
+  return statement;
+}
+
+// As RunLinkedBlock runs a block that declares. An exit leaves as the flow the tree
+// raises before the variables go, unless they hold nothing a release could run code for.
+LinkedExit FlatBody::RunFramed(CScriptContext& context, NodeValue& result) const {
+  LinkedExit exit;
+  {
+    ScriptFrame frame(context);
+    exit = RunList(*body_, context, result);
+    if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised &&
+        context.Variables().HoldsReferences(frame.GetFirstSlot())) {
+      RaiseLinkedExit(exit, context, result);
+      exit = LinkedExit::kRaised;
+    }
+  }
+  // A "delete" run as the variables went may have failed.
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
 }
 
 

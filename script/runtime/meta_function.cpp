@@ -64,7 +64,9 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
   flatMethod_.reset();
   flatModule_ = nullptr;
-  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
+  if (!body_ || !body_->IsLinked()) return;
+  // A method's form keeps to bodies that declare nothing.
+  if (method && body_->Declares()) return;
   if (method) {
     flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
   } else {
