@@ -59,6 +59,42 @@ NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
   return EvaluateAnyOperator(left, right, code);
 }
 
+// "a + b" on two own variables: their ints as a plain record, or the operator as above
+// when either is not at its place or holds no int (reading them has no effect).
+template <int32_t kCode>
+bool PlainOwnWithOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t left = context.SlotAtLinkedPlace(e.left->slot);
+  const int32_t right = context.SlotAtLinkedPlace(e.right->slot);
+  if ((left | right) < 0) [[unlikely]] return false;
+  const VariableStack& variables = context.Variables();
+  const _vm_data& a = variables.ValueAt(left);
+  const _vm_data& b = variables.ValueAt(right);
+  const int32_t code = kCode == kAnyCode ? e.code : kCode;
+  return a.type == VT_INT && b.type == VT_INT && ComputeInt(a.i, b.i, code, out);
+}
+
+template <int32_t kCode>
+NodeValue OwnWithOwn(const FlatExpr& e, CScriptContext& context) {
+  _vm_data out;
+  if (PlainOwnWithOwn<kCode>(e, context, out)) [[likely]] return NodeValue(out);
+  return Operator<kCode>(e, context);
+}
+
+struct OwnWithOwnOperations {
+  FlatExpr::Value value;
+  FlatExpr::Plain plain;
+};
+
+OwnWithOwnOperations OwnWithOwnFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return {OwnWithOwn<OP_ADD>, PlainOwnWithOwn<OP_ADD>};
+    case OP_SUB: return {OwnWithOwn<OP_SUB>, PlainOwnWithOwn<OP_SUB>};
+    case OP_MUL: return {OwnWithOwn<OP_MUL>, PlainOwnWithOwn<OP_MUL>};
+    case OP_LT: return {OwnWithOwn<OP_LT>, PlainOwnWithOwn<OP_LT>};
+    default: return {OwnWithOwn<kAnyCode>, PlainOwnWithOwn<kAnyCode>};
+  }
+}
+
 FlatExpr::Value OperatorFor(int32_t code) {
   switch (code) {
     case OP_ADD: return Operator<OP_ADD>;
@@ -269,7 +305,13 @@ LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) 
   NodeValue value = e->value(*e, context);
   const int32_t slot = context.SlotAtLinkedPlace(s.declared);
   if (slot >= 0) [[likely]] {
-    variables.Store(slot, value);
+    // Mostly the null it was made with, unless a callee stored into it by name.
+    _vm_data& current = *variables.PlainAt(slot);
+    if (!HoldsReference(current) && !HoldsReference(value)) [[likely]] {
+      current = MakeVm(value.type, value.raw);
+    } else {
+      variables.Store(slot, value);
+    }
   } else {
     context.InnermostFrame()->SetFrameVar(s.declared.name, value);
   }
@@ -432,6 +474,11 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
       e.left = Expression(left);
       e.right = Expression(binary->GetRight());
       e.value = OperatorFor(e.code);
+      if (e.left->value == Own && e.right->value == Own) {
+        const OwnWithOwnOperations operations = OwnWithOwnFor(e.code);
+        e.value = operations.value;
+        e.plain = operations.plain;
+      }
       break;
     }
     case CMetaExpr::Reach::kExecute: {
