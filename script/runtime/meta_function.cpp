@@ -65,9 +65,9 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flatMethod_.reset();
   flatModule_ = nullptr;
   if (!body_ || !body_->IsLinked()) return;
-  // A method's form keeps to bodies that declare nothing.
-  if (method && body_->Declares()) return;
-  if (method) {
+  // A method's own form keeps to bodies that declare nothing; one that declares runs
+  // the form of module functions, which makes the body's frame.
+  if (method && !body_->Declares()) {
     flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
   } else {
     flat_ = std::make_unique<FlatBody>(*body_, module);

@@ -67,7 +67,7 @@ class CMetaFunction final : public CMetaObject {
   static FlatCall CallWithOwnWithIntFor(int32_t code);
   // The link pass pre-decodes the body, run when a linked run of module calls the
   // function: a method's that declares nothing as a FlatMethodBody (InvokeMethod runs
-  // it), any other's as a FlatBody. Runs after the body is linked.
+  // it), any other as a FlatBody. Runs after the body is linked.
   void LinkFlat(const CMetaModule& module, bool method);
 
  private:
