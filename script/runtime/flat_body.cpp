@@ -174,6 +174,32 @@ LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result
   return Taken(s, s.expression->test(*s.expression, context), context, result);
 }
 
+// As RunLinkedBlock runs a block that declares. An exit leaves as the flow the tree
+// raises before the variables go, unless they hold nothing a release could run code for.
+[[gnu::noinline]] LinkedExit RunInOwnFrame(const FlatList& list, CScriptContext& context, NodeValue& result) {
+  LinkedExit exit;
+  {
+    ScriptFrame frame(context);
+    exit = RunList(list, context, result);
+    if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised &&
+        context.Variables().HoldsReferences(frame.GetFirstSlot())) {
+      RaiseLinkedExit(exit, context, result);
+      exit = LinkedExit::kRaised;
+    }
+  }
+  // A "delete" run as the variables went may have failed.
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
+}
+
+// An if of which a branch declares.
+LinkedExit IfFramed(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  const bool holds = s.expression->test(*s.expression, context);
+  const FlatList* taken = holds ? s.then : s.otherwise;
+  if (!taken) return Checked(context);
+  if (holds ? s.thenFramed : s.otherwiseFramed) return RunInOwnFrame(*taken, context, result);
+  return RunTaken(*taken, context, result);
+}
+
 [[gnu::noinline, gnu::cold]] LinkedExit IfOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
   return Taken(s, TestCondition(s.expression->node, context, false), context, result);
 }
@@ -321,22 +347,21 @@ LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) 
 }  // namespace
 
 FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) {
-  if (body.Declares()) {
-    // The names of the body's frame in the order of their slots, as the link pass
-    // placed them.
-    std::vector<int32_t> scope;
-    FlatList& list = lists_.emplace_back();
-    for (const CMetaFrame::TypedStatement& typed : body.GetTypedStatements()) {
-      list.push_back(typed.type == MT_VAR ? Declaration(typed.node, scope) : Statement(typed.node));
-    }
-    body_ = &list;
-    first_ = body_->data();
-    count_ = kFramed;
-    return;
-  }
-  body_ = List(body);
+  const bool framed = body.Declares();
+  body_ = framed ? FramedList(body) : List(body);
   first_ = body_->data();
-  count_ = static_cast<int32_t>(body_->size());
+  count_ = framed ? kFramed : static_cast<int32_t>(body_->size());
+}
+
+const FlatList* FlatBody::FramedList(const CMetaFrame& block) {
+  // The names of the block's frame in the order of their slots, as the link pass
+  // placed them.
+  std::vector<int32_t> scope;
+  FlatList& list = lists_.emplace_back();
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    list.push_back(typed.type == MT_VAR ? Declaration(typed.node, scope) : Statement(typed.node));
+  }
+  return &list;
 }
 
 FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t>& scope) {
@@ -354,21 +379,8 @@ FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t
   return statement;
 }
 
-// As RunLinkedBlock runs a block that declares. An exit leaves as the flow the tree
-// raises before the variables go, unless they hold nothing a release could run code for.
 LinkedExit FlatBody::RunFramed(CScriptContext& context, NodeValue& result) const {
-  LinkedExit exit;
-  {
-    ScriptFrame frame(context);
-    exit = RunList(*body_, context, result);
-    if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised &&
-        context.Variables().HoldsReferences(frame.GetFirstSlot())) {
-      RaiseLinkedExit(exit, context, result);
-      exit = LinkedExit::kRaised;
-    }
-  }
-  // A "delete" run as the variables went may have failed.
-  return exit == LinkedExit::kNext ? Checked(context) : exit;
+  return RunInOwnFrame(*body_, context, result);
 }
 
 
@@ -392,15 +404,25 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
       if (statement.expression->callee) statement.run = Effect;
       break;
     case MT_IF: {
-      // Blocks with declarations push frames of their own: the whole branch runs as it is.
       const auto* branch = static_cast<const CMetaIf*>(node);
       const CMetaFrame* then = branch->GetThenBlock();
       const CMetaFrame* otherwise = branch->GetElse() ? branch->GetElse()->GetBlock() : nullptr;
-      if (!branch->GetCondition() || (then && (then->Declares() || !then->IsLinked())) ||
-          (otherwise && (otherwise->Declares() || !otherwise->IsLinked()))) {
+      if (!branch->GetCondition() || (then && !then->IsLinked()) || (otherwise && !otherwise->IsLinked())) break;
+      statement.expression = Expression(branch->GetCondition());
+      // Blocks with declarations push frames of their own.
+      statement.thenFramed = then && then->Declares();
+      statement.otherwiseFramed = otherwise && otherwise->Declares();
+      if (statement.thenFramed || statement.otherwiseFramed) {
+        statement.run = IfFramed;
+        const auto list = [this](const CMetaFrame* block, bool framed) -> const FlatList* {
+          if (!block) return nullptr;
+          if (framed) return FramedList(*block);
+          return block->GetTypedStatements().empty() ? nullptr : List(*block);
+        };
+        statement.then = list(then, statement.thenFramed);
+        statement.otherwise = list(otherwise, statement.otherwiseFramed);
         break;
       }
-      statement.expression = Expression(branch->GetCondition());
       statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
       // An empty block ends as an absent one does: at a pending flow, if any.
       statement.then = then && !then->GetTypedStatements().empty() ? List(*then) : nullptr;

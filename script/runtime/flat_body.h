@@ -58,6 +58,9 @@ struct FlatStatement {
   const FlatStatement* otherwiseReturn = nullptr;
   // The branch returns the own variable its condition tests ("if (n < 2) return n; end").
   bool returnsTested = false;
+  // The branch declares, so it runs in a frame of its own.
+  bool thenFramed = false;
+  bool otherwiseFramed = false;
   // A "var" of the body: where the link pass placed the variable in the body's frame,
   // and whether no earlier "var" of the body declared its name. expression is the
   // initialiser, or null.
@@ -93,6 +96,8 @@ class FlatBody {
  private:
   LinkedExit RunFramed(CScriptContext& context, NodeValue& result) const;
   const FlatList* List(const CMetaFrame& block);
+  // A block that declares: its "var" statements make their variables in its own frame.
+  const FlatList* FramedList(const CMetaFrame& block);
   FlatStatement Declaration(const CMetaObject* node, std::vector<int32_t>& scope);
   FlatStatement Statement(const CMetaObject* node);
   const FlatExpr* Expression(const CMetaExpr* node);
