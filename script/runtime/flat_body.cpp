@@ -48,7 +48,7 @@ bool TestValue(const FlatExpr& e, CScriptContext& context) { return IsTrue(e.val
 // Both operands, left first, then the operator, as the tree's operator node runs them;
 // one for each common operator (kCode), one for the rest (kAnyCode).
 template <int32_t kCode>
-NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
+[[gnu::always_inline]] inline NodeValue OperatorInline(const FlatExpr& e, CScriptContext& context) {
   NodeValue left = e.left->value(*e.left, context);
   NodeValue right = e.right->value(*e.right, context);
   const int32_t code = kCode == kAnyCode ? e.code : kCode;
@@ -57,6 +57,11 @@ NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
     return NodeValue(out);
   }
   return EvaluateAnyOperator(left, right, code);
+}
+
+template <int32_t kCode>
+NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
+  return OperatorInline<kCode>(e, context);
 }
 
 // "a + b" on two own variables: their ints as a plain record, or the operator as above
@@ -151,6 +156,22 @@ LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& re
   }
   new (&result) NodeValue(e.value(e, context));
   return Returned(context, result);
+}
+
+// "return fib(n - 1) + fib(n - 2)": the operator runs in the return, so a call of a
+// recursive body passes through one operation less.
+template <int32_t kCode>
+LinkedExit ReturnOperator(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  if (HoldsReference(result)) [[unlikely]] return ReturnOverValue(s, context, result);
+  new (&result) NodeValue(OperatorInline<kCode>(*s.expression, context));
+  return Returned(context, result);
+}
+
+FlatStatement::Run ReturnOperatorFor(FlatExpr::Value value) {
+  if (value == Operator<OP_ADD>) return ReturnOperator<OP_ADD>;
+  if (value == Operator<OP_SUB>) return ReturnOperator<OP_SUB>;
+  if (value == Operator<OP_MUL>) return ReturnOperator<OP_MUL>;
+  return Return;
 }
 
 // A taken block that ends without an exit still stops at a flow left pending.
@@ -291,8 +312,13 @@ LinkedExit Effect(const FlatStatement& s, CScriptContext& context, NodeValue&) {
   return Checked(context);
 }
 
+bool IsReturn(FlatStatement::Run run) {
+  return run == Return || run == ReturnOperator<OP_ADD> || run == ReturnOperator<OP_SUB> ||
+         run == ReturnOperator<OP_MUL>;
+}
+
 const FlatStatement* SoleReturn(const FlatList* list) {
-  return list && list->size() == 1 && list->front().run == Return ? &list->front() : nullptr;
+  return list && list->size() == 1 && IsReturn(list->front().run) ? &list->front() : nullptr;
 }
 
 bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
@@ -379,6 +405,24 @@ FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t
   return statement;
 }
 
+bool FlatBody::LeadingGuard(int32_t name, int64_t& low, int64_t& high) const {
+  if (count_ < 1 || !first_->returnsTested) return false;
+  const FlatExpr& test = *first_->expression;
+  if (test.slot.depth != 0 || test.slot.position != 0 || test.slot.name != name) return false;
+  const int64_t c = test.constant.i;
+  low = INT32_MIN;
+  high = INT32_MAX;
+  switch (test.code) {
+    case OP_LT: high = c - 1; break;
+    case OP_LE: high = c; break;
+    case OP_GT: low = c + 1; break;
+    case OP_GE: low = c; break;
+    case OP_EQ: low = high = c; break;
+    default: return false;
+  }
+  return low <= high;
+}
+
 LinkedExit FlatBody::RunFramed(CScriptContext& context, NodeValue& result) const {
   return RunInOwnFrame(*body_, context, result);
 }
@@ -396,8 +440,8 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
   statement.run = StatementOnTree;
   switch (node->GetMetaType()) {
     case MT_RETURN:
-      statement.run = Return;
       statement.expression = Expression(static_cast<const CMetaReturn*>(node)->GetValue());
+      statement.run = ReturnOperatorFor(statement.expression->value);
       break;
     case MT_EXPR_MODULE_CALL:
       statement.expression = Expression(static_cast<const CMetaExpr*>(node));

@@ -93,6 +93,11 @@ class FlatBody {
     return LinkedExit::kNext;
   }
 
+  // When the body opens with "if (p <op> c) return p; end" on the variable at the first
+  // place of its frame, whose name is name: the ints for which it returns p at once,
+  // low to high. False when it does not, or when no int would.
+  bool LeadingGuard(int32_t name, int64_t& low, int64_t& high) const;
+
  private:
   LinkedExit RunFramed(CScriptContext& context, NodeValue& result) const;
   const FlatList* List(const CMetaFrame& block);

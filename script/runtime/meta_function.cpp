@@ -64,6 +64,8 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
   flatMethod_.reset();
   flatModule_ = nullptr;
+  guardLow_ = kNoGuard;
+  guardSpan_ = 0;
   if (!body_ || !body_->IsLinked()) return;
   // A method's own form keeps to bodies that declare nothing; one that declares runs
   // the form of module functions, which makes the body's frame.
@@ -71,6 +73,12 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
     flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
   } else {
     flat_ = std::make_unique<FlatBody>(*body_, module);
+    int64_t low = 0;
+    int64_t high = 0;
+    if (linkedCount_ == 1 && flat_->LeadingGuard(firstParameterName_, low, high)) {
+      guardLow_ = low;
+      guardSpan_ = static_cast<uint64_t>(high - low);
+    }
   }
   flatModule_ = &module;
 }
@@ -260,6 +268,12 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
   const CMetaFunction& callee = *call.callee;
   const int32_t value = argument.i;
   if (context.PendingFlow()) [[unlikely]] return callee.CallWithInt(context, value);
+  // "if (n < 2) return n; end" opens the body and holds for value: the call gives value
+  // back at once, as nothing the body would run can be seen. The depth check stays.
+  if (static_cast<uint64_t>(value - callee.guardLow_) <= callee.guardSpan_) {
+    CScriptContext::CallLevel level(context);
+    return NodeValue(VmInt(value));
+  }
   // The int goes straight into the parameter's slot: nothing else runs between.
   return callee.Enter(context, [&] { context.Variables().PushInt(callee.firstParameterName_, value); });
 }

@@ -108,5 +108,10 @@ class CMetaFunction final : public CMetaObject {
   int32_t firstParameterName_ = -1;  // parameterNames_'s first, read without the vector
   const CMetaModule* flatModule_ = nullptr;  // the module flat_ or flatMethod_ was made in
   std::unique_ptr<FlatBody> flat_;
+  // The one-int arguments flat_ returns at once (FlatBody::LeadingGuard) are those
+  // guardLow_ + [0, guardSpan_]; guardLow_ lies beyond every int when there are none.
+  int64_t guardLow_ = kNoGuard;
+  uint64_t guardSpan_ = 0;
+  static constexpr int64_t kNoGuard = int64_t{1} << 40;
   std::unique_ptr<FlatMethodBody> flatMethod_;
 };
