@@ -405,7 +405,7 @@ FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t
   return statement;
 }
 
-bool FlatBody::LeadingGuard(int32_t name, int64_t& low, int64_t& high) const {
+bool FlatBody::LeadingGuard(int32_t name, int64_t& low, int64_t& high, bool& passes) const {
   if (count_ < 1 || !first_->returnsTested) return false;
   const FlatExpr& test = *first_->expression;
   if (test.slot.depth != 0 || test.slot.position != 0 || test.slot.name != name) return false;
@@ -420,6 +420,7 @@ bool FlatBody::LeadingGuard(int32_t name, int64_t& low, int64_t& high) const {
     case OP_EQ: low = high = c; break;
     default: return false;
   }
+  passes = !first_->otherwise;
   return low <= high;
 }
 

@@ -95,8 +95,19 @@ class FlatBody {
 
   // When the body opens with "if (p <op> c) return p; end" on the variable at the first
   // place of its frame, whose name is name: the ints for which it returns p at once,
-  // low to high. False when it does not, or when no int would.
-  bool LeadingGuard(int32_t name, int64_t& low, int64_t& high) const;
+  // low to high, and whether for the other ints the if does nothing (it has no else).
+  // False when it does not, or when no int would.
+  bool LeadingGuard(int32_t name, int64_t& low, int64_t& high, bool& passes) const;
+  // Run for a body whose leading guard does nothing: from the statement after it.
+  LinkedExit RunPastGuard(CScriptContext& context, NodeValue& result) const {
+    const FlatStatement* statement = first_ + 1;
+    if (count_ == 2) [[likely]] return statement->run(*statement, context, result);
+    for (const FlatStatement* end = first_ + count_; statement != end; ++statement) {
+      const LinkedExit exit = statement->run(*statement, context, result);
+      if (exit != LinkedExit::kNext) return exit;
+    }
+    return LinkedExit::kNext;
+  }
 
  private:
   LinkedExit RunFramed(CScriptContext& context, NodeValue& result) const;

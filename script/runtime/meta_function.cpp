@@ -66,6 +66,7 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flatModule_ = nullptr;
   guardLow_ = kNoGuard;
   guardSpan_ = 0;
+  guardPasses_ = false;
   if (!body_ || !body_->IsLinked()) return;
   // A method's own form keeps to bodies that declare nothing; one that declares runs
   // the form of module functions, which makes the body's frame.
@@ -75,7 +76,9 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
     flat_ = std::make_unique<FlatBody>(*body_, module);
     int64_t low = 0;
     int64_t high = 0;
-    if (linkedCount_ == 1 && flat_->LeadingGuard(firstParameterName_, low, high)) {
+    bool passes = false;
+    if (linkedCount_ == 1 && flat_->LeadingGuard(firstParameterName_, low, high, passes)) {
+      guardPasses_ = passes;
       guardLow_ = low;
       guardSpan_ = static_cast<uint64_t>(high - low);
     }
@@ -146,6 +149,8 @@ template <CMetaFunction::Run kRun>
       } else {
         RunBlock(body_.get(), context);
       }
+    } else if constexpr (kRun == Run::kPastGuard) {
+      returned = EndOf(flat_->RunPastGuard(context, result), context, result) == Ended::kReturned;
     } else if (flat_ && (kRun == Run::kFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
@@ -219,12 +224,12 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
 
 // Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
 // which is the module of the callee's flat body. push puts the parameters into the new frame.
-template <class Push>
+template <CMetaFunction::Run kRun, class Push>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::Enter(CScriptContext& context, Push push) const {
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, this);
   push();
-  return RunBody<Run::kFlatModule>(context);
+  return RunBody<kRun>(context);
 }
 
 template <bool kPlain>
@@ -232,7 +237,7 @@ template <bool kPlain>
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
-  return Enter(context, [&] { PushParameters<kPlain>(context, argv); });
+  return Enter<Run::kFlatModule>(context, [&] { PushParameters<kPlain>(context, argv); });
 }
 
 NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
@@ -275,7 +280,10 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
     return NodeValue(VmInt(value));
   }
   // The int goes straight into the parameter's slot: nothing else runs between.
-  return callee.Enter(context, [&] { context.Variables().PushInt(callee.firstParameterName_, value); });
+  const auto push = [&] { context.Variables().PushInt(callee.firstParameterName_, value); };
+  // Past it, the guard does nothing when it has no else: the body goes on after it.
+  if (callee.guardPasses_) return callee.Enter<Run::kPastGuard>(context, push);
+  return callee.Enter<Run::kFlatModule>(context, push);
 }
 
 NodeValue CMetaFunction::CallWithInt(CScriptContext& context, int32_t value) const {

@@ -88,13 +88,15 @@ class CMetaFunction final : public CMetaObject {
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Call with the depth check, the frame and the body around push, which pushes the
   // parameters.
-  template <class Push>
+  enum class Run;
+  template <Run kRun, class Push>
   NodeValue Enter(CScriptContext& context, Push push) const;
   // Call<true> for one int argument.
   [[gnu::noinline]] NodeValue CallWithInt(CScriptContext& context, int32_t value) const;
   // Which call runs a body: any (Invoke), a linked one of the module the body was linked
-  // in (Call), or a method's from InvokeMethod on self, which runs the form made for methods.
-  enum class Run { kAny, kFlatModule, kMethod };
+  // in (Call), such a one past the leading guard (CallWithOwnWithInt), or a method's from
+  // InvokeMethod on self, which runs the form made for methods.
+  enum class Run { kAny, kFlatModule, kPastGuard, kMethod };
   // Runs the body in the call's frame and gives what it returned.
   template <Run kRun>
   NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
@@ -112,6 +114,7 @@ class CMetaFunction final : public CMetaObject {
   // guardLow_ + [0, guardSpan_]; guardLow_ lies beyond every int when there are none.
   int64_t guardLow_ = kNoGuard;
   uint64_t guardSpan_ = 0;
+  bool guardPasses_ = false;  // for the other ints the guard does nothing
   static constexpr int64_t kNoGuard = int64_t{1} << 40;
   std::unique_ptr<FlatMethodBody> flatMethod_;
 };
