@@ -1,10 +1,13 @@
 // The linked form's statement runner.
 #include "script/runtime/linked_run.h"
 
+#include <algorithm>
+
 #include "script/runtime/evaluate.h"
 #include "script/runtime/flat_assign.h"
 #include "script/runtime/int_operators.h"
 #include "script/runtime/meta_expr_access.h"
+#include "script/runtime/meta_expr_call.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -97,6 +100,8 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
     const int32_t type = statement.type;
     if (type == MT_EXPR_ASSIGN_LOCAL) {
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+    } else if (type == MT_EXPR_OBJECT_CALL && static_cast<const CMetaExprObjectCall*>(statement.node)->IsDecoded()) {
+      static_cast<const CMetaExprObjectCall*>(statement.node)->RunAsStatement(context);
     } else if (type >= MT_EXPR_HALT) {
       // Method calls, member stores and the other expressions run as RunStatement runs
       // them, without its frame for a single virtual call.
@@ -265,6 +270,71 @@ template <int32_t kCode>
   return Checked(context);
 }
 
+// A fused loop's body of decoded method calls only, which run without a frame of
+// their own: one pass over the calls, with what RunLoopBody does about the flows they
+// leave or throw. Calls may move the variables' slots or store into them by name: the
+// condition and the step find and check their records afresh each time.
+template <int32_t kCode>
+[[gnu::noinline]] LinkedExit RunFusedCalls(const CMetaFor& loop, CScriptContext& context) {
+  const FusedFor& fused = loop.GetFused();
+  VariableStack& variables = context.Variables();
+  LoopVariable counter(fused.counter, context);
+  LoopVariable limit(fused.limit, context);
+  LoopVariable stepped(fused.stepVariable, context);
+  const bool limitIsVariable = fused.limitIsVariable;
+  const int32_t limitConstant = fused.limitConstant;
+  const auto delta = static_cast<uint32_t>(fused.stepConstant);
+  const uint32_t step = fused.stepOperator == OP_ADD ? delta : 0u - delta;
+  const CMetaExpr* condition = loop.GetCondition();
+  const std::vector<CMetaFrame::TypedStatement>& calls = loop.GetBody()->GetTypedStatements();
+  for (;;) {
+    const _vm_data* at = counter.IntRecord(variables);
+    const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
+    if (at && limitAt) [[likely]] {
+      const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
+      if (!ApplyInt<kCode>(at->i, bound)) break;
+    } else if (!HoldsOnTree(condition, context)) {
+      break;
+    }
+    try {
+      for (const CMetaFrame::TypedStatement& call : calls) {
+        static_cast<const CMetaExprObjectCall*>(call.node)->RunAsStatement(context);
+        if (const int32_t pending = context.PendingFlow()) [[unlikely]] {
+          if (pending != CF_BREAK && pending != CF_CONTINUE) return LinkedExit::kRaised;
+          context.TakeFlowValue();
+          if (pending == CF_BREAK) return Checked(context);
+          break;
+        }
+      }
+    } catch (const CControlFlow& flow) {
+      if (flow.kind == CF_BREAK) break;
+      if (flow.kind != CF_CONTINUE) throw;
+    }
+    if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
+      *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
+    } else {
+      StepOnTree(loop.GetStep(), context);
+    }
+  }
+  return Checked(context);
+}
+
+// True when the loop's body is decoded method calls only, run in the running frame.
+bool CallsOnly(const CMetaFor& loop, const CScriptContext& context) {
+  const CMetaFrame* body = loop.GetBody();
+  if (!body || body->Declares() || !body->IsLinked() || !context.InnermostFrame()) return false;
+  const std::vector<CMetaFrame::TypedStatement>& statements = body->GetTypedStatements();
+  return !statements.empty() && std::all_of(statements.begin(), statements.end(), [](const auto& statement) {
+    return statement.type == MT_EXPR_OBJECT_CALL && static_cast<const CMetaExprObjectCall*>(statement.node)->IsDecoded();
+  });
+}
+
+template <int32_t kCode>
+LinkedExit RunFusedForm(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
+  if (CallsOnly(loop, context)) return RunFusedCalls<kCode>(loop, context);
+  return RunFusedFor<kCode>(loop, context, result);
+}
+
 // The fused loop for the condition's relation; null when the loop has no fused form or
 // one of its variables has no frame here.
 using FusedRunner = LinkedExit (*)(const CMetaFor&, CScriptContext&, NodeValue&);
@@ -274,12 +344,12 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
   if (!LoopVariable(fused.counter, context).Found() || !LoopVariable(fused.stepVariable, context).Found()) return nullptr;
   if (fused.limitIsVariable && !LoopVariable(fused.limit, context).Found()) return nullptr;
   switch (fused.compare) {
-    case OP_LT: return RunFusedFor<OP_LT>;
-    case OP_LE: return RunFusedFor<OP_LE>;
-    case OP_GT: return RunFusedFor<OP_GT>;
-    case OP_GE: return RunFusedFor<OP_GE>;
-    case OP_EQ: return RunFusedFor<OP_EQ>;
-    case OP_NE: return RunFusedFor<OP_NE>;
+    case OP_LT: return RunFusedForm<OP_LT>;
+    case OP_LE: return RunFusedForm<OP_LE>;
+    case OP_GT: return RunFusedForm<OP_GT>;
+    case OP_GE: return RunFusedForm<OP_GE>;
+    case OP_EQ: return RunFusedForm<OP_EQ>;
+    case OP_NE: return RunFusedForm<OP_NE>;
     default: return nullptr;
   }
 }
@@ -395,6 +465,9 @@ inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScri
     case MT_FRAME: return RunTaken(static_cast<const CMetaFrame*>(statement), context, result);
     case MT_BREAK: return Jump(LinkedExit::kBreak, context);
     case MT_CONTINUE: return Jump(LinkedExit::kContinue, context);
+    case MT_EXPR_OBJECT_CALL:
+      static_cast<const CMetaExprObjectCall*>(statement)->RunAsStatement(context);
+      return Checked(context);
     default:
       statement->Execute(context);
       return Checked(context);
@@ -448,7 +521,7 @@ template <bool kMethod>
         continue;
       }
       if (type == MT_EXPR_OBJECT_CALL) {
-        statement->Execute(context);
+        static_cast<const CMetaExprObjectCall*>(statement)->RunAsStatement(context);
         if (context.PendingFlow()) return LinkedExit::kRaised;
         continue;
       }

@@ -186,6 +186,62 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   return ExecuteOther(context);
 }
 
+void CMetaExprObjectCall::LinkReceiver(bool borrowed) {
+  borrowsReceiver_ = borrowed;
+  decoded_ = false;
+  if (!borrowed || !simpleArguments_) return;
+  const LinkedSlot& receiver = static_cast<const CMetaExprLocalVar*>(target_.get())->GetLinkedSlot();
+  if (receiver.depth < 0) return;
+  receiverSlot_ = receiver;
+  int32_t i = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    PlainArgument& decoded = decodedArguments_[i++];
+    decoded.variable = nullptr;
+    if (argument->GetReach() == Reach::kLiteral) {
+      decoded.constant = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+    } else {
+      decoded.variable = static_cast<const CMetaExprLocalVar*>(argument);
+    }
+  }
+  decoded_ = true;
+}
+
+[[gnu::always_inline]] inline bool CMetaExprObjectCall::ReadDecodedArguments(CScriptContext& context,
+                                                                             _vm_data* plain) const {
+  const int32_t count = GetArguments().GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const PlainArgument& argument = decodedArguments_[i];
+    if (!argument.variable) {
+      plain[i] = argument.constant;
+      continue;
+    }
+    const int32_t slot = FindLinkedVariable(context, argument.variable->GetName(), argument.variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    // As ReadPlainArguments: an object is passed counted, the general way.
+    if (value.type == VT_OBJECT && value.o) return false;
+    plain[i] = value;
+  }
+  return true;
+}
+
+void CMetaExprObjectCall::RunAsStatement(CScriptContext& context) const {
+  if (decoded_ && context.Linked() && linkedName_.module == context.GetModule()) [[likely]] {
+    const int32_t slot = context.SlotAtLinkedPlace(receiverSlot_);
+    const _vm_data* value = slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
+    _UserObject* instance = value && value->type == VT_OBJECT ? AsInstance(value->o) : nullptr;
+    // Null for an instance not at its own level.
+    const MethodTable::Entry* linked = instance ? instance->LinkedEntry(context.GetModule(), linkedName_.number) : nullptr;
+    _vm_data plain[kPlainArguments];
+    if (linked && ReadDecodedArguments(context, plain)) [[likely]] {
+      const int32_t count = GetArguments().GetCount();
+      linked->value->InvokeMethod(context, instance, instance->ClassAt(linked->depth), count, count ? plain : nullptr);
+      return;
+    }
+  }
+  Execute(context);
+}
+
 NodeValue CMetaExprObjectCall::ExecuteOther(CScriptContext& context) const {
   if (!context.Linked() || linkedName_.module != context.GetModule()) return General(context);
   // `this` at its own level is the running method's object itself, which the
