@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "script/runtime/inline_list.h"
+#include "script/runtime/method_table.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/variable_stack.h"
 
+class CMetaClass;
 class CMetaExprLocalVar;
 class CMetaFunction;
 class CMetaModule;
@@ -129,6 +131,10 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   void RunAsStatement(CScriptContext& context) const;
   // True when the link pass decoded the call for RunAsStatement.
   bool IsDecoded() const { return decoded_; }
+  // The link pass guesses, for a decoded call, the class of module whose instances it
+  // is made on: the only one with a method of its name. A call on an instance of that
+  // class takes the method found then instead of asking the class's table.
+  void GuessClass(const CMetaModule& module);
 
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
@@ -160,19 +166,20 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // predefined object is read the general way) or holds an object.
   bool ReadPlainArguments(CScriptContext& context, _vm_data* plain) const;
 
-  // A plain argument as the link pass decoded it: a constant's record, or a variable.
-  struct PlainArgument {
-    _vm_data constant;
-    const CMetaExprLocalVar* variable;
-  };
   // The arguments' records for a decoded call, as ReadPlainArguments reads them.
   bool ReadDecodedArguments(CScriptContext& context, _vm_data* plain) const;
 
   std::unique_ptr<CMetaExpr> target_;
   std::unique_ptr<DirectText[]> directTexts_;
-  PlainArgument decodedArguments_[kPlainArguments];
+  // A decoded call's arguments: each a variable, or null and a constant's record.
+  const CMetaExprLocalVar* argumentVariables_[kPlainArguments];
+  _vm_data argumentConstants_[kPlainArguments];
   LinkedSlot receiverSlot_;  // the receiver's place, when decoded_
-  bool decoded_ = false;     // borrowed receiver with a place, simple arguments  // one per argument, with appendsDirectly_
+  bool decoded_ = false;     // borrowed receiver with a place, simple arguments
+  bool constantsOnly_ = false;  // decoded, and every argument a constant
+  const CMetaClass* guessClass_ = nullptr;
+  int32_t guessLevels_ = 0;
+  const MethodTable::Entry* guessEntry_ = nullptr;  // one per argument, with appendsDirectly_
   bool borrowsReceiver_ = false;
   bool simpleArguments_ = false;
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes
