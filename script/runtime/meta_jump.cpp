@@ -17,20 +17,11 @@ NodeValue CMetaContinue::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-NodeValue CMetaThrow::Execute(CScriptContext& context) const {
-  context.RaiseFlow(CF_THROW, Evaluate(value_.get(), context));
+NodeValue CMetaValueJump::Execute(CScriptContext& context) const {
+  context.RaiseFlow(flow_, Evaluate(value_.get(), context));
   return NullValue();
 }
 
-NodeValue CMetaReturn::Execute(CScriptContext& context) const {
-  context.RaiseFlow(CF_RETURN, Evaluate(value_.get(), context));
-  return NullValue();
-}
+void CMetaValueJump::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }
 
-void CMetaThrow::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }
-
-void CMetaThrow::Serialize(mo_stream& stream) const { stream.WriteObject(value_.get()); }
-
-void CMetaReturn::Unserialize(mo_stream& stream) { value_ = stream.ReadChild<CMetaExpr>(); }
-
-void CMetaReturn::Serialize(mo_stream& stream) const { stream.WriteObject(value_.get()); }
+void CMetaValueJump::Serialize(mo_stream& stream) const { stream.WriteObject(value_.get()); }

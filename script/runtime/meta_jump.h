@@ -5,6 +5,7 @@ class CMetaExprGetProp;
 
 #include <memory>
 
+#include "script/runtime/control_flow.h"
 #include "script/runtime/meta_object.h"
 
 class CMetaBreak final : public CMetaObject {
@@ -19,37 +20,36 @@ class CMetaContinue final : public CMetaObject {
   NodeValue Execute(CScriptContext& context) const override;
 };
 
-// Throw and return carry their value, null when it is absent.
-class CMetaThrow final : public CMetaObject {
+// Throw and return carry their value, null when it is absent, and raise it as their flow.
+class CMetaValueJump : public CMetaObject {
  public:
-  int32_t GetMetaType() const override { return MT_THROW; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) {
-    value_ = std::move(value);
-    member_ = nullptr;
-  }
-  // The link pass notes a value that reads a member of the method's own instance, which
-  // a linked return then reads without evaluating the node.
-  void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
-  const CMetaExprGetProp* GetLinkedMember() const { return member_; }
+
+ protected:
+  explicit CMetaValueJump(int32_t flow) : flow_(flow) {}
+
+  std::unique_ptr<CMetaExpr> value_;
 
  private:
-  std::unique_ptr<CMetaExpr> value_;
-  const CMetaExprGetProp* member_ = nullptr;
+  int32_t flow_;
 };
 
-class CMetaReturn final : public CMetaObject {
+class CMetaThrow final : public CMetaValueJump {
  public:
-  int32_t GetMetaType() const override { return MT_RETURN; }
-  void Unserialize(mo_stream& stream) override;
-  void Serialize(mo_stream& stream) const override;
-  NodeValue Execute(CScriptContext& context) const override;
+  CMetaThrow() : CMetaValueJump(CF_THROW) {}
+  int32_t GetMetaType() const override { return MT_THROW; }
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+};
 
-  const CMetaExpr* GetValue() const { return value_.get(); }
+class CMetaReturn final : public CMetaValueJump {
+ public:
+  CMetaReturn() : CMetaValueJump(CF_RETURN) {}
+  int32_t GetMetaType() const override { return MT_RETURN; }
+
   void SetValue(std::unique_ptr<CMetaExpr> value) {
     value_ = std::move(value);
     member_ = nullptr;
@@ -60,6 +60,5 @@ class CMetaReturn final : public CMetaObject {
   const CMetaExprGetProp* GetLinkedMember() const { return member_; }
 
  private:
-  std::unique_ptr<CMetaExpr> value_;
   const CMetaExprGetProp* member_ = nullptr;
 };
