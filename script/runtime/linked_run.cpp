@@ -157,6 +157,17 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
   return exit == LinkedExit::kNext ? Checked(context) : exit;
 }
 
+// A break or continue pending after a pass ends it as a code, taken; any other flow
+// stays pending (kRaised).
+inline LinkedExit TakeLoopFlow(CScriptContext& context) {
+  switch (context.PendingFlow()) {
+    case 0: return LinkedExit::kNext;
+    case CF_BREAK: context.TakeFlowValue(); return LinkedExit::kBreak;
+    case CF_CONTINUE: context.TakeFlowValue(); return LinkedExit::kContinue;
+    default: return LinkedExit::kRaised;
+  }
+}
+
 // One pass of a loop's body, as the tree's RunBody: break and continue come back as
 // codes, whether the body's statements gave them, raised them, or a function called in
 // the body threw them; every other flow stays pending (kRaised).
@@ -173,12 +184,22 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
     throw;
   }
   if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised) return exit;
-  switch (context.PendingFlow()) {
-    case 0: return LinkedExit::kNext;
-    case CF_BREAK: context.TakeFlowValue(); return LinkedExit::kBreak;
-    case CF_CONTINUE: context.TakeFlowValue(); return LinkedExit::kContinue;
-    default: return LinkedExit::kRaised;
+  return TakeLoopFlow(context);
+}
+
+// A pass of a loop's body made of decoded method calls only, as RunLoopBody runs it.
+[[gnu::always_inline]] inline LinkedExit RunCallPass(const CMetaFrame* body, CScriptContext& context) {
+  try {
+    for (const CMetaFrame::TypedStatement& call : body->GetTypedStatements()) {
+      static_cast<const CMetaExprObjectCall*>(call.node)->RunAsStatement(context);
+      if (context.PendingFlow()) [[unlikely]] return TakeLoopFlow(context);
+    }
+  } catch (const CControlFlow& flow) {
+    if (flow.kind == CF_BREAK) return LinkedExit::kBreak;
+    if (flow.kind == CF_CONTINUE) return LinkedExit::kContinue;
+    throw;
   }
+  return LinkedExit::kNext;
 }
 
 // A loop of int operations, when its variables are where the link pass found them and
@@ -233,8 +254,9 @@ class LoopVariable {
 
 // The loop with its condition and step on ints in place. A callee that stores into
 // the variables by name stores into the same slots, which are read afresh each time;
-// a part whose variable holds no int runs as it is.
-template <int32_t kCode>
+// a part whose variable holds no int runs as it is. kCalls: the body is decoded method
+// calls only (CallsOnly), run without asking each statement its kind.
+template <int32_t kCode, bool kCalls>
 [[gnu::noinline]] LinkedExit RunFusedFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   const FusedFor& fused = loop.GetFused();
   VariableStack& variables = context.Variables();
@@ -257,59 +279,10 @@ template <int32_t kCode>
     } else if (!HoldsOnTree(condition, context)) {
       break;
     }
-    const LinkedExit exit = RunLoopBody(body, context, result);
+    const LinkedExit exit = kCalls ? RunCallPass(body, context) : RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
     // An int record holds no reference, so the new int replaces it as Store would.
-    if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
-      *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
-    } else {
-      StepOnTree(loop.GetStep(), context);
-    }
-  }
-  return Checked(context);
-}
-
-// A fused loop's body of decoded method calls only, which run without a frame of
-// their own: one pass over the calls, with what RunLoopBody does about the flows they
-// leave or throw. Calls may move the variables' slots or store into them by name: the
-// condition and the step find and check their records afresh each time.
-template <int32_t kCode>
-[[gnu::noinline]] LinkedExit RunFusedCalls(const CMetaFor& loop, CScriptContext& context) {
-  const FusedFor& fused = loop.GetFused();
-  VariableStack& variables = context.Variables();
-  LoopVariable counter(fused.counter, context);
-  LoopVariable limit(fused.limit, context);
-  LoopVariable stepped(fused.stepVariable, context);
-  const bool limitIsVariable = fused.limitIsVariable;
-  const int32_t limitConstant = fused.limitConstant;
-  const auto delta = static_cast<uint32_t>(fused.stepConstant);
-  const uint32_t step = fused.stepOperator == OP_ADD ? delta : 0u - delta;
-  const CMetaExpr* condition = loop.GetCondition();
-  const std::vector<CMetaFrame::TypedStatement>& calls = loop.GetBody()->GetTypedStatements();
-  for (;;) {
-    const _vm_data* at = counter.IntRecord(variables);
-    const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
-    if (at && limitAt) [[likely]] {
-      const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
-      if (!ApplyInt<kCode>(at->i, bound)) break;
-    } else if (!HoldsOnTree(condition, context)) {
-      break;
-    }
-    try {
-      for (const CMetaFrame::TypedStatement& call : calls) {
-        static_cast<const CMetaExprObjectCall*>(call.node)->RunAsStatement(context);
-        if (const int32_t pending = context.PendingFlow()) [[unlikely]] {
-          if (pending != CF_BREAK && pending != CF_CONTINUE) return LinkedExit::kRaised;
-          context.TakeFlowValue();
-          if (pending == CF_BREAK) return Checked(context);
-          break;
-        }
-      }
-    } catch (const CControlFlow& flow) {
-      if (flow.kind == CF_BREAK) break;
-      if (flow.kind != CF_CONTINUE) throw;
-    }
     if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
       *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
     } else {
@@ -331,8 +304,8 @@ bool CallsOnly(const CMetaFor& loop, const CScriptContext& context) {
 
 template <int32_t kCode>
 LinkedExit RunFusedForm(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
-  if (CallsOnly(loop, context)) return RunFusedCalls<kCode>(loop, context);
-  return RunFusedFor<kCode>(loop, context, result);
+  if (CallsOnly(loop, context)) return RunFusedFor<kCode, true>(loop, context, result);
+  return RunFusedFor<kCode, false>(loop, context, result);
 }
 
 // The fused loop for the condition's relation; null when the loop has no fused form or
