@@ -262,7 +262,7 @@ template <int32_t kCode, bool kCalls>
   VariableStack& variables = context.Variables();
   LoopVariable counter(fused.counter, context);
   LoopVariable limit(fused.limit, context);
-  LoopVariable stepped(fused.stepVariable, context);
+  LoopVariable steppedVariable(fused.stepVariable, context);
   const bool limitIsVariable = fused.limitIsVariable;
   const int32_t limitConstant = fused.limitConstant;
   // Wraps as two's complement, as the operator does.
@@ -270,8 +270,14 @@ template <int32_t kCode, bool kCalls>
   const uint32_t step = fused.stepOperator == OP_ADD ? delta : 0u - delta;
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
+  // Nothing runs between the step and the next test: a counter the step just left as
+  // an int is tested from the record the step wrote.
+  const bool counterStepped = fused.counter.depth == fused.stepVariable.depth &&
+                              fused.counter.position == fused.stepVariable.position &&
+                              fused.counter.name == fused.stepVariable.name;
+  const _vm_data* stepped = nullptr;
   for (;;) {
-    const _vm_data* at = counter.IntRecord(variables);
+    const _vm_data* at = stepped ? stepped : counter.IntRecord(variables);
     const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
     if (at && limitAt) [[likely]] {
       const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
@@ -283,10 +289,12 @@ template <int32_t kCode, bool kCalls>
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
     // An int record holds no reference, so the new int replaces it as Store would.
-    if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
+    if (_vm_data* stepAt = steppedVariable.IntRecord(variables)) [[likely]] {
       *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
+      stepped = counterStepped ? stepAt : nullptr;
     } else {
       StepOnTree(loop.GetStep(), context);
+      stepped = nullptr;
     }
   }
   return Checked(context);
