@@ -1,6 +1,7 @@
 // The pre-decoded form of a call's body and the operations it is made of.
 #include "script/runtime/flat_body.h"
 
+#include <algorithm>
 #include <new>
 
 #include "script/runtime/call_arguments.h"
@@ -12,7 +13,9 @@
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_jump.h"
+#include "script/runtime/meta_var.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
 
 namespace {
 
@@ -54,6 +57,42 @@ NodeValue Operator(const FlatExpr& e, CScriptContext& context) {
     return NodeValue(out);
   }
   return EvaluateAnyOperator(left, right, code);
+}
+
+// "a + b" on two own variables: their ints as a plain record, or the operator as above
+// when either is not at its place or holds no int (reading them has no effect).
+template <int32_t kCode>
+bool PlainOwnWithOwn(const FlatExpr& e, CScriptContext& context, _vm_data& out) {
+  const int32_t left = context.SlotAtLinkedPlace(e.left->slot);
+  const int32_t right = context.SlotAtLinkedPlace(e.right->slot);
+  if ((left | right) < 0) [[unlikely]] return false;
+  const VariableStack& variables = context.Variables();
+  const _vm_data& a = variables.ValueAt(left);
+  const _vm_data& b = variables.ValueAt(right);
+  const int32_t code = kCode == kAnyCode ? e.code : kCode;
+  return a.type == VT_INT && b.type == VT_INT && ComputeInt(a.i, b.i, code, out);
+}
+
+template <int32_t kCode>
+NodeValue OwnWithOwn(const FlatExpr& e, CScriptContext& context) {
+  _vm_data out;
+  if (PlainOwnWithOwn<kCode>(e, context, out)) [[likely]] return NodeValue(out);
+  return Operator<kCode>(e, context);
+}
+
+struct OwnWithOwnOperations {
+  FlatExpr::Value value;
+  FlatExpr::Plain plain;
+};
+
+OwnWithOwnOperations OwnWithOwnFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return {OwnWithOwn<OP_ADD>, PlainOwnWithOwn<OP_ADD>};
+    case OP_SUB: return {OwnWithOwn<OP_SUB>, PlainOwnWithOwn<OP_SUB>};
+    case OP_MUL: return {OwnWithOwn<OP_MUL>, PlainOwnWithOwn<OP_MUL>};
+    case OP_LT: return {OwnWithOwn<OP_LT>, PlainOwnWithOwn<OP_LT>};
+    default: return {OwnWithOwn<kAnyCode>, PlainOwnWithOwn<kAnyCode>};
+  }
 }
 
 FlatExpr::Value OperatorFor(int32_t code) {
@@ -133,6 +172,32 @@ LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& re
 
 LinkedExit If(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
   return Taken(s, s.expression->test(*s.expression, context), context, result);
+}
+
+// As RunLinkedBlock runs a block that declares. An exit leaves as the flow the tree
+// raises before the variables go, unless they hold nothing a release could run code for.
+[[gnu::noinline]] LinkedExit RunInOwnFrame(const FlatList& list, CScriptContext& context, NodeValue& result) {
+  LinkedExit exit;
+  {
+    ScriptFrame frame(context);
+    exit = RunList(list, context, result);
+    if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised &&
+        context.Variables().HoldsReferences(frame.GetFirstSlot())) {
+      RaiseLinkedExit(exit, context, result);
+      exit = LinkedExit::kRaised;
+    }
+  }
+  // A "delete" run as the variables went may have failed.
+  return exit == LinkedExit::kNext ? Checked(context) : exit;
+}
+
+// An if of which a branch declares.
+LinkedExit IfFramed(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  const bool holds = s.expression->test(*s.expression, context);
+  const FlatList* taken = holds ? s.then : s.otherwise;
+  if (!taken) return Checked(context);
+  if (holds ? s.thenFramed : s.otherwiseFramed) return RunInOwnFrame(*taken, context, result);
+  return RunTaken(*taken, context, result);
 }
 
 [[gnu::noinline, gnu::cold]] LinkedExit IfOnTree(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
@@ -232,12 +297,90 @@ const FlatStatement* SoleReturn(const FlatList* list) {
 
 bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
 
+// A "var" the body's frame, innermost, has not seen yet, nor any other variable: the
+// new one goes on at the place the link pass gave it.
+[[gnu::always_inline]] inline bool PushesAtPlace(const FlatStatement& s, CScriptContext& context) {
+  const ScriptFrame* frame = context.InnermostFrame();
+  return s.firstOfName && context.Variables().GetCount() == frame->GetFirstSlot() + s.declared.position;
+}
+
+// As the tree: the variable is made null before its initialiser runs, then takes the
+// value by name in the body's frame (nothing, should the frame have lost it). Whatever
+// the initialiser left pending, the next statement still runs, as on the tree.
+[[gnu::noinline]] LinkedExit DeclareAsWritten(const FlatStatement& s, CScriptContext& context) {
+  ScriptFrame& frame = *context.InnermostFrame();
+  frame.DeclareVar(s.declared.name, VmNull());
+  if (!s.expression) return LinkedExit::kNext;
+  NodeValue value = s.expression->value(*s.expression, context);
+  context.InnermostFrame()->SetFrameVar(s.declared.name, value);
+  return LinkedExit::kNext;
+}
+
+LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) {
+  if (!PushesAtPlace(s, context)) [[unlikely]] return DeclareAsWritten(s, context);
+  VariableStack& variables = context.Variables();
+  variables.PushPlain(s.declared.name, VmNull());
+  const FlatExpr* e = s.expression;
+  if (!e) return LinkedExit::kNext;
+  // A plain value has no effect: the new variable is still where it went.
+  _vm_data record;
+  if (e->plain && e->plain(*e, context, record)) [[likely]] {
+    variables.Store(variables.GetCount() - 1, record);
+    return LinkedExit::kNext;
+  }
+  NodeValue value = e->value(*e, context);
+  const int32_t slot = context.SlotAtLinkedPlace(s.declared);
+  if (slot >= 0) [[likely]] {
+    // Mostly the null it was made with, unless a callee stored into it by name.
+    _vm_data& current = *variables.PlainAt(slot);
+    if (!HoldsReference(current) && !HoldsReference(value)) [[likely]] {
+      current = MakeVm(value.type, value.raw);
+    } else {
+      variables.Store(slot, value);
+    }
+  } else {
+    context.InnermostFrame()->SetFrameVar(s.declared.name, value);
+  }
+  return LinkedExit::kNext;
+}
+
 }  // namespace
 
 FlatBody::FlatBody(const CMetaFrame& body, const CMetaModule& module) : module_(module) {
-  body_ = List(body);
+  const bool framed = body.Declares();
+  body_ = framed ? FramedList(body) : List(body);
   first_ = body_->data();
-  count_ = static_cast<int32_t>(body_->size());
+  count_ = framed ? kFramed : static_cast<int32_t>(body_->size());
+}
+
+const FlatList* FlatBody::FramedList(const CMetaFrame& block) {
+  // The names of the block's frame in the order of their slots, as the link pass
+  // placed them.
+  std::vector<int32_t> scope;
+  FlatList& list = lists_.emplace_back();
+  for (const CMetaFrame::TypedStatement& typed : block.GetTypedStatements()) {
+    list.push_back(typed.type == MT_VAR ? Declaration(typed.node, scope) : Statement(typed.node));
+  }
+  return &list;
+}
+
+FlatStatement FlatBody::Declaration(const CMetaObject* node, std::vector<int32_t>& scope) {
+  const auto* declaration = static_cast<const CMetaVar*>(node);
+  FlatStatement statement;
+  statement.node = node;
+  statement.run = Declare;
+  statement.declared.depth = 0;
+  statement.declared.name = module_.NameId(declaration->GetName());
+  auto found = std::find(scope.begin(), scope.end(), statement.declared.name);
+  statement.firstOfName = found == scope.end();
+  if (statement.firstOfName) found = scope.insert(scope.end(), statement.declared.name);
+  statement.declared.position = static_cast<int32_t>(found - scope.begin());
+  if (declaration->GetInitializer()) statement.expression = Expression(declaration->GetInitializer());
+  return statement;
+}
+
+LinkedExit FlatBody::RunFramed(CScriptContext& context, NodeValue& result) const {
+  return RunInOwnFrame(*body_, context, result);
 }
 
 
@@ -261,15 +404,25 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
       if (statement.expression->callee) statement.run = Effect;
       break;
     case MT_IF: {
-      // Blocks with declarations push frames of their own: the whole branch runs as it is.
       const auto* branch = static_cast<const CMetaIf*>(node);
       const CMetaFrame* then = branch->GetThenBlock();
       const CMetaFrame* otherwise = branch->GetElse() ? branch->GetElse()->GetBlock() : nullptr;
-      if (!branch->GetCondition() || (then && (then->Declares() || !then->IsLinked())) ||
-          (otherwise && (otherwise->Declares() || !otherwise->IsLinked()))) {
+      if (!branch->GetCondition() || (then && !then->IsLinked()) || (otherwise && !otherwise->IsLinked())) break;
+      statement.expression = Expression(branch->GetCondition());
+      // Blocks with declarations push frames of their own.
+      statement.thenFramed = then && then->Declares();
+      statement.otherwiseFramed = otherwise && otherwise->Declares();
+      if (statement.thenFramed || statement.otherwiseFramed) {
+        statement.run = IfFramed;
+        const auto list = [this](const CMetaFrame* block, bool framed) -> const FlatList* {
+          if (!block) return nullptr;
+          if (framed) return FramedList(*block);
+          return block->GetTypedStatements().empty() ? nullptr : List(*block);
+        };
+        statement.then = list(then, statement.thenFramed);
+        statement.otherwise = list(otherwise, statement.otherwiseFramed);
         break;
       }
-      statement.expression = Expression(branch->GetCondition());
       statement.run = statement.expression->ownWithInt ? OwnWithIntFor(statement.expression->code).branch : If;
       // An empty block ends as an absent one does: at a pending flow, if any.
       statement.then = then && !then->GetTypedStatements().empty() ? List(*then) : nullptr;
@@ -343,6 +496,11 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
       e.left = Expression(left);
       e.right = Expression(binary->GetRight());
       e.value = OperatorFor(e.code);
+      if (e.left->value == Own && e.right->value == Own) {
+        const OwnWithOwnOperations operations = OwnWithOwnFor(e.code);
+        e.value = operations.value;
+        e.plain = operations.plain;
+      }
       break;
     }
     case CMetaExpr::Reach::kExecute: {

@@ -58,11 +58,20 @@ struct FlatStatement {
   const FlatStatement* otherwiseReturn = nullptr;
   // The branch returns the own variable its condition tests ("if (n < 2) return n; end").
   bool returnsTested = false;
+  // The branch declares, so it runs in a frame of its own.
+  bool thenFramed = false;
+  bool otherwiseFramed = false;
+  // A "var" of the body: where the link pass placed the variable in the body's frame,
+  // and whether no earlier "var" of the body declared its name. expression is the
+  // initialiser, or null.
+  LinkedSlot declared;
+  bool firstOfName = false;
 };
 
 class FlatBody {
  public:
-  // The body of a call that declares nothing, run in the call's frame, for a run of module.
+  // The body of a call, for a run of module: one that declares nothing runs in the
+  // call's frame, one that declares in a frame of its own above it, as RunBlock runs it.
   FlatBody(const CMetaFrame& body, const CMetaModule& module);
   FlatBody(const FlatBody&) = delete;
   FlatBody& operator=(const FlatBody&) = delete;
@@ -76,6 +85,7 @@ class FlatBody {
       if (exit != LinkedExit::kNext) return exit;
       return statement[1].run(statement[1], context, result);
     }
+    if (count_ == kFramed) return RunFramed(context, result);
     for (const FlatStatement* end = statement + count_; statement != end; ++statement) {
       const LinkedExit exit = statement->run(*statement, context, result);
       if (exit != LinkedExit::kNext) return exit;
@@ -84,7 +94,11 @@ class FlatBody {
   }
 
  private:
+  LinkedExit RunFramed(CScriptContext& context, NodeValue& result) const;
   const FlatList* List(const CMetaFrame& block);
+  // A block that declares: its "var" statements make their variables in its own frame.
+  const FlatList* FramedList(const CMetaFrame& block);
+  FlatStatement Declaration(const CMetaObject* node, std::vector<int32_t>& scope);
   FlatStatement Statement(const CMetaObject* node);
   const FlatExpr* Expression(const CMetaExpr* node);
 
@@ -93,6 +107,8 @@ class FlatBody {
   std::deque<FlatList> lists_;
   const FlatList* body_ = nullptr;
   const FlatStatement* first_ = nullptr;  // body_'s statements, read without the vector
+  // kFramed for a body that declares, which runs as RunFramed.
+  static constexpr int32_t kFramed = -1;
   int32_t count_ = 0;
 };
 

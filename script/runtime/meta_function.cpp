@@ -64,8 +64,10 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
   flatMethod_.reset();
   flatModule_ = nullptr;
-  if (!body_ || body_->Declares() || !body_->IsLinked()) return;
-  if (method) {
+  if (!body_ || !body_->IsLinked()) return;
+  // A method's own form keeps to bodies that declare nothing; one that declares runs
+  // the form of module functions, which makes the body's frame.
+  if (method && !body_->Declares()) {
     flatMethod_ = std::make_unique<FlatMethodBody>(*body_, module);
   } else {
     flat_ = std::make_unique<FlatBody>(*body_, module);

@@ -65,9 +65,9 @@ class CMetaFunction final : public CMetaObject {
   // with operator code.
   using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
   static FlatCall CallWithOwnWithIntFor(int32_t code);
-  // The link pass pre-decodes a body that declares nothing, run when a linked run of
-  // module calls the function: a method's as a FlatMethodBody (InvokeMethod runs it),
-  // any other's as a FlatBody. Runs after the body is linked.
+  // The link pass pre-decodes the body, run when a linked run of module calls the
+  // function: a method's that declares nothing as a FlatMethodBody (InvokeMethod runs
+  // it), any other as a FlatBody. Runs after the body is linked.
   void LinkFlat(const CMetaModule& module, bool method);
 
  private:

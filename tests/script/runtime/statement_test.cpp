@@ -235,6 +235,31 @@ TEST(Statements, TryTurnsErrorsIntoValues) {
   });
 }
 
+// Shapes a compiled page never has but a loaded image may: a body that declares one
+// name twice. The second "var" replaces the first in place, with null before its
+// initialiser runs, and later declarations keep their places.
+TEST(Statements, BodyDeclaringANameTwice) {
+  RunPrograms({
+      {"the second declaration replaces the first",
+       [](TreeBuilder& b) {
+         b.Function("f", {},
+                    Stmts(b.Decl("a", b.Int(1)), b.Decl("b", b.Int(2)), b.Decl("a", b.Op(b.Var("b"), b.Int(3), OP_ADD)),
+                          b.Decl("c", b.Op(b.Var("a"), b.Int(10), OP_MUL)), b.EchoOf(b.Var("a")), b.Say(","),
+                          b.EchoOf(b.Var("b")), b.Say(","), b.Return(b.Var("c"))));
+         b.Main(Stmts(b.EchoOf(b.CallFn("f"))));
+       },
+       "5,2,50"},
+      {"the replaced variable is null while its initialiser runs",
+       [](TreeBuilder& b) {
+         b.Function("g", Params{}.Add("n"),
+                    Stmts(b.Decl("a", b.Var("n")), b.Decl("a", b.Var("a")), b.Decl("t", b.Str("t")),
+                          b.Decl("a"), b.EchoOf(b.Var("a")), b.Say("|"), b.Return(b.Var("t"))));
+         b.Main(Stmts(b.EchoOf(b.CallFn("g", Args(b.Int(4))))));
+       },
+       "|t"},
+  });
+}
+
 TEST(Statements, UsingCallsDeleteOnEveryExit) {
   sobject<TestList> resource(new TestList);
   auto given = [&] { return std::make_unique<Given>(VmObject(resource.get())); };
