@@ -319,15 +319,16 @@ bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && 
 LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) {
   if (!PushesAtPlace(s, context)) [[unlikely]] return DeclareAsWritten(s, context);
   VariableStack& variables = context.Variables();
-  variables.PushPlain(s.declared.name, VmNull());
   const FlatExpr* e = s.expression;
-  if (!e) return LinkedExit::kNext;
-  // A plain value has no effect: the new variable is still where it went.
+  // A plain value has no effect and reads only by place; one that reads the new
+  // variable finds no slot for it yet, and runs below once the variable is there.
   _vm_data record;
-  if (e->plain && e->plain(*e, context, record)) [[likely]] {
-    variables.Store(variables.GetCount() - 1, record);
+  if (e && e->plain && e->plain(*e, context, record)) [[likely]] {
+    variables.PushPlain(s.declared.name, record);
     return LinkedExit::kNext;
   }
+  variables.PushPlain(s.declared.name, VmNull());
+  if (!e) return LinkedExit::kNext;
   NodeValue value = e->value(*e, context);
   const int32_t slot = context.SlotAtLinkedPlace(s.declared);
   if (slot >= 0) [[likely]] {
