@@ -512,8 +512,8 @@ const FlatExpr* FlatBody::Expression(const CMetaExpr* node) {
       for (const CMetaExpr* argument : call->GetArguments()) e.arguments.push_back(Expression(argument));
       e.callee = callee;
       e.value = CMetaFunction::CallFlat;
-      // "fib(n - 1)": the one argument worked out in place.
-      if (e.arguments.size() == 1 && e.arguments[0]->ownWithInt) {
+      // "fib(n - 1)": the one argument worked out in place, for a function of one parameter.
+      if (e.arguments.size() == 1 && e.arguments[0]->ownWithInt && callee->LinkedParameterCount() == 1) {
         e.value = CMetaFunction::CallWithOwnWithIntFor(e.arguments[0]->code);
       }
       break;

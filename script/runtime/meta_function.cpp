@@ -89,24 +89,32 @@ void CMetaFunction::LinkParameters(const CMetaModule& module) {
   }
   linkedModule_ = &module;
   linkedCount_ = static_cast<int32_t>(parameterNames_.size());
+  firstParameterName_ = linkedCount_ ? parameterNames_[0] : CMetaModule::kNoName;
 }
 
 // The frame is new and innermost, and the names are distinct: each is a new variable.
 template <bool kPlain>
-[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+void CMetaFunction::PushEachParameter(CScriptContext& context, const _vm_data* argv) const {
   VariableStack& variables = context.Variables();
-  const int32_t* names = parameterNames_.data();
-  const int32_t count = linkedCount_;  // kept in a register across the stores
-  const auto push = [&](int32_t i) {
+  for (int32_t i = 0; i < linkedCount_; ++i) {
     if constexpr (kPlain) {
-      variables.PushPlain(names[i], argv[i]);
+      variables.PushPlain(parameterNames_[i], argv[i]);
     } else {
-      variables.Push(names[i], argv[i]);
+      variables.Push(parameterNames_[i], argv[i]);
     }
-  };
-  // A lone parameter is pushed without the loop.
-  if (count == 1) return push(0);
-  for (int32_t i = 0; i < count; ++i) push(i);
+  }
+}
+
+// A lone parameter is pushed inline; the loop for the others stays out of the call's
+// way, so the call keeps fewer registers to save.
+template <bool kPlain>
+[[gnu::always_inline]] inline void CMetaFunction::PushParameters(CScriptContext& context, const _vm_data* argv) const {
+  if (linkedCount_ != 1) [[unlikely]] return PushEachParameter<kPlain>(context, argv);
+  if constexpr (kPlain) {
+    context.Variables().PushPlain(firstParameterName_, argv[0]);
+  } else {
+    context.Variables().Push(firstParameterName_, argv[0]);
+  }
 }
 
 inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_t argc) const {
@@ -114,17 +122,24 @@ inline bool CMetaFunction::PushesArguments(const CScriptContext& context, int32_
          context.GetModule() == linkedModule_;
 }
 
-template <bool kOfFlatModule>
+template <CMetaFunction::Run kRun>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::RunBody(CScriptContext& context, const _UserObject* self) const {
   NodeValue result(VmNull());
   // Whatever leaves the body other than return records the call stack while
   // this call's frame is still on it.
   bool returned = false;
   try {
-    if (flat_ && (kOfFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
+    if constexpr (kRun == Run::kMethod) {
+      // The run is linked and of the module the parameters were linked in, as was the method's form.
+      if (flatMethod_ && flatModule_ == linkedModule_) [[likely]] {
+        returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
+      } else if (body_ && !body_->Declares() && context.Linked()) {
+        returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
+      } else {
+        RunBlock(body_.get(), context);
+      }
+    } else if (flat_ && (kRun == Run::kFlatModule || (context.Linked() && context.GetModule() == flatModule_))) [[likely]] {
       returned = EndOf(flat_->Run(context, result), context, result) == Ended::kReturned;
-    } else if (self && flatMethod_ && context.Linked() && context.GetModule() == flatModule_) [[likely]] {
-      returned = EndOf(flatMethod_->Run(context, result, *self), context, result) == Ended::kReturned;
     } else if (body_ && !body_->Declares() && context.Linked()) {
       returned = RunLinked(*body_, context, result, self) == Ended::kReturned;
     } else {
@@ -168,7 +183,7 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   } else {
     DeclareParameters(frame, context, parameters_, argc, argv);
   }
-  return RunBody<false>(context);
+  return RunBody<Run::kAny>(context);
 }
 
 // A call made while a flow is pending (a "delete" run as a block's variables go)
@@ -195,16 +210,21 @@ NodeValue CMetaFunction::InvokeLinked(CScriptContext& context, const OwnedNodeLi
 }
 
 // Only linked runs of the module the call was linked in come here (InvokeLinked, CallFlat),
-// which is the module of the callee's flat body.
+// which is the module of the callee's flat body. push puts the parameters into the new frame.
+template <class Push>
+[[gnu::always_inline]] inline NodeValue CMetaFunction::Enter(CScriptContext& context, Push push) const {
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, this);
+  push();
+  return RunBody<Run::kFlatModule>(context);
+}
+
 template <bool kPlain>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
   }
-  CScriptContext::CallLevel level(context);
-  ScriptFrame frame(context, this);
-  PushParameters<kPlain>(context, argv);
-  return RunBody<true>(context);
+  return Enter(context, [&] { PushParameters<kPlain>(context, argv); });
 }
 
 NodeValue CMetaFunction::CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
@@ -236,7 +256,17 @@ NodeValue CMetaFunction::CallWithOwnWithInt(const FlatExpr& call, CScriptContext
   // general way may start over.
   _vm_data argument;
   if (!PlainOwnWithInt<kCode>(*call.arguments[0], context, argument)) [[unlikely]] return CallFlat(call, context);
-  return call.callee->Call<true>(context, 1, &argument);
+  // The link pass chose this call for a callee of one linked parameter.
+  const CMetaFunction& callee = *call.callee;
+  const int32_t value = argument.i;
+  if (context.PendingFlow()) [[unlikely]] return callee.CallWithInt(context, value);
+  // The int goes straight into the parameter's slot: nothing else runs between.
+  return callee.Enter(context, [&] { context.Variables().PushInt(callee.firstParameterName_, value); });
+}
+
+NodeValue CMetaFunction::CallWithInt(CScriptContext& context, int32_t value) const {
+  const _vm_data argument = VmInt(value);
+  return Call<true>(context, 1, &argument);
 }
 
 CMetaFunction::FlatCall CMetaFunction::CallWithOwnWithIntFor(int32_t code) {
@@ -258,7 +288,7 @@ NodeValue CMetaFunction::InvokeMethod(CScriptContext& context, _UserObject* inst
   ScriptFrame frame(context, metaClass, this, instance, instance);
   PushParameters<false>(context, argv);
   // A method's body runs its own pre-decoded form, or the statement walk made for methods.
-  return RunBody<false>(context, instance);
+  return RunBody<Run::kMethod>(context, instance);
 }
 
 void CMetaFunction::Unserialize(mo_stream& stream) {

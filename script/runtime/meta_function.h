@@ -61,8 +61,8 @@ class CMetaFunction final : public CMetaObject {
   // The pre-decoded form's operation for a linked module call: evaluates call's
   // arguments and runs call.callee, with the call machinery inline.
   static NodeValue CallFlat(const FlatExpr& call, CScriptContext& context);
-  // CallFlat for a call whose one argument is an own variable under an int constant
-  // with operator code.
+  // CallFlat for a call of a function with one linked parameter whose one argument is
+  // an own variable under an int constant with operator code.
   using FlatCall = NodeValue (*)(const FlatExpr& call, CScriptContext& context);
   static FlatCall CallWithOwnWithIntFor(int32_t code);
   // The link pass pre-decodes the body, run when a linked run of module calls the
@@ -75,6 +75,8 @@ class CMetaFunction final : public CMetaObject {
   // kPlain: the arguments hold no reference.
   template <bool kPlain>
   void PushParameters(CScriptContext& context, const _vm_data* argv) const;
+  template <bool kPlain>
+  [[gnu::noinline]] void PushEachParameter(CScriptContext& context, const _vm_data* argv) const;
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
@@ -84,10 +86,17 @@ class CMetaFunction final : public CMetaObject {
   // CallLinked, inline; kPlain: the arguments hold no reference.
   template <bool kPlain>
   NodeValue Call(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
-  // Runs the body in the call's frame and gives what it returned; kOfFlatModule when
-  // the run is known to be a linked one of the module the body was linked in. The body
-  // of a method called by InvokeMethod on self runs the walk made for methods.
-  template <bool kOfFlatModule>
+  // Call with the depth check, the frame and the body around push, which pushes the
+  // parameters.
+  template <class Push>
+  NodeValue Enter(CScriptContext& context, Push push) const;
+  // Call<true> for one int argument.
+  [[gnu::noinline]] NodeValue CallWithInt(CScriptContext& context, int32_t value) const;
+  // Which call runs a body: any (Invoke), a linked one of the module the body was linked
+  // in (Call), or a method's from InvokeMethod on self, which runs the form made for methods.
+  enum class Run { kAny, kFlatModule, kMethod };
+  // Runs the body in the call's frame and gives what it returned.
+  template <Run kRun>
   NodeValue RunBody(CScriptContext& context, const _UserObject* self = nullptr) const;
 
   int32_t name_ = -1;
@@ -96,6 +105,7 @@ class CMetaFunction final : public CMetaObject {
   const CMetaModule* linkedModule_ = nullptr;  // null unless the parameters are linked
   std::vector<int32_t> parameterNames_;
   int32_t linkedCount_ = -1;  // parameterNames_'s size, or -1 while they are not linked
+  int32_t firstParameterName_ = -1;  // parameterNames_'s first, read without the vector
   const CMetaModule* flatModule_ = nullptr;  // the module flat_ or flatMethod_ was made in
   std::unique_ptr<FlatBody> flat_;
   std::unique_ptr<FlatMethodBody> flatMethod_;

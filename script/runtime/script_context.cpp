@@ -111,8 +111,8 @@ const char* CScriptContext::TextOfName(int32_t name) const {
 }
 
 int32_t CScriptContext::SlotEndBelowTop(const ScriptFrame& frame) const {
-  for (int32_t i = frames_.GetCount() - 2; i >= 0; --i) {
-    if (frames_[i] == &frame) return frames_[i + 1]->firstSlot_;
+  for (const ScriptFrame* above = top_; above && above->below_; above = above->below_) {
+    if (above->below_ == &frame) return above->firstSlot_;
   }
   return variables_.GetCount();
 }
@@ -121,8 +121,11 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
   const int32_t end = SlotEndOf(frame);
   variables_.Insert(end, name, value);
   // Only a frame below the innermost takes a variable in the middle; the frames above it move up.
-  for (int32_t i = frames_.GetCount() - 1; i >= 0 && frames_[i] != &frame; --i) ++frames_[i]->firstSlot_;
-  if (frames_.GetCount()) topFirstSlot_ = frames_.Last()->firstSlot_;
+  for (ScriptFrame* above = top_; above && above != &frame; above = above->below_) {
+    ++above->firstSlot_;
+    if (above->below_ != &frame) ++above->belowFirstSlot_;
+  }
+  if (top_) topFirstSlot_ = top_->firstSlot_;
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
@@ -207,8 +210,7 @@ void CScriptContext::DumpCallStack() {
   const CMetaClass* metaClass = nullptr;
   const CMetaFunction* function = nullptr;
   IScriptObject* object = nullptr;
-  for (int32_t i = frames_.GetCount() - 1; i >= 0; --i) {
-    const ScriptFrame* frame = frames_[i];
+  for (const ScriptFrame* frame = top_; frame; frame = frame->below_) {
     // Blocks inside one call share its method context and make no line of their own.
     if (frame->GetClass() == metaClass && frame->GetFunction() == function && frame->GetObject() == object) {
       continue;

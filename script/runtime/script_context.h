@@ -76,22 +76,26 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   // Frames are strictly nested: the one popped is always the innermost.
   void PushFrame(ScriptFrame* frame) {
-    frames_.Append(frame);
+    frame->below_ = top_;
+    frame->belowFirstSlot_ = topFirstSlot_;
+    top_ = frame;
     topFirstSlot_ = frame->firstSlot_;
   }
-  void PopFrame(ScriptFrame*) {
-    frames_.DropLast();
-    topFirstSlot_ = frames_.GetCount() ? frames_.Last()->firstSlot_ : 0;
+  void PopFrame(ScriptFrame* frame) {
+    top_ = frame->below_;
+    topFirstSlot_ = frame->belowFirstSlot_;
   }
-  int32_t GetFrameCount() const { return frames_.GetCount(); }
-  ScriptFrame* GetFrame(int32_t i) const { return frames_[i]; }
-  ScriptFrame* InnermostFrame() const {
-    return frames_.GetCount() ? frames_[frames_.GetCount() - 1] : nullptr;
+  int32_t GetFrameCount() const {
+    int32_t count = 0;
+    for (const ScriptFrame* frame = top_; frame; frame = frame->below_) ++count;
+    return count;
   }
+  ScriptFrame* InnermostFrame() const { return top_; }
   // The frame depth frames out from the innermost one, or null.
   const ScriptFrame* FrameFromTop(int32_t depth) const {
-    const int32_t i = frames_.GetCount() - 1 - depth;
-    return i >= 0 ? frames_[i] : nullptr;
+    const ScriptFrame* frame = top_;
+    while (frame && depth-- > 0) frame = frame->below_;
+    return frame;
   }
   // The slot of the innermost variable of name (a module string index): by the place
   // the link pass found for it when the run is linked, else by a search by name; -1
@@ -116,7 +120,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   const VariableStack& Variables() const { return variables_; }
   // Where the frame's variables end: at the next frame's first one.
   int32_t SlotEndOf(const ScriptFrame& frame) const {
-    if (frames_.GetCount() && frames_.Last() == &frame) return variables_.GetCount();
+    if (top_ == &frame) return variables_.GetCount();
     return SlotEndBelowTop(frame);
   }
   // A new variable at the end of the frame's variables.
@@ -240,7 +244,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
   CompileDriver compiler_;
-  InlineList<ScriptFrame*> frames_;
+  ScriptFrame* top_ = nullptr;  // the innermost frame; each links to the one below
   // The innermost frame's first slot, kept here since most variable reads are of it.
   int32_t topFirstSlot_ = 0;
   VariableStack variables_;
@@ -292,10 +296,10 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaFunction* fu
 inline ScriptFrame::~ScriptFrame() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
-  if (variables.HoldsReferences(firstSlot_)) {
-    ReleaseVariables();
+  if (variables.PlainFrom(firstSlot_)) [[likely]] {
+    variables.TruncatePlain(firstSlot_);
   } else {
-    variables.Truncate(firstSlot_);
+    ReleaseVariables();
   }
   context_->PopFrame(this);
 }

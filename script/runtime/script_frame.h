@@ -74,6 +74,10 @@ class ScriptFrame {
   _UserObject* instance_ = nullptr;  // object_ as an instance, or null
   CScriptContext* context_;
   int32_t firstSlot_;
+  // The frames link to the one below them: a push and a pop write a pointer or two and
+  // never grow a list. Apart from firstSlot_, so that the two are stored one by one.
+  ScriptFrame* below_;
+  int32_t belowFirstSlot_;  // below_'s first slot, or 0: the innermost one's again after the pop
 };
 
 // The spellings the blocks, functions and loops use.

@@ -64,6 +64,11 @@ class VariableStack {
     if (count_ == capacity_) Grow();
     slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
   }
+  // PushPlain for an int.
+  void PushInt(int32_t name, int32_t value) {
+    if (count_ == capacity_) Grow();
+    slots_[count_++] = Slot{name, VmInt(value)};
+  }
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
   // True when a slot from first on holds an object or a string.
@@ -73,6 +78,11 @@ class VariableStack {
     }
     return false;
   }
+  // True when no slot from first on holds an object or a string, by the mark alone: a
+  // frame of plain values leaves without looking at them.
+  bool PlainFrom(int32_t first) const { return heldEnd_ <= first; }
+  // Truncate for slots known to hold no reference (PlainFrom).
+  void TruncatePlain(int32_t first) { count_ = first; }
   // Drops the slots from first on without giving back their references.
   void Truncate(int32_t first) {
     count_ = first;

@@ -9,7 +9,6 @@
 #include "script/runtime/user_object.h"
 
 struct TestAccess {
-  static int32_t FrameCapacity(const CScriptContext& context) { return context.frames_.GetCapacity(); }
   static IStringBuffer* Output(const CScriptContext& context) { return context.output_.get(); }
   static int32_t StringCapacity(const CMetaModule& module) { return module.strings_.GetCapacity(); }
   static bool IsConstructed(const _UserObject& object) { return object.constructed_ != 0; }

@@ -234,19 +234,34 @@ TEST(ScriptContext, RunTracesTimeAndLeakCheckOnlyWhenItEnds) {
   EXPECT_EQ(lines[0], "========== >>>>> GOOD no Memory leaked   <<<<< ===========");
 }
 
-TEST(ScriptContext, FrameListGrowsTo256ThenByAThird) {
+TEST(ScriptContext, DeepFramesEachKeepTheirOwnVariablesAndUnwindInnermostFirst) {
   CScriptContext context;
   std::vector<std::unique_ptr<ScriptFrame>> frames;
-  for (int i = 0; i < 16; ++i) frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(TestAccess::FrameCapacity(context), 16);
-  frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(TestAccess::FrameCapacity(context), 256);
-  while (frames.size() < 256) frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(TestAccess::FrameCapacity(context), 256);
-  frames.push_back(std::make_unique<ScriptFrame>(context));
-  EXPECT_EQ(TestAccess::FrameCapacity(context), 257 + 257 / 3);
+  while (frames.size() < 257) {
+    frames.push_back(std::make_unique<ScriptFrame>(context));
+    DeclareVar(*frames.back(), "depth", VmInt(static_cast<int32_t>(frames.size())));
+  }
   EXPECT_EQ(context.GetFrameCount(), 257);
-  while (!frames.empty()) frames.pop_back();  // innermost first
+  EXPECT_EQ(context.InnermostFrame(), frames.back().get());
+  for (int32_t depth : {0, 1, 100, 256}) {
+    const ScriptFrame* frame = context.FrameFromTop(depth);
+    ASSERT_NE(frame, nullptr) << depth;
+    EXPECT_EQ(frame->FindVar("depth")->i, 257 - depth) << depth;
+    EXPECT_EQ(frame->GetFirstSlot(), 256 - depth) << depth;
+  }
+  EXPECT_EQ(context.FrameFromTop(257), nullptr);
+  // A variable taken by a frame deep down moves every frame above it up by one.
+  DeclareVar(*frames[100], "extra", VmInt(-1));
+  EXPECT_EQ(frames[100]->FindVar("extra")->i, -1);
+  EXPECT_EQ(frames[101]->FindVar("extra"), nullptr);
+  EXPECT_EQ(frames[101]->GetFirstSlot(), 102);
+  EXPECT_EQ(frames.back()->GetFirstSlot(), 257);
+  EXPECT_EQ(frames.back()->FindVar("depth")->i, 257);
+  while (!frames.empty()) {
+    frames.pop_back();  // innermost first
+    EXPECT_EQ(context.Variables().GetCount(), static_cast<int32_t>(frames.size()) + (frames.size() > 100 ? 1 : 0));
+    EXPECT_EQ(context.InnermostFrame(), frames.empty() ? nullptr : frames.back().get());
+  }
   EXPECT_EQ(context.GetFrameCount(), 0);
 }
 
