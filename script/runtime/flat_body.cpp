@@ -323,15 +323,15 @@ const FlatStatement* SoleReturn(const FlatList* list) {
 
 bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && value.type != VT_STRING; }
 
-// A "var" the body's frame, innermost, has not seen yet, nor any other variable: the
-// new one goes on at the place the link pass gave it.
+// The first "var" of its name in a block whose frame, the innermost, holds just the
+// variables declared before it: the new one goes at the place the link pass gave it.
 [[gnu::always_inline]] inline bool PushesAtPlace(const FlatStatement& s, CScriptContext& context) {
   const ScriptFrame* frame = context.InnermostFrame();
   return s.firstOfName && context.Variables().GetCount() == frame->GetFirstSlot() + s.declared.position;
 }
 
 // As the tree: the variable is made null before its initialiser runs, then takes the
-// value by name in the body's frame (nothing, should the frame have lost it). Whatever
+// value by name in the block's frame (nothing, should the frame have lost it). Whatever
 // the initialiser left pending, the next statement still runs, as on the tree.
 [[gnu::noinline]] LinkedExit DeclareAsWritten(const FlatStatement& s, CScriptContext& context) {
   ScriptFrame& frame = *context.InnermostFrame();
@@ -345,15 +345,16 @@ bool IsPlainConstant(const _vm_data& value) { return value.type != VT_OBJECT && 
 LinkedExit Declare(const FlatStatement& s, CScriptContext& context, NodeValue&) {
   if (!PushesAtPlace(s, context)) [[unlikely]] return DeclareAsWritten(s, context);
   VariableStack& variables = context.Variables();
-  variables.PushPlain(s.declared.name, VmNull());
   const FlatExpr* e = s.expression;
-  if (!e) return LinkedExit::kNext;
-  // A plain value has no effect: the new variable is still where it went.
+  // A plain value has no effect and reads only by place; one that reads the new
+  // variable finds no slot for it yet, and runs below once the variable is there.
   _vm_data record;
-  if (e->plain && e->plain(*e, context, record)) [[likely]] {
-    variables.Store(variables.GetCount() - 1, record);
+  if (e && e->plain && e->plain(*e, context, record)) [[likely]] {
+    variables.PushPlain(s.declared.name, record);
     return LinkedExit::kNext;
   }
+  variables.PushPlain(s.declared.name, VmNull());
+  if (!e) return LinkedExit::kNext;
   NodeValue value = e->value(*e, context);
   const int32_t slot = context.SlotAtLinkedPlace(s.declared);
   if (slot >= 0) [[likely]] {

@@ -61,9 +61,8 @@ struct FlatStatement {
   // The branch declares, so it runs in a frame of its own.
   bool thenFramed = false;
   bool otherwiseFramed = false;
-  // A "var" of the body: where the link pass placed the variable in the body's frame,
-  // and whether no earlier "var" of the body declared its name. expression is the
-  // initialiser, or null.
+  // A "var": where the link pass placed the variable in its block's frame, and whether
+  // no earlier "var" of the block declared its name. expression is the initialiser, or null.
   LinkedSlot declared;
   bool firstOfName = false;
 };

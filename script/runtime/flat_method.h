@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "script/runtime/linked_run.h"
+#include "script/runtime/meta_frame.h"
 #include "script/runtime/node_value.h"
 
-class CMetaFrame;
+class CMetaClass;
 class CMetaModule;
 class CMetaObject;
 class CScriptContext;
@@ -24,19 +25,39 @@ class FlatMethodBody {
   FlatMethodBody& operator=(const FlatMethodBody&) = delete;
 
   // As RunLinkedMethodBody, for a linked run of the module the body was made for.
-  LinkedExit Run(CScriptContext& context, NodeValue& result, const _UserObject& self) const;
+  // Inline in the method call: most bodies end at their first or second step.
+  LinkedExit Run(CScriptContext& context, NodeValue& result, const _UserObject& self) const {
+    for (const Step& step : steps_) {
+      const LinkedExit exit = step.run(step, context, result, self);
+      if (exit != LinkedExit::kNext) return exit;
+    }
+    return LinkedExit::kNext;
+  }
 
  private:
-  enum class Kind : int32_t {
-    kStatement,     // as the linked statement runner runs it
-    kStore,         // a store to a member, as a method's statement
-    kUpdate,        // "m = m op y" on a member of `this` linked for the module
-    kReturnMember,  // "return m" for such a member
-    kUpdateReturn,  // kUpdate followed by the kReturnMember of the member it updates
-  };
+  struct Step;
+  using Operation = LinkedExit (*)(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  // One statement, with the operation chosen for it. An int update of a member keeps
+  // its operands here: the member's place, and the right operand's constant or place.
   struct Step {
-    Kind kind;
-    const CMetaObject* node;
+    Operation run = nullptr;
+    const CMetaObject* node = nullptr;
+    const CMetaClass* owner = nullptr;
+    int32_t depth = 0;
+    int32_t index = 0;
+    int32_t name = 0;
+    _vm_data constant{};
+    LinkedSlot operand;
   };
+  static Step Decode(const CMetaFrame::TypedStatement& typed, const CMetaModule& module, bool returnsIt);
+
+  static LinkedExit Statement(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  static LinkedExit Store(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  static LinkedExit Update(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  static LinkedExit UpdateReturn(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  static LinkedExit ReturnMember(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+  template <int32_t kCode, bool kVariable, bool kReturn>
+  static LinkedExit UpdateInt(const Step& step, CScriptContext& context, NodeValue& result, const _UserObject& self);
+
   std::vector<Step> steps_;
 };

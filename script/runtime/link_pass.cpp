@@ -35,6 +35,7 @@ class Linker {
     for (const Receiver& receiver : receivers_) {
       const bool stored = receiver.storedByArguments || storedByName_.count(receiver.name) != 0;
       Writable(receiver.call)->LinkReceiver(!stored);
+      Writable(receiver.call)->GuessClass(module_);
     }
   }
 

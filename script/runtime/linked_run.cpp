@@ -1,10 +1,13 @@
 // The linked form's statement runner.
 #include "script/runtime/linked_run.h"
 
+#include <algorithm>
+
 #include "script/runtime/evaluate.h"
 #include "script/runtime/flat_assign.h"
 #include "script/runtime/int_operators.h"
 #include "script/runtime/meta_expr_access.h"
+#include "script/runtime/meta_expr_call.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
@@ -97,6 +100,8 @@ LinkedExit RunFrameless(const CMetaFrame& block, CScriptContext& context, NodeVa
     const int32_t type = statement.type;
     if (type == MT_EXPR_ASSIGN_LOCAL) {
       Assign(*static_cast<const CMetaExprAssignLocal*>(statement.node), context);
+    } else if (type == MT_EXPR_OBJECT_CALL && static_cast<const CMetaExprObjectCall*>(statement.node)->IsDecoded()) {
+      static_cast<const CMetaExprObjectCall*>(statement.node)->RunAsStatement(context);
     } else if (type >= MT_EXPR_HALT) {
       // Method calls, member stores and the other expressions run as RunStatement runs
       // them, without its frame for a single virtual call.
@@ -152,6 +157,17 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
   return exit == LinkedExit::kNext ? Checked(context) : exit;
 }
 
+// A break or continue pending after a pass ends it as a code, taken; any other flow
+// stays pending (kRaised).
+inline LinkedExit TakeLoopFlow(CScriptContext& context) {
+  switch (context.PendingFlow()) {
+    case 0: return LinkedExit::kNext;
+    case CF_BREAK: context.TakeFlowValue(); return LinkedExit::kBreak;
+    case CF_CONTINUE: context.TakeFlowValue(); return LinkedExit::kContinue;
+    default: return LinkedExit::kRaised;
+  }
+}
+
 // One pass of a loop's body, as the tree's RunBody: break and continue come back as
 // codes, whether the body's statements gave them, raised them, or a function called in
 // the body threw them; every other flow stays pending (kRaised).
@@ -168,12 +184,22 @@ LinkedExit RunInFrame(const CMetaFrame& block, CScriptContext& context, ScriptFr
     throw;
   }
   if (exit != LinkedExit::kNext && exit != LinkedExit::kRaised) return exit;
-  switch (context.PendingFlow()) {
-    case 0: return LinkedExit::kNext;
-    case CF_BREAK: context.TakeFlowValue(); return LinkedExit::kBreak;
-    case CF_CONTINUE: context.TakeFlowValue(); return LinkedExit::kContinue;
-    default: return LinkedExit::kRaised;
+  return TakeLoopFlow(context);
+}
+
+// A pass of a loop's body made of decoded method calls only, as RunLoopBody runs it.
+[[gnu::always_inline]] inline LinkedExit RunCallPass(const CMetaFrame* body, CScriptContext& context) {
+  try {
+    for (const CMetaFrame::TypedStatement& call : body->GetTypedStatements()) {
+      static_cast<const CMetaExprObjectCall*>(call.node)->RunAsStatement(context);
+      if (context.PendingFlow()) [[unlikely]] return TakeLoopFlow(context);
+    }
+  } catch (const CControlFlow& flow) {
+    if (flow.kind == CF_BREAK) return LinkedExit::kBreak;
+    if (flow.kind == CF_CONTINUE) return LinkedExit::kContinue;
+    throw;
   }
+  return LinkedExit::kNext;
 }
 
 // A loop of int operations, when its variables are where the link pass found them and
@@ -228,14 +254,15 @@ class LoopVariable {
 
 // The loop with its condition and step on ints in place. A callee that stores into
 // the variables by name stores into the same slots, which are read afresh each time;
-// a part whose variable holds no int runs as it is.
-template <int32_t kCode>
+// a part whose variable holds no int runs as it is. kCalls: the body is decoded method
+// calls only (CallsOnly), run without asking each statement its kind.
+template <int32_t kCode, bool kCalls>
 [[gnu::noinline]] LinkedExit RunFusedFor(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
   const FusedFor& fused = loop.GetFused();
   VariableStack& variables = context.Variables();
   LoopVariable counter(fused.counter, context);
   LoopVariable limit(fused.limit, context);
-  LoopVariable stepped(fused.stepVariable, context);
+  LoopVariable steppedVariable(fused.stepVariable, context);
   const bool limitIsVariable = fused.limitIsVariable;
   const int32_t limitConstant = fused.limitConstant;
   // Wraps as two's complement, as the operator does.
@@ -243,8 +270,14 @@ template <int32_t kCode>
   const uint32_t step = fused.stepOperator == OP_ADD ? delta : 0u - delta;
   const CMetaExpr* condition = loop.GetCondition();
   const CMetaFrame* body = loop.GetBody();
+  // Nothing runs between the step and the next test: a counter the step just left as
+  // an int is tested from the record the step wrote.
+  const bool counterStepped = fused.counter.depth == fused.stepVariable.depth &&
+                              fused.counter.position == fused.stepVariable.position &&
+                              fused.counter.name == fused.stepVariable.name;
+  const _vm_data* stepped = nullptr;
   for (;;) {
-    const _vm_data* at = counter.IntRecord(variables);
+    const _vm_data* at = stepped ? stepped : counter.IntRecord(variables);
     const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
     if (at && limitAt) [[likely]] {
       const int32_t bound = limitIsVariable ? limitAt->i : limitConstant;
@@ -252,17 +285,35 @@ template <int32_t kCode>
     } else if (!HoldsOnTree(condition, context)) {
       break;
     }
-    const LinkedExit exit = RunLoopBody(body, context, result);
+    const LinkedExit exit = kCalls ? RunCallPass(body, context) : RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
     // An int record holds no reference, so the new int replaces it as Store would.
-    if (_vm_data* stepAt = stepped.IntRecord(variables)) [[likely]] {
+    if (_vm_data* stepAt = steppedVariable.IntRecord(variables)) [[likely]] {
       *stepAt = VmInt(static_cast<int32_t>(static_cast<uint32_t>(stepAt->i) + step));
+      stepped = counterStepped ? stepAt : nullptr;
     } else {
       StepOnTree(loop.GetStep(), context);
+      stepped = nullptr;
     }
   }
   return Checked(context);
+}
+
+// True when the loop's body is decoded method calls only, run in the running frame.
+bool CallsOnly(const CMetaFor& loop, const CScriptContext& context) {
+  const CMetaFrame* body = loop.GetBody();
+  if (!body || body->Declares() || !body->IsLinked() || !context.InnermostFrame()) return false;
+  const std::vector<CMetaFrame::TypedStatement>& statements = body->GetTypedStatements();
+  return !statements.empty() && std::all_of(statements.begin(), statements.end(), [](const auto& statement) {
+    return statement.type == MT_EXPR_OBJECT_CALL && static_cast<const CMetaExprObjectCall*>(statement.node)->IsDecoded();
+  });
+}
+
+template <int32_t kCode>
+LinkedExit RunFusedForm(const CMetaFor& loop, CScriptContext& context, NodeValue& result) {
+  if (CallsOnly(loop, context)) return RunFusedFor<kCode, true>(loop, context, result);
+  return RunFusedFor<kCode, false>(loop, context, result);
 }
 
 // The fused loop for the condition's relation; null when the loop has no fused form or
@@ -274,12 +325,12 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
   if (!LoopVariable(fused.counter, context).Found() || !LoopVariable(fused.stepVariable, context).Found()) return nullptr;
   if (fused.limitIsVariable && !LoopVariable(fused.limit, context).Found()) return nullptr;
   switch (fused.compare) {
-    case OP_LT: return RunFusedFor<OP_LT>;
-    case OP_LE: return RunFusedFor<OP_LE>;
-    case OP_GT: return RunFusedFor<OP_GT>;
-    case OP_GE: return RunFusedFor<OP_GE>;
-    case OP_EQ: return RunFusedFor<OP_EQ>;
-    case OP_NE: return RunFusedFor<OP_NE>;
+    case OP_LT: return RunFusedForm<OP_LT>;
+    case OP_LE: return RunFusedForm<OP_LE>;
+    case OP_GT: return RunFusedForm<OP_GT>;
+    case OP_GE: return RunFusedForm<OP_GE>;
+    case OP_EQ: return RunFusedForm<OP_EQ>;
+    case OP_NE: return RunFusedForm<OP_NE>;
     default: return nullptr;
   }
 }
@@ -395,6 +446,9 @@ inline LinkedExit RunStatement(const CMetaObject* statement, int32_t type, CScri
     case MT_FRAME: return RunTaken(static_cast<const CMetaFrame*>(statement), context, result);
     case MT_BREAK: return Jump(LinkedExit::kBreak, context);
     case MT_CONTINUE: return Jump(LinkedExit::kContinue, context);
+    case MT_EXPR_OBJECT_CALL:
+      static_cast<const CMetaExprObjectCall*>(statement)->RunAsStatement(context);
+      return Checked(context);
     default:
       statement->Execute(context);
       return Checked(context);
@@ -448,7 +502,7 @@ template <bool kMethod>
         continue;
       }
       if (type == MT_EXPR_OBJECT_CALL) {
-        statement->Execute(context);
+        static_cast<const CMetaExprObjectCall*>(statement)->RunAsStatement(context);
         if (context.PendingFlow()) return LinkedExit::kRaised;
         continue;
       }

@@ -48,6 +48,8 @@ class CMetaClass final : public CMetaObject {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMethods_.Find(name);
   }
+  // The count of levels the tables were linked for.
+  int32_t LinkedLevels() const { return linkedLevels_; }
   // The same for a member read or stored from level 0 on: its level and its place
   // there when nothing of the instance has gone yet.
   const MemberTable::Entry* LinkedMember(int32_t name, const CMetaModule* module, int32_t levels) const {

@@ -89,6 +89,13 @@ class CMetaExprSetProp final : public CMetaExpr {
   VmDataImpl* UpdateSelf(const _UserObject& self, CScriptContext& context, bool& atPlace) const;
   // True when read reads the member this updates, at the same place.
   bool UpdatesWhatReads(const CMetaExprGetProp& read) const;
+  // The update as the link pass decoded it, for the pre-decoded forms: the member's
+  // place and name number, the operator, and the right operand (a constant or a variable).
+  const MemberSlot& GetMemberSlot() const { return slot_; }
+  int32_t LinkedNumber() const { return linkedName_.number; }
+  int32_t UpdateOperator() const { return updateOperator_; }
+  const _vm_data* UpdateConstant() const { return updateConstant_; }
+  const CMetaExprLocalVar* UpdateVariable() const { return updateVariable_; }
 
  private:
   // The update in place; false when the member or an operand is no plain record, and

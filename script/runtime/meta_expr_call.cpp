@@ -8,6 +8,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/call_arguments.h"
 #include "script/runtime/evaluate.h"
+#include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/mo_stream.h"
@@ -184,6 +185,100 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
     return CallLinked(instance, context);
   }
   return ExecuteOther(context);
+}
+
+void CMetaExprObjectCall::LinkReceiver(bool borrowed) {
+  borrowsReceiver_ = borrowed;
+  decoded_ = false;
+  guessClass_ = nullptr;
+  guessEntry_ = nullptr;
+  if (!borrowed || !simpleArguments_) return;
+  const LinkedSlot& receiver = static_cast<const CMetaExprLocalVar*>(target_.get())->GetLinkedSlot();
+  if (receiver.depth < 0) return;
+  receiverSlot_ = receiver;
+  constantsOnly_ = true;
+  int32_t i = 0;
+  for (const CMetaExpr* argument : GetArguments()) {
+    argumentVariables_[i] = nullptr;
+    argumentConstants_[i] = VmNull();
+    if (argument->GetReach() == Reach::kLiteral) {
+      argumentConstants_[i] = static_cast<const CMetaExprLiteral*>(argument)->GetValue();
+    } else {
+      argumentVariables_[i] = static_cast<const CMetaExprLocalVar*>(argument);
+      constantsOnly_ = false;
+    }
+    ++i;
+  }
+  decoded_ = true;
+}
+
+void CMetaExprObjectCall::GuessClass(const CMetaModule& module) {
+  guessClass_ = nullptr;
+  guessEntry_ = nullptr;
+  if (!decoded_) return;
+  int32_t found = 0;
+  for (const auto& entry : module.Classes()) {
+    const CMetaClass* metaClass = entry.second.get();
+    const MethodTable::Entry* method = metaClass->LinkedMethod(linkedName_.number, &module, metaClass->LinkedLevels());
+    if (!method) continue;
+    ++found;
+    guessClass_ = metaClass;
+    guessLevels_ = metaClass->LinkedLevels();
+    guessEntry_ = method;
+  }
+  if (found == 1) return;
+  guessClass_ = nullptr;
+  guessEntry_ = nullptr;
+}
+
+[[gnu::always_inline]] inline bool CMetaExprObjectCall::ReadDecodedArguments(CScriptContext& context,
+                                                                             _vm_data* plain) const {
+  const int32_t count = GetArguments().GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const CMetaExprLocalVar* variable = argumentVariables_[i];
+    if (!variable) {
+      plain[i] = argumentConstants_[i];
+      continue;
+    }
+    const int32_t slot = FindLinkedVariable(context, variable->GetName(), variable->GetLinkedSlot());
+    if (slot < 0) return false;
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    // As ReadPlainArguments: an object is passed counted, the general way.
+    if (value.type == VT_OBJECT && value.o) return false;
+    plain[i] = value;
+  }
+  return true;
+}
+
+void CMetaExprObjectCall::RunAsStatement(CScriptContext& context) const {
+  const CMetaModule* module = context.GetModule();
+  if (decoded_ && context.Linked() && linkedName_.module == module) [[likely]] {
+    const int32_t slot = context.SlotAtLinkedPlace(receiverSlot_);
+    const _vm_data* value = slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
+    _UserObject* instance = value && value->type == VT_OBJECT ? AsInstance(value->o) : nullptr;
+    const MethodTable::Entry* linked = nullptr;
+    if (instance) {
+      // Null for an instance not at its own level.
+      linked = instance->IsLinkedInstance(guessClass_, guessLevels_, module)
+                   ? guessEntry_
+                   : instance->LinkedEntry(module, linkedName_.number);
+    }
+    if (linked) [[likely]] {
+      const int32_t count = GetArguments().GetCount();
+      const CMetaClass* metaClass = instance->ClassAt(linked->depth);
+      // Constants are passed from where the link pass keeps them.
+      if (constantsOnly_) {
+        linked->value->InvokeMethod(context, instance, metaClass, count, count ? argumentConstants_ : nullptr);
+        return;
+      }
+      _vm_data plain[kPlainArguments];
+      if (ReadDecodedArguments(context, plain)) [[likely]] {
+        linked->value->InvokeMethod(context, instance, metaClass, count, count ? plain : nullptr);
+        return;
+      }
+    }
+  }
+  Execute(context);
 }
 
 NodeValue CMetaExprObjectCall::ExecuteOther(CScriptContext& context) const {

@@ -4,9 +4,12 @@
 #include <memory>
 
 #include "script/runtime/inline_list.h"
+#include "script/runtime/method_table.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/variable_stack.h"
 
+class CMetaClass;
+class CMetaExprLocalVar;
 class CMetaFunction;
 class CMetaModule;
 class IStringBuffer;
@@ -105,7 +108,7 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // The link pass notes a target variable that nothing stores into by name, and that
   // the call's own arguments do not store into: the object it holds outlives the call,
   // so a linked run calls it without a reference of its own.
-  void LinkReceiver(bool borrowed) { borrowsReceiver_ = borrowed; }
+  void LinkReceiver(bool borrowed);
   // The link pass notes a call whose arguments are at most kPlainArguments constants
   // without a reference (not null, this or super) and variable reads: reading them runs
   // nothing, so their records are passed as they are, the variables' own references
@@ -121,6 +124,17 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
 
   // The most arguments an Add appended straight from where they are held takes.
   static constexpr int32_t kDirectAppends = 8;
+
+  // Execute for a call that stands as a statement: its value is dropped. A borrowed
+  // receiver at its own variable's place with plain arguments is called through the
+  // operands the link pass decoded.
+  void RunAsStatement(CScriptContext& context) const;
+  // True when the link pass decoded the call for RunAsStatement.
+  bool IsDecoded() const { return decoded_; }
+  // The link pass guesses, for a decoded call, the class of module whose instances it
+  // is made on: the only one with a method of its name. A call on an instance of that
+  // class takes the method found then instead of asking the class's table.
+  void GuessClass(const CMetaModule& module);
 
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
@@ -152,8 +166,20 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   // predefined object is read the general way) or holds an object.
   bool ReadPlainArguments(CScriptContext& context, _vm_data* plain) const;
 
+  // The arguments' records for a decoded call, as ReadPlainArguments reads them.
+  bool ReadDecodedArguments(CScriptContext& context, _vm_data* plain) const;
+
   std::unique_ptr<CMetaExpr> target_;
-  std::unique_ptr<DirectText[]> directTexts_;  // one per argument, with appendsDirectly_
+  std::unique_ptr<DirectText[]> directTexts_;
+  // A decoded call's arguments: each a variable, or null and a constant's record.
+  const CMetaExprLocalVar* argumentVariables_[kPlainArguments];
+  _vm_data argumentConstants_[kPlainArguments];
+  LinkedSlot receiverSlot_;  // the receiver's place, when decoded_
+  bool decoded_ = false;     // borrowed receiver with a place, simple arguments
+  bool constantsOnly_ = false;  // decoded, and every argument a constant
+  const CMetaClass* guessClass_ = nullptr;
+  int32_t guessLevels_ = 0;
+  const MethodTable::Entry* guessEntry_ = nullptr;  // one per argument, with appendsDirectly_
   bool borrowsReceiver_ = false;
   bool simpleArguments_ = false;
   bool appendsDirectly_ = false;  // set by the link pass: the shape AppendDirectly takes

@@ -127,6 +127,12 @@ class _UserObject final : public IScriptObjectImpl {
     if (first->module.get() != module) return nullptr;
     return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
   }
+  // True when LinkedEntry would ask the table of metaClass linked for module with that
+  // many levels: an instance of the class at its own level, of module.
+  bool IsLinkedInstance(const CMetaClass* metaClass, int32_t levels, const CMetaModule* module) const {
+    return level_ == 0 && levels_.GetCount() == levels && levels_[0]->metaClass == metaClass &&
+           levels_[0]->module.get() == module;
+  }
   const CMetaClass* ClassAt(int32_t level) const { return levels_[level]->metaClass; }
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;

@@ -188,13 +188,16 @@ TEST(EngineRoot, HostFunctionsAreCalledAndReplacedByName) {
 TEST(EngineRoot, OneModuleRunsOnEightThreadsAtOnce) {
   Module ok = Compile(Engine(),
                       "@{ class Acc public var n = 0; public function Add(var k) n = n + k; return this; end\n"
-                      "  public function Inc(var k) n = n + k; return n; end end\n"
+                      "  public function Inc(var k) n = n + k; return n; end\n"
+                      "  public function Twice(var k) var m = k * 2; var o = m + n; return o; end end\n"
                       "function fib(var n) var t = n; if (t < 2) return t; end return fib(n - 1) + fib(n - 2); end\n"
+                      "function branchy(var n) if (n > 2) var d = n * 2; return d; end return n; end\n"
                       "function flat(var n) if (n < 2) return n; end return flat(n - 1) + flat(n - 2); end\n"
                       "var a = new(\"Acc\"); var sb = stringbuffer.Create(); var i = 0;\n"
                       "for (i = 0; i < 50; i++) a.Add(i); sb.Add(i, \",\"); end\n"
                       "var s = 0; for (i = 0; i < 30; i++) s = s + i % 7; if (s > 50) s = s - 1; end end s = s * 2;\n"
-                      "echo(a.n, \":\", a.Inc(7), \":\", sb, fib(12), \" \", flat(13), \":\", s); }");
+                      "echo(a.n, \":\", a.Inc(7), \":\", sb, fib(12), \" \", flat(13), \":\", s, \":\", a.Twice(3),\n"
+                      "  \":\", branchy(5), branchy(1)); }");
   Module failing = Compile(Engine(), kFailingCalls);
   ASSERT_TRUE(ok && failing);
   const RunResult expectedOk = RunModule(Engine(), ok.get());
