@@ -158,6 +158,33 @@ LinkedExit Return(const FlatStatement& s, CScriptContext& context, NodeValue& re
   return Returned(context, result);
 }
 
+// A value worked out as a plain record goes straight into the result: it holds no
+// reference, so nothing is counted and no value is made to be moved. A shape that does
+// not hold falls back to Return, as working it out had no effect.
+inline LinkedExit ReturnRecord(const _vm_data& record, CScriptContext& context, NodeValue& result) {
+  static_cast<_vm_data&>(result) = record;
+  return Returned(context, result);
+}
+
+LinkedExit ReturnPlain(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  if (HoldsReference(result)) [[unlikely]] return ReturnOverValue(s, context, result);
+  const FlatExpr& e = *s.expression;
+  _vm_data record;
+  if (e.plain(e, context, record)) [[likely]] return ReturnRecord(record, context, result);
+  return Return(s, context, result);
+}
+
+// "return n + 1": the own variable's int and the constant, worked out in place.
+template <int32_t kCode>
+LinkedExit ReturnOwnWithInt(const FlatStatement& s, CScriptContext& context, NodeValue& result) {
+  if (HoldsReference(result)) [[unlikely]] return ReturnOverValue(s, context, result);
+  _vm_data record;
+  if (PlainOwnWithInt<kCode>(*s.expression, context, record)) [[likely]] {
+    return ReturnRecord(record, context, result);
+  }
+  return Return(s, context, result);
+}
+
 // "return fib(n - 1) + fib(n - 2)": the operator runs in the return, so a call of a
 // recursive body passes through one operation less.
 template <int32_t kCode>
@@ -167,10 +194,22 @@ LinkedExit ReturnOperator(const FlatStatement& s, CScriptContext& context, NodeV
   return Returned(context, result);
 }
 
-FlatStatement::Run ReturnOperatorFor(FlatExpr::Value value) {
-  if (value == Operator<OP_ADD>) return ReturnOperator<OP_ADD>;
-  if (value == Operator<OP_SUB>) return ReturnOperator<OP_SUB>;
-  if (value == Operator<OP_MUL>) return ReturnOperator<OP_MUL>;
+FlatStatement::Run ReturnOwnWithIntFor(int32_t code) {
+  switch (code) {
+    case OP_ADD: return ReturnOwnWithInt<OP_ADD>;
+    case OP_SUB: return ReturnOwnWithInt<OP_SUB>;
+    case OP_MUL: return ReturnOwnWithInt<OP_MUL>;
+    default: return ReturnOwnWithInt<kAnyCode>;
+  }
+}
+
+FlatStatement::Run ReturnFor(const FlatExpr& e) {
+  if (e.value == Operator<OP_ADD>) return ReturnOperator<OP_ADD>;
+  if (e.value == Operator<OP_SUB>) return ReturnOperator<OP_SUB>;
+  if (e.value == Operator<OP_MUL>) return ReturnOperator<OP_MUL>;
+  // An own variable is read straight in by Return itself.
+  if (e.ownWithInt) return ReturnOwnWithIntFor(e.code);
+  if (e.plain && e.value != Own) return ReturnPlain;
   return Return;
 }
 
@@ -185,7 +224,7 @@ FlatStatement::Run ReturnOperatorFor(FlatExpr::Value value) {
 // need no registers saved.
 [[gnu::always_inline]] inline LinkedExit Taken(const FlatStatement& s, bool holds, CScriptContext& context,
                                                NodeValue& result) {
-  if (const FlatStatement* only = holds ? s.thenReturn : s.otherwiseReturn) return Return(*only, context, result);
+  if (const FlatStatement* only = holds ? s.thenReturn : s.otherwiseReturn) return only->run(*only, context, result);
   const FlatList* taken = holds ? s.then : s.otherwise;
   if (!taken) return Checked(context);
   return RunTaken(*taken, context, result);
@@ -313,8 +352,9 @@ LinkedExit Effect(const FlatStatement& s, CScriptContext& context, NodeValue&) {
 }
 
 bool IsReturn(FlatStatement::Run run) {
-  return run == Return || run == ReturnOperator<OP_ADD> || run == ReturnOperator<OP_SUB> ||
-         run == ReturnOperator<OP_MUL>;
+  return run == Return || run == ReturnPlain || run == ReturnOperator<OP_ADD> || run == ReturnOperator<OP_SUB> ||
+         run == ReturnOperator<OP_MUL> || run == ReturnOwnWithInt<OP_ADD> || run == ReturnOwnWithInt<OP_SUB> ||
+         run == ReturnOwnWithInt<OP_MUL> || run == ReturnOwnWithInt<kAnyCode>;
 }
 
 const FlatStatement* SoleReturn(const FlatList* list) {
@@ -443,7 +483,7 @@ FlatStatement FlatBody::Statement(const CMetaObject* node) {
   switch (node->GetMetaType()) {
     case MT_RETURN:
       statement.expression = Expression(static_cast<const CMetaReturn*>(node)->GetValue());
-      statement.run = ReturnOperatorFor(statement.expression->value);
+      statement.run = ReturnFor(*statement.expression);
       break;
     case MT_EXPR_MODULE_CALL:
       statement.expression = Expression(static_cast<const CMetaExpr*>(node));
