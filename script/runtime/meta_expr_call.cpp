@@ -270,8 +270,8 @@ void CMetaExprObjectCall::RunAsStatement(CScriptContext& context) const {
       // Constants are passed from where the link pass keeps them.
       _vm_data plain[kPlainArguments];
       if (constantsOnly_ || ReadDecodedArguments(context, plain)) [[likely]] {
-        const _vm_data* argv = !count ? nullptr : constantsOnly_ ? argumentConstants_ : plain;
-        linked->value->RunMethod(context, instance, metaClass, count, argv);
+        // Without arguments nothing reads argv.
+        linked->value->RunMethod(context, instance, metaClass, count, constantsOnly_ ? argumentConstants_ : plain);
         return;
       }
     }

@@ -65,6 +65,7 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
   flatMethod_.reset();
   flatModule_ = nullptr;
+  methodModule_ = nullptr;
   guardLow_ = kNoGuard;
   guardSpan_ = 0;
   guardPasses_ = false;
@@ -85,6 +86,7 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
     }
   }
   flatModule_ = &module;
+  methodModule_ = flatMethod_ && linkedModule_ == &module ? &module : nullptr;
 }
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {

@@ -127,4 +127,7 @@ class CMetaFunction final : public CMetaObject {
   bool guardPasses_ = false;  // for the other ints the guard does nothing
   static constexpr int64_t kNoGuard = int64_t{1} << 40;
   std::unique_ptr<FlatMethodBody> flatMethod_;
+  // The module when flatMethod_ and the parameters were both linked in it: RunMethod's
+  // one test of the running module.
+  const CMetaModule* methodModule_ = nullptr;
 };

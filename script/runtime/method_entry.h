@@ -12,9 +12,7 @@
 [[gnu::always_inline]] inline void CMetaFunction::RunMethod(CScriptContext& context, _UserObject* instance,
                                                             const CMetaClass* metaClass, int32_t argc,
                                                             const _vm_data* argv) const {
-  const CMetaModule* module = context.GetModule();
-  if (context.PendingFlow() || !flatMethod_ || flatModule_ != module || linkedModule_ != module ||
-      argc < linkedCount_) [[unlikely]] {
+  if (context.PendingFlow() || methodModule_ != context.GetModule() || argc < linkedCount_) [[unlikely]] {
     InvokeMethod(context, instance, metaClass, argc, argv);
     return;
   }
