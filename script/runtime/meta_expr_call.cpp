@@ -11,6 +11,7 @@
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
+#include "script/runtime/method_entry.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
@@ -267,13 +268,10 @@ void CMetaExprObjectCall::RunAsStatement(CScriptContext& context) const {
       const int32_t count = GetArguments().GetCount();
       const CMetaClass* metaClass = instance->ClassAt(linked->depth);
       // Constants are passed from where the link pass keeps them.
-      if (constantsOnly_) {
-        linked->value->InvokeMethod(context, instance, metaClass, count, count ? argumentConstants_ : nullptr);
-        return;
-      }
       _vm_data plain[kPlainArguments];
-      if (ReadDecodedArguments(context, plain)) [[likely]] {
-        linked->value->InvokeMethod(context, instance, metaClass, count, count ? plain : nullptr);
+      if (constantsOnly_ || ReadDecodedArguments(context, plain)) [[likely]] {
+        // Without arguments nothing reads argv.
+        linked->value->RunMethod(context, instance, metaClass, count, constantsOnly_ ? argumentConstants_ : plain);
         return;
       }
     }

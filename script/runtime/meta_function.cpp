@@ -10,6 +10,7 @@
 #include "script/runtime/linked_run.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_jump.h"
+#include "script/runtime/method_entry.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
@@ -64,6 +65,7 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
   flat_.reset();
   flatMethod_.reset();
   flatModule_ = nullptr;
+  methodModule_ = nullptr;
   guardLow_ = kNoGuard;
   guardSpan_ = 0;
   guardPasses_ = false;
@@ -84,6 +86,7 @@ void CMetaFunction::LinkFlat(const CMetaModule& module, bool method) {
     }
   }
   flatModule_ = &module;
+  methodModule_ = flatMethod_ && linkedModule_ == &module ? &module : nullptr;
 }
 
 void CMetaFunction::LinkParameters(const CMetaModule& module) {
@@ -113,6 +116,42 @@ void CMetaFunction::PushEachParameter(CScriptContext& context, const _vm_data* a
     } else {
       variables.Push(parameterNames_[i], argv[i]);
     }
+  }
+}
+
+// RunMethod pushes many parameters from its caller's code.
+template void CMetaFunction::PushEachParameter<false>(CScriptContext& context, const _vm_data* argv) const;
+
+bool CMetaFunction::BodyEnded(LinkedExit exit, CScriptContext& context, NodeValue& result) {
+  return EndOf(exit, context, result) == Ended::kReturned;
+}
+
+// As RunBody's catches: a thrown return gives its value, anything else records the
+// call stack while the call's frame is still on it.
+void CMetaFunction::BodyEscaped(CScriptContext& context, NodeValue& result) {
+  try {
+    throw;
+  } catch (const CControlFlow& flow) {
+    if (flow.kind != CF_RETURN) {
+      context.DumpCallStack();
+      throw;
+    }
+    result = flow.value;
+  } catch (IScriptObject*) {
+    context.DumpCallStack();
+    throw;
+  } catch (...) {
+    context.DumpCallStack();
+    ThrowError("unknown exception");
+  }
+}
+
+void CMetaFunction::TakeBodyFlow(CScriptContext& context, NodeValue& result) {
+  const int32_t kind = context.PendingFlow();
+  if (kind == CF_RETURN) {
+    result = context.TakeFlowValue();
+  } else if (kind) {
+    LeaveWithFlow(context);
   }
 }
 

@@ -16,6 +16,7 @@ class FlatMethodBody;
 struct FlatExpr;
 class _UserObject;
 class CMetaModule;
+enum class LinkedExit : int32_t;
 
 class CMetaFunction final : public CMetaObject {
  public:
@@ -55,6 +56,9 @@ class CMetaFunction final : public CMetaObject {
   // level, whose class at the method's level is metaClass.
   NodeValue InvokeMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass, int32_t argc,
                          const _vm_data* argv) const;
+  // InvokeMethod for a call statement, whose value goes (method_entry.h, inline).
+  void RunMethod(CScriptContext& context, _UserObject* instance, const CMetaClass* metaClass, int32_t argc,
+                 const _vm_data* argv) const;
   // InvokeLinked once the arguments are evaluated: argc of them, at least
   // LinkedParameterCount().
   NodeValue CallLinked(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
@@ -77,6 +81,12 @@ class CMetaFunction final : public CMetaObject {
   void PushParameters(CScriptContext& context, const _vm_data* argv) const;
   template <bool kPlain>
   [[gnu::noinline]] void PushEachParameter(CScriptContext& context, const _vm_data* argv) const;
+  // RunMethod's ends of a body, out of its way: a linked exit other than return (true
+  // when it returned after all), what the body threw (inside the catch), and a flow
+  // left pending.
+  [[gnu::noinline]] static bool BodyEnded(LinkedExit exit, CScriptContext& context, NodeValue& result);
+  [[gnu::cold, gnu::noinline]] static void BodyEscaped(CScriptContext& context, NodeValue& result);
+  [[gnu::noinline]] static void TakeBodyFlow(CScriptContext& context, NodeValue& result);
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
@@ -117,4 +127,7 @@ class CMetaFunction final : public CMetaObject {
   bool guardPasses_ = false;  // for the other ints the guard does nothing
   static constexpr int64_t kNoGuard = int64_t{1} << 40;
   std::unique_ptr<FlatMethodBody> flatMethod_;
+  // The module when flatMethod_ and the parameters were both linked in it: RunMethod's
+  // one test of the running module.
+  const CMetaModule* methodModule_ = nullptr;
 };
