@@ -197,18 +197,8 @@ template <CMetaFunction::Run kRun>
     } else {
       RunBlock(body_.get(), context);
     }
-  } catch (const CControlFlow& flow) {
-    if (flow.kind != CF_RETURN) {
-      context.DumpCallStack();
-      throw;
-    }
-    result = flow.value;
-  } catch (IScriptObject*) {
-    context.DumpCallStack();
-    throw;
   } catch (...) {
-    context.DumpCallStack();
-    ThrowError("unknown exception");
+    BodyEscaped(context, result);
   }
   if (!returned) {
     // A flow raised by the body's own statements ends as a thrown one would.
