@@ -7,11 +7,12 @@
 # load average before and after, since the machine may be shared.
 # With 8 cores or more, node 1 runs on cores 0-1, node 2 on 2-3, nginx on 4-5 and wrk on
 # 6-7, so the second node brings cores of its own as a second machine would.
-#   scripts/bench-cluster.sh [seconds] [connections]     (default 10 s, 64 connections)
+#   scripts/bench-cluster.sh [seconds] [connections] [rounds]   (default 10 s, 64 connections, 3 rounds)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 connections=${2:-64}
+rounds=${3:-3}
 
 source scripts/bench-loopback.sh
 install_servers
@@ -72,16 +73,27 @@ for front in "$one_port" "$two_port" "$two_port"; do
   [ "$(curl -s "http://127.0.0.1:$front/notes.vyh")" = "$page" ] || { echo "port $front sends another page" >&2; exit 1; }
 done
 
+# The three set-ups take turns, round after round, so that a change in the machine's load
+# falls on all of them; each figure is the median of the rounds, with the lowest and highest.
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 declare -A rps=()
-for name in notes table; do
-  rps[$name,direct]=$(requests_per_second "http://127.0.0.1:${port[1]}/$name.vyh" "$connections" "$seconds")
-  rps[$name,one]=$(requests_per_second "http://127.0.0.1:$one_port/$name.vyh" "$connections" "$seconds")
-  rps[$name,two]=$(requests_per_second "http://127.0.0.1:$two_port/$name.vyh" "$connections" "$seconds")
+for ((round = 1; round <= rounds; round++)); do
+  for name in notes table; do
+    rps[$name,direct]+=" $(requests_per_second "http://127.0.0.1:${port[1]}/$name.vyh" "$connections" "$seconds")"
+    rps[$name,one]+=" $(requests_per_second "http://127.0.0.1:$one_port/$name.vyh" "$connections" "$seconds")"
+    rps[$name,two]+=" $(requests_per_second "http://127.0.0.1:$two_port/$name.vyh" "$connections" "$seconds")"
+  done
 done
 echo "load average after:  $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "wrk -t2 -c$connections -d${seconds}s, requests/s"
-printf '%-22s %14s %14s %14s\n' page "node 1 direct" "nginx+1 node" "nginx+2 nodes"
+summary() {  # figures... -> "median (lowest-highest)"
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END {
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    printf "%.0f (%.0f-%.0f)", m, v[1], v[NR] }'
+}
+echo "wrk -t2 -c$connections -d${seconds}s, requests/s: median of $rounds rounds (lowest-highest)"
+printf '%-12s %22s %22s %22s\n' page "node 1 direct" "nginx + 1 node" "nginx + 2 nodes"
 for name in notes table; do
-  printf '%-22s %14s %14s %14s\n' "$name.vyh" "${rps[$name,direct]}" "${rps[$name,one]}" "${rps[$name,two]}"
+  # shellcheck disable=SC2086
+  printf '%-12s %22s %22s %22s\n' "$name.vyh" "$(summary ${rps[$name,direct]})" "$(summary ${rps[$name,one]})" \
+    "$(summary ${rps[$name,two]})"
 done

@@ -1,5 +1,5 @@
 """Every relative link in README.md and docs/*.md must name a file or folder that exists.
-Links inside code (fenced blocks and `spans`) are text, not links, and are not checked."""
+Links inside code (fenced or indented blocks and `spans`) are text, not links, and are not checked."""
 import pathlib
 import re
 import sys
@@ -11,6 +11,7 @@ SCHEME = re.compile(r"^[A-Za-z][A-Za-z0-9+.-]*:")
 def prose(text):
     """The text without fenced code blocks and inline code spans."""
     text = re.sub(r"^(```|~~~).*?^\1[^\n]*$", "", text, flags=re.M | re.S)
+    text = re.sub(r"^(?: {4}|\t).*$", "", text, flags=re.M)
     return re.sub(r"(`+)(?:(?!\1).)+?\1", "", text, flags=re.S)
 
 
