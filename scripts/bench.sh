@@ -29,7 +29,7 @@ add concat 200000 20000 200000 1
 add html_table 1000 1000 5000 1
 add map 10000 2000 10000 1
 add quicksort 10000 2000 10000 1
-add split 10000 2000 10000 1
+add split 100000 2000 20000 1
 add json 100 10 50 1000
 
 mode=all runs=5 programs=()

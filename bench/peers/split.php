@@ -1,6 +1,5 @@
 <?php
-$pieces = 10000;
 $text = "";
-for ($i = 0; $i < $pieces; $i++) { $text .= "p" . $i . ","; }
-$parts = explode(",", $text);
-echo count($parts), " ", $parts[$pieces - 1], "\n";
+for ($i = 0; $i < 100000; $i++) { $text .= "piece" . $i . ","; }
+$pieces = explode(",", $text);
+echo count($pieces), "\n";
