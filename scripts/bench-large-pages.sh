@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Compile and load of large pages: generates pages of the given sizes (scripts/large-page.py:
-# functions, classes and HTML text), then for each measures with /usr/bin/time the wall time and
-# peak memory of compiling it (vyrun --save: compile, save, run) and of loading its compiled
+# functions, classes and HTML text), then for each measures with /usr/bin/time the processor time
+# (user + system, steadier than wall time on a shared machine) and peak memory of compiling it (vyrun --save: compile, save, run) and of loading its compiled
 # form (vyrun PAGE.vyhc: load, run), checks that both runs print the same, and prints the peak
 # memory as a multiple of the source size and each time as a multiple of the previous size's.
 #   scripts/bench-large-pages.sh [megabytes...]      (default 1 5 20)
@@ -19,8 +19,8 @@ trap 'rm -rf "$work"' EXIT
 measure() {  # name command... -> "seconds kilobytes" of the command, its output in name.out
   local name=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$work/$name.time" "$@" >"$work/$name.out"
-  cat "$work/$name.time"
+  /usr/bin/time -f '%U %S %M' -o "$work/$name.time" "$@" >"$work/$name.out"
+  awk '{ printf "%.2f %d\n", $1 + $2, $3 }' "$work/$name.time"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
 

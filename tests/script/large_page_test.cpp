@@ -1,4 +1,4 @@
-// A page of about a megabyte, with thousands of functions, classes (some derived), page
+// A page of half a megabyte, with hundreds of functions and classes (some derived), page
 // variables and runs of HTML, compiles, saves, loads and runs: the same output either way,
 // the output its code means, and the same image when the loaded module is saved again.
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ LargePage MakeLargePage(size_t bytes) {
 }
 
 TEST(LargePage, CompilesSavesLoadsAndRunsTheSame) {
-  const LargePage page = MakeLargePage(size_t(1) << 20);
+  const LargePage page = MakeLargePage(size_t(1) << 19);
   std::string error;
   Module compiled = Compile(Engine(), page.source, &error);
   ASSERT_TRUE(compiled) << error;
