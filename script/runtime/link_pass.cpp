@@ -32,10 +32,11 @@ class Linker {
     for (const auto& entry : module_.Classes()) Class(*entry.second);
     for (const auto& entry : module_.Functions()) Function(*entry.second);
     // Known only once every store of the module has been seen.
+    const CMetaExprObjectCall::MethodOwners owners = MethodOwners();
     for (const Receiver& receiver : receivers_) {
       const bool stored = receiver.storedByArguments || storedByName_.count(receiver.name) != 0;
       Writable(receiver.call)->LinkReceiver(!stored);
-      Writable(receiver.call)->GuessClass(module_);
+      Writable(receiver.call)->GuessClass(owners);
     }
   }
 
@@ -53,6 +54,21 @@ class Linker {
   // The names one frame of the running function holds at a point of its code, in the
   // order of its slots.
   using Scope = std::vector<int32_t>;
+
+  // Gathered once, so that guessing the class of each call stays linear in the page.
+  CMetaExprObjectCall::MethodOwners MethodOwners() const {
+    CMetaExprObjectCall::MethodOwners owners;
+    for (const auto& entry : module_.Classes()) {
+      const CMetaClass* metaClass = entry.second.get();
+      metaClass->ForEachLinkedMethod(&module_, [&](const MethodTable::Entry& method) {
+        auto& owner = owners[method.name];
+        ++owner.classes;
+        owner.metaClass = metaClass;
+        owner.entry = &method;
+      });
+    }
+    return owners;
+  }
 
   // Member initialisers run in the frame of whoever called "new" and parameter defaults
   // in the caller's partly filled frame: everything they read is searched by name.

@@ -48,6 +48,12 @@ class CMetaClass final : public CMetaObject {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMethods_.Find(name);
   }
+  // Every entry of the method table linked for module; none when it was linked for
+  // another module or not at all.
+  template <class Visit>
+  void ForEachLinkedMethod(const CMetaModule* module, Visit visit) const {
+    if (linkedModule_.load(std::memory_order_acquire) == module) linkedMethods_.ForEach(visit);
+  }
   // The count of levels the tables were linked for.
   int32_t LinkedLevels() const { return linkedLevels_; }
   // The same for a member read or stored from level 0 on: its level and its place

@@ -213,23 +213,15 @@ void CMetaExprObjectCall::LinkReceiver(bool borrowed) {
   decoded_ = true;
 }
 
-void CMetaExprObjectCall::GuessClass(const CMetaModule& module) {
+void CMetaExprObjectCall::GuessClass(const MethodOwners& owners) {
   guessClass_ = nullptr;
   guessEntry_ = nullptr;
-  if (!decoded_) return;
-  int32_t found = 0;
-  for (const auto& entry : module.Classes()) {
-    const CMetaClass* metaClass = entry.second.get();
-    const MethodTable::Entry* method = metaClass->LinkedMethod(linkedName_.number, &module, metaClass->LinkedLevels());
-    if (!method) continue;
-    ++found;
-    guessClass_ = metaClass;
-    guessLevels_ = metaClass->LinkedLevels();
-    guessEntry_ = method;
-  }
-  if (found == 1) return;
-  guessClass_ = nullptr;
-  guessEntry_ = nullptr;
+  if (!decoded_ || linkedName_.number < 0) return;
+  auto found = owners.find(linkedName_.number);
+  if (found == owners.end() || found->second.classes != 1) return;
+  guessClass_ = found->second.metaClass;
+  guessLevels_ = guessClass_->LinkedLevels();
+  guessEntry_ = found->second.entry;
 }
 
 [[gnu::always_inline]] inline bool CMetaExprObjectCall::ReadDecodedArguments(CScriptContext& context,

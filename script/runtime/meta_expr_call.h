@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 
 #include "script/runtime/inline_list.h"
 #include "script/runtime/method_table.h"
@@ -131,10 +132,18 @@ class CMetaExprObjectCall final : public CMetaExprWithArguments {
   void RunAsStatement(CScriptContext& context) const;
   // True when the link pass decoded the call for RunAsStatement.
   bool IsDecoded() const { return decoded_; }
-  // The link pass guesses, for a decoded call, the class of module whose instances it
-  // is made on: the only one with a method of its name. A call on an instance of that
+  // For each method name number of a module, how many of its classes have a method of
+  // that name in their linked tables, and the last such class seen with its entry.
+  struct MethodOwner {
+    int32_t classes = 0;
+    const CMetaClass* metaClass = nullptr;
+    const MethodTable::Entry* entry = nullptr;
+  };
+  using MethodOwners = std::unordered_map<int32_t, MethodOwner>;
+  // The link pass guesses, for a decoded call, the class of the module whose instances
+  // it is made on: the only one with a method of its name. A call on an instance of that
   // class takes the method found then instead of asking the class's table.
-  void GuessClass(const CMetaModule& module);
+  void GuessClass(const MethodOwners& owners);
 
  private:
   // Evaluates the arguments and calls the method on target; instance is target as a
