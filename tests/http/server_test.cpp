@@ -215,18 +215,36 @@ TEST_F(ServerTest, IdlePoolGivesWorkToTheFirstWorkerAndABurstSpreads) {
     threads.insert(BodyOf(client.ReadResponse()));
   }
   EXPECT_EQ(threads.size(), 1u);
-  // Four requests held at the gate at once. A worker counts as free again once it has taken
-  // its request, so how far they spread depends on how fast the workers wake; but a worker
-  // stuck at the gate takes at most one more, so they never all land on one.
+  // Four requests held at the gate at once: a worker counts its running request, so each
+  // goes to a worker of its own.
   ASSERT_TRUE(client.Send(Get("/tidgate") + Get("/tidgate") + Get("/tidgate") + Get("/tidgate")));
-  for (int i = 0; i < 2000 && http_test::GateWaiting() < 2; ++i) {
+  for (int i = 0; i < 2000 && http_test::GateWaiting() < 4; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_GE(http_test::GateWaiting(), 2);
+  EXPECT_EQ(http_test::GateWaiting(), 4);
   http_test::OpenGate();
   threads.clear();
   for (int i = 0; i < 4; ++i) threads.insert(BodyOf(client.ReadResponse()));
-  EXPECT_GE(threads.size(), 2u);
+  EXPECT_EQ(threads.size(), 4u);
+}
+
+TEST_F(ServerTest, ARequestIsAnsweredWhileAnotherConnectionsPageWaits) {
+  StartServer();
+  LoopbackClient slow(port_);
+  ASSERT_TRUE(slow.Send(Get("/gate")));
+  for (int i = 0; i < 2000 && http_test::GateWaiting() < 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(http_test::GateWaiting(), 1);
+  // Twice: the worker that answered the first is idle again and may take the second.
+  for (int i = 0; i < 2; ++i) {
+    LoopbackClient other(port_);
+    ASSERT_TRUE(other.Send(Get("/other")));
+    EXPECT_EQ(BodyOf(other.ReadResponse()), "/other");
+  }
+  EXPECT_EQ(http_test::GateWaiting(), 1);
+  http_test::OpenGate();
+  EXPECT_EQ(BodyOf(slow.ReadResponse()), "/gate");
 }
 
 TEST_F(ServerTest, ClientHalfCloseStillGetsItsAnswers) {
