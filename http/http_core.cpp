@@ -330,6 +330,12 @@ void CHttpCore::QueueRefusal(CSocketConnection& connection, int32_t status) {
 void CHttpCore::DispatchWaiting(CSocketConnection& connection) {
   while (connection.waiting > 0 && !connection.closing && connection.running < limits_.maxRunningPerConnection &&
          connection.unsentBytes <= limits_.responseBudgetBytes) {
+    // Each running request may answer as much as the largest answer so far: as many run
+    // as fit the budget beside what waits to be sent, and always one.
+    if (connection.running > 0 &&
+        connection.unsentBytes + (connection.running + 1) * connection.largestResponse > limits_.responseBudgetBytes) {
+      break;
+    }
     CSocketConnection::Slot& slot = connection.pending[connection.pending.size() - connection.waiting];
     --connection.waiting;
     if (slot.request->ClosesAfter()) {
@@ -374,6 +380,7 @@ void CHttpCore::CollectFinishedJobs() {
     slot.request = request;
     --connection->running;
     connection->unsentBytes += request->Response().GetLength();
+    connection->largestResponse = std::max<int64_t>(connection->largestResponse, request->Response().GetLength());
     if (request->ClosesAfter()) {
       // Nothing after a refusal is answered.
       connection->answeringLast = true;
