@@ -89,8 +89,10 @@ class RunWatchdog {
         continue;
       }
       auto first = runs_.begin();
-      if (Clock::now() < first->first) {
-        changed_.wait_until(lock, first->first);
+      // A copy: the entry may go while the lock is let go.
+      const Clock::time_point deadline = first->first;
+      if (Clock::now() < deadline) {
+        changed_.wait_until(lock, deadline);
         continue;
       }
       first->second->overdue_.store(true, std::memory_order_relaxed);
