@@ -52,6 +52,7 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
 

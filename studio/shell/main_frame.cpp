@@ -4,6 +4,8 @@
 #include <wx/aui/auibar.h>
 #include <wx/choicdlg.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
@@ -57,6 +59,26 @@ vyws* Server() { return ScriptHost::Program().GetServer(); }
 bool SameAsciiPath(const wxString& a, const wxString& b) { return a.IsSameAs(b, false); }
 
 wxBitmap ToolBitmap(const wxArtID& art) { return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)); }
+
+// Drawn by vy_command_icons into "Icons" beside the program, on magenta as the mask.
+wxBitmap CommandIcon(int id) {
+  const wxString path = ToWx(GetAppDirectory()) + wxString::Format("Icons/%d.png", id);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image;
+  if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return ToolBitmap(wxART_MISSING_IMAGE);
+  image.SetMaskColour(255, 0, 255);
+  return wxBitmap(image);
+}
+
+}  // namespace
+
+const int kAlignToolbarCommands[16] = {
+    cmd::kAlignLeft,   cmd::kAlignRight,     cmd::kAlignTop,       cmd::kAlignBottom,  cmd::kAlignCentersHorizontal,
+    cmd::kAlignCentersVertical, cmd::kSpaceHorizontal, cmd::kSpaceVertical, cmd::kSameWidth, cmd::kSameHeight,
+    cmd::kSameSize,    cmd::kOrderForward,   cmd::kOrderBack,      cmd::kOrderFirst,   cmd::kOrderLast,
+    cmd::kLockControls};
+
+namespace {
 
 }  // namespace
 
@@ -158,12 +180,14 @@ void CMainFrame::CreateToolbars() {
   }
   standard->Realize();
 
-  auto* align = new wxAuiToolBar(this, 104, wxDefaultPosition, wxDefaultSize, style);
-  for (int id = cmd::kAlignFirst; id <= cmd::kAlignLast; ++id) {
-    align->AddTool(WindowIdOf(id), wxString::Format("%d", id), ToolBitmap(wxART_GO_FORWARD));
-  }
-  for (int id : {cmd::kOrderForward, cmd::kOrderBack, cmd::kOrderFirst, cmd::kOrderLast, cmd::kLockControls}) {
-    align->AddTool(WindowIdOf(id), MenuText(id), ToolBitmap(wxART_GO_UP));
+  // Pictures only, as the alignment bar is long; each command names itself in its tooltip.
+  auto* align = new wxAuiToolBar(this, 104, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+  for (int id : kAlignToolbarCommands) {
+    const StudioCommand* command = FindCommand(id);
+    const wxString tip = ToWx(command->tooltip ? command->tooltip : command->text);
+    wxAuiToolBarItem* tool = align->AddTool(WindowIdOf(id), wxString(), CommandIcon(id), tip,
+                                            id == cmd::kLockControls ? wxITEM_CHECK : wxITEM_NORMAL);
+    tool->SetLongHelp(tip);
   }
   align->Realize();
 
@@ -447,7 +471,7 @@ void CMainFrame::SaveAll() {
       continue;
     }
     try {
-      doc->GetUIDoc()->Save(FromWx(doc->GetFilename()));
+      doc->WriteTo(doc->GetFilename());
       doc->Modify(false);
     } catch (const EString& error) {
       // One document that cannot be saved does not keep the others from saving.

@@ -17,6 +17,9 @@ class CVyStudioDoc;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
+// The alignment toolbar, left to right.
+extern const int kAlignToolbarCommands[16];
+
 class CMainFrame : public CMainFrameBase {
  public:
   explicit CMainFrame(wxDocManager* docs);

@@ -4,6 +4,7 @@
 
 #include "studio/model/control_definitions.h"
 #include "studio/model/estring.h"
+#include "studio/model/file_text.h"
 #include "studio/shell/main_frame.h"
 #include "studio/shell/design_window.h"
 #include "studio/shell/studio_app.h"
@@ -68,13 +69,23 @@ bool CVyStudioDoc::DoOpenDocument(const wxString& path) {
 bool CVyStudioDoc::DoSaveDocument(const wxString& path) {
   if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
   try {
-    doc_->Save(FromWx(path));
+    WriteTo(path);
     doc_->SetPath(FromWx(path));
   } catch (const EString& error) {
     ShowError(error.GetMessage());
     return false;
   }
   return true;
+}
+
+void CVyStudioDoc::WriteTo(const wxString& path) {
+  if (doc_->GetForm()) {
+    doc_->Save(FromWx(path));
+    return;
+  }
+  // A form deleted from the document leaves an empty file, as a new UI file starts.
+  SaveTextOrThrow(FromWx(path), sstring());
+  doc_->SetModified(false);
 }
 
 bool CVyStudioView::OnCreate(wxDocument* doc, long) {
