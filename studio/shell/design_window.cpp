@@ -122,6 +122,12 @@ void CDesignWindow::ShowProperties(const xobject<VControlBase>& control) {
   if (frame && frame->GetPropManager()) frame->GetPropManager()->ShowControl(control);
 }
 
+void CDesignWindow::Invalidate() {
+  Refresh(false);
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (frame && frame->GetPropManager()) frame->GetPropManager()->RefreshValues();
+}
+
 void CDesignWindow::SetCursor(DesignCursor cursor) { wxWindow::SetCursor(wxCursor(StockCursor(cursor))); }
 
 void CDesignWindow::MarkModified() { document_->Modify(true); }

@@ -108,4 +108,12 @@ bool CVyStudioView::OnClose(bool deleteWindow) {
 }
 
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
-    : CChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {}
+    : CChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {
+  // While a document is shown, the frame shows the document menus.
+  if (auto* frame = dynamic_cast<CMainFrame*>(parent)) SetMenuBar(frame->MakeMenuBar(true, &recent_));
+}
+
+CChildFrame::~CChildFrame() {
+  // The menu bar goes with this window; the file history must not keep its menu.
+  if (recent_ && StudioApp().GetDocManager()) StudioApp().GetDocManager()->FileHistoryRemoveMenu(recent_);
+}

@@ -64,4 +64,8 @@ using CChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFra
 class CChildFrame : public CChildFrameBase {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
+  ~CChildFrame() override;
+
+ private:
+  wxMenu* recent_ = nullptr;
 };
