@@ -196,6 +196,7 @@ TEST_F(PropertyGridTest, ScreenshotShowsTheOpenScriptAndTheGrid) {
 TEST_F(PropertyGridTest, GeometryTheViewChangesReachesTheGridWithoutClosingTheCodePane) {
   ASSERT_TRUE(props->EditText(Item("Script")));
   cell->SetPosition(40, 50, 120, 30);  // as a drag or an alignment command leaves it
+  ASSERT_EQ(cell->GetPropInt("Position/Left"), 40);
   auto* view = dynamic_cast<CVyStudioView*>(doc->GetFirstView());
   ASSERT_TRUE(view && view->GetDesignWindow());
   view->GetDesignWindow()->Invalidate();
