@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/contracts/vyws.h"
 #include "common/sconfig.h"
 #include "platform/folder.h"
 #include "server/server_log.h"
@@ -76,7 +77,9 @@ bool StartServer() {
   http->AddFileHandler("vyh", HandleScriptRequest);
   http->SetPathConverter(ResolveUrl);
   http->SetLogHandler(OnServerEvent);
-  if (http->Start("", settings.port) != 0) return false;
+  // A designer's preview is for the designer's machine only.
+  const char* address = settings.initFlag == vyws::kPreviewHost ? "127.0.0.1" : "";
+  if (http->Start(address, settings.port) != 0) return false;
   TraceToFile("服务启动成功");
   return true;
 }

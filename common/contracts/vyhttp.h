@@ -99,7 +99,8 @@ class VY_SHARED vyhttp {
   // Ignored for an absent extension, one longer than 127 characters, or a full table.
   virtual void AddFileHandler(const char* extension, FileHandler handler) = 0;
   virtual void SetLogHandler(LogHandler handler) = 0;
-  // 0 when the server runs, 1 when it could not start; the text is not used.
+  // 0 when the server runs, 1 when it could not start. The text is the dotted IPv4
+  // address to listen on; empty or null for every local address.
   virtual int32_t Start(const char* text, int32_t port) = 0;
   virtual void Stop() = 0;
 

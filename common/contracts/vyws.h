@@ -8,8 +8,11 @@
 
 class VY_SHARED vyws {
  public:
-  // Keeps the folder (with a trailing separator) as the server's root folder; the flag
-  // is kept and has no effect.
+  static constexpr uint8_t kPreviewHost = 1;
+
+  // Keeps the folder (with a trailing separator) as the server's root folder. Flag
+  // kPreviewHost (the designer's own server) listens on 127.0.0.1 only; 0 on every
+  // local address.
   virtual void Init(const char* rootFolder, uint8_t flag) = 0;
   // 1 when the server runs, 0 when it could not start.
   virtual int32_t Start() = 0;

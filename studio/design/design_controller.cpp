@@ -4,38 +4,17 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "studio/design/command_ids.h"
 #include "studio/design/controls_clipboard.h"
 #include "studio/design/drawstyle.h"
-#include "studio/shell/command_table.h"
 
 const char* const kConfirmDeleteQuestion = "是否删除选中的控件？";
+const char* const kConfirmDeleteKeyQuestion = "是否删除选定的控件？";
 const char* const kConfirmDeleteRowQuestion = "是否删除行？";
 const char* const kConfirmDeleteColumnQuestion = "是否删除列？";
 const char* const kShiftMouseUpTrace = "\r\nShift mouse up";
 
 namespace {
-
-enum : int32_t {
-  kAlignLeft = 32870,
-  kAlignTop = 32872,
-  kAlignBottom = 32873,
-  kAlignCentersVertical = 32874,
-  kAlignCentersHorizontal = 32875,
-  kSpaceHorizontal = 32876,
-  kSpaceVertical = 32877,
-  kSameWidth = 32878,
-  kSameHeight = 32879,
-  kSameSize = 32880,
-  kAlignRight = 32881,
-  kInsertRowAbove = 32927,
-  kInsertRowBelow = 32928,
-  kInsertColumnLeft = 32929,
-  kInsertColumnRight = 32930,
-  kDeleteRow = 32931,
-  kDeleteColumn = 32932,
-  kMergeCells = 32933,
-  kUnmergeCells = 32934,
-};
 
 bool IsSet(VPoint point) { return point.x >= 0 && point.y >= 0; }
 
@@ -191,10 +170,9 @@ void DesignController::OnContextMenu(int32_t x, int32_t y) {
   OnLeftDown(input);
 }
 
-void DesignController::OnDeleteKeyDown(bool repeated) {
-  // Holding the key down repeats the press; only the first one asks.
-  if (repeated) return;
-  ConfirmDelete();
+void DesignController::OnDeleteKeyUp() {
+  if (doc_.GetSelectionCount() == 0) return;
+  if (host_.Confirm(kConfirmDeleteKeyQuestion)) DeleteSelection();
 }
 
 // ---- commands ----
@@ -218,14 +196,14 @@ bool DesignController::IsCommandEnabled(int32_t id) const {
     case cmd::kDelete:
     case cmd::kCopy:
     case cmd::kCut: return doc_.GetSelectionCount() > 0;
-    case kInsertRowAbove:
-    case kInsertRowBelow:
-    case kDeleteRow: return cellOrRow;
-    case kInsertColumnLeft:
-    case kInsertColumnRight:
-    case kDeleteColumn:
-    case kMergeCells:
-    case kUnmergeCells: return Is(primary, "cell");
+    case cmd::kInsertRowAbove:
+    case cmd::kInsertRowBelow:
+    case cmd::kDeleteRow: return cellOrRow;
+    case cmd::kInsertColumnLeft:
+    case cmd::kInsertColumnRight:
+    case cmd::kDeleteColumn:
+    case cmd::kMergeCells:
+    case cmd::kUnmergeCells: return Is(primary, "cell");
     default: return false;
   }
 }
@@ -240,17 +218,17 @@ bool DesignController::RunCommand(int32_t id) {
   }
   if (id >= cmd::kTableFirst && id <= cmd::kTableLast) return RunTableCommand(id);
   switch (id) {
-    case kAlignLeft: doc_.AlignLeft(); break;
-    case kAlignRight: doc_.AlignRight(); break;
-    case kAlignTop: doc_.AlignTop(); break;
-    case kAlignBottom: doc_.AlignBottom(); break;
-    case kAlignCentersHorizontal: doc_.AlignCentersHorizontal(); break;
-    case kAlignCentersVertical: doc_.AlignCentersVertical(); break;
-    case kSpaceHorizontal: doc_.SpaceEvenlyHorizontal(); break;
-    case kSpaceVertical: doc_.SpaceEvenlyVertical(); break;
-    case kSameWidth: doc_.MakeSameWidth(); break;
-    case kSameHeight: doc_.MakeSameHeight(); break;
-    case kSameSize: doc_.MakeSameSize(); break;
+    case cmd::kAlignLeft: doc_.AlignLeft(); break;
+    case cmd::kAlignRight: doc_.AlignRight(); break;
+    case cmd::kAlignTop: doc_.AlignTop(); break;
+    case cmd::kAlignBottom: doc_.AlignBottom(); break;
+    case cmd::kAlignCentersHorizontal: doc_.AlignCentersHorizontal(); break;
+    case cmd::kAlignCentersVertical: doc_.AlignCentersVertical(); break;
+    case cmd::kSpaceHorizontal: doc_.SpaceEvenlyHorizontal(); break;
+    case cmd::kSpaceVertical: doc_.SpaceEvenlyVertical(); break;
+    case cmd::kSameWidth: doc_.MakeSameWidth(); break;
+    case cmd::kSameHeight: doc_.MakeSameHeight(); break;
+    case cmd::kSameSize: doc_.MakeSameSize(); break;
     case cmd::kLockControls: doc_.SetLocked(!doc_.IsLocked()); break;
     case cmd::kSelectParent: SelectParent(); return true;
     case cmd::kDelete: ConfirmDelete(); return true;
@@ -301,20 +279,20 @@ bool DesignController::RunTableCommand(int32_t id) {
   const xobject<VControlBase> primary = doc_.GetPrimary();
   if (!primary) return true;
   switch (id) {
-    case kInsertRowAbove:
-    case kInsertRowBelow:
-      doc_.InsertTableRow(id == kInsertRowBelow, primary);
+    case cmd::kInsertRowAbove:
+    case cmd::kInsertRowBelow:
+      doc_.InsertTableRow(id == cmd::kInsertRowBelow, primary);
       host_.MarkModified();
       break;
-    case kInsertColumnLeft:
-    case kInsertColumnRight:
-      doc_.InsertTableColumn(id == kInsertColumnRight, primary);
+    case cmd::kInsertColumnLeft:
+    case cmd::kInsertColumnRight:
+      doc_.InsertTableColumn(id == cmd::kInsertColumnRight, primary);
       host_.MarkModified();
       break;
-    case kDeleteRow:
-    case kDeleteColumn:
-      if (!host_.Confirm(id == kDeleteRow ? kConfirmDeleteRowQuestion : kConfirmDeleteColumnQuestion)) return true;
-      if (id == kDeleteRow) {
+    case cmd::kDeleteRow:
+    case cmd::kDeleteColumn:
+      if (!host_.Confirm(id == cmd::kDeleteRow ? kConfirmDeleteRowQuestion : kConfirmDeleteColumnQuestion)) return true;
+      if (id == cmd::kDeleteRow) {
         doc_.DeleteTableRow(primary);
       } else {
         doc_.DeleteTableColumn(primary);
@@ -322,12 +300,12 @@ bool DesignController::RunTableCommand(int32_t id) {
       doc_.ClearSelection();
       host_.MarkModified();
       break;
-    case kMergeCells:
+    case cmd::kMergeCells:
       if (doc_.MergeCells() == CUIDoc::kMergeOverlaps) host_.ShowMessage(CUIDoc::kMergeOverlapMessage);
       doc_.ClearSelection();
       MarkBothModified();
       break;
-    case kUnmergeCells:
+    case cmd::kUnmergeCells:
       doc_.UnmergeCells();
       MarkBothModified();
       break;

@@ -17,6 +17,7 @@ struct MouseInput {
 };
 
 extern const char* const kConfirmDeleteQuestion;
+extern const char* const kConfirmDeleteKeyQuestion;
 extern const char* const kConfirmDeleteRowQuestion;
 extern const char* const kConfirmDeleteColumnQuestion;
 extern const char* const kShiftMouseUpTrace;
@@ -37,8 +38,9 @@ class DesignController {
   void OnDoubleClick();
   // A context menu at a document point selects what lies under it first.
   void OnContextMenu(int32_t x, int32_t y);
-  // The Delete key while the view has the focus: one question per press.
-  void OnDeleteKeyDown(bool repeated);
+  // The Delete key released while the view has the focus asks once per press; the
+  // press itself asks nothing, so a press never brings two questions.
+  void OnDeleteKeyUp();
 
   // The view's commands by number (the menu numbers); false when the view has none.
   bool HandlesCommand(int32_t id) const;

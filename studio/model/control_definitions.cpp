@@ -8,6 +8,7 @@
 #include "platform/folder.h"
 #include "studio/model/control_classes.h"
 #include "studio/model/file_text.h"
+#include "studio/model/ui_format.h"
 
 namespace {
 
@@ -58,14 +59,17 @@ xobject<SConfig::SBody> ControlDefinitions::FindDefinition(const sstring& type) 
   return {};
 }
 
-xobject<VControlProp> LoadPropDefinition(const SConfig::SBody& definition) {
+xobject<VControlProp> LoadPropDefinition(const SConfig::SBody& definition, int32_t depth) {
   xobject<VControlProp> prop(new VControlProp(definition.GetAttr("name")));
   prop->SetDisplayName(definition.GetAttr("displayname"));
   prop->SetDesc(definition.GetAttr("desc"));
   if (xobject<SConfig::SBody> children = definition.FindPath("props")) {
     prop->Value().SetCollection();
+    // Properties below the depth a .ui file may hold are left out, so a damaged
+    // definition cannot exhaust the stack here or in the walks over its controls.
+    if (depth + 1 >= kMaxUiNesting) return prop;
     for (int32_t i = 0; i < children->GetChildCount(); ++i) {
-      prop->AppendChild(LoadPropDefinition(*children->GetChild(i)).get());
+      prop->AppendChild(LoadPropDefinition(*children->GetChild(i), depth + 1).get());
     }
     return prop;
   }

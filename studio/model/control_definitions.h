@@ -34,7 +34,8 @@ class ControlDefinitions : public xobject_base {
   xobjarray<SConfig::SBody> bodies_;
 };
 
-xobject<VControlProp> LoadPropDefinition(const SConfig::SBody& definition);
+// Properties nested kMaxUiNesting deep or more are left out.
+xobject<VControlProp> LoadPropDefinition(const SConfig::SBody& definition, int32_t depth = 0);
 xobject<VControlBase> CreateControlFromDefinition(const SConfig::SBody& definition);
 // Appends to existing what the definition property declares below it and it lacks.
 void MergePropDefinition(const VControlProp& definition, VControlProp& existing);

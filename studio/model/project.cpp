@@ -106,10 +106,7 @@ void CProject::Load(const sstring& path) {
   SConfig config;
   ParseTextOrThrow(text, path, config);
   xobject<SConfig::SBody> root = config.GetRoot();
-  if (!root) {
-    Clear();
-    return;
-  }
+  if (!root) return;  // a text with no body changes nothing
   // Read into a copy first so a file of another kind leaves this project as it was.
   CProject loaded;
   if (!loaded.ReadBody(*root)) ThrowFileError(path, FirstTokenLine(text), "不是项目文件");

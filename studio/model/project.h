@@ -34,7 +34,8 @@ class CProject : public xobject_base {
   sstring UITempFile;
   sstring OutputPath;
 
-  // Both throw EString naming the file; a failed load leaves the project as it was.
+  // Both throw EString naming the file; a failed load, or a text with no body,
+  // leaves the project as it was.
   void Save(const sstring& path) const;
   void Load(const sstring& path);
   xobject<SConfig::SBody> WriteBody() const;

@@ -37,7 +37,7 @@ bool ScriptHost::LoadScriptModulesFrom(const sstring& folder) {
   base_ = LoadBeside<vybase>(baseModule_, folder, "libvybase.so", "get_vybase");
   server_ = LoadBeside<vyws>(serverModule_, folder, "libvyws.so", "get_vyws");
   // The server registers its own objects, its "log" among them, with the engine.
-  if (server_) server_->Init(folder.c_str(), 1);
+  if (server_) server_->Init(folder.c_str(), vyws::kPreviewHost);
   script_ = LoadBeside<vyscript>(scriptModule_, folder, "libvyscript.so", "get_vyscript");
   uiControl_ = new uicontrol(this);
   log_ = new Script_Log;

@@ -10,8 +10,29 @@ bool IsRow(const VControlBase* control) { return control && control->GetDrawStyl
 bool IsTable(const VControlBase* control) { return control && control->GetDrawStyle() == "table"; }
 
 bool IsCovered(VControlBase* cell) { return cell && cell->GetPropInt("Spaned") != 0; }
-int32_t RowSpan(VControlBase* cell) { return cell ? cell->GetPropInt("RowSpan") : 0; }
-int32_t ColSpan(VControlBase* cell) { return cell ? cell->GetPropInt("ColSpan") : 0; }
+namespace {
+
+// A span from a file may reach past the table or below 1; it is used as far as
+// the table goes, and the property keeps its text until an edit writes it.
+int32_t WithinRoom(int32_t span, const VControlBase* owner, const VControlBase* line) {
+  if (span <= 1 || !line) return 1;
+  const int32_t index = line->IndexOfChild(owner);
+  return index < 0 ? 1 : std::min(span, line->GetChildCount() - index);
+}
+
+}  // namespace
+
+int32_t RowSpan(VControlBase* cell) {
+  if (!cell) return 0;
+  xobject<VControlBase> row = cell->GetParent();
+  xobject<VControlBase> table = row ? row->GetParent() : nullptr;
+  return WithinRoom(cell->GetPropInt("RowSpan"), row.get(), table.get());
+}
+
+int32_t ColSpan(VControlBase* cell) {
+  if (!cell) return 0;
+  return WithinRoom(cell->GetPropInt("ColSpan"), cell, cell->GetParent().get());
+}
 
 bool IsSpanOwner(VControlBase* cell) {
   return cell && !IsCovered(cell) && (ColSpan(cell) > 1 || RowSpan(cell) > 1);

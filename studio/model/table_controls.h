@@ -75,7 +75,8 @@ class VControlCol : public VControlBase {
 };
 
 // Span properties and table lookups shared by the edge moves and the commands.
-// Cells missing from short rows (damaged files) read as null and are skipped.
+// Cells missing from short rows (damaged files) read as null and are skipped;
+// spans read as 1 up to the rows and cells from the cell on.
 namespace table_spans {
 
 bool IsCell(const VControlBase* control);

@@ -150,7 +150,10 @@ void CUIDoc::InsertTableColumn(bool right, const xobject<VControlBase>& control)
     if (!owner || ColSpan(owner) <= 1) continue;
     if (widened.insert(owner).second) {
       Adjust(owner, 0, 0, W, 0);
-      SetColSpan(owner, ColSpan(owner) + 1);
+      // A span from a file that reached past the row already counts the new column.
+      VControlBase* ownerRow = owner->GetParent().get();
+      const int32_t room = ownerRow->GetChildCount() - ownerRow->IndexOfChild(owner);
+      SetColSpan(owner, std::min(ColSpan(owner) + 1, room));
     }
     SetSpaned(n, true);
   }

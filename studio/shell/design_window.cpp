@@ -77,6 +77,7 @@ CDesignWindow::CDesignWindow(wxWindow* parent, CVyStudioDoc* document)
   Bind(wxEVT_MOUSE_CAPTURE_LOST, &CDesignWindow::OnCaptureLost, this);
   Bind(wxEVT_CONTEXT_MENU, &CDesignWindow::OnContextMenu, this);
   Bind(wxEVT_CHAR_HOOK, &CDesignWindow::OnCharHook, this);
+  Bind(wxEVT_KEY_UP, &CDesignWindow::OnKeyUp, this);
   for (int id : kContextCommands) {
     Bind(wxEVT_MENU, &CDesignWindow::OnMenu, this, WindowIdOf(id));
     Bind(wxEVT_UPDATE_UI, &CDesignWindow::OnUpdateMenu, this, WindowIdOf(id));
@@ -119,6 +120,12 @@ void CDesignWindow::ShowMessage(const sstring& text) { ShowStudioError(ToWx(text
 void CDesignWindow::ShowProperties(const xobject<VControlBase>& control) {
   CMainFrame* frame = StudioApp().GetMainFrame();
   if (frame && frame->GetPropManager()) frame->GetPropManager()->ShowControl(control);
+}
+
+void CDesignWindow::Invalidate() {
+  Refresh(false);
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (frame && frame->GetPropManager()) frame->GetPropManager()->RefreshValues();
 }
 
 void CDesignWindow::SetCursor(DesignCursor cursor) { wxWindow::SetCursor(wxCursor(StockCursor(cursor))); }
@@ -236,10 +243,8 @@ void CDesignWindow::OnContextMenu(wxContextMenuEvent& event) {
 void CDesignWindow::OnCharHook(wxKeyEvent& event) {
   const int modifiers = event.GetModifiers();
   const int key = event.GetKeyCode();
-  if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
-    GetController().OnDeleteKeyDown(event.IsAutoRepeat());
-    return;
-  }
+  // The release asks (OnKeyUp); the press and its repeats are taken here.
+  if (modifiers == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) return;
   if (modifiers == wxMOD_CONTROL) {
     switch (key) {
       case 'C': GetController().RunCommand(cmd::kCopy); return;
@@ -247,6 +252,15 @@ void CDesignWindow::OnCharHook(wxKeyEvent& event) {
       case 'V': GetController().RunCommand(cmd::kPaste); return;
       default: break;
     }
+  }
+  event.Skip();
+}
+
+void CDesignWindow::OnKeyUp(wxKeyEvent& event) {
+  const int key = event.GetKeyCode();
+  if (event.GetModifiers() == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
+    GetController().OnDeleteKeyUp();
+    return;
   }
   event.Skip();
 }

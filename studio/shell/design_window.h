@@ -30,7 +30,8 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   static wxMenu* CreateContextMenu();
 
   // DesignHost, open to the view's command handlers.
-  void Invalidate() override { Refresh(false); }
+  // Repaints, and shows the values a move or resize gave the grid's control.
+  void Invalidate() override;
 
  private:
   bool Confirm(const sstring& question) override;
@@ -52,6 +53,7 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   void OnCaptureLost(wxMouseCaptureLostEvent& event);
   void OnContextMenu(wxContextMenuEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnKeyUp(wxKeyEvent& event);
   void OnMenu(wxCommandEvent& event);
   void OnUpdateMenu(wxUpdateUIEvent& event);
 

@@ -4,11 +4,15 @@
 #include <wx/aui/auibar.h>
 #include <wx/choicdlg.h>
 #include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 #include "studio/model/estring.h"
 #include "studio/model/paths.h"
@@ -58,6 +62,26 @@ bool SameAsciiPath(const wxString& a, const wxString& b) { return a.IsSameAs(b, 
 
 wxBitmap ToolBitmap(const wxArtID& art) { return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)); }
 
+// Drawn by vy_command_icons into "Icons" beside the program, on magenta as the mask.
+wxBitmap CommandIcon(int id) {
+  const wxString path = ToWx(GetAppDirectory()) + wxString::Format("Icons/%d.png", id);
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image;
+  if (!wxFileExists(path) || !image.LoadFile(path, wxBITMAP_TYPE_PNG)) return ToolBitmap(wxART_MISSING_IMAGE);
+  image.SetMaskColour(255, 0, 255);
+  return wxBitmap(image);
+}
+
+}  // namespace
+
+const int kAlignToolbarCommands[16] = {
+    cmd::kAlignLeft,   cmd::kAlignRight,     cmd::kAlignTop,       cmd::kAlignBottom,  cmd::kAlignCentersHorizontal,
+    cmd::kAlignCentersVertical, cmd::kSpaceHorizontal, cmd::kSpaceVertical, cmd::kSameWidth, cmd::kSameHeight,
+    cmd::kSameSize,    cmd::kOrderForward,   cmd::kOrderBack,      cmd::kOrderFirst,   cmd::kOrderLast,
+    cmd::kLockControls};
+
+namespace {
+
 }  // namespace
 
 CMainFrame::CMainFrame(wxDocManager* docs) : CMainFrameBase(docs, nullptr, wxID_ANY, "VyStudio") {}
@@ -74,6 +98,8 @@ bool CMainFrame::CreateWindows() {
   const int widths[] = {-1, 40, 40, 40};
   SetStatusWidths(4, widths);
   CreatePanes();
+  // Small enough for a 1024 x 768 screen, large enough that no pane's minimum hides it.
+  SetMinSize(wxSize(800, 560));
   SetAccelerators();
 
   const int first = WindowIdOf(cmd::kCustomize), last = WindowIdOf(cmd::kOnlineManual);
@@ -87,8 +113,16 @@ bool CMainFrame::CreateWindows() {
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnCloseWindow, this);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
     UpdateKeyIndicators();
+    UpdateTitle();
     event.Skip();
   });
+  if (wxAuiNotebook* notebook = GetNotebook()) {
+    notebook->Bind(wxEVT_AUINOTEBOOK_TAB_RIGHT_UP, [this](wxAuiNotebookEvent& event) {
+      if (event.GetSelection() != wxNOT_FOUND) GetNotebook()->SetSelection(event.GetSelection());
+      std::unique_ptr<wxMenu> menu(CreateTabContextMenu());
+      if (menu->GetMenuItemCount() > 0) PopupMenu(menu.get());
+    });
+  }
   UpdateKeyIndicators();
 
   wxConfigBase& settings = StudioApp().GetSettings();
@@ -99,7 +133,9 @@ bool CMainFrame::CreateWindows() {
   return true;
 }
 
-void CMainFrame::CreateMenus() {
+void CMainFrame::CreateMenus() { SetMenuBar(MakeMenuBar(false)); }
+
+wxMenuBar* CMainFrame::MakeMenuBar(bool document, wxMenu** recentMenu) {
   wxDocManager* docs = GetDocumentManager();
   auto* file = new wxMenu;
   for (int id : {cmd::kNewProject, cmd::kOpenProject, cmd::kSaveProject, cmd::kCloseProject}) AppendCommand(file, id);
@@ -107,21 +143,24 @@ void CMainFrame::CreateMenus() {
   AppendCommand(file, cmd::kNewUI);
   AppendCommand(file, cmd::kAddExistingUI);
   file->AppendSeparator();
-  for (int id : {cmd::kNew, cmd::kOpen, cmd::kClose, cmd::kSave, cmd::kSaveAs, cmd::kSaveAll}) {
-    AppendCommand(file, id);
+  AppendCommand(file, cmd::kNew);
+  AppendCommand(file, cmd::kOpen);
+  if (document) {
+    for (int id : {cmd::kClose, cmd::kSave, cmd::kSaveAs, cmd::kSaveAll}) AppendCommand(file, id);
+    file->AppendSeparator();
+    for (int id : {cmd::kPrint, cmd::kPrintPreview}) AppendCommand(file, id);
+  } else {
+    AppendCommand(file, cmd::kClose);
   }
-  file->AppendSeparator();
-  for (int id : {cmd::kPrint, cmd::kPrintPreview, cmd::kPrintSetup}) AppendCommand(file, id);
+  AppendCommand(file, cmd::kPrintSetup);
   file->AppendSeparator();
   auto* recent = new wxMenu;
   file->AppendSubMenu(recent, "Recent Files");
   docs->FileHistoryUseMenu(recent);
   docs->FileHistoryAddFilesToMenu(recent);
+  if (recentMenu) *recentMenu = recent;
   file->AppendSeparator();
   AppendCommand(file, cmd::kExit);
-
-  auto* edit = new wxMenu;
-  for (int id : {cmd::kUndo, cmd::kCut, cmd::kCopy, cmd::kPaste}) AppendCommand(edit, id);
 
   auto* view = new wxMenu;
   view->AppendCheckItem(WindowIdOf(cmd::kViewToolbar), MenuText(cmd::kViewToolbar));
@@ -130,20 +169,39 @@ void CMainFrame::CreateMenus() {
   for (const StudioTheme& theme : ThemeTable()) themes->AppendRadioItem(WindowIdOf(theme.id), ToWx(theme.text));
   view->AppendSubMenu(themes, ToWx("应用程序外观(&A)"));
 
-  auto* window = new wxMenu;
-  for (int id : {cmd::kWindows, cmd::kNewVerticalGroup, cmd::kNewHorizontalGroup}) AppendCommand(window, id);
-
   auto* help = new wxMenu;
   AppendCommand(help, cmd::kAbout);
   AppendCommand(help, cmd::kOnlineManual);
 
   auto* bar = new wxMenuBar;
   bar->Append(file, ToWx("文件(&F)"));
-  bar->Append(edit, ToWx("编辑(&E)"));
+  if (document) {
+    auto* edit = new wxMenu;
+    for (int id : {cmd::kUndo, cmd::kCut, cmd::kCopy, cmd::kPaste}) AppendCommand(edit, id);
+    bar->Append(edit, ToWx("编辑(&E)"));
+  }
   bar->Append(view, ToWx("视图(&V)"));
-  bar->Append(window, ToWx("窗口(&W)"));
+  if (document) {
+    auto* window = new wxMenu;
+    for (int id : {cmd::kWindows, cmd::kNewVerticalGroup, cmd::kNewHorizontalGroup}) AppendCommand(window, id);
+    bar->Append(window, ToWx("窗口(&W)"));
+  }
   bar->Append(help, ToWx("帮助(&H)"));
-  SetMenuBar(bar);
+  return bar;
+}
+
+wxMenu* CMainFrame::CreateTabContextMenu() {
+  auto* menu = new wxMenu;
+  // Only the groups this window can make are offered; pages do not move between groups here.
+  if (IsCommandEnabled(cmd::kNewHorizontalGroup)) AppendCommand(menu, cmd::kNewHorizontalGroup);
+  if (IsCommandEnabled(cmd::kNewVerticalGroup)) AppendCommand(menu, cmd::kNewVerticalGroup);
+  return menu;
+}
+
+void CMainFrame::UpdateTitle() {
+  CVyStudioDoc* doc = GetActiveStudioDoc();
+  const wxString title = doc ? "VyStudio - [" + doc->GetUserReadableName() + "]" : wxString("VyStudio");
+  if (GetTitle() != title) SetTitle(title);
 }
 
 void CMainFrame::CreateToolbars() {
@@ -158,12 +216,14 @@ void CMainFrame::CreateToolbars() {
   }
   standard->Realize();
 
-  auto* align = new wxAuiToolBar(this, 104, wxDefaultPosition, wxDefaultSize, style);
-  for (int id = cmd::kAlignFirst; id <= cmd::kAlignLast; ++id) {
-    align->AddTool(WindowIdOf(id), wxString::Format("%d", id), ToolBitmap(wxART_GO_FORWARD));
-  }
-  for (int id : {cmd::kOrderForward, cmd::kOrderBack, cmd::kOrderFirst, cmd::kOrderLast, cmd::kLockControls}) {
-    align->AddTool(WindowIdOf(id), MenuText(id), ToolBitmap(wxART_GO_UP));
+  // Pictures only, as the alignment bar is long; each command names itself in its tooltip.
+  auto* align = new wxAuiToolBar(this, 104, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+  for (int id : kAlignToolbarCommands) {
+    const StudioCommand* command = FindCommand(id);
+    const wxString tip = ToWx(command->tooltip ? command->tooltip : command->text);
+    wxAuiToolBarItem* tool = align->AddTool(WindowIdOf(id), wxString(), CommandIcon(id), tip,
+                                            id == cmd::kLockControls ? wxITEM_CHECK : wxITEM_NORMAL);
+    tool->SetLongHelp(tip);
   }
   align->Realize();
 
@@ -189,20 +249,20 @@ void CMainFrame::CreatePanes() {
   toolbox_ = new CToolboxBar(projectTabs, kToolboxPaneId, StudioDefinitions(), ControlDefinitions::DefaultFolder());
   projectTabs->AddPage(toolbox_, ToWx("工具箱"));
   aui_.AddPane(projectTabs,
-               wxAuiPaneInfo().Name("Project").Caption(ToWx("项目")).Left().BestSize(200, 200).MinSize(120, 100));
+               wxAuiPaneInfo().Name("Project").Caption(ToWx("项目")).Left().BestSize(220, 300).MinSize(180, 150));
 
   auto* outputTabs = new wxNotebook(this, kOutputPaneId);
   output_ = new COutputBar(outputTabs, wxID_ANY);
   code_ = new CCodeBar(outputTabs, kCodePaneId);
   outputTabs->AddPage(output_, "Output");
   outputTabs->AddPage(code_, ToWx("代码"));
-  aui_.AddPane(outputTabs, wxAuiPaneInfo().Name("Output").Caption("Output").Bottom().BestSize(150, 150).MinSize(100, 80));
+  aui_.AddPane(outputTabs, wxAuiPaneInfo().Name("Output").Caption("Output").Bottom().BestSize(400, 180).MinSize(200, 160));
 
   properties_ = new wxPropertyGrid(this, kPropertyPaneId, wxDefaultPosition, wxDefaultSize,
                                    wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER | wxPG_DESCRIPTION);
   props_ = new CUIPropMgr(properties_, code_);
   aui_.AddPane(properties_,
-               wxAuiPaneInfo().Name("Properties").Caption(ToWx("属性")).Right().BestSize(200, 200).MinSize(120, 100));
+               wxAuiPaneInfo().Name("Properties").Caption(ToWx("属性")).Right().BestSize(260, 300).MinSize(220, 150));
 }
 
 void CMainFrame::SetAccelerators() {
@@ -447,7 +507,7 @@ void CMainFrame::SaveAll() {
       continue;
     }
     try {
-      doc->GetUIDoc()->Save(FromWx(doc->GetFilename()));
+      doc->WriteTo(doc->GetFilename());
       doc->Modify(false);
     } catch (const EString& error) {
       // One document that cannot be saved does not keep the others from saving.

@@ -4,6 +4,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/docview.h>
+#include <wx/menu.h>
 
 #include "common/counted.h"
 #include "common/sstring.h"
@@ -16,6 +17,9 @@ class CWorkSpaceBar;
 class CVyStudioDoc;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
+
+// The alignment toolbar, left to right.
+extern const int kAlignToolbarCommands[16];
 
 class CMainFrame : public CMainFrameBase {
  public:
@@ -49,6 +53,13 @@ class CMainFrame : public CMainFrameBase {
   // The document shown in the active tab; null when none.
   CVyStudioDoc* GetActiveStudioDoc() const;
   wxAuiManager& GetAuiManager() { return aui_; }
+  // The menu bar without a document (the frame's own) or with one (each document
+  // window's); its recent-file menu is handed back so the window can release it.
+  wxMenuBar* MakeMenuBar(bool document, wxMenu** recentMenu = nullptr);
+  // The document tabs' menu: the tab-group commands the window allows now.
+  wxMenu* CreateTabContextMenu();
+  // The title names the active document.
+  void UpdateTitle();
 
  private:
   void CreateMenus();

@@ -34,6 +34,16 @@ void COutputBar::Append(wxListBox* list, const sstring& line) {
 void COutputBar::AddLines(const sstring& text) {
   if (text.empty()) return;
   for (const sstring& piece : SplitText(text, "\n")) Append(compileList_, piece);
+  ShowCompileList();
+}
+
+void COutputBar::ShowCompileList() {
+  tabs_->SetSelection(tabs_->FindPage(compileList_));
+  // The pane shares its place with the code pane: the designer must see what went wrong.
+  if (auto* outer = wxDynamicCast(GetParent(), wxBookCtrlBase)) {
+    const int page = outer->FindPage(this);
+    if (page != wxNOT_FOUND && outer->GetSelection() != page) outer->SetSelection(page);
+  }
 }
 
 void COutputBar::DrainLog(Script_Log* log) {

@@ -2,6 +2,7 @@
 // drained every 200 ms; "编译" takes the generation commands' lines.
 #pragma once
 
+#include <wx/bookctrl.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
@@ -18,9 +19,10 @@ class COutputBar : public wxPanel, public GenerationOutput {
 
   COutputBar(wxWindow* parent, wxWindowID id);
 
-  // GenerationOutput: the compile list.
+  // GenerationOutput: the compile list, brought forward when lines arrive.
   void Clear() override;
   void AddLines(const sstring& text) override;
+  void ShowCompileList();
 
   // Moves the log object's queued lines into the output list with their time.
   void DrainLog(Script_Log* log);

@@ -166,6 +166,24 @@ void CUIPropMgr::NotifyPropertyChanged(wxPGProperty* item) {
   }
 }
 
+void CUIPropMgr::RefreshValues() {
+  if (!control_) return;
+  for (wxPropertyGridIterator it = grid_->GetIterator(); !it.AtEnd(); ++it) {
+    wxPGProperty* item = *it;
+    PropBinding* binding = BindingOf(item);
+    if (!binding || !binding->control || item->IsCategory()) continue;
+    const xobject<VControlBase>& control = binding->control;
+    wxVariant now;
+    switch (binding->kind) {
+      case VPropValue::kInt: now = wxVariant(static_cast<long>(control->GetPropInt(binding->path))); break;
+      case VPropValue::kBool: now = wxVariant(control->GetPropInt(binding->path) == 1); break;
+      case VPropValue::kString: now = wxVariant(ToWx(control->GetPropString(binding->path))); break;
+      default: continue;
+    }
+    if (item->GetValue() != now) item->SetValue(now);
+  }
+}
+
 bool CUIPropMgr::EditText(wxPGProperty* item) {
   PropBinding* binding = BindingOf(item);
   if (!binding || binding->kind != VPropValue::kText || !binding->control) return false;

@@ -23,6 +23,9 @@ class CUIPropMgr : public xobject_base {
 
   // Shows the control's properties; none empties the grid. The code pane's text goes back first.
   void ShowControl(const xobject<VControlBase>& control);
+  // The shown values read again from the control, after the design view moved or
+  // sized it; the items stay, so an open code pane is not disturbed.
+  void RefreshValues();
   // Opens a code property of the shown control in the code pane.
   bool EditText(wxPGProperty* item);
   // Writes the code pane's text into its property when it differs; close also clears the pane.

@@ -4,6 +4,7 @@
 
 #include "studio/model/control_definitions.h"
 #include "studio/model/estring.h"
+#include "studio/model/file_text.h"
 #include "studio/shell/main_frame.h"
 #include "studio/shell/design_window.h"
 #include "studio/shell/studio_app.h"
@@ -68,13 +69,23 @@ bool CVyStudioDoc::DoOpenDocument(const wxString& path) {
 bool CVyStudioDoc::DoSaveDocument(const wxString& path) {
   if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
   try {
-    doc_->Save(FromWx(path));
+    WriteTo(path);
     doc_->SetPath(FromWx(path));
   } catch (const EString& error) {
     ShowError(error.GetMessage());
     return false;
   }
   return true;
+}
+
+void CVyStudioDoc::WriteTo(const wxString& path) {
+  if (doc_->GetForm()) {
+    doc_->Save(FromWx(path));
+    return;
+  }
+  // A form deleted from the document leaves an empty file, as a new UI file starts.
+  SaveTextOrThrow(FromWx(path), sstring());
+  doc_->SetModified(false);
 }
 
 bool CVyStudioView::OnCreate(wxDocument* doc, long) {
@@ -97,4 +108,12 @@ bool CVyStudioView::OnClose(bool deleteWindow) {
 }
 
 CChildFrame::CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
-    : CChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {}
+    : CChildFrameBase(doc, view, parent, wxID_ANY, doc->GetUserReadableName()) {
+  // While a document is shown, the frame shows the document menus.
+  if (auto* frame = dynamic_cast<CMainFrame*>(parent)) SetMenuBar(frame->MakeMenuBar(true, &recent_));
+}
+
+CChildFrame::~CChildFrame() {
+  // The menu bar goes with this window; the file history must not keep its menu.
+  if (recent_ && StudioApp().GetDocManager()) StudioApp().GetDocManager()->FileHistoryRemoveMenu(recent_);
+}

@@ -21,6 +21,9 @@ class CVyStudioDoc : public wxDocument {
   bool OnSaveModified() override;
 
   xobject<CUIDoc> GetUIDoc() const { return doc_; }
+  // Writes the model to the file, an empty file when it holds no form, and clears
+  // the modified flag; throws EString when the file cannot be written.
+  void WriteTo(const wxString& path);
 
  protected:
   // Both go through the model: its decoding, damage check and atomic save.
@@ -61,4 +64,8 @@ using CChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFra
 class CChildFrame : public CChildFrameBase {
  public:
   CChildFrame(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
+  ~CChildFrame() override;
+
+ private:
+  wxMenu* recent_ = nullptr;
 };

@@ -95,9 +95,16 @@ void CWorkSpaceBar::RebuildTree() {
 
 wxTreeItemId CWorkSpaceBar::AddFileItem(const sstring& relativePath) {
   if (!EndsWithUI(relativePath) || !uiFolder_.IsOk()) return wxTreeItemId();
+  // A file outside the project folder is listed by its whole path, not as folders from "/".
+  if (IsAbsolutePath(relativePath)) {
+    wxTreeItemId item = tree_->AppendItem(uiFolder_, ToWx(NormalizeSlashes(relativePath)), kFileImage);
+    tree_->SortChildren(uiFolder_);
+    return item;
+  }
   const std::vector<sstring> pieces = SplitText(NormalizeSlashes(relativePath), "/");
   wxTreeItemId current = uiFolder_;
   for (size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (pieces[i].empty()) continue;  // "a//b.ui" names the file of "a/b.ui"
     const wxString name = ToWx(pieces[i]);
     wxTreeItemIdValue cookie;
     wxTreeItemId found;
@@ -128,7 +135,8 @@ sstring CWorkSpaceBar::ItemPath(const wxTreeItemId& item) const {
 sstring CWorkSpaceBar::ItemFilePath(const wxTreeItemId& item) const {
   const xobject<CProject>& project = OpenProjectHolder();
   if (!item.IsOk() || !project || ItemImage(item) != kFileImage) return sstring();
-  return PathInFolderOf(project->GetPath(), ItemPath(item));
+  const sstring path = ItemPath(item);
+  return IsAbsolutePath(path) ? path : PathInFolderOf(project->GetPath(), path);
 }
 
 void CWorkSpaceBar::OpenItem(const wxTreeItemId& item) {

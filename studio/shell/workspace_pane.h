@@ -18,9 +18,10 @@ class CWorkSpaceBar : public wxPanel {
   void NewProject(const sstring& path);
   void OpenProject(const sstring& path);
   void RebuildTree();
-  // Adds the item of a path relative to the project's folder; an invalid id when not a .ui path.
+  // Adds the item of a path relative to the project's folder, or of a whole path
+  // outside it; an invalid id when not a .ui path.
   wxTreeItemId AddFileItem(const sstring& relativePath);
-  // The item's path relative to the project's folder.
+  // The item's path relative to the project's folder; whole for a file outside it.
   sstring ItemPath(const wxTreeItemId& item) const;
   int ItemImage(const wxTreeItemId& item) const { return tree_->GetItemImage(item); }
   // The absolute path of a file item; empty for other items.

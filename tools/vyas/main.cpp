@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   vyws* server = LoadServer();
   if (server == nullptr) return Fail("cannot load libvyws.so beside vyas");
   // The server's paths are code page 936 text.
-  server->Init(platform::Utf8ToAnsi(root).c_str(), 1);
+  // A standing server answers on every interface, unlike the studio's preview.
+  server->Init(platform::Utf8ToAnsi(root).c_str(), 0);
   if (server->Start() != 1) {
     const std::string failure = StartFailure(root, check.port);
     // A start that failed at VyHttp may leave its workers running.

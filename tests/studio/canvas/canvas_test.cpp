@@ -331,7 +331,7 @@ TEST(CanvasText, TextStaysInsideItsRectangleAndSizeZeroDrawsNothing) {
   EXPECT_EQ(p.CountOther({0, 23, 100, 17}, kWhite), 0);
 }
 
-TEST(CanvasPictures, KeepASampleSheet) {
+TEST(CanvasPictures, SampleSheetShowsEveryPrimitiveInItsPlace) {
   Painted p(220, 120);
   BVCanvas& c = p.canvas();
   c.DrawRect(Pen(2), {5, 5, 60, 30});
@@ -348,6 +348,21 @@ TEST(CanvasPictures, KeepASampleSheet) {
   c.DrawText("宋体 12 px", {80, 60, 130, 20}, CaptionFont(), 0, 1);
   c.DrawText("right", {80, 85, 130, 20}, Face("DejaVu Sans", 14, BVFont::kUnderline), 2, 1);
   p.Save("canvas_primitives");
+  struct Place {
+    const char* what;
+    BVRect rect;
+    int atLeast;
+  };
+  const Place places[] = {
+      {"rectangle", {4, 4, 63, 33}, 30},   {"rounded rectangle", {74, 4, 63, 33}, 30},
+      {"gradient ellipse", {145, 5, 60, 30}, 900}, {"dotted line", {4, 49, 198, 3}, 40},
+      {"star", {15, 60, 51, 56}, 500},    {"text", {80, 60, 130, 20}, 30},
+      {"right-aligned text", {80, 85, 130, 20}, 30},
+  };
+  for (const Place& place : places) EXPECT_GE(p.CountOther(place.rect, kWhite), place.atLeast) << place.what;
+  // Nothing strays into the gaps between them.
+  EXPECT_EQ(p.CountOther({0, 38, 220, 9}, kWhite), 0);
+  EXPECT_EQ(p.CountOther({68, 0, 5, 38}, kWhite), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "canvas_fixture.h"
 #include "studio/canvas/control_drawing.h"
@@ -104,7 +105,7 @@ TEST(ControlDrawing, EachClassDrawsItsFillAndFrame) {
   }
 }
 
-TEST(ControlDrawing, KeepAGalleryOfTheClasses) {
+TEST(ControlDrawing, GalleryShowsEveryClassInItsOwnBox) {
   constexpr int32_t kColumns = 6;
   const int32_t count = static_cast<int32_t>(std::size(kClasses));
   Painted p(kColumns * 140, (count + kColumns - 1) / kColumns * 80, kSurface);
@@ -117,6 +118,17 @@ TEST(ControlDrawing, KeepAGalleryOfTheClasses) {
     Draw(p, control);
   }
   p.Save("control_gallery");
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string drawstyle = kClasses[i].drawstyle;
+    const int32_t left = i % kColumns * 140, top = i / kColumns * 80;
+    // Every class shows in its own box (a row only through its cells)...
+    const int shown = p.CountOther({left + 10, top + 10, 120, 60}, kSurface, 10);
+    if (drawstyle == "row") EXPECT_EQ(shown, 0) << drawstyle;
+    else EXPECT_GT(shown, 100) << drawstyle;
+    // ...and nothing of it strays left of the box or below it.
+    EXPECT_EQ(p.CountOther({left, top, 9, 80}, kSurface, 10), 0) << drawstyle;
+    EXPECT_EQ(p.CountOther({left, top + 71, 140, 9}, kSurface, 10), 0) << drawstyle;
+  }
 }
 
 TEST(ControlDrawing, EmptyCaptionsShowTheirPlaceholders) {

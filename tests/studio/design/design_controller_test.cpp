@@ -5,7 +5,7 @@
 
 #include "design_fixtures.h"
 #include "platform/trace.h"
-#include "studio/shell/command_table.h"
+#include "studio/design/command_ids.h"
 
 namespace {
 
@@ -237,9 +237,8 @@ TEST_F(ControllerTest, DoubleClickOpensCodeByType) {
 TEST_F(ControllerTest, DeleteAsksOncePerPressAndKeepsTableCells) {
   doc->SetSelected(a, true);
   host.answer = false;
-  controller.OnDeleteKeyDown(false);
-  controller.OnDeleteKeyDown(true);  // the key held down repeats
-  EXPECT_EQ(host.questions, std::vector<std::string>{kConfirmDeleteQuestion});
+  controller.OnDeleteKeyUp();
+  EXPECT_EQ(host.questions, std::vector<std::string>{kConfirmDeleteKeyQuestion});
   EXPECT_EQ(form->IndexOfChild(a.get()), 0);
   EXPECT_EQ(UndoSteps(), 0);
 
@@ -248,7 +247,7 @@ TEST_F(ControllerTest, DeleteAsksOncePerPressAndKeepsTableCells) {
   xobject<VControlBase> cell = AddControl(row, "Cell", "cell", {0, 0, 100, 50});
   doc->SetSelected(cell, true);
   host.answer = true;
-  controller.OnDeleteKeyDown(false);
+  controller.OnDeleteKeyUp();
   EXPECT_EQ(host.questions.size(), 2u);
   EXPECT_EQ(form->IndexOfChild(a.get()), -1);
   EXPECT_EQ(row->IndexOfChild(cell.get()), 0);
@@ -258,7 +257,7 @@ TEST_F(ControllerTest, DeleteAsksOncePerPressAndKeepsTableCells) {
   EXPECT_EQ(doc->GetSelectionCount(), 0);
   EXPECT_TRUE(doc->IsModified());
 
-  controller.OnDeleteKeyDown(false);  // nothing selected: nothing to ask
+  controller.OnDeleteKeyUp();  // nothing selected: nothing to ask
   EXPECT_EQ(host.questions.size(), 2u);
 }
 

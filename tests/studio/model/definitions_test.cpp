@@ -109,6 +109,27 @@ TEST(Definitions, SyncAppendsWhatIsMissingAndKeepsValues) {
   EXPECT_EQ(unknown->GetPropCount(), 1) << "without a definition nothing changes";
 }
 
+TEST(Definitions, NestingIsBoundedAsInDocuments) {
+  std::string text = "c { type:Deep drawstyle:box props { ";
+  const int levels = 100000;
+  for (int i = 0; i < levels; ++i) text += "p { name:n props { ";
+  for (int i = 0; i < levels; ++i) text += "} } ";
+  text += "} }";
+  xobject<VControlBase> control = CreateControlFromDefinition(*Definition(text.c_str()));
+  int depth = 0;
+  for (xobject<VControlProp> prop = control->GetPropAt(0); prop->GetChildCount() > 0; prop = prop->GetChildAt(0)) {
+    ++depth;
+  }
+  EXPECT_LT(depth, kMaxUiNesting);
+  EXPECT_GT(depth, kMaxUiNesting - 10);
+  // Bringing a control in line with such a definition walks the same bounded tree.
+  xobject<ControlDefinitions> definitions(new ControlDefinitions);
+  definitions->AddDefinition(Definition(text.c_str()));
+  xobject<VControlBase> plain = CreateControl("Deep", "box", false, true);
+  plain->SyncWithDefinition(*definitions);
+  EXPECT_EQ(plain->GetPropCount(), 1);
+}
+
 TEST(Definitions, FolderIsReadInByteOrderSkippingHiddenAndOtherFiles) {
   TempFolder folder;
   WriteWholeFile(folder / "b.ctld", "d { type:T name:b }");

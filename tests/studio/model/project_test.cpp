@@ -118,9 +118,12 @@ TEST(Project, FileFormsThatLoad) {
   EXPECT_STREQ(project.GetUIFileEntry(1).c_str(), "B.UI") << "read as written";
   EXPECT_TRUE(project.OutputPath.empty());
 
-  WriteWholeFile(folder / "empty.vyprj", "");
-  project.Load((folder / "empty.vyprj").c_str());
-  EXPECT_EQ(project.GetUIFileCount(), 0);
+  // A text with no body leaves the project as it was.
+  for (const char* text : {"", "\n  \n"}) {
+    WriteWholeFile(folder / "empty.vyprj", text);
+    project.Load((folder / "empty.vyprj").c_str());
+    EXPECT_EQ(project.GetUIFileCount(), 2) << text;
+  }
 }
 
 TEST(Project, BadFilesFailAndKeepTheOpenProject) {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "table_fixture.h"
 
 namespace {
@@ -217,6 +223,117 @@ TEST(TableShortRows, OperationsSkipMissingCells) {
   doc.DeleteTableColumn(t.Cell(0, 2));
   doc.DeleteTableRow(t.Row(0));
   EXPECT_EQ(t.table->GetChildCount(), 3);
+}
+
+// Span texts as a damaged file may hold them, on cells of a 3 x 4 table.
+struct SpanDamage {
+  int32_t row;
+  int32_t column;
+  const char* name;
+  const char* text;
+};
+
+struct DamagedTable {
+  const char* name;
+  std::vector<SpanDamage> damage;
+};
+
+struct TableCommand {
+  const char* name;
+  std::function<void(CUIDoc&, const TableFixture&, const xobject<VControlBase>&)> run;
+};
+
+TEST(TableDamagedSpans, EveryCommandEndsWithSpansInsideTheTable) {
+  const DamagedTable tables[] = {
+      {"row span of the largest int below row 0", {{0, 1, "RowSpan", "2147483647"}}},
+      {"column span of the largest int in row 0", {{0, 0, "ColSpan", "2147483647"}}},
+      {"spans past the int range", {{1, 1, "RowSpan", "99999999999"}, {1, 1, "ColSpan", "99999999999"}}},
+      {"smallest int spans", {{0, 2, "ColSpan", "-2147483648"}, {1, 0, "RowSpan", "-2147483648"}}},
+      {"zero and negative spans", {{0, 0, "RowSpan", "0"}, {0, 0, "ColSpan", "-1"}}},
+      {"spans past the last row and column", {{2, 3, "RowSpan", "5"}, {2, 3, "ColSpan", "5"}}},
+      {"covered cells with no owner", {{1, 2, "Spaned", "1"}, {2, 0, "Spaned", "1"}, {0, 3, "Spaned", "1"}}},
+      {"overlapping regions",
+       {{0, 0, "RowSpan", "3"}, {0, 0, "ColSpan", "4"}, {1, 1, "RowSpan", "2"}, {1, 1, "ColSpan", "3"},
+        {1, 2, "Spaned", "1"}}},
+      {"text spans", {{0, 1, "RowSpan", "many"}, {2, 2, "ColSpan", "2x"}}},
+  };
+  const TableCommand commands[] = {
+      {"merge", [](CUIDoc& doc, const TableFixture& t, const xobject<VControlBase>& cell) {
+         doc.ClearSelection();
+         doc.SetSelected(cell, true);
+         doc.SetSelected(t.Cell(2, 3), true);
+         doc.SetPrimary(cell);
+         doc.MergeCells();
+       }},
+      {"split", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) {
+         doc.SetPrimary(cell);
+         doc.UnmergeCells();
+       }},
+      {"row above", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.InsertTableRow(false, cell); }},
+      {"row below", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.InsertTableRow(true, cell); }},
+      {"column left", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.InsertTableColumn(false, cell); }},
+      {"column right", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.InsertTableColumn(true, cell); }},
+      {"delete row", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.DeleteTableRow(cell); }},
+      {"delete column", [](CUIDoc& doc, const TableFixture&, const xobject<VControlBase>& cell) { doc.DeleteTableColumn(cell); }},
+      {"edges", [](CUIDoc&, const TableFixture&, const xobject<VControlBase>& cell) {
+         cell->MoveLeftEdge(-7, false);
+         cell->MoveRightEdge(12, false);
+         cell->MoveTopEdge(5, false);
+         cell->MoveBottomEdge(-4, false);
+         cell->SetBounds({0, 0, 25, 9});
+       }},
+  };
+  for (const DamagedTable& damaged : tables) {
+    for (const TableCommand& command : commands) {
+      for (int32_t r = 0; r < 3; ++r) {
+        for (int32_t c = 0; c < 4; ++c) {
+          SCOPED_TRACE(std::string(damaged.name) + ", " + command.name + " at row " + std::to_string(r) +
+                       " column " + std::to_string(c));
+          CUIDoc doc(SampleDefinitions());
+          TableFixture t({40, 30, 50, 20}, {20, 30, 10});
+          doc.SetForm(t.form);
+          std::map<std::pair<VControlBase*, std::string>, std::string> texts;
+          for (const SpanDamage& d : damaged.damage) {
+            t.Cell(d.row, d.column)->SetPropString(d.name, d.text);
+            texts[{t.Cell(d.row, d.column).get(), d.name}] = d.text;
+          }
+          command.run(doc, t, t.Cell(r, c));
+
+          const int32_t rows = t.table->GetChildCount();
+          ASSERT_GE(rows, 1);
+          const int32_t columns = t.Row(0)->GetChildCount();
+          for (int32_t i = 0; i < rows; ++i) {
+            ASSERT_EQ(t.Row(i)->GetChildCount(), columns) << "row " << i;
+            for (int32_t j = 0; j < columns; ++j) {
+              VControlBase* cell = t.Cell(i, j).get();
+              EXPECT_LE(RowSpan(cell), rows - i) << i << "," << j;
+              EXPECT_LE(ColSpan(cell), columns - j) << i << "," << j;
+              // A span a command wrote fits the table; one it left keeps the file's text.
+              for (const char* name : {"RowSpan", "ColSpan"}) {
+                const std::string text = cell->GetPropString(name).c_str();
+                const auto kept = texts.find({cell, name});
+                if (kept != texts.end() && kept->second == text) continue;
+                const int32_t written = cell->GetPropInt(name);
+                EXPECT_TRUE(text.empty() || (written >= 1 && written <= std::max(rows, columns)))
+                    << name << " " << text << " at " << i << "," << j;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(TableDamagedSpans, ASpanPastTheTableKeepsItsTextUntilEdited) {
+  TableFixture t({40, 30}, {20, 30});
+  t.Cell(0, 0)->SetPropString("RowSpan", "2147483647");
+  t.Cell(0, 0)->SetPropString("ColSpan", "99999999999");
+  EXPECT_EQ(RowSpan(t.Cell(0, 0).get()), 2);
+  EXPECT_EQ(ColSpan(t.Cell(0, 0).get()), 2);
+  EXPECT_EQ(RowSpan(t.Cell(1, 0).get()), 1);
+  EXPECT_STREQ(t.Cell(0, 0)->GetPropString("RowSpan").c_str(), "2147483647");
+  EXPECT_STREQ(t.Cell(0, 0)->GetPropString("ColSpan").c_str(), "99999999999");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
-// libFuzzer target over table editing: the bytes shape a table, then pick merges,
-// splits, row and column commands and edge moves; built by scripts/fuzz-table.sh.
+// libFuzzer target over table editing: the bytes shape a table document with any
+// span values, then pick merges, splits, row and column commands and edge moves;
+// built by scripts/fuzz-table.sh.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "studio/model/control_classes.h"
+#include "studio/model/estring.h"
 #include "studio/model/ui_doc.h"
 
 namespace {
@@ -36,10 +40,56 @@ class Bytes {
   size_t at_ = 0;
 };
 
-xobject<VControlBase> Make(const char* type, const char* drawstyle, int32_t l, int32_t t, int32_t w, int32_t h) {
-  xobject<VControlBase> control = CreateControl(type, drawstyle, true, true);
-  control->SetPosition(l, t, w, h);
-  return control;
+std::string Position(int32_t l, int32_t t, int32_t w, int32_t h) {
+  std::string text = "Position { Value:\"\" ValueType:collection";
+  const char* names[] = {"Left", "Top", "Width", "Height"};
+  const int32_t values[] = {l, t, w, h};
+  for (int i = 0; i < 4; ++i) text += std::string(" ") + names[i] + " { Value:" + std::to_string(values[i]) + " ValueType:int }";
+  return text + " } ";
+}
+
+// A span value as a damaged or hand-edited file may hold it: the extremes, text
+// past the int range, words, or any small number.
+std::string SpanText(Bytes& in) {
+  static const char* const extremes[] = {"2147483647", "-2147483648", "99999999999", "-99999999999", "0", "-1",
+                                         "1", "2", "3", "\"\"", "x", "2x"};
+  const uint8_t pick = in.Next();
+  if (pick < sizeof extremes / sizeof *extremes) return extremes[pick];
+  return std::to_string(in.Signed());
+}
+
+std::string Property(const char* name, const std::string& value, const char* kind) {
+  return std::string(name) + " { Value:" + value + " ValueType:" + kind + " } ";
+}
+
+// The table as a document holds it; the spans of each cell come from the bytes.
+std::string TableDocument(Bytes& in) {
+  std::string rowsText;
+  const int32_t rows = in.Next() % 6 + 1;
+  int32_t top = 0;
+  int32_t tableWidth = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    // Rows may be shorter than the first, as in a damaged file.
+    const int32_t cells = in.Next() % 6 + (r == 0 ? 1 : 0);
+    const int32_t height = in.Next() % 40;
+    std::string cellsText;
+    int32_t left = 0;
+    for (int32_t c = 0; c < cells; ++c) {
+      const int32_t width = in.Next() % 60;
+      cellsText += "Cell { drawstyle:cell iscontainer:1 " + Position(left, 0, width, height);
+      const uint8_t spans = in.Next();
+      if (spans & 1) cellsText += Property("RowSpan", SpanText(in), "int");
+      if (spans & 2) cellsText += Property("ColSpan", SpanText(in), "int");
+      if (spans & 4) cellsText += Property("Spaned", SpanText(in), (spans & 8) ? "bool" : "string");
+      cellsText += "} ";
+      left += width;
+    }
+    rowsText += "Row { drawstyle:row iscontainer:1 " + Position(0, top, left, height) + "@ { " + cellsText + "} } ";
+    tableWidth = std::max(tableWidth, left);
+    top += height;
+  }
+  return "Form { drawstyle:form iscontainer:1 " + Position(0, 0, 1000, 1000) + "@ { Table { drawstyle:table iscontainer:1 " +
+         Position(10, 10, tableWidth, top) + "@ { " + rowsText + "} } } }";
 }
 
 // Any cell of the table, or a row or the table itself; null when there is none.
@@ -58,26 +108,13 @@ xobject<VControlBase> Pick(const xobject<VControlBase>& table, Bytes& in) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes in(data, size);
   CUIDoc doc(Definitions());
-  xobject<VControlBase> form = Make("Form", "form", 0, 0, 1000, 1000);
-  doc.SetForm(form);
-  xobject<VControlBase> table = Make("Table", "table", 10, 10, 0, 0);
-  form->AddChild(table);
-  const int32_t rows = in.Next() % 6 + 1;
-  int32_t top = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    // Rows may be shorter than the first, as in a damaged file.
-    const int32_t cells = in.Next() % 6 + (r == 0 ? 1 : 0);
-    const int32_t height = in.Next() % 40;
-    xobject<VControlBase> row = Make("Row", "row", 0, top, 0, height);
-    table->AddChild(row);
-    int32_t left = 0;
-    for (int32_t c = 0; c < cells; ++c) {
-      const int32_t width = in.Next() % 60;
-      row->AddChild(Make("Cell", "cell", left, 0, width, height));
-      left += width;
-    }
-    top += height;
+  try {
+    doc.LoadFromText(TableDocument(in).c_str(), "fuzz.ui");
+  } catch (const EString&) {
+    return 0;
   }
+  if (!doc.GetForm() || doc.GetForm()->GetChildCount() != 1) return 0;
+  xobject<VControlBase> table = doc.GetForm()->GetChildAt(0);
   for (int32_t step = 0; in.More() && step < 64; ++step) {
     const uint8_t op = in.Next() % 13;
     xobject<VControlBase> target = Pick(table, in);

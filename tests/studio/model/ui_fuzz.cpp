@@ -1,6 +1,8 @@
-// libFuzzer target over .ui text: load, edit, save and load again; built by scripts/fuzz-ui.sh, not by CMake.
+// libFuzzer target over .ui text: load, edit, save, load again and save the same text;
+// built by scripts/fuzz-ui.sh, not by CMake.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "studio/model/estring.h"
@@ -59,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Exercise(doc);
   if (!doc.GetForm()) return 0;
+  // What the studio saves must read back as the same tree.
   const sstring saved = doc.GetForm()->Save()->ToText();
   CUIDoc again(Definitions());
   try {
     again.LoadFromText(saved);
   } catch (const EString&) {
-    // A name holding a separator is written as it stands and cannot read back.
+    __builtin_trap();
   }
+  if (!again.GetForm() || strcmp(again.GetForm()->Save()->ToText().c_str(), saved.c_str()) != 0) __builtin_trap();
   return 0;
 }

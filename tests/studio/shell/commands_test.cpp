@@ -1,5 +1,10 @@
 #include <sys/stat.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "shell_fixture.h"
 #include "studio/model/page_generation.h"
 #include "studio/shell/command_table.h"
@@ -30,6 +35,23 @@ std::string GetStatusLine(int port, const std::string& path) {
   return answer.substr(0, answer.find("\r\n"));
 }
 
+// The local addresses (hex, as the kernel lists them) of the IPv4 sockets listening on the port.
+std::vector<std::string> ListeningAddresses(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::vector<std::string> addresses;
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const size_t colon = local.find(':');
+    if (state != "0A" || colon == std::string::npos) continue;
+    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) addresses.push_back(local.substr(0, colon));
+  }
+  return addresses;
+}
+
 }  // namespace
 
 TEST_F(ShellTest, ProjectCommandsAreDisabledWithoutAProject) {
@@ -55,6 +77,8 @@ TEST_F(ShellTest, ServerCommandsFollowTheServersStatusAndAGeneratedPageAnswers) 
   EXPECT_FALSE(Frame().IsCommandEnabled(cmd::kRestartServer));
 
   ASSERT_TRUE(Frame().RunCommand(cmd::kStartServer));
+  // The preview answers the designer's machine only.
+  EXPECT_EQ(ListeningAddresses(port), std::vector<std::string>{"0100007F"});
   EXPECT_FALSE(Frame().IsCommandEnabled(cmd::kStartServer));
   EXPECT_TRUE(Frame().IsCommandEnabled(cmd::kStopServer));
   EXPECT_TRUE(Frame().IsCommandEnabled(cmd::kRestartServer));

@@ -191,7 +191,7 @@ TEST_F(DesignViewTest, CopyAndPasteBetweenDocumentsWithTheKeys) {
   EXPECT_EQ(target.GetUndoMgr()->GetUndoCount(), 1);
   EXPECT_EQ(source.GetForm()->FindChildByName("lblTitle").get() != nullptr, true);
 
-  // Ctrl+X cuts without asking; Delete asks once per press, key-up included.
+  // Ctrl+X cuts without asking; Delete asks once per press, when it is released.
   Key(to, 'X', true);
   EXPECT_EQ(target.GetForm()->GetChildCount(), before);
   EXPECT_TRUE(questions.empty());
@@ -200,7 +200,7 @@ TEST_F(DesignViewTest, CopyAndPasteBetweenDocumentsWithTheKeys) {
   Key(from, WXK_DELETE, false);
   Key(from, WXK_DELETE, false, wxEVT_KEY_UP);
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], ToWx(kConfirmDeleteQuestion).utf8_string());
+  EXPECT_EQ(questions[0], ToWx(kConfirmDeleteKeyQuestion).utf8_string());
   EXPECT_TRUE(source.GetForm()->FindChildByName("lblTitle"));
 }
 

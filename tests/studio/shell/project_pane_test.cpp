@@ -139,3 +139,33 @@ TEST_F(ProjectPaneTest, NewProjectAsksAboutModifiedDocumentsAndCancelKeepsTheOld
   EXPECT_TRUE(Documents().empty());
   EXPECT_TRUE(std::filesystem::exists(work / "other.vyprj"));
 }
+
+TEST_F(ProjectPaneTest, AFileOutsideTheProjectFolderIsOpenedGeneratedAndRemovedByItsWholePath) {
+  std::filesystem::create_directories(work / "site");
+  std::filesystem::create_directories(work / "elsewhere");
+  const std::string far = work / "elsewhere/far.ui";
+  std::filesystem::copy_file(SamplePath("studio/demo/forms/table.ui"), far);
+  const std::string inner = work / "site/inner.vyprj";
+  CProject made;
+  made.SetPath(inner.c_str());
+  made.AddUIFile(far.c_str());
+  made.Save(inner.c_str());
+  choices.push_back({inner});
+  ASSERT_TRUE(Frame().RunCommand(cmd::kOpenProject));
+
+  const wxTreeItemId item = Find(far);
+  ASSERT_TRUE(item.IsOk());
+  // Listed directly under "界面", with no folder named after the empty piece before "/".
+  wxTreeItemIdValue cookie;
+  EXPECT_EQ(tree->GetItemParent(item), tree->GetFirstChild(tree->GetRootItem(), cookie));
+  EXPECT_STREQ(pane->ItemFilePath(item).c_str(), far.c_str());
+  tree->SelectItem(item);
+  ASSERT_TRUE(pane->RunCommand(cmd::kCompile));
+  EXPECT_TRUE(std::filesystem::exists(work / "elsewhere/far.aspx"));
+  DoubleClick(item);
+  EXPECT_TRUE(Open(far));
+  ASSERT_TRUE(pane->RunCommand(cmd::kRemoveFile));
+  EXPECT_FALSE(Open(far));
+  EXPECT_EQ(ScriptHost::Program().project->GetUIFileCount(), 0);
+  EXPECT_FALSE(Find(far).IsOk());
+}

@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 #include "studio/model/ui_doc.h"
 #include "studio/shell/code_pane.h"
+#include "studio/shell/design_window.h"
 #include "studio/shell/command_table.h"
 #include "studio/shell/property_grid.h"
 #include "studio/shell/studio_doc.h"
@@ -190,4 +191,17 @@ TEST_F(PropertyGridTest, ScreenshotShowsTheOpenScriptAndTheGrid) {
            CountColour(image, back.Red(), back.Green(), back.Blue()) > image.GetWidth();
   };
   EXPECT_TRUE(itemsShown(Screenshot(grid, "property_grid", itemsShown)));
+}
+
+TEST_F(PropertyGridTest, GeometryTheViewChangesReachesTheGridWithoutClosingTheCodePane) {
+  ASSERT_TRUE(props->EditText(Item("Script")));
+  cell->SetPosition(40, 50, 120, 30);  // as a drag or an alignment command leaves it
+  ASSERT_EQ(cell->GetPropInt("Position/Left"), 40);
+  auto* view = dynamic_cast<CVyStudioView*>(doc->GetFirstView());
+  ASSERT_TRUE(view && view->GetDesignWindow());
+  view->GetDesignWindow()->Invalidate();
+  EXPECT_EQ(Item("Position/Left")->GetValue().GetLong(), 40);
+  EXPECT_EQ(Item("Position/Top")->GetValue().GetLong(), 50);
+  EXPECT_EQ(Item("Position/Width")->GetValue().GetLong(), 120);
+  EXPECT_EQ(Frame().GetCodeBar()->control.get(), cell.get());
 }

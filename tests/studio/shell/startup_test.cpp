@@ -90,3 +90,17 @@ TEST_F(ShellTest, EmptyUIFileOpensEmpty) {
   ASSERT_TRUE(doc);
   EXPECT_FALSE(doc->GetUIDoc()->GetForm());
 }
+
+TEST_F(ShellTest, ADocumentWhoseFormWasDeletedSavesAnEmptyFileAndCloses) {
+  const std::string path = CopySample("login.ui");
+  ASSERT_TRUE(Start({path}));
+  auto* doc = wxDynamicCast(Documents()[0], CVyStudioDoc);
+  ASSERT_TRUE(doc);
+  doc->GetUIDoc()->RemoveControl(doc->GetUIDoc()->GetForm());
+  doc->Modify(true);
+  saveAnswer = wxYES;
+  EXPECT_TRUE(StudioApp().GetDocManager()->CloseDocument(doc, false));
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_TRUE(Documents().empty());
+}
