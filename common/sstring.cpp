@@ -11,6 +11,7 @@
 
 #include "common/counted.h"
 #include "common/script_exception.h"
+#include "common/text_pieces.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -78,74 +79,110 @@ IScriptString* sstring::NewStringObject() {
   return new IScriptStringImpl;
 }
 
+sstring::sstring(const sstring& other) : p_(other.p_), length_(other.KnownLength()) {
+  if (p_) p_->AddRef();
+}
+
+sstring::sstring(sstring&& other) noexcept : p_(std::exchange(other.p_, nullptr)), length_(other.KnownLength()) {
+  other.length_.store(0, std::memory_order_relaxed);
+}
+
 sstring& sstring::operator=(sstring&& other) noexcept {
   // Take the other's object before releasing ours, which may own the other.
-  if (this != &other) Hold(std::exchange(other.p_, nullptr));
+  if (this != &other) {
+    const int32_t length = other.KnownLength();
+    other.length_.store(0, std::memory_order_relaxed);
+    Hold(std::exchange(other.p_, nullptr), length);
+  }
   return *this;
 }
 
-void sstring::Hold(IScriptString* referenced) {
+void sstring::Hold(IScriptString* referenced, int32_t length) {
   IScriptString* old = p_;
   p_ = referenced;
+  length_.store(referenced ? length : 0, std::memory_order_relaxed);
   if (old) old->Release();
 }
 
-void sstring::Take(IScriptString* fresh) {
+void sstring::Take(IScriptString* fresh, int32_t length) {
   fresh->AddRef();
-  Hold(fresh);
+  Hold(fresh, length);
 }
 
-void sstring::HoldCopy(const char* text) {
-  IScriptString* fresh = NewStringObject();
-  fresh->AddRef();
-  try {
-    fresh->Assign(text);
-  } catch (...) {
-    fresh->Release();
-    throw;
-  }
-  Hold(fresh);
+sstring sstring::Copied(std::string_view bytes) {
+  sstring result;
+  if (bytes.empty()) return result;
+  char* data;
+  result.Take(NewBuffer(bytes.size(), &data), static_cast<int32_t>(bytes.size()));
+  std::memcpy(data, bytes.data(), bytes.size());
+  data[bytes.size()] = 0;
+  return result;
+}
+
+sstring sstring::FromView(std::string_view bytes) {
+  const void* zero = bytes.empty() ? nullptr : std::memchr(bytes.data(), 0, bytes.size());
+  if (zero) bytes = bytes.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - bytes.data()));
+  return Copied(bytes);
 }
 
 sstring& sstring::Assign(const char* text) {
   if (p_ && text && text == p_->c_str()) return *this;
-  if (IsEmptyText(text)) {
-    Reset();
-    return *this;
-  }
-  HoldCopy(text);
+  // Copied first: the text may lie inside the object this string releases.
+  *this = Copied(ViewOf(text));
   return *this;
 }
 
 void sstring::AssignPointer(IScriptString* p) {
   if (p == p_) return;
   if (p) p->AddRef();
-  Hold(p);
+  Hold(p, kUnmeasured);
 }
 
-void sstring::Reset() { Hold(nullptr); }
+void sstring::Copy(const sstring& other) {
+  if (other.p_ == p_) return;
+  if (other.p_) other.p_->AddRef();
+  Hold(other.p_, other.KnownLength());
+}
 
-IScriptString* sstring::Detach() { return AtCountZero(std::exchange(p_, nullptr)); }
+void sstring::Reset() { Hold(nullptr, 0); }
 
-int sstring::GetLength() const { return static_cast<int>(std::strlen(c_str())); }
+IScriptString* sstring::Detach() {
+  length_.store(0, std::memory_order_relaxed);
+  return AtCountZero(std::exchange(p_, nullptr));
+}
 
-sstring sstring::ConcatText(const char* a, const char* b) {
-  size_t la = a ? std::strlen(a) : 0;
-  size_t lb = b ? std::strlen(b) : 0;
+int sstring::GetLength() const {
+  int32_t length = KnownLength();
+  if (length == kUnmeasured) {
+    length = static_cast<int32_t>(std::strlen(c_str()));
+    length_.store(length, std::memory_order_relaxed);
+  }
+  return length;
+}
+
+sstring sstring::ConcatViews(std::string_view a, std::string_view b) {
   sstring result;
-  if (la + lb == 0) return result;
+  const size_t n = a.size() + b.size();
+  if (n == 0) return result;
   char* data;
-  result.Take(NewBuffer(la + lb, &data));
-  if (la) std::memcpy(data, a, la);
-  if (lb) std::memcpy(data + la, b, lb);
-  data[la + lb] = 0;
+  result.Take(NewBuffer(n, &data), static_cast<int32_t>(n));
+  if (!a.empty()) std::memcpy(data, a.data(), a.size());
+  if (!b.empty()) std::memcpy(data + a.size(), b.data(), b.size());
+  data[n] = 0;
   return result;
 }
 
-sstring& sstring::AppendText(const char* text) {
-  if (IsEmptyText(text)) return *this;
-  if (empty()) return Assign(text);
-  *this = ConcatText(c_str(), text);
+sstring sstring::ConcatText(const char* a, const char* b) { return ConcatViews(ViewOf(a), ViewOf(b)); }
+
+sstring sstring::ConcatCStr(const sstring& a, const char* b) { return ConcatViews(a.View(), ViewOf(b)); }
+
+sstring sstring::ConcatHolder(const char* a, const sstring& b) { return ConcatViews(ViewOf(a), b.View()); }
+
+sstring& sstring::AppendText(const char* text) { return AppendView(ViewOf(text)); }
+
+sstring& sstring::AppendView(std::string_view text) {
+  if (text.empty()) return *this;
+  *this = empty() ? Copied(text) : ConcatViews(View(), text);
   return *this;
 }
 
@@ -175,7 +212,8 @@ sstring& sstring::FormatV(const char* format, va_list args) {
   char* data;
   IScriptString* fresh = NewBuffer(static_cast<size_t>(n), &data);
   std::vsnprintf(data, static_cast<size_t>(n) + 1, format, args);
-  Take(fresh);
+  // A "%c" of zero ends the text early.
+  Take(fresh, static_cast<int32_t>(std::strlen(data)));
   return *this;
 }
 
@@ -209,9 +247,10 @@ namespace {
 template <class Transform>
 void Rewrite(sstring& s, Transform transform) {
   if (s.empty()) return;
-  sstring copy = sstring::ConcatText(s.c_str(), nullptr);
+  sstring copy = sstring::FromView(s.View());
   char* p = const_cast<char*>(copy.c_str());  // the copy is ours alone until returned
-  for (; *p; ++p) *p = transform(*p);
+  const int n = copy.GetLength();
+  for (int i = 0; i < n; ++i) p[i] = transform(p[i]);
   s = std::move(copy);
 }
 
@@ -228,31 +267,29 @@ sstring& sstring::ToUpper() {
 }
 
 sstring& sstring::TrimLeft() {
-  if (empty()) return *this;
-  const char* t = c_str();
-  const char* p = t;
-  while (IsBlank(*p)) ++p;
-  if (p == t) return *this;
-  if (!*p) {
-    Take(NewStringObject());
+  std::string_view text = View();
+  size_t start = 0;
+  while (start < text.size() && IsBlank(text[start])) ++start;
+  if (start == 0) return *this;
+  // Blanks alone leave an empty string object, not the null string.
+  if (start == text.size()) {
+    Take(NewStringObject(), 0);
     return *this;
   }
-  *this = sstring(p);
+  *this = Copied(text.substr(start));
   return *this;
 }
 
 sstring& sstring::TrimRight() {
-  if (empty()) return *this;
-  const char* t = c_str();
-  int n = GetLength();
-  int end = n;
-  while (end > 0 && IsBlank(t[end - 1])) --end;
-  if (end == n) return *this;
+  std::string_view text = View();
+  size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  if (end == text.size()) return *this;
   if (end == 0) {
-    Take(NewStringObject());
+    Take(NewStringObject(), 0);
     return *this;
   }
-  *this = Left(t, end);
+  *this = Copied(text.substr(0, end));
   return *this;
 }
 
@@ -270,43 +307,33 @@ sstring& sstring::TrimRightIfSpace() {
 sstring& sstring::Replace(const char* find, const char* replacement) {
   if (!find || !replacement || empty() || !*find) return *this;
   if (std::strcmp(find, replacement) == 0) return *this;
-  const char* text = c_str();
-  size_t findLen = std::strlen(find);
-  size_t replLen = std::strlen(replacement);
+  const std::string_view text = View();
+  const std::string_view pattern(find);
+  const std::string_view with(replacement);
+  size_t hit = FindBytes(text, pattern);
+  if (hit == std::string_view::npos) return *this;
   std::string out;
-  size_t count = 0;
-  for (const char* p = text;;) {
-    const char* hit = std::strstr(p, find);
-    if (!hit) {
-      out.append(p);
-      break;
-    }
-    out.append(p, hit);
-    out.append(replacement, replLen);
-    p = hit + findLen;
-    ++count;
+  size_t from = 0;
+  for (; hit != std::string_view::npos; hit = FindBytes(text, pattern, from)) {
+    out.append(text, from, hit - from);
+    out.append(with);
+    from = hit + pattern.size();
   }
-  if (count == 0) return *this;
-  *this = sstring(out.c_str());
+  out.append(text, from);
+  *this = Copied(out);
   return *this;
 }
 
 sstring sstring::Left(const char* text, int n) {
-  sstring result;
-  if (IsEmptyText(text) || n <= 0) return result;
-  size_t len = strnlen(text, static_cast<size_t>(n));
-  char* data;
-  result.Take(NewBuffer(len, &data));
-  std::memcpy(data, text, len);
-  data[len] = 0;
-  return result;
+  if (IsEmptyText(text) || n <= 0) return sstring();
+  return Copied(std::string_view(text, strnlen(text, static_cast<size_t>(n))));
 }
 
 sstring sstring::Right(int n) const {
   int len = GetLength();
   if (len == 0 || n <= 0) return sstring();
   if (n >= len) return *this;
-  return sstring(c_str() + (len - n));
+  return Copied(View().substr(static_cast<size_t>(len - n)));
 }
 
 sstring sstring::Mid(int start, int count) const {
@@ -317,15 +344,14 @@ sstring sstring::Mid(int start, int count) const {
   if (count > len) count = len;  // callers never pass more; keep the read in bounds
   if (start > len) start = len;
   if (start + count > len) start = len - count;
-  return Left(c_str() + start, count);
+  return Copied(View().substr(static_cast<size_t>(start), static_cast<size_t>(count)));
 }
 
 int sstring::Find(const char* text, int start) const {
   int len = GetLength();
   if (len == 0 || !text || start < 0 || start >= len) return -1;
-  const char* base = c_str();
-  const char* hit = std::strstr(base + start, text);
-  return hit ? static_cast<int>(hit - base) : -1;
+  const size_t hit = FindBytes(View(), text, static_cast<size_t>(start));
+  return hit != std::string_view::npos ? static_cast<int>(hit) : -1;
 }
 
 int sstring::ReverseFind(const char* text, int start) const {
@@ -343,23 +369,21 @@ int sstring::ReverseFind(const char* text, int start) const {
 
 void sstring::Split(const sstring& separator, std::vector<sstring>& pieces) const {
   pieces.clear();
-  int sepLen = separator.GetLength();
-  if (sepLen == 0) return;
-  int len = GetLength();
-  int pos = 0;
-  for (;;) {
-    int hit = Find(separator.c_str(), pos);
-    if (hit < 0) break;
-    pieces.push_back(Left(c_str() + pos, hit - pos));
-    pos = hit + sepLen;
-  }
-  if (pos < len) pieces.emplace_back(c_str() + pos);
+  if (separator.empty()) return;
+  ForEachPiece(View(), separator.View(), [&pieces](std::string_view piece) { pieces.push_back(Copied(piece)); });
+  // The rest after the last separator counts only when it is not empty.
+  if (pieces.back().empty()) pieces.pop_back();
 }
 
 sstring& sstring::FromWide(const char16_t* text) {
   std::u16string_view wide = text ? std::u16string_view(text) : std::u16string_view();
+  sstring converted = FromView(platform::WideToAnsi(wide));
   // An empty text still gives a string object, not the null string.
-  HoldCopy(platform::WideToAnsi(wide).c_str());
+  if (converted.empty()) {
+    Take(NewStringObject(), 0);
+  } else {
+    *this = std::move(converted);
+  }
   return *this;
 }
 

@@ -2,9 +2,11 @@
 // A string object is never changed once shared: every change builds a new one.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/script_string_impl.h"
@@ -18,8 +20,8 @@ class sstring {
  public:
   sstring() = default;
   sstring(const char* text) { Assign(text); }  // NOLINT: texts convert implicitly
-  sstring(const sstring& other) { AssignPointer(other.p_); }
-  sstring(sstring&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  sstring(const sstring& other);
+  sstring(sstring&& other) noexcept;
   ~sstring() { Reset(); }
   sstring& operator=(const sstring& other) { Copy(other); return *this; }
   sstring& operator=(sstring&& other) noexcept;
@@ -30,9 +32,12 @@ class sstring {
   static IScriptString* NewStringObject();
 
   static sstring FromText(const char* text) { return sstring(text); }
+  // The bytes up to the first zero byte among them; null when there are none.
+  static sstring FromView(std::string_view bytes);
   sstring& Assign(const char* text);
+  // The object's text is measured when first asked for, so it may be filled after this.
   void AssignPointer(IScriptString* p);
-  void Copy(const sstring& other) { AssignPointer(other.p_); }
+  void Copy(const sstring& other);
   void Reset();
   IScriptString* Detach();
   IScriptString* get() const { return p_; }
@@ -40,13 +45,14 @@ class sstring {
   const char* c_str() const { return TextOf(p_); }
   int GetLength() const;
   bool empty() const { return GetLength() == 0; }
+  std::string_view View() const { return std::string_view(c_str(), static_cast<size_t>(GetLength())); }
 
   static sstring ConcatText(const char* a, const char* b);
-  static sstring Concat(const sstring& a, const sstring& b) { return ConcatText(a.c_str(), b.c_str()); }
-  static sstring ConcatCStr(const sstring& a, const char* b) { return ConcatText(a.c_str(), b); }
-  static sstring ConcatHolder(const char* a, const sstring& b) { return ConcatText(a, b.c_str()); }
+  static sstring Concat(const sstring& a, const sstring& b) { return ConcatViews(a.View(), b.View()); }
+  static sstring ConcatCStr(const sstring& a, const char* b);
+  static sstring ConcatHolder(const char* a, const sstring& b);
   sstring& AppendText(const char* text);
-  sstring& AppendString(const sstring& other) { return AppendText(other.c_str()); }
+  sstring& AppendString(const sstring& other) { return AppendView(other.View()); }
   sstring& AppendWide(const char16_t* text);
   sstring& AssignWide(const char16_t* text);
 
@@ -79,9 +85,12 @@ class sstring {
   sstring Head(int n) const { return Left(c_str(), n); }
   sstring Right(int n) const;
   sstring Mid(int start, int count) const;
+  // An empty text is found at start.
   int Find(const char* text, int start = 0) const;
   int ReverseFind(const char* text, int start) const;
   int ReverseFind(const char* text) const { return ReverseFind(text, GetLength()); }
+  // Pieces between separators, empty ones kept but none after a final separator; an
+  // empty separator gives no pieces.
   void Split(const sstring& separator, std::vector<sstring>& pieces) const;
 
   // Conversions through the ANSI code page; a character without a mapping becomes "?".
@@ -94,11 +103,24 @@ class sstring {
   double ToDouble() const;
 
  private:
-  void Hold(IScriptString* referenced);  // p_ = referenced (reference taken); old released
-  void Take(IScriptString* fresh);       // holds a new object (count 0) in place of the old
-  void HoldCopy(const char* text);       // holds a new object with a copy of the text
+  static constexpr int32_t kUnmeasured = -1;
+  static std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+  // A new string of bytes that hold no zero byte; null when there are none.
+  static sstring Copied(std::string_view bytes);
+  static sstring ConcatViews(std::string_view a, std::string_view b);
+  sstring& AppendView(std::string_view text);
+
+  // p_ = referenced (reference taken) with its length; the old object released.
+  void Hold(IScriptString* referenced, int32_t length);
+  // Holds a new object (count 0) of that length in place of the old.
+  void Take(IScriptString* fresh, int32_t length);
+  int32_t KnownLength() const { return length_.load(std::memory_order_relaxed); }
 
   IScriptString* p_ = nullptr;
+  // Bytes before the first zero byte, kept by every change so that no operation measures
+  // the text again. An object taken from outside is measured once, when first asked; the
+  // count is atomic because a shared const string may be asked from several threads.
+  mutable std::atomic<int32_t> length_{0};
 };
 
 // Text helpers of the studio's copy of the library.

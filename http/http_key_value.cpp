@@ -1,40 +1,132 @@
 #include "http/http_key_value.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "common/sstring.h"
+
+namespace {
+
+// Most stores hold a few short texts; a large one grows its blocks up to this size.
+constexpr size_t kFirstBlockBytes = 256;
+constexpr size_t kLargestBlockBytes = 64 * 1024;
+
+std::string_view ViewOf(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
+
+}  // namespace
+
+const char* CHttpKeyValue::Keep(std::string_view text) {
+  // A text ends at its first zero byte, as every reader sees it.
+  if (const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size())) {
+    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
+  }
+  if (text.empty()) return "";
+  const size_t needed = text.size() + 1;
+  if (needed > blockFree_) {
+    lastBlockSize_ = std::max(needed, std::clamp(lastBlockSize_ * 2, kFirstBlockBytes, kLargestBlockBytes));
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastBlockSize_));
+    blockFree_ = lastBlockSize_;
+  }
+  char* at = blocks_.back().get() + (lastBlockSize_ - blockFree_);
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = 0;
+  blockFree_ -= needed;
+  return at;
+}
+
+CHttpKeyValue::Entry* CHttpKeyValue::FindSorted(const char* key) {
+  if (sorted_ == 0) return nullptr;
+  // A parser's keys mostly come in order or in reverse: those are told without a search.
+  Entry& last = entries_[sorted_ - 1];
+  const int afterLast = CompareText(key, last.key);
+  if (afterLast >= 0) return afterLast == 0 ? &last : nullptr;
+  const int beforeFirst = CompareText(key, entries_.front().key);
+  if (beforeFirst <= 0) return beforeFirst == 0 ? &entries_.front() : nullptr;
+  auto it = LowerBound(key);
+  return CompareText(it->key, key) == 0 ? &*it : nullptr;
+}
 
 std::vector<CHttpKeyValue::Entry>::iterator CHttpKeyValue::LowerBound(const char* name) {
-  return std::lower_bound(entries_.begin(), entries_.end(), name,
-                          [](const Entry& entry, const char* key) { return CompareText(entry.first.c_str(), key) < 0; });
+  auto end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  return std::lower_bound(entries_.begin(), end, name,
+                          [](const Entry& entry, const char* key) { return CompareText(entry.key, key) < 0; });
+}
+
+void CHttpKeyValue::Settle() {
+  if (sorted_ == entries_.size()) return;
+  const auto before = [](const Entry& a, const Entry& b) { return CompareText(a.key, b.key) < 0; };
+  auto arrivals = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  std::stable_sort(arrivals, entries_.end(), before);
+  // Of a run of equal keys, keep the last to arrive.
+  auto kept = arrivals;
+  for (auto it = arrivals; it != entries_.end(); ++it) {
+    auto next = it + 1;
+    if (next != entries_.end() && !before(*it, *next)) continue;
+    *kept++ = *it;
+  }
+  entries_.erase(kept, entries_.end());
+  std::inplace_merge(entries_.begin(), arrivals, entries_.end(), before);
+  sorted_ = entries_.size();
+}
+
+int32_t CHttpKeyValue::GetCount() {
+  Settle();
+  return static_cast<int32_t>(entries_.size());
 }
 
 const char* CHttpKeyValue::GetKey(int32_t index) {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return entries_[static_cast<size_t>(index)].first.c_str();
+  return entries_[static_cast<size_t>(index)].key;
 }
 
 const char* CHttpKeyValue::GetValue(int32_t index) {
   if (index < 0 || index >= GetCount()) return nullptr;
-  return entries_[static_cast<size_t>(index)].second.c_str();
+  return entries_[static_cast<size_t>(index)].value;
 }
 
 const char* CHttpKeyValue::Get(const char* name) {
   if (name == nullptr || *name == 0) return nullptr;
+  Settle();
   auto it = LowerBound(name);
-  if (it == entries_.end() || CompareText(it->first.c_str(), name) != 0) return nullptr;
-  return it->second.c_str();
+  if (it == entries_.end() || CompareText(it->key, name) != 0) return nullptr;
+  return it->value;
 }
 
-void CHttpKeyValue::Set(const char* name, const char* value) {
-  auto it = LowerBound(name);
-  if (it != entries_.end() && CompareText(it->first.c_str(), name) == 0) {
-    it->second = value;
+void CHttpKeyValue::Set(const char* name, const char* value) { Put(ViewOf(name), ViewOf(value)); }
+
+void CHttpKeyValue::Put(std::string_view key, std::string_view value) {
+  // Both are copied before the entries change: either may be a text of this store.
+  const Entry entry{Keep(key), Keep(value)};
+  if (Entry* same = FindSorted(entry.key)) {
+    same->value = entry.value;
     return;
   }
-  entries_.emplace(it, sstring(name), sstring(value));
+  const bool inOrder =
+      sorted_ == entries_.size() && (sorted_ == 0 || CompareText(entries_.back().key, entry.key) < 0);
+  entries_.push_back(entry);
+  if (inOrder) {
+    ++sorted_;
+    return;
+  }
+  // Repeated keys wait among the arrivals too: settling once they outnumber the sorted
+  // entries keeps them bounded and the total cost n log n.
+  if (entries_.size() - sorted_ > std::max<size_t>(sorted_, 64)) Settle();
 }
 
 void CHttpKeyValue::Remove(const char* name) {
   if (name == nullptr || *name == 0) return;
+  Settle();
   auto it = LowerBound(name);
-  if (it != entries_.end() && CompareText(it->first.c_str(), name) == 0) entries_.erase(it);
+  if (it != entries_.end() && CompareText(it->key, name) == 0) {
+    entries_.erase(it);
+    --sorted_;
+  }
+}
+
+void CHttpKeyValue::Clear() {
+  entries_.clear();
+  sorted_ = 0;
+  blocks_.clear();
+  blockFree_ = 0;
+  lastBlockSize_ = 0;
 }

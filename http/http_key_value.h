@@ -1,12 +1,13 @@
 // An ordered map of texts: keys unique, byte for byte, in the order of CompareText.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/contracts/vyhttp.h"
-#include "common/sstring.h"
 
 class CHttpKeyValue : public vyhttp_key_value {
  public:
@@ -15,19 +16,40 @@ class CHttpKeyValue : public vyhttp_key_value {
   CHttpKeyValue(const CHttpKeyValue&) = delete;
   CHttpKeyValue& operator=(const CHttpKeyValue&) = delete;
 
-  int32_t GetCount() override { return static_cast<int32_t>(entries_.size()); }
+  int32_t GetCount() override;
   const char* GetKey(int32_t index) override;
   const char* GetValue(int32_t index) override;
   const char* Get(const char* name) override;
   void Set(const char* name, const char* value) override;
   void Remove(const char* name) override;
-  void Clear() override { entries_.clear(); }
+  void Clear() override;
+
+  // Set from bytes that need not be followed by a zero byte.
+  void Put(std::string_view key, std::string_view value);
 
  private:
-  using Entry = std::pair<sstring, sstring>;
-  // The first entry whose key does not sort before the name.
+  struct Entry {
+    const char* key;
+    const char* value;
+  };
+  // The sorted entry with that key, or null.
+  Entry* FindSorted(const char* key);
+  // The first sorted entry whose key does not sort before the name.
   std::vector<Entry>::iterator LowerBound(const char* name);
+  // Sorts the arrivals into the entries, the later of two equal keys winning.
+  void Settle();
+  // A zero-terminated copy of the text among the store's own.
+  const char* Keep(std::string_view text);
 
-  // Sorted by key; few entries, read by index.
+  // entries_[0, sorted_) is sorted with unique keys; the entries behind it arrived since, in
+  // order, with keys not among the sorted ones. A parser fills a store with many keys in any
+  // order: each arrival costs constant time, and they are sorted in when the store is next
+  // read, so filling is n log n rather than quadratic.
   std::vector<Entry> entries_;
+  size_t sorted_ = 0;
+  // The texts live in blocks that never move, so that an entry costs no allocation of its
+  // own; a text handed out stays valid until the store is cleared or deleted.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t blockFree_ = 0;
+  size_t lastBlockSize_ = 0;
 };

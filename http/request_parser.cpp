@@ -1,9 +1,11 @@
 #include "http/request_parser.h"
 
 #include <cstring>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "common/sstring.h"
+#include "common/text_pieces.h"
 #include "http/url_decode.h"
 #include "platform/trace.h"
 
@@ -21,10 +23,27 @@ char* FindLineEnd(char* from, char* end) {
   return nullptr;
 }
 
-// The decoded text, or the text itself when it needs no decoding.
-sstring DecodedText(const char* text) {
-  HttpBlock decoded;
-  return UrlDecode(text, decoded) ? sstring(decoded.get()) : sstring(text);
+// The decoded value, or the value itself when it needs no decoding. The scratch texts
+// are the caller's, so that one pass over many values allocates only for encoded ones.
+std::string_view DecodedValue(std::string_view value, std::string& text, HttpBlock& decoded) {
+  if (value.find_first_of("+%") == std::string_view::npos) return value;
+  text.assign(value);
+  if (!UrlDecode(text.c_str(), decoded)) return value;
+  return decoded.get();
+}
+
+// A piece of "name=value" cut at its "=" signs: the name is the text before the first, the
+// value the text between the first and the second (empty when there is none).
+struct NameAndValue {
+  std::string_view name;
+  std::string_view value;
+};
+
+NameAndValue CutAtEquals(std::string_view piece) {
+  const size_t first = piece.find('=');
+  if (first == std::string_view::npos) return {piece, {}};
+  std::string_view rest = piece.substr(first + 1);
+  return {piece.substr(0, first), rest.substr(0, rest.find('='))};
 }
 
 }  // namespace
@@ -38,16 +57,18 @@ void ReportError(const HttpHooks& hooks, vyhttp_request* request, const char* te
 }
 
 void ParseParams(const char* text, CHttpKeyValue& store) {
-  std::vector<sstring> pieces;
-  std::vector<sstring> parts;
-  sstring(text).Split("&", pieces);
-  for (const sstring& piece : pieces) {
-    piece.Split("=", parts);
-    if (parts.empty()) continue;
-    sstring key = parts[0];
-    key.ToLower();
-    store.Set(key.c_str(), parts.size() > 1 ? DecodedText(parts[1].c_str()).c_str() : "");
-  }
+  std::string key;
+  std::string scratch;
+  HttpBlock decoded;
+  ForEachPiece(text != nullptr ? text : "", "&", [&](std::string_view piece) {
+    if (piece.empty()) return;
+    const NameAndValue pair = CutAtEquals(piece);
+    key.assign(pair.name);
+    for (char& c : key) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    store.Put(key, DecodedValue(pair.value, scratch, decoded));
+  });
 }
 
 bool ParseHeaders(CSocketRequest& request, const HttpHooks& hooks) {
@@ -81,23 +102,20 @@ bool ParseHeaders(CSocketRequest& request, const HttpHooks& hooks) {
 
 void ParseCookies(CSocketRequest& request) {
   CHttpKeyValue& headers = request.Headers();
-  std::vector<sstring> pieces;
-  std::vector<sstring> parts;
+  CHttpKeyValue& cookies = request.Cookies();
+  std::string scratch;
+  HttpBlock decoded;
   for (int32_t i = 0; i < headers.GetCount(); ++i) {
     if (CompareTextNoCase(headers.GetKey(i), "Cookie") != 0) continue;
-    sstring(headers.GetValue(i)).Split(";", pieces);
-    for (const sstring& piece : pieces) {
-      piece.Split("=", parts);
-      if (parts.empty()) continue;
-      sstring name = parts[0];
+    ForEachPiece(headers.GetValue(i), ";", [&](std::string_view piece) {
+      if (piece.empty()) return;
+      const NameAndValue pair = CutAtEquals(piece);
+      sstring name = sstring::FromView(pair.name);
       name.TrimLeftIfSpace().TrimRightIfSpace();
-      sstring value;
-      if (parts.size() > 1) {
-        value = DecodedText(parts[1].c_str());
-        value.TrimLeftIfSpace().TrimRightIfSpace();
-      }
-      request.Cookies().Set(name.c_str(), value.c_str());
-    }
+      sstring value = sstring::FromView(DecodedValue(pair.value, scratch, decoded));
+      value.TrimLeftIfSpace().TrimRightIfSpace();
+      cookies.Put(name.View(), value.View());
+    });
   }
 }
 

@@ -3,26 +3,20 @@
 
 #include <utility>
 
+#include "common/text_pieces.h"
+
 namespace text_functions {
 
 std::vector<sstring> Split(const sstring& s, const sstring& separator) {
   std::vector<sstring> pieces;
-  int sepLength = separator.GetLength();
-  if (sepLength == 0) {
+  if (separator.empty()) {
     pieces.push_back(s);
     return pieces;
   }
-  int length = s.GetLength();
-  int x = 0;
-  for (;;) {
-    int y = s.Find(separator.c_str(), x);
-    if (y < 0) {
-      pieces.push_back(x < length ? sstring(s.c_str() + x) : sstring());
-      return pieces;
-    }
-    pieces.push_back(sstring::Left(s.c_str() + x, y - x));
-    x = y + sepLength;
-  }
+  ForEachPiece(s.View(), separator.View(), [&pieces](std::string_view piece) {
+    pieces.push_back(sstring::FromView(piece));
+  });
+  return pieces;
 }
 
 int Find(const sstring& s, const sstring& pattern, int start) {

@@ -23,7 +23,8 @@ _vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
   IArrayImpl* array = new IArrayImpl(false);
   sobject<IArrayImpl> hold(array);
   for (const sstring& piece : pieces) {
-    VmDataImpl value(VmString(piece.empty() ? nullptr : NewTextObject(piece.c_str())));
+    // Strings never change once shared, so the array holds the pieces themselves.
+    VmDataImpl value(VmString(piece.empty() ? nullptr : piece.get()));
     array->Add(value);
   }
   *out = VmObject(AtCountZero(hold.Leak()));

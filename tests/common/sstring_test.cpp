@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,17 @@ namespace {
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 int32_t CountOf(const sstring& s) { return RefCountOf(s.get()); }
+
+// The text and the length the string keeps for it, which no operation measures again.
+::testing::AssertionResult HoldsText(const sstring& s, const char* expected) {
+  const std::string text = s.c_str();
+  const size_t length = std::strlen(expected);
+  if (text == expected && s.GetLength() == static_cast<int>(length) && s.View() == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "holds \"" << text << "\" with length " << s.GetLength() << ", expected \""
+                                       << expected << "\" (" << length << ")";
+}
 
 // ---- comparison ----
 
@@ -88,6 +100,72 @@ TEST(Sstring, CopiesShareOneObjectAndChangesNeverReachIt) {
   EXPECT_STREQ(a.c_str(), "Mixed Case");
   EXPECT_STREQ(b.c_str(), "MIXED CASE");
   EXPECT_EQ(CountOf(a), 1);
+}
+
+// Every way of making a text keeps the length of what it made; copies and moves carry it.
+TEST(Sstring, EveryWayOfMakingATextKeepsItsLength) {
+  struct MadeCase {
+    const char* label;
+    sstring made;
+    const char* expected;
+  };
+  sstring appended("ab");
+  appended.AppendText("cd");
+  sstring appendedToEmpty;
+  appendedToEmpty.AppendString(sstring("xy"));
+  sstring assigned("old text");
+  assigned.Assign("new");
+  sstring wide;
+  wide.FromWide(u"内存 ok");
+  sstring appendedWide("a");
+  appendedWide.AppendWide(u"内");
+  sstring formatted("old");
+  formatted.Format("%d-%s", 12, "ab");
+  sstring formattedZero = sstring::FromFormat("a%cb", 0);
+  sstring copied("shared");
+  sstring copy = copied;
+  sstring moved("moved away");
+  sstring movedTo = std::move(moved);
+  sstring copyAssigned;
+  copyAssigned = copied;
+  const MadeCase cases[] = {
+      {"from a text", sstring("abc"), "abc"},
+      {"assigned over an old text", assigned, "new"},
+      {"concatenated", sstring::ConcatText("ab", "cde"), "abcde"},
+      {"concatenated strings", sstring::Concat(sstring("ab"), sstring("c")), "abc"},
+      {"concatenated with a null text", sstring::ConcatCStr(sstring("ab"), nullptr), "ab"},
+      {"appended", appended, "abcd"},
+      {"appended to the empty string", appendedToEmpty, "xy"},
+      {"from UTF-16", wide, "内存 ok"},
+      {"appended UTF-16", appendedWide, "a内"},
+      {"formatted", formatted, "12-ab"},
+      {"formatted with a zero character", formattedZero, "a"},
+      {"from bytes with a zero among them", sstring::FromView(std::string_view("ab\0cd", 5)), "ab"},
+      {"from no bytes", sstring::FromView({}), ""},
+      {"copied", copy, "shared"},
+      {"copy-assigned", copyAssigned, "shared"},
+      {"moved", movedTo, "moved away"},
+      {"moved from", moved, ""},
+  };
+  for (const MadeCase& c : cases) EXPECT_TRUE(HoldsText(c.made, c.expected)) << c.label;
+}
+
+// An object taken by pointer may be filled afterwards, as the engine fills its output.
+TEST(Sstring, ObjectTakenByPointerIsMeasuredWhenAsked) {
+  IScriptString* object = sstring::NewStringObject();
+  sstring s;
+  s.AssignPointer(object);
+  object->Assign("filled later");
+  EXPECT_TRUE(HoldsText(s, "filled later"));
+  sstring copy = s;
+  EXPECT_TRUE(HoldsText(copy, "filled later"));
+
+  sstring unmeasured;
+  unmeasured.AssignPointer(object);
+  sstring carried = unmeasured;
+  EXPECT_TRUE(HoldsText(carried, "filled later")) << "a copy made before measuring measures itself";
+  unmeasured.Reset();
+  EXPECT_TRUE(HoldsText(unmeasured, ""));
 }
 
 TEST(Sstring, DetachHandsOutCountZero) {
@@ -182,7 +260,7 @@ void CheckEdits(const std::vector<EditCase>& cases, Edit edit) {
   for (const EditCase& c : cases) {
     sstring s(c.input);
     edit(s);
-    EXPECT_STREQ(s.c_str(), c.expected) << c.label;
+    EXPECT_TRUE(HoldsText(s, c.expected)) << c.label;
   }
 }
 
@@ -246,11 +324,15 @@ TEST(Sstring, Replace) {
       {"null find", "abc", nullptr, "y", "abc"},
       {"null replacement", "abc", "b", nullptr, "abc"},
       {"empty target", "", "a", "b", ""},
+      {"at both ends", "XaX", "X", "YY", "YYaYY"},
+      {"everything removed", "----", "--", "", ""},
+      {"find longer than the text", "ab", "abc", "x", "ab"},
+      {"find at the very end", "abcd", "cd", "!", "ab!"},
   };
   for (const ReplaceCase& c : cases) {
     sstring s(c.input);
     s.Replace(c.find, c.replacement);
-    EXPECT_STREQ(s.c_str(), c.expected) << c.label;
+    EXPECT_TRUE(HoldsText(s, c.expected)) << c.label;
   }
   sstring same("abab");
   IScriptString* before = same.get();
@@ -264,18 +346,18 @@ TEST(Sstring, LeftRightMid) {
   sstring abc("abc");
   EXPECT_EQ(sstring::Left("abc", 0).get(), nullptr);
   EXPECT_EQ(sstring::Left(nullptr, 2).get(), nullptr);
-  EXPECT_STREQ(sstring::Left("abc", 2).c_str(), "ab");
-  EXPECT_STREQ(sstring::Left("abc", 9).c_str(), "abc");
-  EXPECT_STREQ(abc.Head(1).c_str(), "a");
-  EXPECT_STREQ(abc.Right(5).c_str(), "abc");
-  EXPECT_STREQ(abc.Right(2).c_str(), "bc");
+  EXPECT_TRUE(HoldsText(sstring::Left("abc", 2), "ab"));
+  EXPECT_TRUE(HoldsText(sstring::Left("abc", 9), "abc"));
+  EXPECT_TRUE(HoldsText(abc.Head(1), "a"));
+  EXPECT_TRUE(HoldsText(abc.Right(5), "abc"));
+  EXPECT_TRUE(HoldsText(abc.Right(2), "bc"));
   EXPECT_EQ(abc.Right(0).get(), nullptr);
 
   struct MidCase { int start, count; const char* expected; };
   const MidCase cases[] = {{1, 3, "bcd"}, {4, 3, "def"}, {9, 2, "ef"}, {0, 6, "abcdef"}, {2, 0, ""}};
   sstring s("abcdef");
   for (const MidCase& c : cases) {
-    EXPECT_STREQ(s.Mid(c.start, c.count).c_str(), c.expected) << c.start << "," << c.count;
+    EXPECT_TRUE(HoldsText(s.Mid(c.start, c.count), c.expected)) << c.start << "," << c.count;
   }
   EXPECT_EQ(sstring().Mid(0, 0).get(), nullptr);
 }
@@ -287,6 +369,9 @@ TEST(Sstring, FindAndReverseFind) {
       {"from the start", "abcb", "b", 0, 1},
       {"empty text at start", "abcb", "", 2, 2},
       {"start at the length", "abcb", "b", 4, -1},
+      {"text running past the end", "abcd", "cde", 0, -1},
+      {"text ending at the end", "abcd", "cd", 1, 2},
+      {"negative start", "abcb", "b", -1, -1},
       {"null text", "abcb", nullptr, 0, -1},
       {"absent", "abcb", "x", 0, -1},
       {"empty source", "", "", 0, -1},
@@ -317,12 +402,19 @@ TEST(Sstring, Split) {
       {"longer separator", "a::b", "::", {"a", "b"}},
       {"empty text", "", ",", {}},
       {"empty separator", "a,b", "", {}},
+      {"separators alone", ",,", ",", {"", ""}},
+      {"separator at both ends", ",a,", ",", {"", "a"}},
+      {"separator repeating itself", "aaa", "aa", {"", "a"}},
+      {"separator longer than the text", "a", "abc", {"a"}},
   };
   for (const SplitCase& c : cases) {
     std::vector<sstring> pieces{sstring("stale")};
     sstring(c.text).Split(sstring(c.separator), pieces);
     std::vector<std::string> got;
-    for (const sstring& p : pieces) got.emplace_back(p.c_str());
+    for (const sstring& p : pieces) {
+      got.emplace_back(p.c_str());
+      EXPECT_TRUE(HoldsText(p, p.c_str())) << c.label;
+    }
     EXPECT_EQ(got, c.pieces) << c.label;
   }
   std::vector<sstring> pieces;

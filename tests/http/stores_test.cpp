@@ -1,7 +1,9 @@
 // The request's stores: the ordered text map and the growable buffer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <string_view>
 
 #include "http/http_key_value.h"
 #include "http/socket_buffer.h"
@@ -47,6 +49,61 @@ TEST(HttpKeyValue, BytesAboveAsciiSortFirstAsSignedBytes) {
   store.Set("b", "1");
   store.Set("\xC4\xE3", "2");
   EXPECT_STREQ(store.GetKey(0), "\xC4\xE3");
+}
+
+// Keys in every order, repeated, with reads and removals between the writes: the store must
+// read as an ordered map in which the last write of a key wins.
+TEST(HttpKeyValue, ManyKeysInAnyOrderReadAsAnOrderedMap) {
+  struct Order {
+    const char* name;
+    int (*key)(int i, int n);
+  };
+  const Order orders[] = {
+      {"ascending", [](int i, int) { return i; }},
+      {"descending", [](int i, int n) { return n - 1 - i; }},
+      {"shuffled", [](int i, int n) { return static_cast<int>((i * 7919L) % n); }},
+      {"repeating", [](int i, int) { return (i * 31) % 97; }},
+  };
+  const int n = 1000;
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    CHttpKeyValue store;
+    std::map<std::string, std::string> model;
+    for (int i = 0; i < n; ++i) {
+      const std::string key = "k" + std::to_string(order.key(i, n));
+      const std::string value = std::to_string(i);
+      store.Set(key.c_str(), value.c_str());
+      model[key] = value;
+      if (i % 150 == 0) {
+        EXPECT_STREQ(store.Get(key.c_str()), value.c_str());
+      }
+      if (i % 333 == 0) {
+        store.Remove(key.c_str());
+        model.erase(key);
+      }
+    }
+    ASSERT_EQ(store.GetCount(), static_cast<int32_t>(model.size()));
+    int32_t index = 0;
+    for (const auto& [key, value] : model) {
+      EXPECT_EQ(store.GetKey(index), key);
+      EXPECT_EQ(store.GetValue(index), value);
+      EXPECT_STREQ(store.Get(key.c_str()), value.c_str());
+      ++index;
+    }
+  }
+}
+
+TEST(HttpKeyValue, TextsHandedOutOutliveTheirEntry) {
+  CHttpKeyValue store;
+  store.Set("a", "first");
+  const char* first = store.Get("a");
+  store.Set("b", first);  // a value that is the store's own text
+  store.Set("a", "second");
+  store.Remove("b");
+  EXPECT_STREQ(first, "first");
+  EXPECT_STREQ(store.Get("a"), "second");
+  store.Put(std::string_view("k\0ignored", 9), std::string_view("v\0ignored", 9));
+  EXPECT_STREQ(store.Get("k"), "v") << "a text ends at its first zero byte";
 }
 
 TEST(SocketBuffer, ReserveAppendAndFormat) {
