@@ -60,5 +60,6 @@ void LogVisit(const VisitRecord& record) {
     const char* text = e->GetDescription();
     platform::Trace("====> log visit failed:%s", text != nullptr ? text : "");
   } catch (...) {
+    platform::TraceText("====> log visit failed");
   }
 }
