@@ -13,12 +13,12 @@ namespace {
 
 using SBody = SConfig::SBody;
 
-// The written form of a key or a value. Inside quotes a value also escapes each "\\"
-// that the reader would otherwise take as an escape (one before another backslash, a
-// quote or the closing quote), so every byte string reads back (a GBK character may
-// end in 0x5C) while a path such as c:\web is written as it stands. Keys escape only
-// the quote, since the reader keeps their backslashes as they stand.
-void AppendToken(std::string& out, const char* text, bool isValue) {
+// The written form of a name, a key or a value: quoted when it is empty or holds a
+// character the reader would stop at. Inside quotes "\\" is escaped where the reader would
+// otherwise take it as an escape (before another backslash, a quote or the closing quote),
+// so every byte string reads back (a GBK character may end in 0x5C) while a path such as
+// c:\web is written as it stands.
+void AppendToken(std::string& out, const char* text) {
   if (!*text) {
     out += "\"\"";
     return;
@@ -26,8 +26,7 @@ void AppendToken(std::string& out, const char* text, bool isValue) {
   if (std::strchr(text, '"') || std::strpbrk(text, "# \t\r\n{}:")) {
     out += '"';
     for (const char* p = text; *p; ++p) {
-      const bool escapes = *p == '"' || (isValue && *p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]));
-      if (escapes) out += '\\';
+      if (*p == '"' || (*p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]))) out += '\\';
       out += *p;
     }
     out += '"';
@@ -36,7 +35,7 @@ void AppendToken(std::string& out, const char* text, bool isValue) {
   out += text;
 }
 
-// A quoted value's escapes undone in one pass: "\\" and "\"" give their second
+// A quoted token's escapes undone in one pass: "\\" and "\"" give their second
 // character; any other backslash stands, so older files keep their meaning.
 sstring UnescapeQuoted(const sstring& text) {
   std::string out;
@@ -50,14 +49,12 @@ sstring UnescapeQuoted(const sstring& text) {
 }
 
 void AppendBodyOpening(std::string& out, const SBody& body) {
-  // The name is written as it stands; an empty one as "" so that a child
-  // without a name reads back as a child rather than as a stray brace.
-  out += body.GetName().empty() ? "\"\"" : body.GetName().c_str();
+  AppendToken(out, body.GetName().c_str());
   out += "\n{\n";
   for (const auto& [key, value] : body.GetAttrs()) {
-    AppendToken(out, key.c_str(), false);
+    AppendToken(out, key.c_str());
     out += ':';
-    AppendToken(out, value.c_str(), true);
+    AppendToken(out, value.c_str());
     out += '\n';
   }
 }
@@ -243,15 +240,7 @@ void SConfig::ReadBody(SBody* body) {
     }
     Token mark = NextToken();
     if (mark.Is(':')) {
-      // Only values are unescaped; names and keys keep a \" as it stands.
-      Token token = NextToken();
-      sstring value = token.Text();
-      if (token.kind == TokenKind::Quoted) {
-        value = UnescapeQuoted(value);
-      } else {
-        value.Replace("\\\"", "\"");
-      }
-      current->SetAttr(key.Text(), value);
+      current->SetAttr(key.Text(), NextToken().Text());
     } else if (mark.Is('{')) {
       sobject<SBody> child(new SBody(key.Text()));
       current->AddChild(child);
@@ -262,6 +251,11 @@ void SConfig::ReadBody(SBody* body) {
       open.pop_back();
     }
   }
+}
+
+sstring SConfig::Token::Text() const {
+  const sstring text = sstring::Left(start, length);
+  return kind == TokenKind::Quoted ? UnescapeQuoted(text) : text;
 }
 
 bool SConfig::IsSeparator(char c) const {

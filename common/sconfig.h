@@ -89,7 +89,8 @@ class SConfig : public sobject_base {
     int32_t length;
     TokenKind kind;
     bool Is(char c) const { return kind == TokenKind::Punctuation && *start == c; }
-    sstring Text() const { return sstring::Left(start, length); }
+    // What the token stands for: a quoted one with its escapes undone.
+    sstring Text() const;
   };
 
   Token NextToken();

@@ -62,6 +62,26 @@ inline bool VmBoolOf(const _vm_data& v) {
   return first != 0;
 }
 
+// The kinds of class interface an object can be asked for (IScriptObject::QueryContract).
+// A kind names what the object is, whatever type name it reports: a script class may call
+// itself "Statement". Asking costs one call, where a dynamic_cast between libraries
+// compares type names.
+enum ContractKind : int32_t {
+  CK_COLLECTION = 1,
+  CK_ENUMABLE,
+  CK_HELPER,
+  CK_TIME,
+  CK_DATE,
+  CK_DATETIME,
+  CK_MEMORY_STREAM,
+  CK_ARRAY,
+  CK_MAP,
+  CK_NODE,
+  CK_STRING,
+  CK_CONNECTION,
+  CK_STATEMENT,
+};
+
 // Operation order is part of every cross-library contract.
 class VY_SHARED IScriptUnknown {
  public:
@@ -90,13 +110,22 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
   virtual int32_t GetMemberFunctionCount() = 0;
   virtual IScriptString* GetMemberFunction(int32_t index) = 0;
   virtual _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) = 0;
+  // The object as the interface of that kind (a ContractKind), or null when it is not one.
+  virtual void* QueryContract(int32_t kind) = 0;
 
  protected:
   ~IScriptObject() = default;
 };
 
+// The object as the class interface, or null: Interface names its kind in kContract.
+template <class Interface>
+Interface* ContractOf(IScriptObject* object) {
+  return object ? static_cast<Interface*>(object->QueryContract(Interface::kContract)) : nullptr;
+}
+
 class VY_SHARED IScriptCollection : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_COLLECTION;
   virtual _vm_data* GetArrayProp(_vm_data* out, _vm_data key) = 0;
   virtual void SetArrayProp(_vm_data key, _vm_data value) = 0;
   virtual int32_t GetCount() = 0;
@@ -110,6 +139,7 @@ class VY_SHARED IScriptCollection : public IScriptObject {
 
 class VY_SHARED IScriptEnumable : public IScriptCollection {
  public:
+  static constexpr int32_t kContract = CK_ENUMABLE;
   virtual _vm_data* Iterator(_vm_data* out) = 0;
   virtual _vm_data* NextIterator(_vm_data* out, _vm_data iterator) = 0;
   virtual _vm_data* Each(_vm_data* out, _vm_data iterator) = 0;

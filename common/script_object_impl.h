@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <type_traits>
+#include <typeinfo>
 
 #include "common/script_object.h"
 #include "common/value_conversions.h"
@@ -17,6 +19,31 @@ _vm_data* CallObjectDefaults(IScriptObject* self, _vm_data* out, const char* nam
                              _vm_data* argv);
 // Collections and enumerables answer ToString only.
 _vm_data* CallCollectionDefaults(IScriptObject* self, _vm_data* out, const char* name);
+
+// The answer of QueryContract for an object whose most derived contract is Interface:
+// that interface and the collection layers below it.
+template <class Interface>
+void* ContractAnswer(Interface* self, int32_t kind) {
+  if constexpr (requires { Interface::kContract; }) {
+    if (kind == Interface::kContract) return self;
+  }
+  if constexpr (std::is_base_of_v<IScriptEnumable, Interface>) {
+    if (kind == CK_ENUMABLE) return static_cast<IScriptEnumable*>(self);
+  }
+  if constexpr (std::is_base_of_v<IScriptCollection, Interface>) {
+    if (kind == CK_COLLECTION) return static_cast<IScriptCollection*>(self);
+  }
+  return nullptr;
+}
+
+// The object as T when its class is exactly T, a final class of the calling library, else
+// null. Such objects are made only there, so its one type record identifies them: a pointer
+// test, where a dynamic_cast walks the class tree and may compare type names.
+template <class T, class From>
+T* OwnObjectOf(From* object) {
+  static_assert(std::is_final_v<T>, "only a final class is recognised by its exact type");
+  return object && &typeid(*object) == &typeid(T) ? static_cast<T*>(object) : nullptr;
+}
 
 // Interlocked counting for any script interface; the object deletes itself at 0.
 template <class Interface>
@@ -79,7 +106,7 @@ class ScriptObjectBase : public ScriptCounted<Interface> {
     *out = VmInt(0);
     return out;
   }
-
+  void* QueryContract(int32_t kind) override { return ContractAnswer<Interface>(this, kind); }
 };
 
 // Defaults of IScriptCollection.

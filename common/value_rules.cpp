@@ -15,11 +15,6 @@ bool IsName(const char* name, const char* expected) {
   return name && std::strcmp(name, expected) == 0;
 }
 
-bool IsObjectOfType(const _vm_data& v, const char* typeName) {
-  if (v.type != VT_OBJECT || !v.o) return false;
-  return IsName(v.o->GetTypeName(), typeName);
-}
-
 _vm_data* ReturnText(_vm_data* out, const char* text) {
   *out = VmString(text && *text ? NewTextObject(text) : nullptr);
   return out;

@@ -9,8 +9,6 @@
 #include "common/value_conversions.h"
 
 bool IsName(const char* name, const char* expected);
-// True for an object value whose object is not null and has this type name.
-bool IsObjectOfType(const _vm_data& v, const char* typeName);
 
 // Results are new strings; an empty text is the absent string.
 _vm_data* ReturnText(_vm_data* out, const char* text);

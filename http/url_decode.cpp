@@ -5,16 +5,10 @@
 #include <string_view>
 
 #include "common/counted.h"
+#include "common/url_bytes.h"
 #include "platform/codepage.h"
 
 namespace {
-
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return c;  // a non-digit counts as its own byte value
-}
 
 // Bytes a sequence takes from its lead byte; 0 for a byte that cannot start one.
 int SequenceLength(unsigned char c) {
@@ -51,21 +45,9 @@ bool UrlDecode(const char* text, HttpBlock& out) {
   size_t length = std::strlen(text);
   HttpBlock decoded;
   if (!decoded.Allocate(length + 1)) throw xexception(101);
-  unsigned char* to = reinterpret_cast<unsigned char*>(decoded.get());
-  size_t n = 0;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '+') {
-      c = ' ';
-    } else if (c == '%' && length - i > 2) {
-      int high = HexValue(static_cast<unsigned char>(text[i + 1]));
-      int low = HexValue(static_cast<unsigned char>(text[i + 2]));
-      c = static_cast<unsigned char>((high * 16 + low) & 0xFF);
-      i += 2;
-    }
-    to[n++] = c;
-  }
-  to[n] = 0;
+  const size_t n = DecodeUrlBytes(text, length, decoded.get());
+  decoded.get()[n] = 0;
+  const auto* to = reinterpret_cast<const unsigned char*>(decoded.get());
   if (!IsUtf8(to, n)) {
     out = std::move(decoded);
     return true;

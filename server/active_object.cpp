@@ -53,7 +53,7 @@ _vm_data* Script_ActiveObject::Call(_vm_data* out, const char* name, int32_t arg
   if (method == "From") {
     if (argc < 1) ThrowError("missing arg");
     if (argv[0].type != VT_OBJECT || argv[0].o == nullptr) ThrowError("arg must be Statement or Query type");
-    if (std::string(argv[0].o->GetTypeName()) == "Statement") FillFromStatement(*static_cast<IStatement*>(argv[0].o));
+    if (IStatement* statement = ContractOf<IStatement>(argv[0].o)) FillFromStatement(*statement);
     *out = VmInt(0);
     return out;
   }

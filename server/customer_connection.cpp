@@ -5,9 +5,9 @@
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 #include "platform/trace.h"
+#include "server/db_objects.h"
 #include "server/request_slot.h"
 #include "server/server_state.h"
-#include "server/visit_log.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ sstring Column(IStatement& row, const char* name) {
 
 sobject<IConnection> OpenCustomerDatabase(vydb* db, IConnection& own, const sstring& table, const sstring& code) {
   platform::Trace("根据cc取连接信息,__cc__=%s", code.c_str());
-  sobject<IStatement> statement(static_cast<IStatement*>(db->CreateStatement()));
+  sobject<IStatement> statement = NewStatement(db);
+  if (!statement) ThrowError("cannot create a statement");
   const sstring sql = sstring::ConcatCStr(sstring::ConcatCStr("select * from ", QuotedTableName(table).c_str()),
                                           " where CustomCode=?");
   statement->Prepare(&own, sql.c_str());
@@ -45,6 +46,7 @@ sobject<IConnection> OpenCustomerDatabase(vydb* db, IConnection& own, const sstr
       NewConnection(db, server.c_str(), database.c_str(), user.c_str(), Column(*statement, "DBPassword").c_str());
   platform::Trace("准备连接到客户数据库,server=%s db=%s user=%s pwd=***", server.c_str(), database.c_str(),
                   user.c_str());
+  if (!customer) ThrowError("cannot create a connection");
   customer->Open();
   return customer;
 }
@@ -77,6 +79,7 @@ IConnection* GetCurConnection(RequestContext& context) {
   try {
     sobject<IConnection> own = NewConnection(db, app->GetDatabaseServer().c_str(), app->GetDatabase().c_str(),
                                              app->GetDatabaseUser().c_str(), app->GetDatabasePassword().c_str());
+    if (!own) ThrowError("cannot create a connection");
     own->Open();
     const sstring table = app->GetBusinessTable();
     if (table.empty()) {

@@ -1,12 +1,12 @@
 #include "server/dao_object.h"
 
-#include <cstring>
 #include <vector>
 
 #include "common/member_table.h"
 #include "common/value_conversions.h"
 #include "server/active_object.h"
 #include "server/customer_connection.h"
+#include "server/db_objects.h"
 #include "server/new_result.h"
 #include "server/request_context.h"
 #include "server/server_state.h"
@@ -22,7 +22,7 @@ std::string QuotedName(const std::string& name) {
 sobject<IStatement> Prepared(IConnection* connection, const std::string& sql) {
   vydb* db = Roots().db;
   if (db == nullptr) ThrowError("vydb is not loaded");
-  sobject<IStatement> statement(static_cast<IStatement*>(db->CreateStatement()));
+  sobject<IStatement> statement = NewStatement(db);
   if (!statement) ThrowError("out of memory");
   statement->Prepare(connection, sql.c_str());
   return statement;
@@ -87,10 +87,9 @@ _vm_data* Script_Dao::GetProp(_vm_data* out, const char* name) {
 _vm_data* Script_Dao::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   if (argc < 1) ThrowError("missing arg");
   const _vm_data& first = argv[0];
-  if (first.type != VT_OBJECT || first.o == nullptr || std::strcmp(first.o->GetTypeName(), "Connection") != 0) {
-    ThrowError("wrong arg type");
-  }
-  sobject<Script_TableObject> table(new Script_TableObject(name, static_cast<IConnection*>(first.o)));
+  IConnection* connection = first.type == VT_OBJECT ? ContractOf<IConnection>(first.o) : nullptr;
+  if (connection == nullptr) ThrowError("wrong arg type");
+  sobject<Script_TableObject> table(new Script_TableObject(name, connection));
   return ReturnNew(out, table);
 }
 

@@ -1,20 +1,22 @@
 #include "server/error_page.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 #include "server/file_handler.h"
+#include "server/html_text.h"
 
-void SendErrorPage(vyhttp_request* request, const char* text) {
+void SendErrorPage(vyhttp_request* request, const char* raw) {
+  const std::string text = EscapeErrorText(raw != nullptr ? raw : "");
   request->SetStatus(500);
   vyhttp_key_value* headers = request->GetResponseHeaders();
   headers->Set("Content-Type", "text/html; charset=gb2312");
   headers->Set("Server", kServerName);
   vyhttp_buffer* body = request->GetBody();
-  const size_t length = text != nullptr ? std::strlen(text) : 0;
+  const size_t length = text.size();
   char count[24];
   std::snprintf(count, sizeof count, "%lld", static_cast<long long>(body->GetLength()) + static_cast<long long>(length));
   headers->Set("Content-Length", count);
   headers->Set("Connection", "close");
-  if (length > 0) body->Append(text, static_cast<int32_t>(length));
+  if (length > 0) body->Append(text.data(), static_cast<int32_t>(length));
 }

@@ -1,4 +1,4 @@
-// The server's error page: status 500 with the text as it is, in the ANSI code page.
+// The server's error page: status 500 with the text made safe for HTML, in the ANSI code page.
 #pragma once
 
 #include "common/contracts/vyhttp.h"

@@ -17,8 +17,9 @@ std::string Joined(const sstring& folder, const sstring& name) {
 }
 
 Script_Folder_Iterator& AsIterator(const _vm_data& value) {
-  if (!IsObjectOfType(value, "*FolderIterator*")) ThrowError("wrong folder iterator type");
-  return *static_cast<Script_Folder_Iterator*>(value.o);
+  auto* iterator = value.type == VT_OBJECT ? OwnObjectOf<Script_Folder_Iterator>(value.o) : nullptr;
+  if (!iterator) ThrowError("wrong folder iterator type");
+  return *iterator;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ class Script_Folder : public IScriptEnumableImpl {
 };
 
 // One walk of a folder, in the order the system reports the entries.
-class Script_Folder_Iterator : public IScriptObjectImpl {
+class Script_Folder_Iterator final : public IScriptObjectImpl {
  public:
   explicit Script_Folder_Iterator(const sstring& path);
   ~Script_Folder_Iterator() override;

@@ -103,7 +103,7 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
   }
   ++chain.depth;
   if (!ReadSource(app, path, &text)) {
-    error = "文件无法打开：" + path;
+    error = "文件无法打开：" + app.UrlPathOf(path);
     return false;
   }
   const std::string folder = FolderOf(path);

@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "server/compiled_page.h"
 #include "server/error_page.h"
+#include "server/html_text.h"
 #include "server/http_date.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
@@ -38,7 +39,7 @@ Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, c
                        PageModule* module) {
   *module = CompilePage(engine, app, request, files.source);
   if (!*module) {
-    SendErrorPage(request, ("compile module failed:" + files.source).c_str());
+    SendErrorPage(request, ("compile module failed:" + app.UrlPathOf(files.source)).c_str());
     return Lookup::kAnswered;
   }
   // A compiled file that cannot be written costs nothing more than the next compile: the
@@ -73,11 +74,12 @@ Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, Page
   }
   // A damaged compiled file, or one of an older format, is replaced from its source.
   if (files.hasSource) return CompileAndCache(engine, app, request, files, module);
-  SendErrorPage(request, ("load module failed:" + files.source).c_str());
+  SendErrorPage(request, ("load module failed:" + app.UrlPathOf(files.source)).c_str());
   return Lookup::kAnswered;
 }
 
-// The page's output, or its error text with the call stack, in the ANSI code page.
+// The page's output, or its error text with the call stack made safe for HTML (it may
+// quote the request), in the ANSI code page.
 std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, int32_t timeoutSeconds) {
   sobject<IScriptString> output(new IScriptStringImplEx);
   sobject<IScriptString> error(new IScriptStringImplEx);
@@ -86,7 +88,7 @@ std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* re
   if (result == 2) {
     WriteServerLog(sstring::FromFormat("page time limit exceeded: %s", request->GetPath()).c_str(), 2);
   }
-  return TextOf(result == 0 ? output.get() : error.get());
+  return result == 0 ? TextOf(output.get()) : EscapeErrorText(TextOf(error.get()));
 }
 
 // False when the body cannot hold the page.

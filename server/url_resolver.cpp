@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/url_bytes.h"
 #include "platform/codepage.h"
 #include "platform/trace.h"
 #include "server/file_handler.h"
 #include "server/file_utils.h"
+#include "server/html_text.h"
 #include "server/server_state.h"
 
 namespace {
@@ -34,12 +36,13 @@ int32_t Refuse(vyhttp_request* request, int32_t status, int32_t result) {
   return result;
 }
 
-// "%00" in the raw path: the decoded path would end early at its NUL.
-bool HasEncodedNul(const char* url) {
-  for (const char* p = url; *p != 0 && *p != '?'; ++p) {
-    if (p[0] == '%' && p[1] == '0' && p[2] == '0') return true;
-  }
-  return false;
+// The path as decoded holds a zero byte ("%00", or "%p0" since a non-digit counts as its
+// own value): the decoded text the server is given ends there and would name another file.
+bool DecodesToZeroByte(const char* url) {
+  const size_t length = std::strcspn(url, "?");
+  std::string bytes(length, '\0');
+  bytes.resize(DecodeUrlBytes(url, length, bytes.data()));
+  return bytes.find('\0') != std::string::npos;
 }
 
 bool HasParentSegment(const std::string& path) {
@@ -50,20 +53,6 @@ bool HasParentSegment(const std::string& path) {
     start = end + 1;
   }
   return false;
-}
-
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 void SetLength(vyhttp_key_value* headers, size_t length) {
@@ -135,7 +124,7 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   std::string path = decodedPath != nullptr ? decodedPath : "";
   platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
-  if (HasParentSegment(path) || HasEncodedNul(request->GetUrl())) return Refuse(request, 404, kNoFile);
+  if (HasParentSegment(path) || DecodesToZeroByte(request->GetUrl())) return Refuse(request, 404, kNoFile);
 
   const size_t slash = path.find('/', 1);
   CVyApp* app = nullptr;

@@ -1,12 +1,11 @@
 #include "server/visit_log.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 #include "platform/trace.h"
+#include "server/db_objects.h"
 #include "server/server_state.h"
 
 namespace {
@@ -20,8 +19,10 @@ const char* Header(vyhttp_request* request, const char* name) {
 void WriteVisitRow(vydb* db, const ServerSettings& settings, const VisitRecord& record) {
   sobject<IConnection> connection = NewConnection(db, settings.visitServer.c_str(), settings.visitDatabase.c_str(),
                                                   settings.visitUser.c_str(), settings.visitPassword.c_str());
+  if (!connection) ThrowError("cannot create a connection");
   connection->Open();
-  sobject<IStatement> statement(static_cast<IStatement*>(db->CreateStatement()));
+  sobject<IStatement> statement = NewStatement(db);
+  if (!statement) ThrowError("cannot create a statement");
   statement->Prepare(connection.get(),
                      "insert into tvisit (IP,Method,Url,FromUrl,Agent,VisitTime,ResponseCode,Description) "
                      "values(?,?,?,?,?,now(),?,?)");
@@ -48,24 +49,6 @@ VisitRecord VisitOf(vyhttp_request* request, const char* text) {
   return record;
 }
 
-sobject<IConnection> NewConnection(vydb* db, const char* server, const char* database, const char* user,
-                                   const char* password) {
-  if (db == nullptr) return {};
-  sobject<IConnection> connection(static_cast<IConnection*>(db->CreateConnection()));
-  std::string host = server != nullptr ? server : "";
-  const size_t colon = host.rfind(':');
-  if (colon != std::string::npos) {
-    VmDataImpl port(VmInt(std::atoi(host.c_str() + colon + 1)));
-    connection->SetProp("Port", port);
-    host.resize(colon);
-  }
-  connection->SetServer(host.c_str());
-  connection->SetDatabase(database);
-  connection->SetUser(user);
-  connection->SetPassword(password);
-  return connection;
-}
-
 void LogVisit(const VisitRecord& record) {
   ServerSettings* settings = Settings();
   vydb* db = Roots().db;
@@ -77,5 +60,6 @@ void LogVisit(const VisitRecord& record) {
     const char* text = e->GetDescription();
     platform::Trace("====> log visit failed:%s", text != nullptr ? text : "");
   } catch (...) {
+    platform::TraceText("====> log visit failed");
   }
 }

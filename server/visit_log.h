@@ -3,9 +3,7 @@
 
 #include <cstdint>
 
-#include "common/contracts/vydb.h"
 #include "common/contracts/vyhttp.h"
-#include "common/counted.h"
 #include "common/sstring.h"
 
 struct VisitRecord {
@@ -22,8 +20,3 @@ VisitRecord VisitOf(vyhttp_request* request, const char* text);
 // Writes the row on a connection of its own; a failure is traced and the request goes on.
 // Nothing is written without the VyDB root or while visit logging is off.
 void LogVisit(const VisitRecord& record);
-
-// A connection through the VyDB root, set but not opened. A server "host:port" sets the port
-// too. Null without the root.
-sobject<IConnection> NewConnection(vydb* db, const char* server, const char* database, const char* user,
-                                   const char* password);

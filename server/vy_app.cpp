@@ -31,6 +31,20 @@ bool EndsWithSeparator(const sstring& text) {
 
 CVyApp::~CVyApp() { ClearModuleCache(); }
 
+std::string CVyApp::UrlPathOf(const std::string& filePath) const {
+  std::string folder = path_.c_str();
+  std::string file = filePath;
+  platform::ToForwardSlashes(folder);
+  platform::ToForwardSlashes(file);
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && file.compare(0, folder.size(), folder) == 0) {
+    const std::string prefix = name_.empty() ? "/" : "/" + std::string(name_.c_str()) + "/";
+    return prefix + file.substr(folder.size());
+  }
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
 bool CVyApp::Load(const SConfig::SBody& body) {
   name_ = body.GetAttr("name");
   name_.ToUpper();

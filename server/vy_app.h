@@ -53,6 +53,10 @@ class CVyApp : public sobject_base {
   sstring GetDatabaseUser() const { return databaseUser_; }
   sstring GetDatabasePassword() const { return databasePassword_; }
   sstring GetBusinessTable() const { return businessTable_; }
+  // How clients name a file of this application: its place under the folder behind
+  // "/name/" ("/" for the unnamed application); a file outside the folder by its name
+  // alone. Error pages name files so, never by their place on the server's disk.
+  std::string UrlPathOf(const std::string& filePath) const;
 
   // Keyed by the exact path with "/" separators: the file system tells A.vyh and a.vyh
   // apart.

@@ -9,6 +9,8 @@
 
 class VY_SHARED IHelper : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_HELPER;
+
   virtual IScriptString* NewGUID() = 0;
 
  protected:
@@ -17,6 +19,8 @@ class VY_SHARED IHelper : public IScriptObject {
 
 class VY_SHARED ITime : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_TIME;
+
   virtual void SetHour(int32_t hour) = 0;
   virtual void SetMinute(int32_t minute) = 0;
   virtual void SetSecond(int32_t second) = 0;
@@ -30,6 +34,8 @@ class VY_SHARED ITime : public IScriptObject {
 
 class VY_SHARED IDate : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_DATE;
+
   virtual void SetYear(int32_t year) = 0;
   virtual void SetMonth(int32_t month) = 0;
   virtual void SetDay(int32_t day) = 0;
@@ -43,6 +49,8 @@ class VY_SHARED IDate : public IScriptObject {
 
 class VY_SHARED IDateTime : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_DATETIME;
+
   virtual void SetYear(int32_t year) = 0;
   virtual void SetMonth(int32_t month) = 0;
   virtual void SetDay(int32_t day) = 0;
@@ -62,6 +70,8 @@ class VY_SHARED IDateTime : public IScriptObject {
 
 class VY_SHARED IMemoryStream : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_MEMORY_STREAM;
+
   virtual uint8_t* GetData() = 0;
   virtual int32_t GetSize() = 0;
   // Discards the old contents; throws xexception when the block cannot be had.
@@ -73,12 +83,17 @@ class VY_SHARED IMemoryStream : public IScriptObject {
 
 // Other libraries fill arrays through IScriptCollection::Add.
 class VY_SHARED IArray : public IScriptEnumable {
+ public:
+  static constexpr int32_t kContract = CK_ARRAY;
+
  protected:
   ~IArray() = default;
 };
 
 class VY_SHARED IMap : public IScriptEnumable {
  public:
+  static constexpr int32_t kContract = CK_MAP;
+
   // The stored key at the iterator, without a reference for the caller.
   virtual IScriptString* GetKey(_vm_data iterator) = 0;
 
@@ -92,11 +107,17 @@ class VY_SHARED IMap : public IScriptEnumable {
 };
 
 class VY_SHARED INode : public IScriptCollection {
+ public:
+  static constexpr int32_t kContract = CK_NODE;
+
  protected:
   ~INode() = default;
 };
 
 class VY_SHARED IString : public IScriptObject {
+ public:
+  static constexpr int32_t kContract = CK_STRING;
+
  protected:
   ~IString() = default;
 };

@@ -12,6 +12,8 @@
 // thrown as exception objects.
 class VY_SHARED IConnection : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_CONNECTION;
+
   // The stored string itself (no reference for the caller); null when empty.
   virtual IScriptString* GetServer() = 0;
   virtual IScriptString* GetDatabase() = 0;
@@ -43,6 +45,8 @@ class VY_SHARED IConnection : public IScriptObject {
 // as text. Failures are thrown as exception objects.
 class VY_SHARED IStatement : public IScriptObject {
  public:
+  static constexpr int32_t kContract = CK_STATEMENT;
+
   virtual int32_t Prepare(IConnection* connection, const char* sql) = 0;
   // Binds the next parameter; values are bound when pushed.
   virtual void Push(_vm_data value) = 0;
@@ -61,7 +65,7 @@ class VY_SHARED IStatement : public IScriptObject {
 };
 
 // The objects are an IConnection ("Connection") and an IStatement ("Statement");
-// callers check the type name before they use the class interface.
+// callers reach the class interface through ContractOf.
 class VY_SHARED vydb {
  public:
   virtual IScriptObject* CreateConnection() = 0;

@@ -90,7 +90,7 @@ IScriptString* IArrayImpl::ToString() {
       continue;
     }
     const VmDataImpl element = top.elements[top.next++];
-    auto* inner = IsObjectOfType(element, "Array") ? dynamic_cast<IArrayImpl*>(element.o) : nullptr;
+    auto* inner = element.type == VT_OBJECT ? OwnObjectOf<IArrayImpl>(element.o) : nullptr;
     if (!inner) {
       text += ValueText(element).c_str();
       continue;

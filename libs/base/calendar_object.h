@@ -42,8 +42,8 @@ class CalendarObject : public ScriptObjectBase<Interface> {
 
   _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override {
     int32_t right[N];
-    if (IsObjectOfType(other, Derived::kTypeName)) {
-      Derived::ReadParts(static_cast<Interface*>(other.o), right);
+    if (Interface* same = other.type == VT_OBJECT ? ContractOf<Interface>(other.o) : nullptr) {
+      Derived::ReadParts(same, right);
     } else if (other.type == VT_STRING) {
       Derived::Parse(ValueText(other), right);
     } else {

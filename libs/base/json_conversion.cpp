@@ -50,7 +50,7 @@ Json::Value ValueToJson(const _vm_data& v) {
   RecursionGuard guard(FormWalk::kJson, v.o);
   if (!guard.Entered()) ThrowError("ConvertToJson: cyclic reference");
   if (guard.Depth() > kMaxJsonDepth) ThrowError("ConvertToJson: nesting too deep");
-  if (v.o->IsCollection()) return CollectionToJson(static_cast<IScriptCollection*>(v.o));
+  if (IScriptCollection* items = ContractOf<IScriptCollection>(v.o)) return CollectionToJson(items);
   return MembersToJson(v.o);
 }
 

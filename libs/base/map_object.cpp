@@ -9,8 +9,7 @@
 namespace {
 
 _mapIterator* AsIterator(const _vm_data& v) {
-  if (!IsObjectOfType(v, "_mapIterator")) return nullptr;
-  return dynamic_cast<_mapIterator*>(v.o);
+  return v.type == VT_OBJECT ? OwnObjectOf<_mapIterator>(v.o) : nullptr;
 }
 
 }  // namespace

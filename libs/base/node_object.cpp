@@ -101,7 +101,7 @@ _vm_data* INodeImpl::GetChild(_vm_data* out, const _vm_data& index) {
 
 _vm_data* INodeImpl::AddChild(_vm_data* out, const _vm_data& child) {
   if (child.type != VT_OBJECT || !child.o) ThrowError("wrong arg");
-  auto* node = IsObjectOfType(child, "Node") ? dynamic_cast<INodeImpl*>(child.o) : nullptr;
+  auto* node = OwnObjectOf<INodeImpl>(child.o);
   if (!node) ThrowError("wrong data type");
   // A body below itself would make the text form and every walk endless.
   if (node->Body()->Contains(body_.get())) ThrowError("node cycle");

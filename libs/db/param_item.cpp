@@ -17,14 +17,6 @@ enum_field_types BlobType(int32_t size) {
   return MYSQL_TYPE_LONG_BLOB;
 }
 
-// The class interface only when both the type name and the object's class say so: a
-// script class may carry a VyBase type name.
-template <class Interface>
-Interface* AsBaseClass(IScriptObject* object, const char* typeName) {
-  if (!IsName(object->GetTypeName(), typeName)) return nullptr;
-  return dynamic_cast<Interface*>(object);
-}
-
 }  // namespace
 
 param_item::param_item(const _vm_data& value) {
@@ -92,21 +84,21 @@ void param_item::BindTime(enum_field_types type, enum_mysql_timestamp_type kind,
 }
 
 bool param_item::BindBaseObject(IScriptObject* object) {
-  if (auto* date = AsBaseClass<IDate>(object, "Date")) {
+  if (auto* date = ContractOf<IDate>(object)) {
     BindTime(MYSQL_TYPE_DATE, MYSQL_TIMESTAMP_DATE, {date->GetYear(), date->GetMonth(), date->GetDay(), 0, 0, 0});
     return true;
   }
-  if (auto* time = AsBaseClass<ITime>(object, "Time")) {
+  if (auto* time = ContractOf<ITime>(object)) {
     BindTime(MYSQL_TYPE_TIME, MYSQL_TIMESTAMP_TIME, {0, 0, 0, time->GetHour(), time->GetMinute(), time->GetSecond()});
     return true;
   }
-  if (auto* when = AsBaseClass<IDateTime>(object, "DateTime")) {
+  if (auto* when = ContractOf<IDateTime>(object)) {
     BindTime(MYSQL_TYPE_DATETIME, MYSQL_TIMESTAMP_DATETIME,
              {when->GetYear(), when->GetMonth(), when->GetDay(), when->GetHour(), when->GetMinute(),
               when->GetSecond()});
     return true;
   }
-  if (auto* stream = AsBaseClass<IMemoryStream>(object, "MemoryStream")) {
+  if (auto* stream = ContractOf<IMemoryStream>(object)) {
     const int32_t size = stream->GetSize() > 0 ? stream->GetSize() : 0;
     bind_.buffer_type = BlobType(size);
     bind_.buffer = size > 0 && stream->GetData() ? static_cast<void*>(stream->GetData()) : &zero_;

@@ -44,9 +44,7 @@ struct IStatementImpl::Members {
              if (argc < 2 || !argv) ThrowError("missing arg");
              const _vm_data& connection = argv[0];
              if (connection.type != VT_OBJECT || !connection.o) ThrowError("null connection");
-             if (!IsName(connection.o->GetTypeName(), "Connection")) ThrowError("wrong datatype");
-             // A script class may call itself "Connection" too.
-             auto* c = dynamic_cast<IConnection*>(connection.o);
+             IConnection* c = ContractOf<IConnection>(connection.o);
              if (!c) ThrowError("wrong datatype");
              s.Prepare(c, ValueText(argv[1]).c_str());
              return One(out);
@@ -110,7 +108,7 @@ void IStatementImpl::ClearResult() {
 
 int32_t IStatementImpl::Prepare(IConnection* connection, const char* sql) {
   Reset();
-  auto* impl = dynamic_cast<IConnectionImpl*>(connection);
+  auto* impl = OwnObjectOf<IConnectionImpl>(connection);
   if (!impl) ThrowError(connection ? "wrong datatype" : "null connection");
   connection_ = connection;
   connectionImpl_ = impl;

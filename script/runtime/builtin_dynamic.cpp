@@ -33,7 +33,7 @@ _vm_data* CallWhole(IScriptObject* object, _vm_data* result, const char* name, i
 // The elements 0 to count - 1 of the collection, in order.
 void GatherElements(const _vm_data& source, ArgumentArray& arguments) {
   if (source.type != VT_OBJECT || !source.o) ThrowError("wrong arg type");
-  IScriptCollection* items = source.o->IsCollection() == 1 ? dynamic_cast<IScriptCollection*>(source.o) : nullptr;
+  IScriptCollection* items = ContractOf<IScriptCollection>(source.o);
   if (!items) ThrowError("wrong data type");
   sobject<IScriptCollection> held(items);
   const int32_t count = items->GetCount();

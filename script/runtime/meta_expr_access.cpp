@@ -13,8 +13,7 @@ namespace {
 bool IsObjectValue(const _vm_data& v) { return v.type == VT_OBJECT && v.o; }
 
 IScriptCollection* AsCollection(const _vm_data& v) {
-  if (!IsObjectValue(v) || v.o->IsCollection() != 1) return nullptr;
-  return dynamic_cast<IScriptCollection*>(v.o);
+  return IsObjectValue(v) ? ContractOf<IScriptCollection>(v.o) : nullptr;
 }
 
 }  // namespace

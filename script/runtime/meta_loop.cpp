@@ -104,10 +104,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
 NodeValue CMetaEach::Execute(CScriptContext& context) const {
   if (!collection_) return NullValue();
   NodeValue value = collection_->Execute(context);
-  IScriptEnumable* items = nullptr;
-  if (value.type == VT_OBJECT && value.o && value.o->IsEnumable() == 1) {
-    items = dynamic_cast<IScriptEnumable*>(value.o);
-  }
+  IScriptEnumable* items = value.type == VT_OBJECT ? ContractOf<IScriptEnumable>(value.o) : nullptr;
   if (!items) RefuseCollection(value);
   const int32_t name = context.NameId(name_);
   _vm_data out = VmNull();

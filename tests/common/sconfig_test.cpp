@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/sconfig.h"
 
@@ -110,11 +111,65 @@ TEST(SConfigText, KeysWithSeparatorsAndPunctuationReadBack) {
   for (const char* key : {"}", "{", ":", "a b", "#"}) EXPECT_STREQ(back->GetAttr(key).c_str(), "v") << key;
 }
 
-TEST(SConfigText, OnlyValuesLoseTheirEscapes) {
-  sobject<Body> body = FirstRoot("\"n\\\"x\" { \"k\\\"y\":\"v\\\"w\" }");
-  ASSERT_TRUE(body);
-  EXPECT_STREQ(body->GetName().c_str(), "n\\\"x");
-  EXPECT_STREQ(body->GetAttr("k\\\"y").c_str(), "v\"w");
+TEST(SConfigText, NamesAndKeysAreQuotedAndEscapedAsValuesAre) {
+  const QuotingCase cases[] = {
+      {"space", "My Prop", "\"My Prop\""},
+      {"backslash before the closing quote", "k y\\", "\"k y\\\\\""},
+      {"inner quote", "k\"y", "\"k\\\"y\""},
+      {"braces", "{x}", "\"{x}\""},
+      {"colon", "a:b", "\"a:b\""},
+      {"comment mark", "#1", "\"#1\""},
+      {"GBK character ending in 0x5C", "\x95\x5C", "\x95\x5C"},
+      {"GBK character ending in 0x7D", "\x81\x7D", "\"\x81\x7D\""},
+      {"GBK 0x5C before a blank", "\x95\x5C \x95\x5C", "\"\x95\x5C \x95\x5C\x5C\""},
+      {"backslash alone", "c\\web", "c\\web"},
+  };
+  for (const QuotingCase& c : cases) {
+    sobject<Body> body = NewBody(c.value);
+    body->SetAttr(c.value, "1");
+    body->SetAttr("after", "2");
+    const std::string text = TextOfBody(body);
+    EXPECT_EQ(text.rfind(std::string(c.written) + "\n{\n", 0), 0u) << c.label << ": " << text;
+    EXPECT_NE(text.find("\n" + std::string(c.written) + ":1\n"), std::string::npos) << c.label << ": " << text;
+    sobject<Body> back = FirstRoot(text.c_str());
+    ASSERT_TRUE(back) << c.label;
+    EXPECT_STREQ(back->GetName().c_str(), c.value) << c.label;
+    EXPECT_STREQ(back->GetAttr(c.value).c_str(), "1") << c.label;
+    EXPECT_STREQ(back->GetAttr("after").c_str(), "2") << c.label << ": the keys after it survive";
+  }
+}
+
+// Every name, key and value of bytes 0x01-0xFF reads back: each byte alone, before a
+// backslash, after a GBK lead byte, and all of them in one text.
+TEST(SConfigText, EveryByteStringRoundTrips) {
+  std::vector<std::string> texts;
+  std::string all;
+  for (int b = 1; b <= 0xFF; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    texts.insert(texts.end(), {one, one + "\\", "\x81" + one, one + " x"});
+    all += one;
+  }
+  texts.push_back(all);
+  texts.emplace_back(all.rbegin(), all.rend());
+  for (const std::string& text : texts) {
+    sobject<Body> body = NewBody(text.c_str());
+    body->SetAttr(text.c_str(), text.c_str());
+    sobject<Body> child = NewBody(text.c_str());
+    child->SetAttr("k", "v");
+    body->AddChild(child);
+    SConfig config;
+    config.Parse(sstring(TextOfBody(body).c_str()));
+    EXPECT_EQ(config.GetStopLine(), 0) << text;
+    sobject<Body> back = config.GetRoot();
+    ASSERT_TRUE(back) << text;
+    EXPECT_EQ(std::string(back->GetName().c_str()), text);
+    ASSERT_EQ(back->GetAttrs().size(), 1u) << text;
+    EXPECT_EQ(std::string(back->GetAttrs().begin()->first.c_str()), text);
+    EXPECT_EQ(std::string(back->GetAttrs().begin()->second.c_str()), text);
+    ASSERT_EQ(back->GetChildCount(), 1) << text;
+    EXPECT_EQ(std::string(back->GetChild(0)->GetName().c_str()), text);
+    EXPECT_STREQ(back->GetChild(0)->GetAttr("k").c_str(), "v") << text;
+  }
 }
 
 TEST(SConfigText, AValueEndingInABackslashKeepsTheKeysAfterIt) {
@@ -131,18 +186,18 @@ TEST(SConfigText, AValueEndingInABackslashKeepsTheKeysAfterIt) {
   EXPECT_EQ(TextOfBody(back), TextOfBody(body));
 }
 
-TEST(SConfigText, QuotedValuesWrittenBeforeBackslashEscapesReadAsBefore) {
-  // Only a doubled backslash and an escaped quote are escapes; any other stands.
-  sobject<Body> body = FirstRoot("b { path:\"c:\\web\\x\" share:\"\\\\srv\" }");
+TEST(SConfigText, QuotedTextsWrittenBeforeBackslashEscapesReadAsBefore) {
+  // Only a doubled backslash and an escaped quote are escapes; any other stands. Names
+  // and keys were written bare or quoted with their backslashes as they stood.
+  sobject<Body> body = FirstRoot("b { path:\"c:\\web\\x\" share:\"\\\\srv\" \"a b\\c\":1 }");
   ASSERT_TRUE(body);
   EXPECT_STREQ(body->GetAttr("path").c_str(), "c:\\web\\x");
   EXPECT_STREQ(body->GetAttr("share").c_str(), "\\srv");
-}
-
-TEST(SConfigText, NameWithABlankIsWrittenUnquoted) {
-  sobject<Body> body = NewBody("my body");
-  EXPECT_EQ(TextOfBody(body), "my body\n{\n}\n");
-  EXPECT_FALSE(FirstRoot(TextOfBody(body).c_str())) << "reads back as a different structure";
+  EXPECT_STREQ(body->GetAttr("a b\\c").c_str(), "1");
+  EXPECT_EQ(FirstRoot("my body\n{\n}\n").get(), nullptr) << "a bare name with a blank is still no body";
+  sobject<Body> named = FirstRoot("\"n\\x\" { k:1 }");
+  ASSERT_TRUE(named);
+  EXPECT_STREQ(named->GetName().c_str(), "n\\x");
 }
 
 TEST(SConfigText, ChildWithoutANameReadsBack) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "common/contracts/vybase.h"
 #include "common/script_exception.h"
 #include "common/script_object_impl.h"
 #include "common/script_string_impl.h"
@@ -45,6 +46,39 @@ TEST(ScriptBases, TypeNamesAndKindFlags) {
     EXPECT_EQ(o->IsCollection(), c.isCollection) << c.label;
     EXPECT_EQ(o->IsEnumable(), c.isEnumable) << c.label;
   }
+}
+
+// An object that calls itself "Array", as a script class may.
+class CalledArray : public IScriptObjectImpl {
+ public:
+  const char* GetTypeName() override { return "Array"; }
+};
+
+TEST(ScriptBases, ContractsAnswerForWhatTheObjectIs) {
+  const struct {
+    const char* label;
+    std::function<IScriptObject*()> make;
+    bool collection, enumable, array, node;
+  } cases[] = {
+      {"object", [] { return new IScriptObjectImpl; }, false, false, false, false},
+      {"named Array", [] { return new CalledArray; }, false, false, false, false},
+      {"collection", [] { return new IScriptCollectionImpl; }, true, false, false, false},
+      {"enumable", [] { return new IScriptEnumableImpl; }, true, true, false, false},
+      {"array", [] { return new ScriptEnumableBase<IArray>; }, true, true, true, false},
+      {"node", [] { return new ScriptCollectionBase<INode>; }, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    sobject<IScriptObject> o(c.make());
+    EXPECT_EQ(ContractOf<IScriptCollection>(o.get()) != nullptr, c.collection) << c.label;
+    EXPECT_EQ(ContractOf<IScriptEnumable>(o.get()) != nullptr, c.enumable) << c.label;
+    EXPECT_EQ(ContractOf<IArray>(o.get()) != nullptr, c.array) << c.label;
+    EXPECT_EQ(ContractOf<INode>(o.get()) != nullptr, c.node) << c.label;
+    EXPECT_EQ(ContractOf<IMap>(o.get()), nullptr) << c.label;
+    if (c.collection) {
+      EXPECT_EQ(ContractOf<IScriptCollection>(o.get()), dynamic_cast<IScriptCollection*>(o.get())) << c.label;
+    }
+  }
+  EXPECT_EQ(ContractOf<IArray>(nullptr), nullptr);
 }
 
 struct MessageCase {

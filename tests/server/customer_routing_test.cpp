@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/value_conversions.h"
 #include "http/socket_request.h"
@@ -23,6 +24,32 @@ TEST(CustomerRouting, TableNamesAreQuotedPerPart) {
   EXPECT_STREQ(QuotedTableName("business").c_str(), "`business`");
   EXPECT_STREQ(QuotedTableName("db.business").c_str(), "`db`.`business`");
   EXPECT_STREQ(QuotedTableName("x` or 1=1 -- ").c_str(), "`x`` or 1=1 -- `");
+}
+
+// A root that cannot make a connection, as when memory runs out.
+class NoConnectionsDb : public vydb {
+ public:
+  IScriptObject* CreateConnection() override { return nullptr; }
+  IScriptObject* CreateStatement() override { return nullptr; }
+};
+
+TEST(CustomerRouting, AConnectionThatCannotBeMadeIsTracedAndGivesNone) {
+  NoConnectionsDb db;
+  Roots().db = &db;
+  server_test::TestRoot root;
+  root.WriteConfig("config { server { } vd { name:app path:" + (root / "www") + " files { 1:vyh } } }");
+  ASSERT_TRUE(root.Load());
+  std::vector<std::string> lines;
+  platform::SetTraceSink([&](const std::string& line) { lines.push_back(line); });
+  CSocketRequest request;
+  request.SetAppName("app");
+  RequestSlot slot(&request);
+  RequestContext context(sstring((root / "sessions").c_str()));
+  EXPECT_EQ(GetCurConnection(context), nullptr);
+  context.End();
+  platform::SetTraceSink(nullptr);
+  Roots().db = nullptr;
+  EXPECT_EQ(lines, std::vector<std::string>{"GetCurConnection failed:cannot create a connection"});
 }
 
 class Routing : public testing::Test {

@@ -14,6 +14,7 @@
 #include "server/active_object.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
+#include "server/db_objects.h"
 #include "server/visit_log.h"
 #include "tests/common/thrown_text.h"
 #include "tests/server/library_roots.h"

@@ -82,11 +82,13 @@ TEST(IncludeExpansion, Failures) {
   site.Write("site/open.vyh", "text #import<a.vyh");
   EXPECT_EQ(site.Expand("site/open.vyh"), "error: wrong include format");
   site.Write("site/missing.vyh", "x#import<sub/none.vyh>#");
-  EXPECT_EQ(site.Expand("site/missing.vyh"), "error: 文件无法打开：" + (site / "site/sub/none.vyh"));
-  EXPECT_EQ(site.Expand("site/absent.vyh"), "error: 文件无法打开：" + (site / "site/absent.vyh"));
+  // Files are named as clients name them, never by their place on the server's disk.
+  EXPECT_EQ(site.Expand("site/missing.vyh"), "error: 文件无法打开：/sub/none.vyh");
+  EXPECT_EQ(site.Expand("site/absent.vyh"), "error: 文件无法打开：/absent.vyh");
   site.Write("site/empty.vyh", "#import<>#");
-  EXPECT_EQ(site.Expand("site/empty.vyh"), "error: 文件无法打开：" + (site / "site/"))
-      << "an empty include path names the folder itself";
+  EXPECT_EQ(site.Expand("site/empty.vyh"), "error: 文件无法打开：/") << "an empty include path names the folder itself";
+  site.Write("site/outside.vyh", "#import<../elsewhere/secret.vyh>#");
+  EXPECT_EQ(site.Expand("site/outside.vyh"), "error: 文件无法打开：secret.vyh") << "outside the folder: the name alone";
   site.Write("site/deep.vyh", "ok#import<nested.vyh>#");
   site.Write("site/nested.vyh", "#import<open.vyh>#");
   EXPECT_EQ(site.Expand("site/deep.vyh"), "error: wrong include format") << "the first failure travels up";

@@ -67,6 +67,7 @@ TEST_F(Resolver, FilesOfTheApplications) {
       {"/page.aspx", "www/page.aspx", ""},            // runs from page.vyhc
       {"/news%2flist.html", "www/news/list.html", ""},
       {"/news\\list.html", "www/news/list.html", ""},
+      {"/index.html?a=%00&b=%p0", "www/index.html", ""},  // the query is not the path
   };
   for (const auto& c : cases) {
     Answer answer = Request(c.target);
@@ -100,7 +101,12 @@ TEST_F(Resolver, RefusalsCarryTheirStatusAndThreeHeaders) {
       {"/..\\VYAS.cfg.bak", 3, 404},
       {"/%5c..%5cVYAS.cfg.bak", 3, 404},
       {"/news/..", 3, 404},
+      // A zero byte from decoding would end the path early: page.aspx runs from page.vyhc.
       {"/index.html%00.png", 3, 404},
+      {"/index.html%p0.png", 3, 404},  // a non-digit counts as its own byte value: 0x700
+      {"/index.html%@0.png", 3, 404},
+      {"/page.aspx%@0.txt", 3, 404},
+      {"/page.aspx%P0", 3, 404},
   };
   for (const auto& c : cases) {
     Answer answer = Request(c.target);

@@ -119,7 +119,7 @@ TEST_F(PagesOverSockets, TheCompiledFileIsMadeReusedAndReplaced) {
   EXPECT_TRUE(Server()->ClearCache());
   const std::string refused = Get("/page.vyh");
   EXPECT_EQ(StatusLine(refused), "HTTP/1.1 500 Internal Server Error");
-  EXPECT_EQ(BodyOf(refused), "load module failed:" + (root_ / "www/page.vyh"));
+  EXPECT_EQ(BodyOf(refused), "load module failed:/page.vyh") << "the page as clients name it";
 
   root_.Write("www/page.vyh", "three");
   root_.SetTime("www/page.vyh", -100);
@@ -154,7 +154,7 @@ TEST_F(PagesOverSockets, ErrorPages) {
   EXPECT_EQ(HeaderOf(bad, "Content-Type"), "text/html; charset=gb2312");
   EXPECT_EQ(HeaderOf(bad, "Connection"), "close");
   const std::string body = BodyOf(bad);
-  const std::string tail = "compile module failed:" + (root_ / "www/bad.vyh");
+  const std::string tail = "compile module failed:/bad.vyh";
   EXPECT_TRUE(std::regex_search(body, std::regex("^\\[1,\\d+\\]."))) << body;
   ASSERT_GT(body.size(), tail.size());
   EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << "the compile error first, then the handler's text";
@@ -162,9 +162,9 @@ TEST_F(PagesOverSockets, ErrorPages) {
   EXPECT_FALSE(root_.Exists("www/bad.vyhc"));
 
   root_.Write("www/missing.vyh", "#import<none.vyh>#");
-  EXPECT_EQ(BodyOf(Get("/missing.vyh")), "\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA3\xBA" +
-                                             (root_ / "www/none.vyh") + "compile module failed:" +
-                                             (root_ / "www/missing.vyh"));
+  EXPECT_EQ(BodyOf(Get("/missing.vyh")), "\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA3\xBA"
+                                         "/none.vyh"
+                                         "compile module failed:/missing.vyh");
 
   root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
   const std::string thrown = Get("/throws.vyh");
@@ -175,6 +175,15 @@ TEST_F(PagesOverSockets, ErrorPages) {
   EXPECT_NE(text.find("desc:[Session.Broken() not implement!]"), std::string::npos) << text;
   EXPECT_NE(text.find("\nCallStack:\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("before"), std::string::npos) << "the error text replaces the output";
+
+  // Error texts quote the request; they reach the browser as text, not markup.
+  root_.Write("www/reflect.vyh", "@{ function make(var name) return new(name); end make(vo.q); }");
+  const std::string reflected = BodyOf(Get("/reflect.vyh?q=%3Cscript%3Ealert('x%26y')%3C/script%3E"));
+  EXPECT_EQ(reflected.find("<script>"), std::string::npos) << reflected;
+  EXPECT_NE(reflected.find("class &lt;script&gt;alert(&#39;x&amp;y&#39;)&lt;/script&gt; not exists"), std::string::npos)
+      << reflected;
+  EXPECT_NE(reflected.find("StartModuleCall<br/>\nobject(null)::[noclass].make<br/>"), std::string::npos)
+      << "the call stack keeps its line breaks: " << reflected;
 }
 
 TEST_F(PagesOverSockets, Includes) {

@@ -140,6 +140,16 @@ TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
   EXPECT_EQ(sessions, 1);
 }
 
+TEST_F(ScriptPageHandler, ScriptClassesNamedLikeDatabaseObjectsAreNotTakenForThem) {
+  RegisterScriptObjects(Roots().script);
+  root_.Write("www/named.vyh",
+              "@{ class Statement public var id = 7; end class Connection public var host = 1; end\n"
+              "var s = new(\"Statement\"); var r = ao.Create(); r.kept = 1;\n"
+              "echo(typeof(s), \" \", r.From(s), \" \", r.GetMemberVarCount(), \" \", r.kept, \"|\");\n"
+              "try dao.news(new(\"Connection\")); catch (var e) echo(e.Desc); end }");
+  EXPECT_EQ(Handle("www/named.vyh").body, kMark + "Statement 0 1 1|wrong arg type");
+}
+
 TEST_F(ScriptPageHandler, APageReadsAndWritesItsDatabaseThroughDaoAndRecords) {
   using server_test::TestDatabase;
   if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";

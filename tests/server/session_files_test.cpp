@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "server/request_context.h"
 #include "server/session_id.h"
@@ -91,6 +92,31 @@ TEST(RequestContexts, AChangedSessionIsRewrittenForTheServerOnly) {
   next.LoadSession(kId);
   EXPECT_STREQ(next.GetValue("a").c_str(), "p q\\");
   EXPECT_STREQ(next.GetValue("role").c_str(), "user") << "a value ending in a backslash keeps the keys after it";
+  next.End();
+}
+
+TEST(RequestContexts, EverySessionKeyAndValueComesBack) {
+  std::string allBytes;
+  for (int b = 1; b <= 0xFF; ++b) allBytes += static_cast<char>(b);
+  const std::vector<std::string> texts = {
+      "k y\\", "k\"y", "my prop", "\\", "\"", "a:b", "#c", "{d}", "", "\x95\x5C", "\x95\x5C \x81\x7D", "\x81\x7D",
+      "c:\\web\\", allBytes};
+  SessionFolder folder;
+  WriteWholeFile(folder.File(kId), "session\n{\n}\n");
+  RequestContext context(folder.path().c_str());
+  context.LoadSession(kId);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    context.SetValue(texts[i].c_str(), texts[texts.size() - 1 - i].c_str());
+  }
+  context.SetValue("~last", "kept");
+  context.End();
+
+  RequestContext next(folder.path().c_str());
+  next.LoadSession(kId);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(std::string(next.GetValue(texts[i].c_str()).c_str()), texts[texts.size() - 1 - i]) << "key " << texts[i];
+  }
+  EXPECT_STREQ(next.GetValue("~last").c_str(), "kept") << "no key swallows the ones after it";
   next.End();
 }
 

@@ -133,12 +133,15 @@ TEST_F(StaticFiles, FailuresGetTheErrorPage) {
 
 TEST(ErrorPage, LengthCountsAnEarlierText) {
   CSocketRequest request;
-  SendErrorPage(&request, "[3,4]syntax error");
+  SendErrorPage(&request, "[3,4]syntax error near <b> & \"x\" 'y' \xD6\xD0<br/><br>");
   SendErrorPage(&request, "compile module failed:/a.vyh");
   SendErrorPage(&request, nullptr);
   EXPECT_EQ(request.GetStatus(), 500);
   const std::string body(request.GetBody()->GetData(), static_cast<size_t>(request.GetBody()->GetLength()));
-  EXPECT_EQ(body, "[3,4]syntax errorcompile module failed:/a.vyh");
+  EXPECT_EQ(body,
+            "[3,4]syntax error near &lt;b&gt; &amp; &quot;x&quot; &#39;y&#39; \xD6\xD0<br/>&lt;br&gt;"
+            "compile module failed:/a.vyh")
+      << "the text is escaped for HTML; only the engine's line breaks stay markup";
   EXPECT_EQ(std::string(request.GetResponseHeaders()->Get("Content-Length")), std::to_string(body.size()));
   EXPECT_STREQ(request.GetResponseHeaders()->Get("Server"), "Quellmark VYAS 1.0");
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/script_object_impl.h"
 #include "http/socket_request.h"
 #include "platform/trace.h"
 #include "server/server_state.h"
@@ -22,6 +23,19 @@ class CountingDb : public vydb {
   }
   IScriptObject* CreateStatement() override { return nullptr; }
   int connections = 0;
+};
+
+// Hands out what cannot serve as a connection or statement: nothing (memory ran out), or
+// an object of another kind.
+class UnusableDb : public vydb {
+ public:
+  explicit UnusableDb(bool plainObjects) : plainObjects_(plainObjects) {}
+  IScriptObject* CreateConnection() override { return Made(); }
+  IScriptObject* CreateStatement() override { return Made(); }
+
+ private:
+  IScriptObject* Made() { return plainObjects_ ? new IScriptObjectImpl : nullptr; }
+  bool plainObjects_;
 };
 
 class VisitWrites : public testing::Test {
@@ -58,6 +72,18 @@ TEST_F(VisitWrites, OnlyWithVisitLoggingOnAndVyDbLoaded) {
   Load("logvisit:1 visitdb { server:127.0.0.1 db:v user:u password:p }");
   LogVisit(Visit());
   EXPECT_TRUE(lines_.empty()) << "without VyDB nothing is tried";
+}
+
+TEST_F(VisitWrites, AConnectionThatCannotBeMadeIsTracedAndTheRequestGoesOn) {
+  Load("logvisit:1 visitdb { server:127.0.0.1 db:v user:u password:p }");
+  for (bool plainObjects : {false, true}) {
+    UnusableDb db(plainObjects);
+    Roots().db = &db;
+    lines_.clear();
+    LogVisit(Visit());
+    ASSERT_EQ(lines_.size(), 1u) << plainObjects;
+    EXPECT_EQ(lines_[0], "====> log visit failed:cannot create a connection") << plainObjects;
+  }
 }
 
 TEST_F(VisitWrites, AnUnreachableDatabaseIsTracedAndTheRequestGoesOn) {

@@ -13,6 +13,14 @@ struct VyrunOutcome {
   std::string err;
 };
 
-// stdout and stderr go through files in folder.
+// Where the program's standard output goes.
+enum class VyrunStdout {
+  kFile,             // a file in the folder, read back into out
+  kFullDisk,         // /dev/full: every write fails for want of space
+  kClosed,           // no descriptor at all
+  kPipeWithoutReader,  // a pipe whose reading end is closed before the program starts
+};
+
+// stdout (unless told otherwise) and stderr go through files in folder.
 VyrunOutcome RunVyrun(const TempFolder& folder, const std::vector<std::string>& arguments,
-                      const std::string& program = VYRUN_PATH);
+                      const std::string& program = VYRUN_PATH, VyrunStdout output = VyrunStdout::kFile);

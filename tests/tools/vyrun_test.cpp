@@ -88,6 +88,26 @@ TEST(Vyrun, RefusesWhatItCannotRun) {
   }
 }
 
+TEST(Vyrun, AnOutputThatCannotBeWrittenFailsWithAMessage) {
+  TempFolder folder;
+  WriteWholeFile(folder / "page.vyh", "@{ echo(\"hello\"); }");
+  const struct {
+    VyrunStdout output;
+    std::vector<std::string> arguments;
+    const char* reason;
+  } cases[] = {
+      {VyrunStdout::kFullDisk, {folder / "page.vyh"}, "No space left on device"},
+      {VyrunStdout::kFullDisk, {"--help"}, "No space left on device"},
+      {VyrunStdout::kPipeWithoutReader, {folder / "page.vyh"}, "Broken pipe"},
+      {VyrunStdout::kClosed, {folder / "page.vyh"}, "Bad file descriptor"},
+  };
+  for (const auto& c : cases) {
+    const VyrunOutcome run = RunVyrun(folder, c.arguments, VYRUN_PATH, c.output);
+    EXPECT_EQ(run.status, 2) << c.reason << ": killed by a signal shows as -1";
+    EXPECT_NE(run.err.find(std::string("vyrun: cannot write the output: ") + c.reason), std::string::npos) << run.err;
+  }
+}
+
 // At exit the engine releases the class objects it registered before it unloads their
 // library; the other order calls into unmapped code.
 TEST(Vyrun, ExitsCleanlyAfterUsingTheClassLibraries) {

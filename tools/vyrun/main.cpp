@@ -1,8 +1,11 @@
 // vyrun: the engine's command-line front door. It loads libvyscript.so by name from
 // its own folder like any host, compiles a page (or loads a compiled one), runs it
 // and prints its output.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,15 @@ enum ExitStatus { kSuccess = 0, kPageFailed = 1, kCannotRun = 2 };
 
 using StringHolder = sobject<IScriptString>;
 
-// Engine texts are code page 936; the terminal speaks UTF-8.
-void WriteText(FILE* stream, IScriptString* text) {
-  const std::string utf8 = platform::AnsiToUtf8(TextOf(text));
-  std::fwrite(utf8.data(), 1, utf8.size(), stream);
-  std::fflush(stream);
+// False when the bytes did not all reach the stream's file (a full disk, a closed
+// descriptor, a pipe nobody reads).
+bool WriteAll(FILE* stream, const std::string& bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return std::fflush(stream) == 0 && written;
 }
+
+// Engine texts are code page 936; the terminal speaks UTF-8.
+bool WriteText(FILE* stream, IScriptString* text) { return WriteAll(stream, platform::AnsiToUtf8(TextOf(text))); }
 
 // Error texts end a line on the terminal.
 void WriteError(IScriptString* text) {
@@ -51,6 +57,8 @@ int Fail(int status, const std::string& message) {
   std::fprintf(stderr, "vyrun: %s\n", message.c_str());
   return status;
 }
+
+int FailToWrite() { return Fail(kCannotRun, std::string("cannot write the output: ") + std::strerror(errno)); }
 
 bool SaveImage(vyscript* engine, IScriptUnknown* module, const std::string& path) {
   const int32_t size = engine->SaveModule(module, nullptr, 0);
@@ -105,10 +113,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vyrun: %s\n%s", problem.c_str(), RunUsage());
     return kCannotRun;
   }
-  if (options.help) {
-    std::fputs(RunUsage(), stdout);
-    return kSuccess;
-  }
+  // A reader that goes away is a failed write to report, not a signal that ends us silently.
+  std::signal(SIGPIPE, SIG_IGN);
+  if (options.help) return WriteAll(stdout, RunUsage()) ? kSuccess : FailToWrite();
   // The engine reads it as each run starts.
   if (options.plainTree) setenv("VY_PLAIN_TREE", "1", 1);
   vyscript* engine = LoadEngine();
@@ -121,7 +128,7 @@ int main(int argc, char** argv) {
   StringHolder output = NewText();
   StringHolder error = NewText();
   const int32_t result = engine->Execute(module.get(), output.get(), error.get());
-  WriteText(stdout, output.get());
+  if (!WriteText(stdout, output.get())) return FailToWrite();
   if (result != 0) {
     WriteError(error.get());
     return kPageFailed;

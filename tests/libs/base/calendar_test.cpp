@@ -197,13 +197,21 @@ TEST(Date, ComparisonOperators) {
   EXPECT_EQ(d->CanOperate(OP_EQ), 1);
 }
 
+// Any other object that reports a calendar type name, as a script class may.
+class CalledDate final : public ScriptObjectBase<IScriptObject> {
+ public:
+  const char* GetTypeName() override { return "Date"; }
+};
+
 TEST(Calendar, ComparisonRefusesOtherTypes) {
   auto d = Instance<IDateImpl>();
   auto t = Instance<ITimeImpl>();
   auto dt = Instance<IDateTimeImpl>();
+  sobject<CalledDate> impostor(new CalledDate);
   _vm_data out;
   for (VmDataImpl other : {VmDataImpl(VmInt(2014)), VmDataImpl(VmNull()), VmDataImpl(),
-                           VmDataImpl(VmObject(dt.get())), VmDataImpl(VmObject(t.get()))}) {
+                           VmDataImpl(VmObject(dt.get())), VmDataImpl(VmObject(t.get())),
+                           VmDataImpl(VmObject(impostor.get()))}) {
     EXPECT_EQ(ErrorOf([&] { d->Operate(&out, OP_LT, other); }), "wrong datatype");
   }
   EXPECT_EQ(ErrorOf([&] { dt->Operate(&out, OP_EQ, VmObject(d.get())); }), "wrong datatype");

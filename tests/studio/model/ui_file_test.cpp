@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_files.h"
@@ -177,6 +178,35 @@ TEST(UiFile, LoadingAddsWhatTheDefinitionsDeclare) {
   EXPECT_TRUE(button->HasProp("ButtonType"));
   doc.Save((folder / "new.ui").c_str());
   EXPECT_NE(ReadWholeFile(folder / "new.ui").find("ButtonType"), std::string::npos);
+}
+
+TEST(UiFile, PropertyNamesOfAnyBytesReadBackWithTheControlsAfterThem) {
+  std::string allBytes;
+  for (int b = 1; b <= 0xFF; ++b) allBytes += static_cast<char>(b);
+  const std::vector<std::string> names = {"My Prop", "k y\\", "k\"y", "{x}", "a:b", "#1", "\x95\x5C", "\x95\x5C \x81\x7D",
+                                          "\x81\x7D", allBytes};
+  xobject<VControlBase> form = CreateControl("Form", "form", true, false);
+  for (const std::string& name : names) {
+    xobject<VControlProp> prop(new VControlProp(name.c_str()));
+    prop->SetText(("value of " + name).c_str());
+    form->AppendProp(prop.get());
+  }
+  AddControl(form, "Label", "label", {1, 2, 3, 4}, "after");
+  CUIDoc doc;
+  doc.SetForm(form);
+  TempFolder folder;
+  doc.Save((folder / "names.ui").c_str());
+
+  CUIDoc back;
+  back.Load((folder / "names.ui").c_str());
+  ASSERT_TRUE(back.GetForm());
+  for (const std::string& name : names) {
+    const VControlProp* prop = back.GetForm()->FindProp(name.c_str());
+    ASSERT_NE(prop, nullptr) << name;
+    EXPECT_EQ(std::string(prop->GetString().c_str()), "value of " + name);
+  }
+  ASSERT_EQ(back.GetForm()->GetChildCount(), 1) << "the controls after the properties";
+  EXPECT_STREQ(back.GetForm()->GetChildAt(0)->GetName().c_str(), "after");
 }
 
 TEST(UiFile, SavingMakesFoldersAndReportsFailures) {
