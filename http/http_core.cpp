@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/processors.h"
 #include "platform/trace.h"
 
 namespace {
@@ -80,7 +81,7 @@ void CHttpCore::Stop() {
 
 bool CHttpCore::CreateJobThreads() {
   int32_t count = limits_.workerCount;
-  if (count <= 0) count = 2 * static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency())) + 2;
+  if (count <= 0) count = 2 * platform::UsableProcessorCount() + 2;
   // The workers share a copy of the hooks, which a worker left behind at stop keeps.
   auto hooks = std::make_shared<const HttpHooks>(*hooks_);
   for (int32_t i = 0; i < count; ++i) {

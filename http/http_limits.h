@@ -13,7 +13,7 @@ struct HttpLimits {
   int32_t maxPendingPerConnection = 1000;
   uint32_t idleTimeoutMs = 120000;
   uint32_t idleSweepMs = 60000;
-  // 0: two per processor and two more.
+  // 0: two per processor the process may run on, and two more.
   int32_t workerCount = 0;
   // Dotted IPv4; empty for every local address.
   std::string listenAddress;

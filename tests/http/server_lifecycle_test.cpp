@@ -2,6 +2,7 @@
 // runs, the library's root, and a process short of descriptors.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -105,6 +106,26 @@ TEST_F(ServerTest, PortInUseFailsAndStopsWhatItStarted) {
   LoopbackClient client(port_);
   ASSERT_TRUE(client.Send(Get("/up")));
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/up");
+}
+
+// Pinned to one processor (taskset), the default pool is sized for one, not for the machine.
+TEST_F(ServerTest, DefaultPoolIsSizedFromTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.workerCount = 0;
+  StartServer(limits);
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.Send(Get("/one")));
+  EXPECT_EQ(BodyOf(client.ReadResponse()), "/one");
 }
 
 TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
