@@ -4,13 +4,12 @@
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
+#include "http/response_sender.h"
 #include "platform/clock.h"
 #include "platform/processors.h"
 #include "platform/trace.h"
@@ -23,7 +22,6 @@ constexpr int kMaxWaitMs = 1000;
 constexpr size_t kReceiveChunk = 64 * 1024;
 // One connection reads at most this much per pass, so a fast sender cannot starve the rest.
 constexpr size_t kReceivePerPass = 1024 * 1024;
-constexpr int kResponsesPerSend = 64;
 
 }  // namespace
 
@@ -285,43 +283,21 @@ void CHttpCore::SendResponses(CSocketConnection& connection) {
   if (connection.closing || connection.socket < 0) return;
   auto& pending = connection.pending;
   while (!pending.empty() && pending.front().finished != nullptr) {
-    iovec parts[kResponsesPerSend];
-    int count = 0;
-    for (size_t i = 0; i < pending.size() && count < kResponsesPerSend && pending[i].finished != nullptr; ++i) {
-      CSocketBuffer& response = pending[i].finished->Response();
-      int32_t skip = i == 0 ? connection.sentOfFirst : 0;
-      parts[count].iov_base = response.GetData() + skip;
-      parts[count].iov_len = static_cast<size_t>(response.GetLength() - skip);
-      ++count;
-    }
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = static_cast<size_t>(count);
-    ssize_t sent = sendmsg(connection.socket, &message, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        if (!connection.watchingWrites) {
-          connection.watchingWrites = true;
-          WatchEvents(connection);
-        }
-        return;
+    ssize_t sent = SendFront(connection);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!connection.watchingWrites) {
+        connection.watchingWrites = true;
+        WatchEvents(connection);
       }
+      return;
+    }
+    if (sent <= 0) {
       MarkClosing(connection);
       return;
     }
     connection.lastActivity = platform::TickCount();
-    size_t left = static_cast<size_t>(sent);
-    for (int i = 0; i < count; ++i) {
-      if (left < parts[i].iov_len) {
-        connection.sentOfFirst += static_cast<int32_t>(left);
-        break;
-      }
-      left -= parts[i].iov_len;
-      delete pending.front().finished;
-      pending.pop_front();
-      connection.sentOfFirst = 0;
-    }
+    AdvanceSent(connection, static_cast<size_t>(sent));
   }
   if (connection.watchingWrites) {
     connection.watchingWrites = false;

@@ -38,6 +38,6 @@ class CSocketConnection {
   uint32_t lastActivity;
   std::deque<Slot> pending;
   // Bytes of the first pending response already sent.
-  int32_t sentOfFirst = 0;
+  int64_t sentOfFirst = 0;
   uint64_t jobCounter = 0;
 };

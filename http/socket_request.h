@@ -47,6 +47,10 @@ class CSocketRequest : public vyhttp_request {
   vyhttp_buffer* GetBody() override { return body_.get(); }
   void SetText(const char* text) override { text_ = text; }
   void BuildResponse() override;
+  void SetBodyFile(vyhttp_file* file, int64_t length) override {
+    bodyFile_ = length > 0 ? file : nullptr;
+    bodyFileLength_ = bodyFile_ ? length : 0;
+  }
 
   // The server's side: framing, parsing and sending.
   CSocketBuffer& RequestData() { return *data_; }
@@ -55,6 +59,11 @@ class CSocketRequest : public vyhttp_request {
   CHttpKeyValue& QueryParams() { return queryParams_; }
   CHttpKeyValue& FormParams() { return formParams_; }
   CHttpKeyValue& Cookies() { return cookies_; }
+  // The file bytes that follow the response bytes; null when there are none.
+  vyhttp_file* BodyFile() const { return bodyFile_.get(); }
+  int64_t BodyFileLength() const { return bodyFileLength_; }
+  // Everything the client receives for this request.
+  int64_t ResponseLength() { return response_->GetLength() + bodyFileLength_; }
   bool IsDropped() const { return drop_; }
   void SetClient(const char* address, int32_t port) {
     clientIp_ = address;
@@ -106,5 +115,7 @@ class CSocketRequest : public vyhttp_request {
   sstring text_;
   sobject<CSocketBuffer> body_;
   sobject<CSocketBuffer> response_;
+  sobject<vyhttp_file> bodyFile_;
+  int64_t bodyFileLength_ = 0;
   bool drop_ = false;
 };

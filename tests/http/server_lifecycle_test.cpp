@@ -134,18 +134,20 @@ TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
   limits.workerCount = 1;
   StartServer(limits);
   LoopbackClient client(port_);
-  ASSERT_TRUE(client.Send(Get("/slow?ms=3000")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(client.Send(Get("/gate")));
+  ASSERT_TRUE(http_test::WaitForGateWaiting(1));
   auto before = std::chrono::steady_clock::now();
   server_.Stop();
   auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // Stop gives up on the handler, which would hold the gate for a minute.
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(traces.Saw("终止一个线程："));
   EXPECT_TRUE(PortIsFree(port_));
   EXPECT_TRUE(client.ClosedByServer());
   // The abandoned worker finishes its request on its own; a new run is unaffected.
+  http_test::OpenGate();
+  ASSERT_TRUE(http_test::WaitForGateWaiting(0));
   StartServer(limits);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   LoopbackClient next(port_);
   ASSERT_TRUE(next.Send(Get("/next")));
   EXPECT_EQ(BodyOf(next.ReadResponse()), "/next");
@@ -259,7 +261,7 @@ TEST(VyhttpHost, OutOfDescriptorsPausesAcceptingWithoutSpinning) {
   // A listener retrying at once would take a whole core (about 100 ticks a second).
   EXPECT_LT(used, 30);
   clients.clear();
-  LoopbackClient late(host.port(), 5000);
+  LoopbackClient late(host.port());
   ASSERT_TRUE(late.Send(Get("/late")));
   EXPECT_EQ(BodyOf(late.ReadResponse()), "Hello, world!");
 }
