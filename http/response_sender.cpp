@@ -28,11 +28,13 @@ ssize_t SendFileBytes(int socket, CSocketRequest& response, int64_t from) {
   return sent;
 }
 
+bool IsFinished(const CSocketConnection::Slot& slot) { return slot.state == CSocketConnection::State::kFinished; }
+
 }  // namespace
 
 ssize_t SendFront(CSocketConnection& connection) {
   auto& pending = connection.pending;
-  CSocketRequest& first = *pending.front().finished;
+  CSocketRequest& first = *pending.front().request;
   const int64_t firstHead = first.Response().GetLength();
   if (connection.sentOfFirst >= firstHead && SentFromDescriptor(first)) {
     return SendFileBytes(connection.socket, first, connection.sentOfFirst - firstHead);
@@ -41,8 +43,8 @@ ssize_t SendFront(CSocketConnection& connection) {
   int count = 0;
   bool fileFollows = false;
   int64_t skip = connection.sentOfFirst;
-  for (size_t i = 0; i < pending.size() && pending[i].finished != nullptr && count + 2 <= kPartsPerSend; ++i) {
-    CSocketRequest& response = *pending[i].finished;
+  for (size_t i = 0; i < pending.size() && IsFinished(pending[i]) && count + 2 <= kPartsPerSend; ++i) {
+    CSocketRequest& response = *pending[i].request;
     CSocketBuffer& head = response.Response();
     if (skip < head.GetLength()) {
       parts[count++] = {head.GetData() + skip, static_cast<size_t>(head.GetLength() - skip)};
@@ -50,6 +52,8 @@ ssize_t SendFront(CSocketConnection& connection) {
     } else {
       skip -= head.GetLength();
     }
+    // Nothing after the connection's last answer goes out.
+    if (response.ClosesAfter()) break;
     if (response.BodyFile() == nullptr) continue;
     if (SentFromDescriptor(response)) {
       fileFollows = true;
@@ -67,19 +71,22 @@ ssize_t SendFront(CSocketConnection& connection) {
   return sendmsg(connection.socket, &message, MSG_NOSIGNAL | (fileFollows ? MSG_MORE : 0));
 }
 
-void AdvanceSent(CSocketConnection& connection, size_t n) {
+bool AdvanceSent(CSocketConnection& connection, size_t n) {
   auto& pending = connection.pending;
   int64_t left = static_cast<int64_t>(n);
-  while (!pending.empty() && pending.front().finished != nullptr) {
-    CSocketRequest* front = pending.front().finished;
+  while (!pending.empty() && IsFinished(pending.front())) {
+    CSocketRequest* front = pending.front().request;
     const int64_t rest = front->ResponseLength() - connection.sentOfFirst;
     if (left < rest) {
       connection.sentOfFirst += left;
-      return;
+      return false;
     }
     left -= rest;
+    const bool last = front->ClosesAfter();
     delete front;
     pending.pop_front();
     connection.sentOfFirst = 0;
+    if (last) return true;
   }
+  return false;
 }

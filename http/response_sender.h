@@ -10,5 +10,6 @@
 // count sent, 0 when a file ended before its announced length, or -1 with errno.
 ssize_t SendFront(CSocketConnection& connection);
 
-// Counts n more bytes as sent and deletes the responses now sent whole.
-void AdvanceSent(CSocketConnection& connection, size_t n);
+// Counts n more bytes as sent and deletes the responses now sent whole; true when one of
+// them was the connection's last answer.
+bool AdvanceSent(CSocketConnection& connection, size_t n);

@@ -106,9 +106,10 @@ TEST(ResponseSender, FileBodiesLeaveInOrderAndAShortFileEndsTheConnection) {
     setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     CSocketConnection connection(1, pair[0], "127.0.0.1", 1, 0);
     TestFile* file = new TestFile(path, c.mapped);
-    connection.pending.push_back({1, Finished(1, "before")});
-    connection.pending.push_back({2, Finished(2, "<", file, static_cast<int64_t>(bytes.size()))});
-    connection.pending.push_back({3, Finished(3, "after")});
+    using State = CSocketConnection::State;
+    connection.pending.push_back({1, State::kFinished, Finished(1, "before")});
+    connection.pending.push_back({2, State::kFinished, Finished(2, "<", file, static_cast<int64_t>(bytes.size()))});
+    connection.pending.push_back({3, State::kFinished, Finished(3, "after")});
     if (c.cutTo >= 0) {
       ASSERT_EQ(truncate(path.c_str(), c.cutTo), 0);
     }
