@@ -81,6 +81,9 @@ class CSocketRequest : public vyhttp_request {
   }
   uint64_t GetJobId() const { return jobId_; }
   uint64_t GetConnectionId() const { return connectionId_; }
+  // The network thread that owns the connection.
+  int32_t GetLoopIndex() const { return loopIndex_; }
+  void SetLoopIndex(int32_t index) { loopIndex_ = index; }
   void SetIds(uint64_t connectionId, uint64_t jobId) {
     connectionId_ = connectionId;
     jobId_ = jobId;
@@ -104,6 +107,7 @@ class CSocketRequest : public vyhttp_request {
   sobject<CSocketBuffer> data_;
   uint64_t jobId_ = 0;
   uint64_t connectionId_ = 0;
+  int32_t loopIndex_ = 0;
   const char* method_ = nullptr;
   HttpBlock path_;
   HttpBlock url_;

@@ -108,7 +108,8 @@ TEST_F(ServerTest, PortInUseFailsAndStopsWhatItStarted) {
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/up");
 }
 
-// Pinned to one processor (taskset), the default pool is sized for one, not for the machine.
+// Pinned to one processor (taskset), the default pool and network threads are sized for
+// one, not for the machine.
 TEST_F(ServerTest, DefaultPoolIsSizedFromTheProcessorsTheProcessMayRunOn) {
   cpu_set_t before;
   ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
@@ -120,9 +121,11 @@ TEST_F(ServerTest, DefaultPoolIsSizedFromTheProcessorsTheProcessMayRunOn) {
   ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
   HttpLimits limits = http_test::LoopbackLimits();
   limits.workerCount = 0;
+  limits.networkThreadCount = 0;
   StartServer(limits);
   ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
   EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
+  EXPECT_EQ(HttpTestAccess::ConnectionsPerThread(server_).size(), 1u) << "one network thread";
   LoopbackClient client(port_);
   ASSERT_TRUE(client.Send(Get("/one")));
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/one");
