@@ -61,9 +61,10 @@ void CHttpJobThread::Run() {
       q->jobs.pop_front();
     }
     RunJob(*request, *q->hooks);
-    q->inboxes[request->GetLoopIndex()]->HandFinished(request);
-    // Counted until finished: a worker running a slow page is not free for the next.
+    // Counted until finished: a worker running a slow page is not free for the next. Free
+    // again before the answer can bring the client's next request.
     q->pending.fetch_sub(1, std::memory_order_relaxed);
+    q->inboxes[request->GetLoopIndex()]->HandFinished(request);
     // After an abandoned stop this object may be gone: only q is touched from here.
   }
 }
