@@ -12,7 +12,7 @@ struct HttpLimits {
   // Requests of one connection handed out and not yet answered; one more closes it.
   int32_t maxPendingPerConnection = 1000;
   // Requests of one connection running in workers at once; the rest wait their turn.
-  int32_t maxRunningPerConnection = 16;
+  int32_t maxRunningPerConnection = 8;
   // Request bytes held by the whole server: received, framed, or being answered. Past
   // it, connections in the middle of a body are not read until it frees.
   int64_t requestBudgetBytes = 256LL * 1024 * 1024;

@@ -304,6 +304,12 @@ void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
 void CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
   while (connection.waiting > 0 && !connection.closing && connection.running < limits_.maxRunningPerConnection &&
          connection.unsentBytes <= limits_.responseBudgetBytes) {
+    // Each running request may answer as much as the largest answer so far: as many run
+    // as fit the budget beside what waits to be sent, and always one.
+    if (connection.running > 0 &&
+        connection.unsentBytes + (connection.running + 1) * connection.largestResponse > limits_.responseBudgetBytes) {
+      break;
+    }
     CSocketConnection::Slot& slot = connection.pending[connection.pending.size() - connection.waiting];
     --connection.waiting;
     if (slot.request->ClosesAfter()) {
@@ -346,6 +352,7 @@ void CNetworkLoop::CollectFinishedJobs() {
     slot.request = request;
     --connection->running;
     connection->unsentBytes += request->ResponseLength();
+    connection->largestResponse = std::max<int64_t>(connection->largestResponse, request->ResponseLength());
     if (request->ClosesAfter()) {
       // Nothing after a refusal is answered.
       connection->answeringLast = true;

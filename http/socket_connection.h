@@ -48,6 +48,7 @@ class CSocketConnection {
   int64_t sentOfFirst = 0;
   // Finished responses in pending, less what of them was sent.
   int64_t unsentBytes = 0;
+  int64_t largestResponse = 0;
   uint64_t jobCounter = 0;
   // The received bytes' share of the server's request budget.
   BudgetShare receivedShare;

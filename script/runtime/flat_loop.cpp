@@ -7,6 +7,7 @@
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_loop.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 
 namespace {
@@ -64,12 +65,14 @@ void If(const LoopStatement& store, LoopVariables variables) {
 
 void NestedLoop(const LoopStatement& store, LoopVariables variables) {
   while (store.value->Run(variables) != 0) {
+    RunTimeLimit::Turn();
     for (const LoopStatement& statement : *store.then) statement.Run(variables);
     for (const LoopStatement& statement : *store.otherwise) statement.Run(variables);
   }
 }
 void NestedPostTest(const LoopStatement& store, LoopVariables variables) {
   do {
+    RunTimeLimit::Turn();
     for (const LoopStatement& statement : *store.then) statement.Run(variables);
   } while (store.value->Run(variables) != 0);
 }
@@ -375,6 +378,7 @@ void FlatLoop::RunCompared(const FlatLoop& loop, LoopVariables variables) {
   const _vm_data* limit = kConstant ? nullptr : variables[bound];
   const uint32_t step = loop.countStep_;
   while (ApplyInt<kCode>(counter->i, kConstant ? bound : limit->i)) {
+    RunTimeLimit::Turn();
     if constexpr (kCounted) {
       for (const LoopStatement& store : loop.body_) store.Run(variables);
       *counter = VmInt(static_cast<int32_t>(static_cast<uint32_t>(counter->i) + step));
@@ -385,11 +389,15 @@ void FlatLoop::RunCompared(const FlatLoop& loop, LoopVariables variables) {
 }
 
 void FlatLoop::RunAny(const FlatLoop& loop, LoopVariables variables) {
-  while (loop.condition_->Run(variables) != 0) loop.Pass(variables);
+  while (loop.condition_->Run(variables) != 0) {
+    RunTimeLimit::Turn();
+    loop.Pass(variables);
+  }
 }
 
 void FlatLoop::RunPostTest(const FlatLoop& loop, LoopVariables variables) {
   do {
+    RunTimeLimit::Turn();
     loop.Pass(variables);
   } while (loop.condition_->Run(variables) != 0);
 }

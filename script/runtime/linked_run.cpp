@@ -277,6 +277,7 @@ template <int32_t kCode, bool kCalls>
                               fused.counter.name == fused.stepVariable.name;
   const _vm_data* stepped = nullptr;
   for (;;) {
+    RunTimeLimit::Turn();
     const _vm_data* at = stepped ? stepped : counter.IntRecord(variables);
     const _vm_data* limitAt = limitIsVariable ? limit.IntRecord(variables) : at;
     if (at && limitAt) [[likely]] {
@@ -343,6 +344,7 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
   const CMetaFrame* body = loop.GetBody();
   const CMetaExpr* step = loop.GetStep();
   while (Holds(condition, context, true)) {
+    RunTimeLimit::Turn();
     const LinkedExit exit = RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;
@@ -357,6 +359,7 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
   const CMetaFrame* body = loop.GetBody();
   if (loop.IsPostTest()) {
     for (;;) {
+      RunTimeLimit::Turn();
       const LinkedExit exit = RunLoopBody(body, context, result);
       if (exit == LinkedExit::kBreak) break;
       if (EndsLoop(exit)) return exit;
@@ -367,6 +370,7 @@ FusedRunner FusedRunnerOf(const CMetaFor& loop, CScriptContext& context) {
     return Checked(context);
   }
   while (Holds(condition, context, true)) {
+    RunTimeLimit::Turn();
     const LinkedExit exit = RunLoopBody(body, context, result);
     if (exit == LinkedExit::kBreak) break;
     if (EndsLoop(exit)) return exit;

@@ -11,6 +11,7 @@
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
@@ -67,6 +68,7 @@ NodeValue CMetaFor::Execute(CScriptContext& context) const {
       step_ && step_->GetMetaType() == MT_EXPR_ASSIGN_LOCAL ? static_cast<const CMetaExprAssignLocal*>(step_.get())
                                                              : nullptr;
   while (ConditionHolds(condition_.get(), context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(body_.get(), context))) break;
     if (assigning) {
       assigning->Run(context);
@@ -84,6 +86,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
   }
   if (postTest_) {
     for (;;) {
+      RunTimeLimit::Turn();
       BodyExit exit = RunBody(body_.get(), context);
       if (EndsLoop(exit)) break;
       if (exit == BodyExit::kContinue) continue;
@@ -92,6 +95,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
     return NullValue();
   }
   while (ConditionHolds(condition_.get(), context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(body_.get(), context))) break;
   }
   return NullValue();
@@ -109,6 +113,7 @@ NodeValue CMetaEach::Execute(CScriptContext& context) const {
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));
   while (!items->IsEnd(it)) {
+    RunTimeLimit::Turn();
     ScriptFrame frame(context);
     out = VmNull();
     NodeValue element(*items->Each(&out, it));

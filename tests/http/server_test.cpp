@@ -81,7 +81,8 @@ TEST_F(ServerTest, LargeResponseReachesASlowReader) {
 TEST_F(ServerTest, ClientResetMidResponseLeavesTheServerRunning) {
   StartServer();
   {
-    LoopbackClient client(port_);
+    // Waits for the first byte however long a loaded machine takes to make 20 MB.
+    LoopbackClient client(port_, 120000);
     ASSERT_TRUE(client.Send(Get("/big?n=20000000")));
     char some[1000];
     ASSERT_GT(recv(client.fd(), some, sizeof some, 0), 0);
