@@ -20,15 +20,13 @@ class RunWatchdog {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Never deleted, so that a run ending late at exit still finds it; its thread ends with
-  // the library, whose code it runs.
+  // Goes with the library, and its thread, which runs the library's code, with it.
   static RunWatchdog& Instance() {
-    static RunWatchdog* watchdog = new RunWatchdog;
-    static struct Stopper {
-      ~Stopper() { watchdog->EndThread(); }
-    } stopper;
-    return *watchdog;
+    static RunWatchdog watchdog;
+    return watchdog;
   }
+
+  ~RunWatchdog() { EndThread(); }
 
   void Watch(RunTimeLimit* run, Clock::time_point deadline) {
     std::lock_guard<std::mutex> lock(mutex_);

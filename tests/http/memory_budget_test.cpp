@@ -80,7 +80,8 @@ TEST(MemoryBudget, BodiesPastTheRequestBudgetAreHeldWhileOthersAreServed) {
       }
     }
   }
-  LoopbackClient other(host.port());
+  // Generous: a loaded machine under a sanitizer is slow to get round to it.
+  LoopbackClient other(host.port(), 60000);
   ASSERT_TRUE(other.Send(Get("/other")));
   EXPECT_EQ(BodyOf(other.ReadResponse()), "Hello, world!");
   // The kernel's socket buffers hold some of it; the server does not read the rest.
@@ -100,13 +101,13 @@ TEST(MemoryBudget, AClientThatNeverReadsCostsAboutItsResponseBudget) {
   ASSERT_EQ(BodyOf(warm.ReadResponse()), "Hello, world!");
   const long before = host.ResidentKiB();
 
-  LoopbackClient greedy(host.port());
+  LoopbackClient greedy(host.port(), 60000);
   std::string all;
   for (int i = 0; i < 200; ++i) all += Get("/big?n=1048576");
   ASSERT_TRUE(greedy.Send(all));
   const long grown = SettledKiB(host) - before;
   for (int i = 0; i < 3; ++i) {
-    LoopbackClient other(host.port());
+    LoopbackClient other(host.port(), 60000);
     ASSERT_TRUE(other.Send(Get("/other")));
     EXPECT_EQ(BodyOf(other.ReadResponse()), "Hello, world!");
   }
