@@ -24,8 +24,11 @@ struct HttpLimits {
   uint32_t closeLingerMs = 2000;
   uint32_t idleTimeoutMs = 120000;
   uint32_t idleSweepMs = 60000;
-  // 0: two per processor and two more.
+  // 0: two per processor the process may run on, and two more.
   int32_t workerCount = 0;
+  // Threads that own the connections, each its share; 0: one per processor the process
+  // may run on.
+  int32_t networkThreadCount = 0;
   // Dotted IPv4; empty for every local address.
   std::string listenAddress;
 };

@@ -13,24 +13,19 @@ CHttpJobThread::Queues::~Queues() { DeleteAll(); }
 
 void CHttpJobThread::Queues::DeleteAll() {
   std::deque<CSocketRequest*> queued;
-  std::vector<CSocketRequest*> done;
   {
     std::lock_guard<std::mutex> lock(mutex);
     queued.swap(jobs);
     pending.store(0);
   }
-  {
-    std::lock_guard<std::mutex> lock(finishedMutex);
-    done.swap(finished);
-  }
   for (CSocketRequest* request : queued) delete request;
-  for (CSocketRequest* request : done) delete request;
 }
 
-CHttpJobThread::CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake)
+CHttpJobThread::CHttpJobThread(std::shared_ptr<const HttpHooks> hooks,
+                               std::vector<std::shared_ptr<LoopInbox>> inboxes)
     : queues_(std::make_shared<Queues>()) {
   queues_->hooks = std::move(hooks);
-  queues_->wake = std::move(wake);
+  queues_->inboxes = std::move(inboxes);
 }
 
 CHttpJobThread::~CHttpJobThread() { Stop(); }
@@ -66,16 +61,10 @@ void CHttpJobThread::Run() {
       q->jobs.pop_front();
     }
     RunJob(*request, *q->hooks);
-    bool wasEmpty;
-    {
-      std::lock_guard<std::mutex> lock(q->finishedMutex);
-      wasEmpty = q->finished.empty();
-      q->finished.push_back(request);
-    }
-    // Counted until finished: a worker running a slow page is not free for the next.
+    // Counted until finished: a worker running a slow page is not free for the next. Free
+    // again before the answer can bring the client's next request.
     q->pending.fetch_sub(1, std::memory_order_relaxed);
-    // The network thread takes all finished requests at once; one ring per batch.
-    if (wasEmpty) q->wake->Ring();
+    q->inboxes[request->GetLoopIndex()]->HandFinished(request);
     // After an abandoned stop this object may be gone: only q is touched from here.
   }
 }
@@ -90,9 +79,3 @@ void CHttpJobThread::Dispatch(CSocketRequest* request) {
 }
 
 void CHttpJobThread::Wake() { queues_->arrived.notify_one(); }
-
-void CHttpJobThread::TakeFinished(std::vector<CSocketRequest*>& out) {
-  std::lock_guard<std::mutex> lock(queues_->finishedMutex);
-  out.insert(out.end(), queues_->finished.begin(), queues_->finished.end());
-  queues_->finished.clear();
-}

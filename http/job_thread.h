@@ -1,5 +1,5 @@
-// A worker: executes the requests of its job queue and hands them back through its
-// finished queue.
+// A worker: executes the requests of its job queue and hands each back to the network
+// thread that owns its connection.
 #pragma once
 
 #include <atomic>
@@ -11,12 +11,13 @@
 
 #include "common/thread_base.h"
 #include "http/http_hooks.h"
+#include "http/loop_inbox.h"
 #include "http/socket_request.h"
-#include "http/wake_event.h"
 
 class CHttpJobThread : public ThreadBase {
  public:
-  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::shared_ptr<WakeEvent> wake);
+  // The inboxes of the network threads, by the loop index their requests carry.
+  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::vector<std::shared_ptr<LoopInbox>> inboxes);
   ~CHttpJobThread() override;
 
   // Empties both queues, then starts the thread.
@@ -25,14 +26,12 @@ class CHttpJobThread : public ThreadBase {
   void Stop() override;
   void Run() override;
 
-  // Network thread: hands a request in; the worker is woken by Wake, once for all the
+  // A network thread hands a request in; the worker is woken by Wake, once for all the
   // requests of a pass, which saves a wake-up for each.
   void Dispatch(CSocketRequest* request);
   void Wake();
   // Requests put on the job queue and not yet finished, the running one included.
   int32_t GetPending() const { return queues_->pending.load(std::memory_order_relaxed); }
-  // Network thread: takes every executed request.
-  void TakeFinished(std::vector<CSocketRequest*>& out);
 
  private:
   // Everything Run touches, kept alive by the thread itself: a worker left behind at
@@ -44,12 +43,10 @@ class CHttpJobThread : public ThreadBase {
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<CSocketRequest*> jobs;
-    std::mutex finishedMutex;
-    std::vector<CSocketRequest*> finished;
     std::atomic<int32_t> pending{0};  // queued or running
     std::atomic<bool> stopping{false};
     std::shared_ptr<const HttpHooks> hooks;
-    std::shared_ptr<WakeEvent> wake;
+    std::vector<std::shared_ptr<LoopInbox>> inboxes;
   };
 
   std::shared_ptr<Queues> queues_;

@@ -23,8 +23,8 @@ constexpr uint32_t kAcceptPauseMs = 50;
 
 CListenThread::~CListenThread() { Stop(); }
 
-bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits, std::shared_ptr<WakeEvent> wake,
-                                const std::atomic<int32_t>* openConnections) {
+bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits,
+                                std::vector<std::shared_ptr<LoopInbox>> inboxes, std::atomic<int32_t>* openConnections) {
   listenSocket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listenSocket_ < 0) {
     platform::TraceText("===========bind listen socket failed!!!!!");
@@ -51,8 +51,9 @@ bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits, std::sha
   port_ = ntohs(address.sin_port);
   maxConnections_ = limits.maxConnections;
   openConnections_ = openConnections;
-  wake_ = std::move(wake);
-  if (!Start()) {
+  inboxes_ = std::move(inboxes);
+  next_ = 0;
+  if (inboxes_.empty() || !Start()) {
     close(listenSocket_);
     listenSocket_ = -1;
     return false;
@@ -66,9 +67,7 @@ void CListenThread::Stop() {
     close(listenSocket_);
     listenSocket_ = -1;
   }
-  std::vector<AcceptedConnection> left;
-  TakeAccepted(left);
-  for (const AcceptedConnection& connection : left) close(connection.socket);
+  inboxes_.clear();
 }
 
 void CListenThread::Run() {
@@ -82,18 +81,8 @@ void CListenThread::Run() {
 }
 
 bool CListenThread::AcceptAll() {
-  bool accepted = false;
-  bool pause = false;
   for (;;) {
-    size_t queued;
-    {
-      xcslock lock(&queueLock_);
-      queued = queue_.size();
-    }
-    if (openConnections_->load(std::memory_order_relaxed) + static_cast<int64_t>(queued) >= maxConnections_) {
-      pause = true;
-      break;
-    }
+    if (openConnections_->load(std::memory_order_relaxed) >= maxConnections_) return false;
     sockaddr_in peer{};
     socklen_t length = sizeof peer;
     int fd = accept4(listenSocket_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -101,26 +90,16 @@ bool CListenThread::AcceptAll() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         platform::TraceText("=========accept failed: out of descriptors, accepting paused.");
-        pause = true;
+        return false;
       }
-      break;
+      return true;
     }
     AcceptedConnection record{};
     record.socket = fd;
     inet_ntop(AF_INET, &peer.sin_addr, record.address, sizeof record.address);
     record.port = ntohs(peer.sin_port);
-    {
-      xcslock lock(&queueLock_);
-      queue_.push_back(record);
-    }
-    accepted = true;
+    openConnections_->fetch_add(1, std::memory_order_relaxed);
+    inboxes_[next_]->HandConnection(record);
+    next_ = (next_ + 1) % inboxes_.size();
   }
-  if (accepted) wake_->Ring();
-  return !pause;
-}
-
-void CListenThread::TakeAccepted(std::vector<AcceptedConnection>& out) {
-  xcslock lock(&queueLock_);
-  out.insert(out.end(), queue_.begin(), queue_.end());
-  queue_.clear();
 }

@@ -1,5 +1,5 @@
-// The listener: accepts connections on the listening socket and queues them for the
-// network thread.
+// The listener: accepts connections on the listening socket and hands them to the
+// network threads in turn.
 #pragma once
 
 #include <atomic>
@@ -8,15 +8,8 @@
 #include <vector>
 
 #include "common/thread_base.h"
-#include "common/xcs.h"
 #include "http/http_limits.h"
-#include "http/wake_event.h"
-
-struct AcceptedConnection {
-  int socket;
-  char address[40];
-  int32_t port;
-};
+#include "http/loop_inbox.h"
 
 class CListenThread : public ThreadBase {
  public:
@@ -24,14 +17,14 @@ class CListenThread : public ThreadBase {
   ~CListenThread() override;
 
   // Opens the listening socket and starts the thread; false with the trace on failure.
-  bool ListenStart(int32_t port, const HttpLimits& limits, std::shared_ptr<WakeEvent> wake,
-                   const std::atomic<int32_t>* openConnections);
-  // Stops the thread, closes the listening socket and every connection not yet taken.
+  // Each connection accepted counts in openConnections until its network thread lets it
+  // go, so that the limit holds over all the threads.
+  bool ListenStart(int32_t port, const HttpLimits& limits, std::vector<std::shared_ptr<LoopInbox>> inboxes,
+                   std::atomic<int32_t>* openConnections);
+  // Stops the thread and closes the listening socket.
   void Stop() override;
   void Run() override;
 
-  // Network thread: takes every accepted connection.
-  void TakeAccepted(std::vector<AcceptedConnection>& out);
   // The bound port (useful when 0 was asked for).
   int32_t GetPort() const { return port_; }
 
@@ -39,11 +32,11 @@ class CListenThread : public ThreadBase {
   // Accepts until the backlog is empty; false when accepting must pause.
   bool AcceptAll();
 
-  xcs queueLock_;
-  std::vector<AcceptedConnection> queue_;
   int listenSocket_ = -1;
   int32_t port_ = 0;
   int32_t maxConnections_ = 0;
-  const std::atomic<int32_t>* openConnections_ = nullptr;
-  std::shared_ptr<WakeEvent> wake_;
+  std::atomic<int32_t>* openConnections_ = nullptr;
+  std::vector<std::shared_ptr<LoopInbox>> inboxes_;
+  // The network thread that gets the next connection.
+  size_t next_ = 0;
 };

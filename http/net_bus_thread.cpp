@@ -1,21 +1,19 @@
 #include "http/net_bus_thread.h"
 
-#include "http/http_core.h"
+#include "http/network_loop.h"
 
-bool CNetBusThread::Start(std::shared_ptr<WakeEvent> wake) {
-  wake_ = std::move(wake);
+bool CNetBusThread::Start() {
   stopping_.store(false);
   return ThreadBase::Start();
 }
 
 void CNetBusThread::Stop() {
   stopping_.store(true);
-  if (wake_) wake_->Ring();
+  loop_->Inbox()->Wake().Ring();
   ThreadBase::Stop();
-  wake_.reset();
 }
 
 void CNetBusThread::Run() {
   // The loop waits in epoll, not in ThreadBase's 10 ms stop wait between rounds.
-  while (!Stopping()) core_->NetworkRound();
+  while (!Stopping()) loop_->NetworkRound();
 }

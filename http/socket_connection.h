@@ -45,7 +45,7 @@ class CSocketConnection {
   // The last slots of pending, not yet handed to a worker.
   size_t waiting = 0;
   // Bytes of the first pending response already sent.
-  int32_t sentOfFirst = 0;
+  int64_t sentOfFirst = 0;
   // Finished responses in pending, less what of them was sent.
   int64_t unsentBytes = 0;
   int64_t largestResponse = 0;

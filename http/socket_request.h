@@ -49,6 +49,10 @@ class CSocketRequest : public vyhttp_request {
   vyhttp_buffer* GetBody() override { return body_.get(); }
   void SetText(const char* text) override { text_ = text; }
   void BuildResponse() override;
+  void SetBodyFile(vyhttp_file* file, int64_t length) override {
+    bodyFile_ = length > 0 ? file : nullptr;
+    bodyFileLength_ = bodyFile_ ? length : 0;
+  }
 
   // The server's side: framing, parsing and sending.
   CSocketBuffer& RequestData() { return *data_; }
@@ -57,6 +61,11 @@ class CSocketRequest : public vyhttp_request {
   CHttpKeyValue& QueryParams() { return queryParams_; }
   CHttpKeyValue& FormParams() { return formParams_; }
   CHttpKeyValue& Cookies() { return cookies_; }
+  // The file bytes that follow the response bytes; null when there are none.
+  vyhttp_file* BodyFile() const { return bodyFile_.get(); }
+  int64_t BodyFileLength() const { return bodyFileLength_; }
+  // Everything the client receives for this request.
+  int64_t ResponseLength() { return response_->GetLength() + bodyFileLength_; }
   bool IsDropped() const { return drop_; }
   // The response ends the connection: nothing after it is answered.
   void SetCloseAfter() { closeAfter_ = true; }
@@ -72,6 +81,9 @@ class CSocketRequest : public vyhttp_request {
   }
   uint64_t GetJobId() const { return jobId_; }
   uint64_t GetConnectionId() const { return connectionId_; }
+  // The network thread that owns the connection.
+  int32_t GetLoopIndex() const { return loopIndex_; }
+  void SetLoopIndex(int32_t index) { loopIndex_ = index; }
   void SetIds(uint64_t connectionId, uint64_t jobId) {
     connectionId_ = connectionId;
     jobId_ = jobId;
@@ -95,6 +107,7 @@ class CSocketRequest : public vyhttp_request {
   sobject<CSocketBuffer> data_;
   uint64_t jobId_ = 0;
   uint64_t connectionId_ = 0;
+  int32_t loopIndex_ = 0;
   const char* method_ = nullptr;
   HttpBlock path_;
   HttpBlock url_;
@@ -116,6 +129,8 @@ class CSocketRequest : public vyhttp_request {
   sstring text_;
   sobject<CSocketBuffer> body_;
   sobject<CSocketBuffer> response_;
+  sobject<vyhttp_file> bodyFile_;
+  int64_t bodyFileLength_ = 0;
   bool drop_ = false;
   bool closeAfter_ = false;
   BudgetShare share_;

@@ -14,8 +14,8 @@
 #include "server/static_file_handler.h"
 #include "server/vy_app.h"
 
-// Large enough for any site's images and downloads, small enough that a few requests at
-// once cannot exhaust memory: every file is read whole into its response.
+// Large enough for any site's images and downloads. Files go from the disk to the socket,
+// so the bound is the site's choice rather than a memory guard.
 constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 
 constexpr int32_t kDefaultPageTimeout = 30;

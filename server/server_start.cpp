@@ -90,6 +90,7 @@ void StopServer() {
     TraceToFile("正在停止HttpServer...");
     http->Stop();
     TraceToFile("HttpServer已停止");
+    if (ServerSettings* settings = Settings()) settings->staticHandler.ForgetFiles();
     TraceToFile("清理FileHandlerVy");
     TraceToFile("已清理FileHandlerVy");
   }

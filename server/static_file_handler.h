@@ -2,9 +2,18 @@
 // lifetime, or 304 when the client's copy is current.
 #pragma once
 
+#include <memory>
+
 #include "server/file_handler.h"
+#include "server/static_file_cache.h"
 
 class CFileHandlerDefault : public IFileHandler {
  public:
   void Handle(vyhttp_request* request) override;
+  // Closes the files kept open for later requests.
+  void ForgetFiles() { files_->Clear(); }
+
+ private:
+  // Shared, so that the settings record holding the handler can be assigned.
+  std::shared_ptr<StaticFileCache> files_ = std::make_shared<StaticFileCache>();
 };

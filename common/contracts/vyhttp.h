@@ -46,6 +46,22 @@ class VY_SHARED vyhttp_buffer {
   virtual void Release() = 0;
 };
 
+// An open file whose bytes a response sends from the file system instead of a body, so
+// that they are never copied through memory. Counted: a response holds it until sent.
+class VY_SHARED vyhttp_file {
+ public:
+  virtual int GetDescriptor() = 0;
+  // The whole file mapped read-only, or null when its bytes go out with sendfile.
+  virtual const char* GetMapping() = 0;
+
+ protected:
+  virtual ~vyhttp_file() = default;
+
+ public:
+  virtual int32_t AddRef() = 0;
+  virtual void Release() = 0;
+};
+
 // One request and its response. Texts it returns live as long as the request.
 class VY_SHARED vyhttp_request {
  public:
@@ -76,6 +92,12 @@ class VY_SHARED vyhttp_request {
  protected:
   // The server deletes its requests.
   virtual ~vyhttp_request() = default;
+
+ public:
+  // The response ends with the first length bytes of the file, sent after the body's bytes;
+  // the "Content-Length" the handler sets must count them. Should the file turn out shorter
+  // while it is sent, the connection closes rather than answer short.
+  virtual void SetBodyFile(vyhttp_file* file, int64_t length) = 0;
 };
 
 // The size of the block a path converter writes the file path into.

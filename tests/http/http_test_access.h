@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "http/http_root.h"
 #include "http/socket_buffer.h"
@@ -10,5 +11,11 @@
 struct HttpTestAccess {
   static bool IsRunning(const CHttp& http) { return http.core_.IsRunning(); }
   static size_t WorkerCount(const CHttp& http) { return http.core_.workers_.size(); }
+  // The connections each network thread owns, in thread order.
+  static std::vector<int32_t> ConnectionsPerThread(const CHttp& http) {
+    std::vector<int32_t> counts;
+    for (const auto& loop : http.core_.loops_) counts.push_back(loop->ConnectionCount());
+    return counts;
+  }
   static int32_t Capacity(const CSocketBuffer& buffer) { return buffer.capacity_; }
 };

@@ -2,6 +2,7 @@
 // runs, the library's root, and a process short of descriptors.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -108,24 +109,49 @@ TEST_F(ServerTest, PortInUseFailsAndStopsWhatItStarted) {
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/up");
 }
 
+// Pinned to one processor (taskset), the default pool and network threads are sized for
+// one, not for the machine.
+TEST_F(ServerTest, DefaultPoolIsSizedFromTheProcessorsTheProcessMayRunOn) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.workerCount = 0;
+  limits.networkThreadCount = 0;
+  StartServer(limits);
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(HttpTestAccess::WorkerCount(server_), 4u);
+  EXPECT_EQ(HttpTestAccess::ConnectionsPerThread(server_).size(), 1u) << "one network thread";
+  LoopbackClient client(port_);
+  ASSERT_TRUE(client.Send(Get("/one")));
+  EXPECT_EQ(BodyOf(client.ReadResponse()), "/one");
+}
+
 TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
   TraceCapture traces;
   HttpLimits limits = http_test::LoopbackLimits();
   limits.workerCount = 1;
   StartServer(limits);
   LoopbackClient client(port_);
-  ASSERT_TRUE(client.Send(Get("/slow?ms=3000")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(client.Send(Get("/gate")));
+  ASSERT_TRUE(http_test::WaitForGateWaiting(1));
   auto before = std::chrono::steady_clock::now();
   server_.Stop();
   auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // Stop gives up on the handler, which would hold the gate for a minute.
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(traces.Saw("终止一个线程："));
   EXPECT_TRUE(PortIsFree(port_));
   EXPECT_TRUE(client.ClosedByServer());
   // The abandoned worker finishes its request on its own; a new run is unaffected.
+  http_test::OpenGate();
+  ASSERT_TRUE(http_test::WaitForGateWaiting(0));
   StartServer(limits);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   LoopbackClient next(port_);
   ASSERT_TRUE(next.Send(Get("/next")));
   EXPECT_EQ(BodyOf(next.ReadResponse()), "/next");
@@ -188,7 +214,7 @@ TEST(VyhttpHost, OutOfDescriptorsPausesAcceptingWithoutSpinning) {
   // A listener retrying at once would take a whole core (about 100 ticks a second).
   EXPECT_LT(used, 30);
   clients.clear();
-  LoopbackClient late(host.port(), 5000);
+  LoopbackClient late(host.port());
   ASSERT_TRUE(late.Send(Get("/late")));
   EXPECT_EQ(BodyOf(late.ReadResponse()), "Hello, world!");
 }

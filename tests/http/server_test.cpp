@@ -62,7 +62,7 @@ TEST_F(ServerTest, LengthOfAnyMethodAndCaseCarriesABody) {
 
 TEST_F(ServerTest, LargeResponseReachesASlowReader) {
   StartServer();
-  LoopbackClient client(port_, 20000);
+  LoopbackClient client(port_);
   const size_t size = 10 * 1000 * 1000;
   ASSERT_TRUE(client.Send(Get("/big?n=" + std::to_string(size))));
   // Let the server fill the socket and wait for room; then read in small sips at first.
@@ -124,7 +124,7 @@ TEST_F(ServerTest, IdleConnectionIsClosedBySweep) {
   limits.idleSweepMs = 100;
   StartServer(limits);
   LoopbackClient busy(port_);
-  LoopbackClient idle(port_, 5000);
+  LoopbackClient idle(port_);
   ASSERT_TRUE(idle.Send(Get("/x")));
   EXPECT_EQ(BodyOf(idle.ReadResponse()), "/x");
   // A connection that keeps talking, far more often than the idle limit, is not swept.

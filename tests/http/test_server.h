@@ -23,6 +23,8 @@ namespace http_test {
 struct Gate {
   std::mutex mutex;
   std::condition_variable opened;
+  // Signalled whenever a handler arrives at the gate or leaves it.
+  std::condition_variable moved;
   bool open = false;
   int waiting = 0;
 };
@@ -41,6 +43,13 @@ inline void OpenGate() {
 inline int GateWaiting() {
   std::lock_guard<std::mutex> lock(TheGate().mutex);
   return TheGate().waiting;
+}
+
+// Waits until n handlers wait at the gate; false only when the safety net runs out.
+inline bool WaitForGateWaiting(int n) {
+  Gate& gate = TheGate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  return gate.moved.wait_for(lock, std::chrono::seconds(60), [&] { return gate.waiting == n; });
 }
 
 inline char BigByte(size_t i) { return static_cast<char>('a' + i % 23); }
@@ -67,8 +76,10 @@ inline int32_t ServeTestPath(vyhttp_request* request) {
     Gate& gate = TheGate();
     std::unique_lock<std::mutex> lock(gate.mutex);
     ++gate.waiting;
-    gate.opened.wait_for(lock, std::chrono::seconds(10), [&] { return gate.open; });
+    gate.moved.notify_all();
+    gate.opened.wait_for(lock, std::chrono::seconds(60), [&] { return gate.open; });
     --gate.waiting;
+    gate.moved.notify_all();
   }
   if (path.rfind("/tid", 0) == 0) {
     return Answer(request, std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));

@@ -1,5 +1,7 @@
 #include "tests/server/server_fixture.h"
 
+#include <unistd.h>
+
 #include "http/socket_request.h"
 #include "server/script_objects.h"
 #include "server/url_resolver.h"
@@ -58,6 +60,14 @@ Answer Request(const std::string& target, const std::string& method, const std::
   if (body->GetLength() > 0) answer.body.assign(body->GetData(), static_cast<size_t>(body->GetLength()));
   if (request.Response().GetLength() > 0) {
     answer.bytes.assign(request.Response().GetData(), static_cast<size_t>(request.Response().GetLength()));
+  }
+  // A file's bytes follow the body's, read from the file as the sender reads them.
+  if (vyhttp_file* file = request.BodyFile()) {
+    std::string bytes(static_cast<size_t>(request.BodyFileLength()), '\0');
+    const ssize_t n = pread(file->GetDescriptor(), bytes.data(), bytes.size(), 0);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    answer.body += bytes;
+    answer.bytes += bytes;
   }
   answer.dropped = request.IsDropped();
   return answer;

@@ -32,11 +32,15 @@ inline int FreePort() {
 
 class LoopbackClient {
  public:
-  explicit LoopbackClient(int port, int timeoutMs = 5000) {
+  // Every wait is for an event (bytes, a close); the time-out is only a safety net, long
+  // enough for a loaded machine and a sanitizer build. A receive buffer above 0 bounds
+  // what the server can push ahead of the reader.
+  explicit LoopbackClient(int port, int timeoutMs = 60000, int receiveBuffer = 0) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -77,6 +81,21 @@ class LoopbackClient {
     buffered_.erase(0, total);
     return response;
   }
+
+  // Reads until the server ends the stream; false when the wait ran out first.
+  bool ReadToClose() {
+    for (;;) {
+      char chunk[65536];
+      ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+      if (n > 0) {
+        buffered_.append(chunk, static_cast<size_t>(n));
+        continue;
+      }
+      return n == 0 || errno == ECONNRESET;
+    }
+  }
+  // What was received and not yet read as a response.
+  const std::string& buffered() const { return buffered_; }
 
   // True when the server closed the connection (end of stream or reset) before the
   // wait ran out, with no bytes before it.

@@ -1,0 +1,86 @@
+// One network thread's share of the connections, owned by that thread alone: its epoll
+// set, receiving and framing, handing requests to the shared worker pool, sending the
+// responses in request order, and the idle sweep.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "http/byte_budget.h"
+#include "http/http_limits.h"
+#include "http/job_thread.h"
+#include "http/loop_inbox.h"
+#include "http/socket_connection.h"
+
+class CNetworkLoop {
+ public:
+  // The budget, the count of open connections and the workers are the whole server's.
+  CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<ByteBudget> requestBudget,
+               std::atomic<int32_t>* openConnections, const std::vector<std::unique_ptr<CHttpJobThread>>* workers);
+  ~CNetworkLoop();
+  CNetworkLoop(const CNetworkLoop&) = delete;
+  CNetworkLoop& operator=(const CNetworkLoop&) = delete;
+
+  // The epoll set with the inbox's wake event in it; false when either cannot be made.
+  bool Open();
+  // Every connection and whatever the inbox still holds.
+  void Close();
+  const std::shared_ptr<LoopInbox>& Inbox() const { return inbox_; }
+  // Read by tests from other threads.
+  int32_t ConnectionCount() const { return connectionCount_.load(std::memory_order_relaxed); }
+
+  // One pass of the network thread: wait for sockets or a wake-up, then receive, frame,
+  // hand out, collect, send, sweep and remove.
+  void NetworkRound();
+
+ private:
+  // To the worker with the fewest pending requests, the first among equals.
+  bool DispatchJob(CSocketRequest* request);
+  void WakeWorkers();
+  void CollectFinishedJobs();
+  void AdmitConnections();
+  void ReceiveData(CSocketConnection& connection);
+  // Frames what was received into waiting requests, then hands out what may run.
+  void ExtractRequests(CSocketConnection& connection);
+  // The refusal's answer after the requests before it; nothing more is framed.
+  void QueueRefusal(CSocketConnection& connection, int32_t status);
+  // Waiting requests go to workers while few enough run and the unsent responses fit.
+  void DispatchWaiting(CSocketConnection& connection);
+  void SendResponses(CSocketConnection& connection);
+  // After the last answer: shut the sending side and drain until the client closes.
+  void BeginLingering(CSocketConnection& connection);
+  void EndLingering();
+  // Reading stops while the connection's unsent responses are over their budget, and
+  // while it is in the middle of a body and the server's request budget is spent.
+  bool ShouldRead(const CSocketConnection& connection) const;
+  void UpdateReading(CSocketConnection& connection);
+  void ResumeBudgetWaiters();
+  void SweepIdle();
+  void MarkClosing(CSocketConnection& connection);
+  void RemoveClosed();
+  void WatchEvents(CSocketConnection& connection);
+  CSocketConnection* Find(uint64_t id);
+
+  const int32_t index_;
+  const HttpLimits& limits_;
+  std::shared_ptr<ByteBudget> requestBudget_;
+  std::atomic<int32_t>* openConnections_;
+  const std::vector<std::unique_ptr<CHttpJobThread>>* workers_;
+  std::shared_ptr<LoopInbox> inbox_;
+  std::unordered_map<uint64_t, std::unique_ptr<CSocketConnection>> connections_;
+  std::atomic<int32_t> connectionCount_{0};
+  uint64_t connectionCounter_ = 0;
+  int epoll_ = -1;
+  uint32_t lastSweep_ = 0;
+  std::vector<uint64_t> closing_;
+  std::vector<uint64_t> lingering_;
+  // Connections not read until the request budget frees.
+  std::vector<uint64_t> budgetWaiters_;
+  std::vector<CSocketRequest*> finishedBatch_;
+  // Workers given requests in this pass and not yet woken.
+  std::vector<CHttpJobThread*> toWake_;
+  std::vector<AcceptedConnection> acceptedBatch_;
+};

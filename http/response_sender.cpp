@@ -1,0 +1,92 @@
+#include "http/response_sender.h"
+
+#include <sys/sendfile.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr int kPartsPerSend = 64;
+// sendfile moves at most this much in one call.
+constexpr int64_t kMaxSendfile = 0x7ffff000;
+
+// The response's file part when its bytes go out with sendfile.
+bool SentFromDescriptor(CSocketRequest& response) {
+  return response.BodyFile() != nullptr && response.BodyFile()->GetMapping() == nullptr;
+}
+
+ssize_t SendFileBytes(int socket, CSocketRequest& response, int64_t from) {
+  off_t offset = static_cast<off_t>(from);
+  size_t count = static_cast<size_t>(std::min(response.BodyFileLength() - from, kMaxSendfile));
+  ssize_t sent = sendfile(socket, response.BodyFile()->GetDescriptor(), &offset, count);
+  // Nothing left to read before the announced end: the file shrank. A short answer would
+  // corrupt every later response of the connection, so the caller closes it.
+  if (sent == 0) errno = 0;
+  return sent;
+}
+
+bool IsFinished(const CSocketConnection::Slot& slot) { return slot.state == CSocketConnection::State::kFinished; }
+
+}  // namespace
+
+ssize_t SendFront(CSocketConnection& connection) {
+  auto& pending = connection.pending;
+  CSocketRequest& first = *pending.front().request;
+  const int64_t firstHead = first.Response().GetLength();
+  if (connection.sentOfFirst >= firstHead && SentFromDescriptor(first)) {
+    return SendFileBytes(connection.socket, first, connection.sentOfFirst - firstHead);
+  }
+  iovec parts[kPartsPerSend];
+  int count = 0;
+  bool fileFollows = false;
+  int64_t skip = connection.sentOfFirst;
+  for (size_t i = 0; i < pending.size() && IsFinished(pending[i]) && count + 2 <= kPartsPerSend; ++i) {
+    CSocketRequest& response = *pending[i].request;
+    CSocketBuffer& head = response.Response();
+    if (skip < head.GetLength()) {
+      parts[count++] = {head.GetData() + skip, static_cast<size_t>(head.GetLength() - skip)};
+      skip = 0;
+    } else {
+      skip -= head.GetLength();
+    }
+    // Nothing after the connection's last answer goes out.
+    if (response.ClosesAfter()) break;
+    if (response.BodyFile() == nullptr) continue;
+    if (SentFromDescriptor(response)) {
+      fileFollows = true;
+      break;
+    }
+    // Handed to the kernel only: a mapping of a file cut short faults there (EFAULT), not here.
+    parts[count++] = {const_cast<char*>(response.BodyFile()->GetMapping()) + skip,
+                      static_cast<size_t>(response.BodyFileLength() - skip)};
+    skip = 0;
+  }
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = static_cast<size_t>(count);
+  // The file's first bytes join the headers in one packet.
+  return sendmsg(connection.socket, &message, MSG_NOSIGNAL | (fileFollows ? MSG_MORE : 0));
+}
+
+bool AdvanceSent(CSocketConnection& connection, size_t n) {
+  auto& pending = connection.pending;
+  int64_t left = static_cast<int64_t>(n);
+  while (!pending.empty() && IsFinished(pending.front())) {
+    CSocketRequest* front = pending.front().request;
+    const int64_t rest = front->ResponseLength() - connection.sentOfFirst;
+    if (left < rest) {
+      connection.sentOfFirst += left;
+      return false;
+    }
+    left -= rest;
+    const bool last = front->ClosesAfter();
+    delete front;
+    pending.pop_front();
+    connection.sentOfFirst = 0;
+    if (last) return true;
+  }
+  return false;
+}

@@ -1,0 +1,83 @@
+// Static files kept open between requests. Every use compares the file at the path with the
+// kept one (device, inode, size, modification and change times), so an edited or replaced
+// file is opened again and never served stale.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "common/contracts/vyhttp.h"
+#include "common/counted.h"
+#include "server/http_date.h"
+
+// What tells one version of a file from another.
+struct FileVersion {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+
+  bool operator==(const FileVersion&) const = default;
+};
+
+// One open file: its descriptor, a read-only mapping of a small file, and what its
+// response headers say about it.
+class OpenStaticFile final : public vyhttp_file {
+ public:
+  // Takes the descriptor; maps the file when it is small.
+  OpenStaticFile(int fd, const FileVersion& version);
+
+  int GetDescriptor() override { return fd_; }
+  const char* GetMapping() override { return mapping_; }
+  int32_t AddRef() override { return count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+  void Release() override {
+    if (count_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+  }
+
+  const FileVersion& Version() const { return version_; }
+  int64_t Size() const { return version_.size; }
+  int64_t ModifiedSeconds() const { return version_.modifiedSeconds; }
+  const char* LastModifiedText() const { return lastModified_; }
+  void Touch(uint32_t now) { lastUsed_.store(now, std::memory_order_relaxed); }
+  uint32_t LastUsed() const { return lastUsed_.load(std::memory_order_relaxed); }
+
+ private:
+  ~OpenStaticFile() override;
+
+  std::atomic<int32_t> count_{0};
+  int fd_;
+  const char* mapping_ = nullptr;
+  FileVersion version_;
+  char lastModified_[kHttpDateSize];
+  std::atomic<uint32_t> lastUsed_{0};
+};
+
+class StaticFileCache {
+ public:
+  // The file at the path as it is now; null when it cannot be opened for reading or is
+  // no regular file.
+  sobject<OpenStaticFile> Open(const char* ansiPath);
+  // Lets go of every kept file (each closes once its last response is sent).
+  void Clear();
+
+ private:
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::string, sobject<OpenStaticFile>> files;
+  };
+  static constexpr int kShards = 16;
+
+  Shard& ShardOf(const std::string& path);
+  void Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now);
+
+  Shard shards_[kShards];
+};
