@@ -24,12 +24,16 @@ namespace {
 
 // The slot of the innermost variable of the name: at the place the lowering found
 // when it still holds the name, else by the search through every frame.
+[[gnu::noinline]] int32_t SearchByName(const VariablePlace& slot, const CScriptContext& context) {
+  return context.Variables().Find(slot.name);
+}
+
 [[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   if (slot.depth >= 0) [[likely]] {
     const int32_t at = context.SlotAtPlace(slot);
     if (at >= 0) [[likely]] return at;
   }
-  return context.Variables().Find(slot.name);
+  return SearchByName(slot, context);
 }
 
 inline NodeValue Value(const LoweredOp* op, CScriptContext& context) {
@@ -307,43 +311,52 @@ void Store(const LoweredOp& op, CScriptContext& context) {
 
 // "x = x <op> y": the variable is found first; without it, the value is made and
 // dropped. Its int (or double) is worked out and stored in place.
+// Every update the int case below does not take.
 template <int32_t kCode>
-void Update(const LoweredOp& op, CScriptContext& context) {
+[[gnu::noinline]] void UpdateAnyway(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] {
     op.a->eval(*op.a, context);
     return;
   }
   const LoweredOp& value = *op.a;
-  VariableStack& variables = context.Variables();
-  const _vm_data& current = variables.ValueAt(slot);
   const LoweredOp& right = *value.b;
-  if (current.type == VT_INT && right.eval == ConstantValue && right.constant.type == VT_INT) [[likely]] {
-    _vm_data out;
-    if (ComputeInt(current.i, right.constant.i, CodeOf<kCode>(value), out)) [[likely]] {
-      variables.Store(slot, out);
-      return;
-    }
-  }
-  if (right.plain && !HoldsReference(current)) {
+  VariableStack& variables = context.Variables();
+  if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
+    const _vm_data current = variables.ValueAt(slot);
     _vm_data operand;
     _vm_data out;
-    const _vm_data left = current;
-    if (right.plain(right, context, operand)) [[likely]] {
-      if (left.type == VT_INT && operand.type == VT_INT && ComputeInt(left.i, operand.i, CodeOf<kCode>(value), out)) [[likely]] {
-        // Both records plain: the int goes over the int without a count.
+    if (right.plain(right, context, operand)) {
+      if (ComputeDoubles(current, operand, CodeOf<kCode>(value), out)) {
         *variables.PlainAt(slot) = out;
         return;
       }
-      // Reading the operand ran nothing, so the variable is still at slot.
-      variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
+      variables.Store(slot, Apply(current, operand, CodeOf<kCode>(value)));
       return;
     }
   }
-  NodeValue left = current;
+  NodeValue left = variables.ValueAt(slot);
   NodeValue operand = right.eval(right, context);
   // The right operand's frames are gone again, so the variable is still at slot.
   variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
+}
+
+// An int variable and a plain int operand: worked out and stored in place. Finding
+// the variable and reading the operand have no effect, so any other case starts over.
+template <int32_t kCode>
+void Update(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
+  const LoweredOp& right = *op.a->b;
+  if (slot >= 0 && right.plain) [[likely]] {
+    VariableStack& variables = context.Variables();
+    _vm_data* current = variables.PlainAt(slot);
+    _vm_data operand;
+    if (current->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
+      // Both records plain: the int goes over the int without a count.
+      if (ComputeInt(current->i, operand.i, CodeOf<kCode>(*op.a), *current)) [[likely]] return;
+    }
+  }
+  UpdateAnyway<kCode>(op, context);
 }
 
 template <int32_t kCode>

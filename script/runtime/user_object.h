@@ -106,7 +106,7 @@ class _UserObject final : public IScriptObjectImpl {
   // CallMethod for a call node, which keeps the value: a method of the run's own module
   // gives its value straight back, without handing it out at count 0 and taking it again.
   NodeValue CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc, _vm_data* argv);
-  // An instance called at its own level by a linked run of its module finds methods in
+  // An instance called at its own level by a run of its module finds methods in
   // its class's linked table; null when the table has no answer and the levels decide.
   // Every level of an instance is of the module of the run that made it.
   const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
