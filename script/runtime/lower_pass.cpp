@@ -71,6 +71,7 @@ class Lowering {
     }
     entry.pushes = distinct;
     if (!distinct) entry.parameters.clear();
+    entry.count = static_cast<int32_t>(entry.parameters.size());
     entry.body = function.GetBody() ? Block(function.GetBody(), false) : nullptr;
     scopes_.clear();
     // The module owns its nodes and nothing runs it yet.

@@ -61,6 +61,7 @@ struct LoweredFunction {
   // The parameters' name numbers when every one is present and no two share a name:
   // a call that passes them all pushes them as the frame's variables without a search.
   std::vector<int32_t> parameters;
+  int32_t count = 0;  // parameters' size
   bool pushes = false;
   const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
 };

@@ -384,7 +384,52 @@ void Arguments(const LoweredOp& op, CScriptContext& context, ArgumentArray& valu
   }
 }
 
+// A few arguments in fixed room: plain records, and a bit for each that holds a
+// reference of its own, released when the call is over (the last one first).
+class FewArguments {
+ public:
+  static constexpr int32_t kSlots = 4;
+
+  FewArguments() = default;
+  FewArguments(const FewArguments&) = delete;
+  FewArguments& operator=(const FewArguments&) = delete;
+  ~FewArguments() {
+    if (held_) [[unlikely]] Release();
+  }
+
+  void Evaluate(const LoweredOp& op, CScriptContext& context) {
+    for (int32_t i = 0; i < op.count; ++i) {
+      const LoweredOp& argument = *op.list[i];
+      if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
+      // The module holds its text constants for as long as the run.
+      if (argument.string) {
+        values_[i] = VmString(argument.string);
+        continue;
+      }
+      values_[i] = argument.eval(argument, context).Detach();
+      if (HoldsReference(values_[i])) held_ |= 1u << i;
+    }
+  }
+  const _vm_data* Data() const { return values_; }
+
+ private:
+  [[gnu::noinline]] void Release() {
+    for (int32_t i = kSlots - 1; i >= 0; --i) {
+      if (held_ & (1u << i)) DropValue(values_[i]);
+    }
+  }
+
+  uint32_t held_ = 0;
+  _vm_data values_[kSlots];
+};
+
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
+  // Functions of the running module run their executable form.
+  if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
+    FewArguments arguments;
+    arguments.Evaluate(op, context);
+    return op.callee->CallLowered(context, op.count, op.count ? arguments.Data() : nullptr);
+  }
   ArgumentArray arguments;
   Arguments(op, context, arguments);
   return op.callee->Invoke(context, nullptr, nullptr, op.callee, arguments.GetCount(), arguments.GetData());

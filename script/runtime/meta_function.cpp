@@ -68,6 +68,35 @@ inline void TakeBodyFlow(CScriptContext& context, NodeValue& result) {
 CMetaFunction::CMetaFunction() = default;
 CMetaFunction::~CMetaFunction() = default;
 
+NodeValue CMetaFunction::CallLowered(CScriptContext& context, int32_t argc, const _vm_data* argv) const {
+  if (context.PendingFlow()) [[unlikely]] return InvokePaused(context, nullptr, nullptr, this, argc, argv, nullptr);
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, this);
+  return RunLowered(context, frame, argc, argv);
+}
+
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame,
+                                                                  int32_t argc, const _vm_data* argv) const {
+  const LoweredFunction& lowered = *lowered_;
+  const int32_t count = lowered.count;
+  if (lowered.pushes && argc >= count) [[likely]] {
+    // A new innermost frame and distinct names: each is a new variable.
+    VariableStack& variables = context.Variables();
+    const int32_t* names = lowered.parameters.data();
+    for (int32_t i = 0; i < count; ++i) variables.Push(names[i], argv[i]);
+  } else {
+    DeclareParameters(frame, context, parameters_, argc, argv);
+  }
+  NodeValue result(VmNull());
+  try {
+    if (lowered.body) ::RunLowered(*lowered.body, context);
+  } catch (...) {
+    BodyEscaped(context, result);
+  }
+  TakeBodyFlow(context, result);
+  return result;
+}
+
 NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                  const CMetaFunction* function, int32_t argc, const _vm_data* argv,
                                  _UserObject* instance) const {
@@ -80,27 +109,6 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
     return RunLowered(context, frame, argc, argv);
   }
   return RunTree(context, frame, argc, argv);
-}
-
-NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
-                                     const _vm_data* argv) const {
-  const LoweredFunction& lowered = *lowered_;
-  const auto count = static_cast<int32_t>(lowered.parameters.size());
-  if (lowered.pushes && argc >= count) [[likely]] {
-    // A new innermost frame and distinct names: each is a new variable.
-    VariableStack& variables = context.Variables();
-    for (int32_t i = 0; i < count; ++i) variables.Push(lowered.parameters[i], argv[i]);
-  } else {
-    DeclareParameters(frame, context, parameters_, argc, argv);
-  }
-  NodeValue result(VmNull());
-  try {
-    if (lowered.body) ::RunLowered(*lowered.body, context);
-  } catch (...) {
-    BodyEscaped(context, result);
-  }
-  TakeBodyFlow(context, result);
-  return result;
 }
 
 NodeValue CMetaFunction::RunTree(CScriptContext& context, ScriptFrame& frame, int32_t argc,

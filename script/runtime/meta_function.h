@@ -40,6 +40,9 @@ class CMetaFunction final : public CMetaObject {
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
   // The body's executable form (lowered_code.h), run by calls of its module's runs.
   void SetLowered(const LoweredFunction* lowered) { lowered_ = lowered; }
+  // Invoke for a call of a module function (no object, no class) by a run of its own
+  // module on the executable form (lowered_code.h).
+  NodeValue CallLowered(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
 
  private:
   // A call made while a flow is pending holds the flow aside until it is over.
