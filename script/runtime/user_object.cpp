@@ -213,7 +213,7 @@ NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, co
                                        _vm_data* argv) {
   FoundMethod found;
   if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
-    return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv);
+    return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv, this);
   }
   _vm_data out = VmNull();
   return NodeValue(*CallMethod(&out, context, name, text, argc, argv));
