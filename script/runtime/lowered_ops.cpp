@@ -411,6 +411,9 @@ class FewArguments {
     }
   }
   const _vm_data* Data() const { return values_; }
+  // Null when there are no arguments, as callees expect.
+  int32_t Count(const LoweredOp& op) const { return op.count; }
+  _vm_data* Data(const LoweredOp& op) { return op.count ? values_ : nullptr; }
 
  private:
   [[gnu::noinline]] void Release() {
@@ -443,20 +446,38 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
   return CallNativeFunction(context, function, arguments);
 }
 
-NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
-  ArgumentArray arguments;
+template <class Arguments>
+[[gnu::always_inline]] inline NodeValue CallObjectWith(const LoweredOp& op, CScriptContext& context) {
+  Arguments arguments;
   // `this` at its own level is the running method's object, which its caller holds.
   if (op.self) {
     _UserObject* self = RunningInstance(context);
     if (self && self->GetLevel() == 0) {
-      Arguments(op, context, arguments);
-      return CallObjectMethod(context, self, self, op.name, op.text, arguments);
+      arguments.Evaluate(op, context);
+      return CallObjectMethod(context, self, self, op.name, op.text, arguments.Count(op), arguments.Data(op));
     }
   }
   NodeValue target = op.a->eval(*op.a, context);
   CheckCallTarget(target);
-  Arguments(op, context, arguments);
-  return CallObjectMethod(context, target.o, AsInstance(target.o), op.name, op.text, arguments);
+  arguments.Evaluate(op, context);
+  return CallObjectMethod(context, target.o, AsInstance(target.o), op.name, op.text, arguments.Count(op),
+                          arguments.Data(op));
+}
+
+// Any count of arguments, in an ArgumentArray.
+class ManyArguments {
+ public:
+  void Evaluate(const LoweredOp& op, CScriptContext& context) { Arguments(op, context, values_); }
+  int32_t Count(const LoweredOp&) const { return values_.GetCount(); }
+  _vm_data* Data(const LoweredOp&) { return values_.GetData(); }
+
+ private:
+  ArgumentArray values_;
+};
+
+NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
+  if (op.count <= FewArguments::kSlots) [[likely]] return CallObjectWith<FewArguments>(op, context);
+  return CallObjectWith<ManyArguments>(op, context);
 }
 
 // ---- members and elements

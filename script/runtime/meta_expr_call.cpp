@@ -50,10 +50,10 @@ void CheckCallTarget(const _vm_data& target) {
 }
 
 NodeValue CallObjectMethod(CScriptContext& context, IScriptObject* target, _UserObject* instance, int32_t name,
-                           const char* text, ArgumentArray& arguments) {
-  if (instance) return instance->CallMethodValue(context, name, text, arguments.GetCount(), arguments.GetData());
+                           const char* text, int32_t argc, _vm_data* argv) {
+  if (instance) return instance->CallMethodValue(context, name, text, argc, argv);
   _vm_data out = VmNull();
-  return NodeValue(*target->Call(&out, text, arguments.GetCount(), arguments.GetData()));
+  return NodeValue(*target->Call(&out, text, argc, argv));
 }
 
 NativeFunction FindNativeFunction(const CScriptContext& context, const char* name) {
@@ -76,12 +76,13 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   _UserObject* self = ThisInstance(target_.get(), context);
   if (self && self->GetLevel() == 0) {
     EvaluateArguments(context, arguments);
-    return CallObjectMethod(context, self, self, name, text, arguments);
+    return CallObjectMethod(context, self, self, name, text, arguments.GetCount(), arguments.GetData());
   }
   NodeValue target = Evaluate(target_.get(), context);
   CheckCallTarget(target);
   EvaluateArguments(context, arguments);
-  return CallObjectMethod(context, target.o, AsInstance(target.o), name, text, arguments);
+  return CallObjectMethod(context, target.o, AsInstance(target.o), name, text, arguments.GetCount(),
+                          arguments.GetData());
 }
 
 const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name) {

@@ -134,7 +134,7 @@ const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* nam
 // non-null object; instances of script classes find methods by name number.
 void CheckCallTarget(const _vm_data& target);
 NodeValue CallObjectMethod(CScriptContext& context, IScriptObject* target, _UserObject* instance, int32_t name,
-                           const char* text, ArgumentArray& arguments);
+                           const char* text, int32_t argc, _vm_data* argv);
 // The registered native of that name, or null.
 NativeFunction FindNativeFunction(const CScriptContext& context, const char* name);
 NodeValue CallNativeFunction(CScriptContext& context, NativeFunction function, ArgumentArray& arguments);
