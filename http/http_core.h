@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "http/byte_budget.h"
 #include "http/http_hooks.h"
 #include "http/http_limits.h"
 #include "http/job_thread.h"
@@ -45,8 +46,21 @@ class CHttpCore {
   void CollectFinishedJobs();
   void AdmitConnections();
   void ReceiveData(CSocketConnection& connection);
+  // Frames what was received into waiting requests, then hands out what may run.
   void ExtractRequests(CSocketConnection& connection);
+  // The refusal's answer after the requests before it; nothing more is framed.
+  void QueueRefusal(CSocketConnection& connection, int32_t status);
+  // Waiting requests go to workers while few enough run and the unsent responses fit.
+  void DispatchWaiting(CSocketConnection& connection);
   void SendResponses(CSocketConnection& connection);
+  // After the last answer: shut the sending side and drain until the client closes.
+  void BeginLingering(CSocketConnection& connection);
+  void EndLingering();
+  // Reading stops while the connection's unsent responses are over their budget, and
+  // while it is in the middle of a body and the server's request budget is spent.
+  bool ShouldRead(const CSocketConnection& connection) const;
+  void UpdateReading(CSocketConnection& connection);
+  void ResumeBudgetWaiters();
   void SweepIdle();
   void MarkClosing(CSocketConnection& connection);
   void RemoveClosed();
@@ -66,6 +80,10 @@ class CHttpCore {
   int epoll_ = -1;
   uint32_t lastSweep_ = 0;
   std::vector<uint64_t> closing_;
+  std::vector<uint64_t> lingering_;
+  // Connections not read until the request budget frees.
+  std::vector<uint64_t> budgetWaiters_;
+  std::shared_ptr<ByteBudget> requestBudget_;
   std::vector<CSocketRequest*> finishedBatch_;
   // Workers given requests in this pass and not yet woken.
   std::vector<CHttpJobThread*> toWake_;

@@ -4,6 +4,7 @@
 
 #include "common/script_object.h"
 #include "common/script_string_impl.h"
+#include "http/refusal.h"
 #include "http/request_parser.h"
 #include "platform/trace.h"
 
@@ -19,7 +20,9 @@ const char* FileExtension(const char* filePath) {
 void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
   switch (ParseRequest(request, hooks)) {
     case ParseOutcome::kFailed:
-      request.SetDropConnection();
+      // Malformed, unless the server itself has no path converter.
+      if (!WriteRefusal(request.Response(), hooks.converter != nullptr ? 400 : 500)) throw xexception(101);
+      request.SetCloseAfter();
       return;
     case ParseOutcome::kRefused:
       request.BuildResponse();

@@ -11,6 +11,17 @@ struct HttpLimits {
   int32_t maxConnections = 10000;
   // Requests of one connection handed out and not yet answered; one more closes it.
   int32_t maxPendingPerConnection = 1000;
+  // Requests of one connection running in workers at once; the rest wait their turn.
+  int32_t maxRunningPerConnection = 8;
+  // Request bytes held by the whole server: received, framed, or being answered. Past
+  // it, connections in the middle of a body are not read until it frees.
+  int64_t requestBudgetBytes = 256LL * 1024 * 1024;
+  // Finished responses of one connection not yet sent. Past it, the connection is not
+  // read and its further requests wait undispatched until the client reads.
+  int64_t responseBudgetBytes = 8LL * 1024 * 1024;
+  // After a refusal's answer, how long the connection drains what the client still sends
+  // before it closes (closing at once could reset the answer away).
+  uint32_t closeLingerMs = 2000;
   uint32_t idleTimeoutMs = 120000;
   uint32_t idleSweepMs = 60000;
   // 0: two per processor and two more.

@@ -65,7 +65,6 @@ void CHttpJobThread::Run() {
       request = q->jobs.front();
       q->jobs.pop_front();
     }
-    q->pending.fetch_sub(1, std::memory_order_relaxed);
     RunJob(*request, *q->hooks);
     bool wasEmpty;
     {
@@ -73,6 +72,8 @@ void CHttpJobThread::Run() {
       wasEmpty = q->finished.empty();
       q->finished.push_back(request);
     }
+    // Counted until finished: a worker running a slow page is not free for the next.
+    q->pending.fetch_sub(1, std::memory_order_relaxed);
     // The network thread takes all finished requests at once; one ring per batch.
     if (wasEmpty) q->wake->Ring();
     // After an abandoned stop this object may be gone: only q is touched from here.

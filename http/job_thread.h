@@ -29,7 +29,7 @@ class CHttpJobThread : public ThreadBase {
   // requests of a pass, which saves a wake-up for each.
   void Dispatch(CSocketRequest* request);
   void Wake();
-  // Requests put on the job queue and not yet taken by the worker.
+  // Requests put on the job queue and not yet finished, the running one included.
   int32_t GetPending() const { return queues_->pending.load(std::memory_order_relaxed); }
   // Network thread: takes every executed request.
   void TakeFinished(std::vector<CSocketRequest*>& out);
@@ -46,7 +46,7 @@ class CHttpJobThread : public ThreadBase {
     std::deque<CSocketRequest*> jobs;
     std::mutex finishedMutex;
     std::vector<CSocketRequest*> finished;
-    std::atomic<int32_t> pending{0};
+    std::atomic<int32_t> pending{0};  // queued or running
     std::atomic<bool> stopping{false};
     std::shared_ptr<const HttpHooks> hooks;
     std::shared_ptr<WakeEvent> wake;

@@ -24,21 +24,42 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Decimal digits only; -1 when malformed or above the maximum.
-int64_t ReadLength(std::string_view text, int64_t max) {
-  if (text.empty()) return -1;
+constexpr int32_t kMalformed = 400;
+constexpr int32_t kBodyTooLarge = 413;
+constexpr int32_t kHeadersTooLarge = 431;
+constexpr int32_t kNotImplemented = 501;
+
+// Decimal digits only.
+BodyLengthResult ReadLength(std::string_view text, int64_t max) {
+  if (text.empty()) return {0, kMalformed};
   int64_t value = 0;
+  bool tooLarge = false;
   for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > max) return -1;
+    if (c < '0' || c > '9') return {0, kMalformed};
+    if (!tooLarge) value = value * 10 + (c - '0');
+    tooLarge = tooLarge || value > max;
   }
-  return value;
+  return tooLarge ? BodyLengthResult{0, kBodyTooLarge} : BodyLengthResult{value, 0};
+}
+
+// Empty lines (CRLF, or a bare LF) at the start of the bytes; a CR that may yet be
+// followed by its LF ends the count.
+size_t LeadingEmptyLines(const char* data, size_t size) {
+  size_t at = 0;
+  for (;;) {
+    if (at < size && data[at] == '\n') {
+      at += 1;
+    } else if (at + 1 < size && data[at] == '\r' && data[at + 1] == '\n') {
+      at += 2;
+    } else {
+      return at;
+    }
+  }
 }
 
 }  // namespace
 
-int64_t BodyLength(const char* headers, size_t size, int64_t maxBody) {
+BodyLengthResult BodyLength(const char* headers, size_t size, int64_t maxBody) {
   std::string_view rest(headers, size);
   int64_t length = 0;
   bool seen = false;
@@ -54,20 +75,28 @@ int64_t BodyLength(const char* headers, size_t size, int64_t maxBody) {
     std::string_view rawName = line.substr(0, colon);
     std::string_view name = Trim(rawName);
     bool isLength = EqualsNoCase(name, "content-length");
-    if (EqualsNoCase(name, "transfer-encoding")) return -1;
+    if (EqualsNoCase(name, "transfer-encoding")) return {0, kNotImplemented};
     if (!isLength) continue;
     // "Content-Length :" reads one way here and another way further on: refused.
-    if (name.size() != rawName.size()) return -1;
-    int64_t value = ReadLength(Trim(line.substr(colon + 1)), maxBody);
-    if (value < 0 || (seen && value != length)) return -1;
-    length = value;
+    if (name.size() != rawName.size()) return {0, kMalformed};
+    BodyLengthResult value = ReadLength(Trim(line.substr(colon + 1)), maxBody);
+    if (value.refusal != 0) return value;
+    if (seen && value.length != length) return {0, kMalformed};
+    length = value.length;
     seen = true;
   }
-  return length;
+  return {length, 0};
 }
 
 FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits& limits) {
+  size_t skip = 0;
   if (frameLength_ < 0) {
+    skip = LeadingEmptyLines(data, size);
+    if (skip > 0) {
+      data += skip;
+      size -= skip;
+      searched_ = 0;
+    }
     size_t from = searched_ >= 3 ? searched_ - 3 : 0;
     const char* found = nullptr;
     if (size >= 4) {
@@ -77,15 +106,17 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
     }
     if (found == nullptr) {
       searched_ = size;
-      if (size > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, 0};
-      return {FrameStatus::kIncomplete, 0};
+      if (size > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
+      return {FrameStatus::kIncomplete, skip, 0, 0};
     }
     size_t headerSize = static_cast<size_t>(found - data) + 4;
-    if (headerSize > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, 0};
-    int64_t body = BodyLength(data, headerSize - 4, limits.maxBodyBytes);
-    if (body < 0) return {FrameStatus::kRefused, 0};
-    frameLength_ = static_cast<int64_t>(headerSize) + body;
+    if (headerSize > static_cast<size_t>(limits.maxHeaderBytes)) {
+      return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
+    }
+    BodyLengthResult body = BodyLength(data, headerSize - 4, limits.maxBodyBytes);
+    if (body.refusal != 0) return {FrameStatus::kRefused, skip, 0, body.refusal};
+    frameLength_ = static_cast<int64_t>(headerSize) + body.length;
   }
-  if (static_cast<int64_t>(size) < frameLength_) return {FrameStatus::kIncomplete, 0};
-  return {FrameStatus::kComplete, frameLength_};
+  if (static_cast<int64_t>(size) < frameLength_) return {FrameStatus::kIncomplete, skip, 0, 0};
+  return {FrameStatus::kComplete, skip, frameLength_, 0};
 }

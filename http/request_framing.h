@@ -9,31 +9,42 @@
 
 enum class FrameStatus {
   kIncomplete,  // wait for more bytes
-  kComplete,    // a request of the given length starts the bytes
-  kRefused,     // the connection must close: too large, or framing it could be read two ways
+  kComplete,    // a request of the given length follows the skipped bytes
+  kRefused,     // answer with the refusal status and close
 };
 
 struct FrameResult {
   FrameStatus status;
+  // Empty lines before the request line, to be dropped whatever the status.
+  size_t skip;
   int64_t length;
+  // 400 malformed, 413 body too large, 431 header section too large, 501 Transfer-Encoding.
+  int32_t refusal;
 };
 
 class RequestFramer {
  public:
   // Looks at the unframed bytes; the search for the blank line goes on where the
-  // previous call on the same bytes stopped.
+  // previous call on the same bytes (less the skipped ones) stopped.
   FrameResult Next(const char* data, size_t size, const HttpLimits& limits);
   // After the framed request has been taken off the front.
   void Reset() {
     searched_ = 0;
     frameLength_ = -1;
   }
+  // The whole request's length while its body is still arriving, else -1.
+  int64_t AwaitedLength() const { return frameLength_; }
 
  private:
   size_t searched_ = 0;
   int64_t frameLength_ = -1;
 };
 
-// The body length the header section announces: 0 without "Content-Length", -1 when it
-// must be refused ("Transfer-Encoding", a malformed, conflicting or too large length).
-int64_t BodyLength(const char* headers, size_t size, int64_t maxBody);
+struct BodyLengthResult {
+  int64_t length;
+  int32_t refusal;  // 0, or the status of FrameResult::refusal
+};
+
+// The body length the header section announces: 0 without "Content-Length"; refused
+// for "Transfer-Encoding" and for a malformed, conflicting or too large length.
+BodyLengthResult BodyLength(const char* headers, size_t size, int64_t maxBody);

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
 constexpr int32_t kMaxCapacity = std::numeric_limits<int32_t>::max() - 4096;
+// An emptied block above this size is freed rather than kept for the next bytes.
+constexpr int32_t kKeptCapacity = 64 * 1024;
 
 }  // namespace
 
@@ -20,7 +23,10 @@ bool CSocketBuffer::Grow(int32_t size, bool appending) {
   if (size <= capacity_) return true;
   if (size > kMaxCapacity) return false;
   int64_t capacity = size < 1024 ? size + 1024 : size + 2048;
-  if (appending && capacity < 2 * static_cast<int64_t>(capacity_)) capacity = 2 * static_cast<int64_t>(capacity_);
+  if (appending && capacity < 2 * static_cast<int64_t>(capacity_)) {
+    capacity = 2 * static_cast<int64_t>(capacity_);
+    if (ceiling_ >= size && capacity > ceiling_) capacity = ceiling_;
+  }
   if (capacity > kMaxCapacity) capacity = kMaxCapacity;
   HttpBlock grown;
   if (!grown.Allocate(static_cast<size_t>(capacity) + 1)) return false;
@@ -75,8 +81,16 @@ void CSocketBuffer::Consume(int32_t n) {
   if (n <= 0) return;
   if (n >= length_) {
     SetLength(0);
+    if (capacity_ > kKeptCapacity) Reserve(0);
     return;
   }
   std::memmove(block_.get(), block_.get() + n, static_cast<size_t>(length_ - n));
   SetLength(length_ - n);
+}
+
+void CSocketBuffer::Swap(CSocketBuffer& other) {
+  std::swap(block_, other.block_);
+  std::swap(length_, other.length_);
+  std::swap(capacity_, other.capacity_);
+  std::swap(ceiling_, other.ceiling_);
 }

@@ -28,8 +28,13 @@ class CSocketBuffer : public vyhttp_buffer {
 
   // False when memory runs out.
   bool AppendBytes(const void* data, int32_t length);
-  // Drops the first n bytes.
+  // Drops the first n bytes; a large block left empty goes back.
   void Consume(int32_t n);
+  // Exchanges the bytes and blocks of the two buffers.
+  void Swap(CSocketBuffer& other);
+  // Appends grow the block by doubling but not past this size (0: no ceiling), so a body
+  // of known length ends in a block of its size.
+  void SetGrowthCeiling(int32_t size) { ceiling_ = size; }
 
  private:
   friend struct HttpTestAccess;
@@ -44,4 +49,5 @@ class CSocketBuffer : public vyhttp_buffer {
   HttpBlock block_;
   int32_t length_ = 0;
   int32_t capacity_ = 0;
+  int32_t ceiling_ = 0;
 };

@@ -18,6 +18,6 @@ void CSocketConnection::Close() {
     close(socket);
     socket = -1;
   }
-  for (Slot& slot : pending) delete slot.finished;
+  for (Slot& slot : pending) delete slot.request;
   pending.clear();
 }

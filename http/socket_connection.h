@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "http/byte_budget.h"
 #include "http/request_framing.h"
 #include "http/socket_buffer.h"
 #include "http/socket_request.h"
@@ -19,10 +20,13 @@ class CSocketConnection {
   // Shuts the socket down, closes it and deletes every request still held.
   virtual void Close();
 
-  // A request handed out, in order; its response is sent once it and all before it are back.
+  // A request framed, in order; its response is sent once it and all before it are back.
+  // Waiting slots all follow the others: requests are handed out in order.
+  enum class State { kWaiting, kRunning, kFinished };
   struct Slot {
     uint64_t jobId;
-    CSocketRequest* finished;  // null while a worker has it
+    State state;
+    CSocketRequest* request;  // owned; null while a worker has it
   };
 
   uint64_t id;
@@ -37,7 +41,23 @@ class CSocketConnection {
   bool watchingWrites = false;
   uint32_t lastActivity;
   std::deque<Slot> pending;
+  int32_t running = 0;
+  // The last slots of pending, not yet handed to a worker.
+  size_t waiting = 0;
   // Bytes of the first pending response already sent.
   int32_t sentOfFirst = 0;
+  // Finished responses in pending, less what of them was sent.
+  int64_t unsentBytes = 0;
+  int64_t largestResponse = 0;
   uint64_t jobCounter = 0;
+  // The received bytes' share of the server's request budget.
+  BudgetShare receivedShare;
+  // EPOLLIN is watched.
+  bool reading = true;
+  // A refusal's answer is queued: nothing more is framed, and what comes is dropped.
+  bool answeringLast = false;
+  // The last answer went out and the sending side is shut: draining until the client
+  // closes or the linger time runs out.
+  bool lingering = false;
+  uint32_t lingerSince = 0;
 };

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "common/contracts/vyhttp.h"
 #include "common/counted.h"
 #include "common/sstring.h"
+#include "http/byte_budget.h"
 #include "http/http_key_value.h"
 #include "http/http_memory.h"
 #include "http/socket_buffer.h"
@@ -56,6 +58,14 @@ class CSocketRequest : public vyhttp_request {
   CHttpKeyValue& FormParams() { return formParams_; }
   CHttpKeyValue& Cookies() { return cookies_; }
   bool IsDropped() const { return drop_; }
+  // The response ends the connection: nothing after it is answered.
+  void SetCloseAfter() { closeAfter_ = true; }
+  bool ClosesAfter() const { return closeAfter_; }
+  // The request's bytes count against the server's budget while the request lives.
+  void ChargeTo(std::shared_ptr<ByteBudget> budget) {
+    share_.Attach(std::move(budget));
+    share_.Set(data_->GetLength());
+  }
   void SetClient(const char* address, int32_t port) {
     clientIp_ = address;
     clientPort_ = port;
@@ -107,4 +117,6 @@ class CSocketRequest : public vyhttp_request {
   sobject<CSocketBuffer> body_;
   sobject<CSocketBuffer> response_;
   bool drop_ = false;
+  bool closeAfter_ = false;
+  BudgetShare share_;
 };

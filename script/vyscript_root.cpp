@@ -12,6 +12,7 @@
 #include "script/runtime/builtin_registration.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/module_image.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 
 vyscriptImpl::vyscriptImpl(const void* anchor) {
@@ -86,6 +87,13 @@ int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, ISc
     Report(error, FailureText());
     return 1;
   }
+}
+
+int32_t vyscriptImpl::ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
+                                     int32_t limitMs) {
+  RunTimeLimit limit(limitMs);
+  const int32_t result = Execute(module, output, error);
+  return result != 0 && limit.Passed() ? 2 : result;
 }
 
 IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* error) {

@@ -22,6 +22,8 @@ class vyscriptImpl final : public vyscript {
   IScriptUnknown* Compile(IScriptString* source, IScriptString* error) override;
   IScriptUnknown* LoadModule(const uint8_t* bytes, int32_t length) override;
   int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) override;
+  int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
+                         int32_t limitMs) override;
 
  private:
   XModule baseLibrary_;

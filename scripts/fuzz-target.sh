@@ -2,7 +2,7 @@
 # Builds one libFuzzer target and runs it for a bounded time; a non-zero exit (crash, sanitizer
 # report, leak, timeout) fails the script. The fuzz-*.sh scripts name what goes in.
 #   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>|-f<flag>|-l<library>...] <source>...
-# A dictionary or seeds folder of "-" means none.
+# A dictionary or seeds folder of "-" means none. FUZZ_MAX_LEN sets the largest input (4096).
 # Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the
 # Chinese messages stay UTF-8 here, which no crash depends on.
 set -euo pipefail
@@ -33,7 +33,7 @@ done
 "$cxx" -fsanitize=fuzzer,address,undefined "${objects[@]}" -o "$out/$name" -lpthread -ldl \
   ${libraries[@]+"${libraries[@]}"}
 
-options=(-max_total_time="$seconds" -timeout=10 -max_len=4096 -print_final_stats=1 -artifact_prefix="$out/")
+options=(-max_total_time="$seconds" -timeout=10 -max_len="${FUZZ_MAX_LEN:-4096}" -print_final_stats=1 -artifact_prefix="$out/")
 [[ $dict == - ]] || options+=(-dict="$dict")
 folders=("$out/corpus")
 [[ $seeds == - ]] || folders+=("$seeds")

@@ -78,10 +78,14 @@ Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, Page
 }
 
 // The page's output, or its error text with the call stack, in the ANSI code page.
-std::string RunPage(vyscript* engine, IScriptUnknown* module) {
+std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, int32_t timeoutSeconds) {
   sobject<IScriptString> output(new IScriptStringImplEx);
   sobject<IScriptString> error(new IScriptStringImplEx);
-  const int32_t result = engine->Execute(module, output.get(), error.get());
+  const int32_t limitMs = timeoutSeconds < INT32_MAX / 1000 ? timeoutSeconds * 1000 : INT32_MAX;
+  const int32_t result = engine->ExecuteLimited(module, output.get(), error.get(), limitMs);
+  if (result == 2) {
+    WriteServerLog(sstring::FromFormat("page time limit exceeded: %s", request->GetPath()).c_str(), 2);
+  }
   return TextOf(result == 0 ? output.get() : error.get());
 }
 
@@ -138,7 +142,7 @@ void CFileHandlerVy::Handle(vyhttp_request* request) {
   RequestContext context(GetSessionPath());
   const char* sessionId = request->GetCookies()->Get(kSessionCookie);
   if (sessionId != nullptr && *sessionId != 0) context.LoadSession(sessionId);
-  const std::string page = RunPage(engine, module.get());
+  const std::string page = RunPage(engine, module.get(), request, settings->pageTimeout);
   module.Reset();
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
   const bool fits = head || AppendPage(request, page);

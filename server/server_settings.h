@@ -18,6 +18,8 @@
 // once cannot exhaust memory: every file is read whole into its response.
 constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 
+constexpr int32_t kDefaultPageTimeout = 30;
+
 struct ServerSettings {
   sstring visitServer;
   sstring visitDatabase;
@@ -37,6 +39,8 @@ struct ServerSettings {
   sstring sessionFolder;
   // Files above it get the error page.
   int32_t maxFileSize = kDefaultMaxFileSize;
+  // Seconds a page may run before it ends with an error; 0 for no limit.
+  int32_t pageTimeout = kDefaultPageTimeout;
   std::vector<MimeEntry> mimeTypes;
   std::vector<sobject<CVyApp>> applications;
   CFileHandlerVy scriptHandler;

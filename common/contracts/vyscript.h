@@ -23,6 +23,11 @@ class VY_SHARED vyscript {
   virtual IScriptUnknown* LoadModule(const uint8_t* bytes, int32_t length) = 0;
   // Bytes written, or needed when buffer is null; 0 on a failure.
   virtual int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) = 0;
+  // Execute with a time limit (milliseconds, 0 for none): a run still going at the limit
+  // fails with "page time limit exceeded" at its next loop turn or call. 2 when it did,
+  // with that error's text in error; otherwise as Execute.
+  virtual int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
+                                 int32_t limitMs) = 0;
 
  protected:
   // The root is a static object of the library; hosts never free it.

@@ -14,6 +14,7 @@
 #include "script/runtime/meta_function.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 #include "script/runtime/user_object.h"
@@ -593,6 +594,7 @@ inline bool Holds(const LoweredOp* condition, CScriptContext& context) {
 void RunFor(const LoweredOp& op, CScriptContext& context) {
   if (op.a) op.a->run(*op.a, context);
   while (Holds(op.b, context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
     if (op.c) op.c->run(*op.c, context);
   }
@@ -602,6 +604,7 @@ void RunFor(const LoweredOp& op, CScriptContext& context) {
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
   if (op.code == 1) {
     for (;;) {
+      RunTimeLimit::Turn();
       const BodyExit exit = RunBody(op.d, context);
       if (EndsLoop(exit)) break;
       if (exit == BodyExit::kContinue) continue;
@@ -610,6 +613,7 @@ void RunWhile(const LoweredOp& op, CScriptContext& context) {
     return;
   }
   while (Holds(op.a, context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
   }
 }

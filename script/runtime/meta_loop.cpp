@@ -10,6 +10,7 @@
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
@@ -58,6 +59,7 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
   Evaluate(initializer_.get(), context);
   while (ConditionHolds(condition_.get(), context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(body_.get(), context))) break;
     Evaluate(step_.get(), context);
   }
@@ -67,6 +69,7 @@ NodeValue CMetaFor::Execute(CScriptContext& context) const {
 NodeValue CMetaWhile::Execute(CScriptContext& context) const {
   if (postTest_) {
     for (;;) {
+      RunTimeLimit::Turn();
       BodyExit exit = RunBody(body_.get(), context);
       if (EndsLoop(exit)) break;
       if (exit == BodyExit::kContinue) continue;
@@ -75,6 +78,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
     return NullValue();
   }
   while (ConditionHolds(condition_.get(), context)) {
+    RunTimeLimit::Turn();
     if (EndsLoop(RunBody(body_.get(), context))) break;
   }
   return NullValue();
@@ -92,6 +96,7 @@ NodeValue CMetaEach::Execute(CScriptContext& context) const {
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));
   while (!items->IsEnd(it)) {
+    RunTimeLimit::Turn();
     ScriptFrame frame(context);
     out = VmNull();
     NodeValue element(*items->Each(&out, it));

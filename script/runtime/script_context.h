@@ -17,6 +17,7 @@
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/node_value.h"
+#include "script/runtime/run_time_limit.h"
 #include "common/contracts/script_engine.h"
 #include "script/runtime/script_frame.h"
 #include "script/runtime/string_buffer.h"
@@ -127,6 +128,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   class CallLevel {
    public:
     explicit CallLevel(CScriptContext& context) : context_(context) {
+      RunTimeLimit::Turn();
       const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
       if (context.callDepth_ >= kMaxCallDepth || stackAt < context.stackFloor_) ThrowError("call stack overflow");
       ++context.callDepth_;

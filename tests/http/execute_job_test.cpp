@@ -158,9 +158,33 @@ struct DropCase {
   const char* trace;
 };
 
+TEST(ExecuteJob, AMalformedRequestIsAnsweredAndEndsItsConnection) {
+  const struct {
+    const char* raw;
+    bool converter;
+    const char* answer;
+  } cases[] = {
+      {"GET /p HTTP/1.1\r\nbroken\r\n\r\n", true, "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET\r\n\r\n", true, "HTTP/1.1 400 Bad Request\r\n"},
+      {"GET /p HTTP/1.1\r\n\r\n", false, "HTTP/1.1 500 Internal Server Error\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    HttpHooks hooks = RecordingHooks();
+    if (!c.converter) hooks.converter = nullptr;
+    hooks.handlers.Add("*", AnyHandler);
+    auto request = MakeRequest(c.raw);
+    RunJob(*request, hooks);
+    EXPECT_FALSE(request->IsDropped());
+    EXPECT_TRUE(request->ClosesAfter());
+    std::string response(request->Response().GetData(), static_cast<size_t>(request->Response().GetLength()));
+    EXPECT_EQ(response, std::string(c.answer) + "Connection: close\r\nContent-Length: 0\r\n\r\n");
+    for (const auto& event : Events()) EXPECT_NE(event.kind, 2);
+  }
+}
+
 TEST(ExecuteJob, FailuresDropTheRequestWithTheirTrace) {
   std::vector<DropCase> cases = {
-      {"parse failure", "GET /p HTTP/1.1\r\nbroken\r\n\r\n", AnyHandler, ""},
       {"no handler", "GET /p.png HTTP/1.1\r\n\r\n", nullptr, "no accord filehandler.....................!!"},
       {"handler declines", "GET /p HTTP/1.1\r\n\r\n", DeclineHandler, "FileHandler return false!!!!"},
       {"handler throws an error object", "GET /p HTTP/1.1\r\n\r\n", ThrowingHandler,

@@ -11,25 +11,57 @@ TEST(BodyLength, HeaderSectionsAndTheirLengths) {
   struct {
     const char* headers;
     int64_t length;
+    int32_t refusal;
   } cases[] = {
-      {"GET / HTTP/1.1\r\nHost: h", 0},
-      {"POST / HTTP/1.1\r\nContent-Length: 12", 12},
-      {"GET / HTTP/1.1\r\ncontent-LENGTH:\t7 ", 7},
-      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5", 5},
-      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", -1},
-      {"POST / HTTP/1.1\r\nContent-Length: 5, 5", -1},
-      {"POST / HTTP/1.1\r\nContent-Length: 0x10", -1},
-      {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999", -1},
-      {"POST / HTTP/1.1\r\nContent-Length: 1001", -1},  // over the test maximum
-      {"POST / HTTP/1.1\r\nTransfer-Encoding: identity", -1},
-      {"POST / HTTP/1.1\r\n Content-Length: 3", -1},
-      {"POST /Content-Length: 3 HTTP/1.1\r\nHost: h", 0},  // the request line names no header
-      {"POST / HTTP/1.1\r\nX-Content-Length: 3", 0},
+      {"GET / HTTP/1.1\r\nHost: h", 0, 0},
+      {"POST / HTTP/1.1\r\nContent-Length: 12", 12, 0},
+      {"GET / HTTP/1.1\r\ncontent-LENGTH:\t7 ", 7, 0},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 5", 5, 0},
+      {"POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6", 0, 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 5, 5", 0, 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 0x10", 0, 400},
+      {"POST / HTTP/1.1\r\nContent-Length: 99999999999999999999999", 0, 413},
+      {"POST / HTTP/1.1\r\nContent-Length: 1001", 0, 413},  // over the test maximum
+      {"POST / HTTP/1.1\r\nContent-Length: 1001x", 0, 400},
+      {"POST / HTTP/1.1\r\nTransfer-Encoding: identity", 0, 501},
+      {"POST / HTTP/1.1\r\n Content-Length: 3", 0, 400},
+      {"POST /Content-Length: 3 HTTP/1.1\r\nHost: h", 0, 0},  // the request line names no header
+      {"POST / HTTP/1.1\r\nX-Content-Length: 3", 0, 0},
   };
   for (const auto& c : cases) {
     std::string headers = c.headers;
-    EXPECT_EQ(BodyLength(headers.data(), headers.size(), 1000), c.length) << c.headers;
+    BodyLengthResult result = BodyLength(headers.data(), headers.size(), 1000);
+    EXPECT_EQ(result.refusal, c.refusal) << c.headers;
+    if (c.refusal == 0) {
+      EXPECT_EQ(result.length, c.length) << c.headers;
+    }
   }
+}
+
+TEST(RequestFramer, EmptyLinesBeforeTheRequestLineAreSkipped) {
+  HttpLimits limits;
+  std::string request = "GET /a HTTP/1.1\r\n\r\n";
+  struct {
+    std::string before;
+    size_t skip;
+  } cases[] = {{"", 0}, {"\r\n", 2}, {"\r\n\r\n\n", 5}, {"\n", 1}};
+  for (const auto& c : cases) {
+    std::string all = c.before + request;
+    RequestFramer framer;
+    FrameResult frame = framer.Next(all.data(), all.size(), limits);
+    ASSERT_EQ(frame.status, FrameStatus::kComplete) << c.skip;
+    EXPECT_EQ(frame.skip, c.skip);
+    EXPECT_EQ(frame.length, static_cast<int64_t>(request.size()));
+  }
+  // A CR alone may be the start of an empty line: it waits for its LF.
+  RequestFramer framer;
+  FrameResult frame = framer.Next("\r", 1, limits);
+  EXPECT_EQ(frame.status, FrameStatus::kIncomplete);
+  EXPECT_EQ(frame.skip, 0u);
+  std::string rest = "\r\n" + request;
+  frame = framer.Next(rest.data(), rest.size(), limits);
+  EXPECT_EQ(frame.skip, 2u);
+  EXPECT_EQ(frame.length, static_cast<int64_t>(request.size()));
 }
 
 TEST(RequestFramer, BytesArrivingOneAtATime) {
@@ -59,7 +91,9 @@ TEST(RequestFramer, HeaderSectionLimit) {
   EXPECT_EQ(framer.Next(fits.data(), fits.size(), limits).status, FrameStatus::kComplete);
   framer.Reset();
   std::string over = "GET / HTTP/1.1\r\nX: " + std::string(64 - 22, 'x') + "\r\n\r\n";
-  EXPECT_EQ(framer.Next(over.data(), over.size(), limits).status, FrameStatus::kRefused);
+  FrameResult refused = framer.Next(over.data(), over.size(), limits);
+  EXPECT_EQ(refused.status, FrameStatus::kRefused);
+  EXPECT_EQ(refused.refusal, 431);
   framer.Reset();
   std::string endless(65, 'x');
   EXPECT_EQ(framer.Next(endless.data(), 64, limits).status, FrameStatus::kIncomplete);

@@ -1,9 +1,13 @@
-// libFuzzer target: any bytes as one framed request, parsed, handled and answered.
+// libFuzzer target: any bytes framed as a stream of requests, which must frame alike
+// whole, in random pieces and byte by byte; then as one framed request, and each request
+// framed, parsed, handled and answered.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "http/http_job.h"
+#include "http/request_framing.h"
 #include "http/socket_request.h"
 
 namespace {
@@ -34,6 +38,58 @@ int32_t Echo(vyhttp_request* request) {
 
 void Log(vyhttp_request*, int32_t, const char*) {}
 
+// What a connection makes of the bytes: its requests, then the refusal that ended it (0).
+struct Framed {
+  std::vector<std::string> requests;
+  int32_t refusal = 0;
+  bool operator==(const Framed&) const = default;
+};
+
+// Feeds the bytes in pieces of the sizes given in turn (the last one repeated), as the
+// network thread frames what each receive brings.
+Framed FrameStream(const uint8_t* data, size_t size, const std::vector<size_t>& pieces) {
+  HttpLimits limits;
+  limits.maxHeaderBytes = 8192;
+  limits.maxBodyBytes = 256 * 1024;
+  RequestFramer framer;
+  Framed framed;
+  std::string buffered;
+  size_t at = 0;
+  for (size_t piece = 0; at < size; ++piece) {
+    size_t n = std::min(pieces[std::min(piece, pieces.size() - 1)], size - at);
+    buffered.append(reinterpret_cast<const char*>(data) + at, n);
+    at += n;
+    for (;;) {
+      FrameResult frame = framer.Next(buffered.data(), buffered.size(), limits);
+      buffered.erase(0, frame.skip);
+      if (frame.status == FrameStatus::kIncomplete) break;
+      if (frame.status == FrameStatus::kRefused) {
+        framed.refusal = frame.refusal;
+        return framed;
+      }
+      framed.requests.push_back(buffered.substr(0, static_cast<size_t>(frame.length)));
+      buffered.erase(0, static_cast<size_t>(frame.length));
+      framer.Reset();
+    }
+  }
+  return framed;
+}
+
+void CheckFraming(const uint8_t* data, size_t size) {
+  const Framed whole = FrameStream(data, size, {size > 0 ? size : 1});
+  std::vector<size_t> random;
+  uint32_t state = 2166136261u;
+  for (size_t i = 0; i < size; i += 97) state = (state ^ data[i]) * 16777619u;
+  for (size_t total = 0; total < size;) {
+    state = state * 1103515245u + 12345u;
+    size_t n = 1 + (state >> 8) % 4096;
+    random.push_back(n);
+    total += n;
+  }
+  if (random.empty()) random.push_back(1);
+  if (!(FrameStream(data, size, random) == whole) || !(FrameStream(data, size, {1}) == whole)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h->handlers.Add("*", Echo);
     return h;
   }();
+  CheckFraming(data, size);
   CSocketRequest request;
   request.RequestData().Append(data, static_cast<int32_t>(size));
   RunJob(request, *hooks);

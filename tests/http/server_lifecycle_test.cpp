@@ -17,6 +17,7 @@
 #include "common/xmodule.h"
 #include "platform/trace.h"
 #include "http_test_access.h"
+#include "host_process.h"
 #include "test_server.h"
 
 namespace {
@@ -169,63 +170,12 @@ TEST(VyhttpLibrary, RootComesFromTheOnlyExport) {
   root->Stop();
 }
 
-// The test host under a low descriptor limit: reads its "port N" line.
-class LimitedHost {
- public:
-  explicit LimitedHost(rlim_t files) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      rlimit limit{files, files};
-      setrlimit(RLIMIT_NOFILE, &limit);
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      execl(VYHTTP_TEST_HOST_PATH, VYHTTP_TEST_HOST_PATH, "--workers", "2", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    char line[64] = {};
-    ssize_t n = read(out[0], line, sizeof line - 1);
-    close(out[0]);
-    if (n > 5 && std::strncmp(line, "port ", 5) == 0) port_ = std::atoi(line + 5);
-  }
-  ~LimitedHost() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-  // User and system time of the process so far, in clock ticks.
-  long CpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) {
-        stime = std::stol(field);
-        break;
-      }
-    }
-    return utime + stime;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
 TEST(VyhttpHost, OutOfDescriptorsPausesAcceptingWithoutSpinning) {
 #if defined(__SANITIZE_ADDRESS__)
   // UBSan probes memory through a pipe: without descriptors its checks report false faults.
   GTEST_SKIP() << "the sanitizers need descriptors of their own";
 #endif
-  LimitedHost host(24);
+  http_test::HostProcess host({"--workers", "2"}, 24);
   ASSERT_GT(host.port(), 0);
   std::vector<std::unique_ptr<LoopbackClient>> clients;
   for (int i = 0; i < 40; ++i) clients.push_back(std::make_unique<LoopbackClient>(host.port(), 3000));

@@ -81,7 +81,8 @@ TEST_F(ServerTest, LargeResponseReachesASlowReader) {
 TEST_F(ServerTest, ClientResetMidResponseLeavesTheServerRunning) {
   StartServer();
   {
-    LoopbackClient client(port_);
+    // Waits for the first byte however long a loaded machine takes to make 20 MB.
+    LoopbackClient client(port_, 120000);
     ASSERT_TRUE(client.Send(Get("/big?n=20000000")));
     char some[1000];
     ASSERT_GT(recv(client.fd(), some, sizeof some, 0), 0);
@@ -138,38 +139,58 @@ TEST_F(ServerTest, IdleConnectionIsClosedBySweep) {
 struct RefusedCase {
   const char* name;
   std::string bytes;
+  const char* status;
 };
 
-TEST_F(ServerTest, SmugglingAndSizeCasesCloseTheConnection) {
+TEST_F(ServerTest, RefusalsAreAnsweredAfterTheEarlierResponsesThenClosed) {
   HttpLimits limits = http_test::LoopbackLimits();
   limits.maxHeaderBytes = 4096;
   limits.maxBodyBytes = 10000;
   StartServer(limits);
   std::vector<RefusedCase> cases = {
-      {"transfer-encoding", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
-      {"transfer-encoding in lower case", "POST /a HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n"},
-      {"conflicting lengths", "POST /a HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd"},
-      {"negative length", "POST /a HTTP/1.1\r\nContent-Length: -1\r\n\r\n"},
-      {"signed length", "POST /a HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc"},
-      {"malformed length", "POST /a HTTP/1.1\r\nContent-Length: 3x\r\n\r\nabc"},
-      {"empty length", "POST /a HTTP/1.1\r\nContent-Length:\r\n\r\n"},
-      {"blank before the colon", "POST /a HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc"},
-      {"length past 32 bits", "POST /a HTTP/1.1\r\nContent-Length: 4294967299\r\n\r\nabc"},
-      {"body over the limit", "POST /a HTTP/1.1\r\nContent-Length: 10001\r\n\r\n"},
-      {"header section over the limit", "GET /a HTTP/1.1\r\nX: " + std::string(5000, 'x') + "\r\n\r\n"},
-      {"endless header section", "GET /a HTTP/1.1\r\nX: " + std::string(5000, 'x')},
+      {"transfer-encoding", "POST /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented"},
+      {"transfer-encoding in lower case", "POST /a HTTP/1.1\r\ntransfer-encoding: chunked\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented"},
+      {"conflicting lengths", "POST /a HTTP/1.1\r\nContent-Length: 3\r\nContent-Length: 4\r\n\r\nabcd",
+       "HTTP/1.1 400 Bad Request"},
+      {"negative length", "POST /a HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"signed length", "POST /a HTTP/1.1\r\nContent-Length: +3\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+      {"malformed length", "POST /a HTTP/1.1\r\nContent-Length: 3x\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+      {"empty length", "POST /a HTTP/1.1\r\nContent-Length:\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"blank before the colon", "POST /a HTTP/1.1\r\nContent-Length : 3\r\n\r\nabc", "HTTP/1.1 400 Bad Request"},
+      {"header line without a colon", "GET /a HTTP/1.1\r\nNo colon here\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"request line without a path", "GET\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"length past 32 bits", "POST /a HTTP/1.1\r\nContent-Length: 4294967299\r\n\r\nabc",
+       "HTTP/1.1 413 Request Entity Too Large"},
+      {"body over the limit", "POST /a HTTP/1.1\r\nContent-Length: 10001\r\n\r\n",
+       "HTTP/1.1 413 Request Entity Too Large"},
+      {"header section over the limit", "GET /a HTTP/1.1\r\nX: " + std::string(5000, 'x') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"endless header section", "GET /a HTTP/1.1\r\nX: " + std::string(5000, 'x'),
+       "HTTP/1.1 431 Request Header Fields Too Large"},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackClient client(port_);
-    ASSERT_TRUE(client.Send(c.bytes));
+    // A slow request before it, in the same write, and one after it that is never answered.
+    ASSERT_TRUE(client.Send(Get("/slow?ms=50") + Get("/before") + c.bytes + Get("/after")));
+    EXPECT_EQ(BodyOf(client.ReadResponse()), "/slow");
+    EXPECT_EQ(BodyOf(client.ReadResponse()), "/before");
+    std::string refusal = client.ReadResponse();
+    EXPECT_EQ(http_test::StatusLine(refusal), c.status);
+    EXPECT_NE(refusal.find("\r\nConnection: close\r\n"), std::string::npos);
     EXPECT_TRUE(client.ClosedByServer());
   }
-  // Equal repeated lengths and a body at the limit are fine.
+  // Equal repeated lengths, a body at the limit and empty lines before a request are fine.
   LoopbackClient client(port_);
   std::string body(10000, 'b');
   ASSERT_TRUE(client.Send("POST /ok HTTP/1.1\r\nContent-Length: 10000\r\ncontent-length: 10000\r\n\r\n" + body));
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/ok");
+  ASSERT_TRUE(client.Send("\r\n\r\n" + Get("/after-empty-lines") + "\r\n"));
+  EXPECT_EQ(BodyOf(client.ReadResponse()), "/after-empty-lines");
+  ASSERT_TRUE(client.Send(Get("/still-open")));
+  EXPECT_EQ(BodyOf(client.ReadResponse()), "/still-open");
 }
 
 TEST_F(ServerTest, ThousandPipelinedRequestsComeBackInOrder) {
@@ -215,18 +236,36 @@ TEST_F(ServerTest, IdlePoolGivesWorkToTheFirstWorkerAndABurstSpreads) {
     threads.insert(BodyOf(client.ReadResponse()));
   }
   EXPECT_EQ(threads.size(), 1u);
-  // Four requests held at the gate at once. A worker counts as free again once it has taken
-  // its request, so how far they spread depends on how fast the workers wake; but a worker
-  // stuck at the gate takes at most one more, so they never all land on one.
+  // Four requests held at the gate at once: a worker counts its running request, so each
+  // goes to a worker of its own.
   ASSERT_TRUE(client.Send(Get("/tidgate") + Get("/tidgate") + Get("/tidgate") + Get("/tidgate")));
-  for (int i = 0; i < 2000 && http_test::GateWaiting() < 2; ++i) {
+  for (int i = 0; i < 2000 && http_test::GateWaiting() < 4; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_GE(http_test::GateWaiting(), 2);
+  EXPECT_EQ(http_test::GateWaiting(), 4);
   http_test::OpenGate();
   threads.clear();
   for (int i = 0; i < 4; ++i) threads.insert(BodyOf(client.ReadResponse()));
-  EXPECT_GE(threads.size(), 2u);
+  EXPECT_EQ(threads.size(), 4u);
+}
+
+TEST_F(ServerTest, ARequestIsAnsweredWhileAnotherConnectionsPageWaits) {
+  StartServer();
+  LoopbackClient slow(port_);
+  ASSERT_TRUE(slow.Send(Get("/gate")));
+  for (int i = 0; i < 2000 && http_test::GateWaiting() < 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(http_test::GateWaiting(), 1);
+  // Twice: the worker that answered the first is idle again and may take the second.
+  for (int i = 0; i < 2; ++i) {
+    LoopbackClient other(port_);
+    ASSERT_TRUE(other.Send(Get("/other")));
+    EXPECT_EQ(BodyOf(other.ReadResponse()), "/other");
+  }
+  EXPECT_EQ(http_test::GateWaiting(), 1);
+  http_test::OpenGate();
+  EXPECT_EQ(BodyOf(slow.ReadResponse()), "/gate");
 }
 
 TEST_F(ServerTest, ClientHalfCloseStillGetsItsAnswers) {

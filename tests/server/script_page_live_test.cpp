@@ -220,4 +220,28 @@ TEST_F(PagesOverSockets, SessionsThroughPages) {
   EXPECT_EQ(root_.FileCount("sessions"), 1u) << "only the folder a; nothing else was written";
 }
 
+TEST(PageTimeLimit, ALoopingPageEndsAtTheLimitWhileOthersAreServed) {
+  PageRoot root;
+  root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " pagetimeout:1 logpath:" +
+                   (root / "logs") + " }\n vd { path:" + (root / "www") + " files { 1:vyh } }\n}\n");
+  root.Write("www/loop.vyh", "@{ var n = 0; while (true) n = n + 1; end }");
+  root.Write("www/quick.vyh", "@{ echo(\"quick\"); }");
+  Server()->Init(root.path().c_str(), 1);
+  ASSERT_EQ(Server()->Start(), 1);
+  std::string looped;
+  std::thread looping([&] { looped = Fetch(root.port(), "GET /loop.vyh HTTP/1.1\r\nHost: t\r\n\r\n"); });
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(BodyOf(Fetch(root.port(), "GET /quick.vyh HTTP/1.1\r\nHost: t\r\n\r\n")), kMark + "quick");
+  }
+  looping.join();
+  EXPECT_EQ(StatusLine(looped), "HTTP/1.1 200 OK");
+  EXPECT_EQ(BodyOf(looped).rfind(kMark + "Exception! code:[1] desc:[page time limit exceeded]", 0), 0u) << looped;
+  // Its worker is free again.
+  EXPECT_EQ(BodyOf(Fetch(root.port(), "GET /quick.vyh HTTP/1.1\r\nHost: t\r\n\r\n")), kMark + "quick");
+  Server()->Stop();
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "logs")) log += ReadWholeFile(entry.path());
+  EXPECT_NE(log.find("<error> page time limit exceeded: /loop.vyh"), std::string::npos) << log;
+}
+
 }  // namespace

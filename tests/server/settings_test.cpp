@@ -20,16 +20,18 @@ TEST(Settings, DefaultsAndOverrides) {
     bool visits;
     int32_t ioWorkers;
     int32_t maxFileSize;
+    int32_t pageTimeout = kDefaultPageTimeout;
   };
   const Case cases[] = {
       {"no config body", "other { server { port:81 } }", 80, true, false, 2, kDefaultMaxFileSize},
       {"no server body", "config { }", 80, true, false, 2, kDefaultMaxFileSize},
       {"missing keys keep their defaults", Config("welcome:hi"), 80, true, false, 2, kDefaultMaxFileSize},
-      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000"), 8081,
-       false, true, 7, 1000},
+      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5"), 8081,
+       false, true, 7, 1000, 5},
       {"numbers read as far as they go", Config("port:\" 82x\" enablelog:abc maxioworker:-3"), 82, false,
        false, -3, kDefaultMaxFileSize},
       {"no size limit of 0 or less", Config("maxfilesize:0"), 80, true, false, 2, kDefaultMaxFileSize},
+      {"no page time limit of 0 or less", Config("pagetimeout:-4"), 80, true, false, 2, kDefaultMaxFileSize, 0},
   };
   for (const Case& c : cases) {
     TestRoot root;
@@ -42,6 +44,7 @@ TEST(Settings, DefaultsAndOverrides) {
     EXPECT_EQ(s.ioWorkers, c.ioWorkers) << c.label;
     EXPECT_EQ(s.logicWorkers, 2) << c.label;
     EXPECT_EQ(s.maxFileSize, c.maxFileSize) << c.label;
+    EXPECT_EQ(s.pageTimeout, c.pageTimeout) << c.label;
     EXPECT_STREQ(s.sessionFolder.c_str(), (root.path() + "/session").c_str()) << c.label;
   }
 }

@@ -1,7 +1,8 @@
 // A server for tests and benchmarks: VyHttp with one "*" handler that answers every
-// request with the 13 bytes "Hello, world!". Prints "port N" once it listens and runs
-// until SIGINT or SIGTERM.
-//   vyhttp_test_host [--port N] [--address A] [--workers N]
+// request with the 13 bytes "Hello, world!", except "/big?n=N" (N bytes). Prints "port N"
+// once it listens and runs until SIGINT or SIGTERM.
+//   vyhttp_test_host [--port N] [--address A] [--workers N] [--request-budget BYTES]
+//                    [--response-budget BYTES]
 #include <signal.h>
 
 #include <cstdio>
@@ -18,12 +19,21 @@ int32_t AnyPath(vyhttp_request*, const char* path, char* filePath) {
   return 0;
 }
 
-int32_t Hello(vyhttp_request* request) {
+int32_t Answer(vyhttp_request* request, const std::string& body) {
   vyhttp_key_value* headers = request->GetResponseHeaders();
   headers->Set("Content-Type", "text/plain");
-  headers->Set("Content-Length", "13");
-  request->GetBody()->Append("Hello, world!", 13);
+  headers->Set("Content-Length", std::to_string(body.size()).c_str());
+  request->GetBody()->Append(body.data(), static_cast<int32_t>(body.size()));
   return 0;
+}
+
+int32_t Hello(vyhttp_request* request) {
+  const char* path = request->GetPath();
+  if (std::strcmp(path, "/big") == 0) {
+    const char* n = request->GetQueryParams()->Get("n");
+    return Answer(request, std::string(n != nullptr ? std::strtoul(n, nullptr, 10) : 0, 'b'));
+  }
+  return Answer(request, "Hello, world!");
 }
 
 }  // namespace
@@ -39,6 +49,10 @@ int main(int argc, char** argv) {
       limits.listenAddress = argv[i + 1];
     } else if (std::strcmp(argv[i], "--workers") == 0) {
       limits.workerCount = std::atoi(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--request-budget") == 0) {
+      limits.requestBudgetBytes = std::atoll(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--response-budget") == 0) {
+      limits.responseBudgetBytes = std::atoll(argv[i + 1]);
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;

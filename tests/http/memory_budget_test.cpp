@@ -1,0 +1,123 @@
+// The server's memory bounds, measured in the test host's process: bodies held back past
+// the request budget, and a client that asks for much and reads nothing.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_process.h"
+#include "tests/support/loopback_client.h"
+
+namespace {
+
+using http_test::BodyOf;
+using http_test::Get;
+using http_test::HostProcess;
+using http_test::LoopbackClient;
+
+constexpr long kMiB = 1024;  // in KiB
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers keep freed blocks for a while: resident memory says little there.
+constexpr bool kMeasures = false;
+#else
+constexpr bool kMeasures = true;
+#endif
+
+// Resident memory once it has stopped changing for a few looks (the bound is a safety net).
+long SettledKiB(const HostProcess& host) {
+  long last = host.ResidentKiB();
+  for (int same = 0, i = 0; same < 5 && i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    long now = host.ResidentKiB();
+    same = now == last ? same + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+TEST(MemoryBudget, BodiesPastTheRequestBudgetAreHeldWhileOthersAreServed) {
+  HostProcess host({"--workers", "2", "--request-budget", std::to_string(8 << 20)});
+  ASSERT_GT(host.port(), 0);
+  LoopbackClient warm(host.port());
+  ASSERT_TRUE(warm.Send(Get("/warm")));
+  ASSERT_EQ(BodyOf(warm.ReadResponse()), "Hello, world!");
+  const long before = host.ResidentKiB();
+
+  // Ten bodies of 16 MiB announced, all sent but the last byte as far as the server reads.
+  const size_t announced = 16 << 20;
+  std::vector<std::unique_ptr<LoopbackClient>> senders;
+  std::vector<size_t> sent;
+  for (int i = 0; i < 10; ++i) {
+    senders.push_back(std::make_unique<LoopbackClient>(host.port()));
+    ASSERT_TRUE(senders.back()->Send("POST /held HTTP/1.1\r\nContent-Length: " + std::to_string(announced) + "\r\n\r\n"));
+    fcntl(senders.back()->fd(), F_SETFL, O_NONBLOCK);
+    sent.push_back(0);
+  }
+  const std::string chunk(256 * 1024, 'h');
+  size_t offered = 0;
+  for (;;) {
+    std::vector<pollfd> waiting;
+    for (size_t i = 0; i < senders.size(); ++i) {
+      if (sent[i] < announced - 1) waiting.push_back({senders[i]->fd(), POLLOUT, 0});
+    }
+    // Done when every body is sent, or when none of them moves for a while.
+    if (waiting.empty() || poll(waiting.data(), waiting.size(), 300) <= 0) break;
+    for (size_t i = 0; i < senders.size(); ++i) {
+      size_t left = std::min(chunk.size(), announced - 1 - sent[i]);
+      if (left == 0) continue;
+      ssize_t n = send(senders[i]->fd(), chunk.data(), left, MSG_NOSIGNAL);
+      if (n > 0) {
+        sent[i] += static_cast<size_t>(n);
+        offered += static_cast<size_t>(n);
+      }
+    }
+  }
+  // Generous: a loaded machine under a sanitizer is slow to get round to it.
+  LoopbackClient other(host.port(), 60000);
+  ASSERT_TRUE(other.Send(Get("/other")));
+  EXPECT_EQ(BodyOf(other.ReadResponse()), "Hello, world!");
+  // The kernel's socket buffers hold some of it; the server does not read the rest.
+  EXPECT_LT(offered, 10 * (announced - 1));
+  const long grown = SettledKiB(host) - before;
+  if (kMeasures) {
+    EXPECT_LT(grown, 48 * kMiB) << "offered " << offered / 1024 << " KiB";
+  }
+  std::printf("held bodies: offered %zu KiB, grown %ld KiB\n", offered / 1024, grown);
+}
+
+TEST(MemoryBudget, AClientThatNeverReadsCostsAboutItsResponseBudget) {
+  HostProcess host({"--workers", "4", "--response-budget", std::to_string(4 << 20)});
+  ASSERT_GT(host.port(), 0);
+  LoopbackClient warm(host.port());
+  ASSERT_TRUE(warm.Send(Get("/warm")));
+  ASSERT_EQ(BodyOf(warm.ReadResponse()), "Hello, world!");
+  const long before = host.ResidentKiB();
+
+  LoopbackClient greedy(host.port(), 60000);
+  std::string all;
+  for (int i = 0; i < 200; ++i) all += Get("/big?n=1048576");
+  ASSERT_TRUE(greedy.Send(all));
+  const long grown = SettledKiB(host) - before;
+  for (int i = 0; i < 3; ++i) {
+    LoopbackClient other(host.port(), 60000);
+    ASSERT_TRUE(other.Send(Get("/other")));
+    EXPECT_EQ(BodyOf(other.ReadResponse()), "Hello, world!");
+  }
+  // 200 MiB asked for: the budget, the requests running at once, and a block or two in hand.
+  if (kMeasures) {
+    EXPECT_LT(grown, 48 * kMiB);
+  }
+  std::printf("non-reader: grown %ld KiB\n", grown);
+  // Reading at last, the client gets every answer in order.
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(BodyOf(greedy.ReadResponse()).size(), 1048576u) << i;
+}
+
+}  // namespace
