@@ -13,8 +13,12 @@ IScriptUnknown* CompilePage(CScriptContext& context, IScriptString* source) {
   if (!lex.Tokenize(text)) return nullptr;
   TTreeBuilder parser(&lex.Tokens());
   if (!parser.Build()) return nullptr;
+  // Each stage's output stands on its own, so a large page holds one stage's form at a time.
+  lex.ReleaseTokens();
   TTreeBuilderEx generator(context.GetRegistry());
   generator.GenerateModule(parser.Module());
+  generator.elemModule.Reset();
+  parser.ReleaseModule();
   generator.module->Link();
   return AtCountZero(generator.module.Leak())->Handle();
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/counted.h"
@@ -73,9 +74,11 @@ class IElemExpr final : public IElem {
  public:
   IElemExpr() : IElem(EK_EXPR) {}
   void AppendToken(const IToken& token) { tokens.push_back(token); }
+  // True for an expression with neither tokens nor a tree built from them.
+  bool IsEmpty() const { return !root && tokens.empty(); }
 
   sobject<IExprItem> root;     // empty until built, and for an expression without tokens
-  std::vector<IToken> tokens;  // in source order
+  std::vector<IToken> tokens;  // in source order; released once the tree is built
 };
 
 class IElemBlock final : public IElem {
@@ -229,11 +232,21 @@ class IElemClass final : public IElem {
   IToken token;
 };
 
+// The first element of each name of a list, as far as the list had grown when it was last
+// searched (name_lookup.cpp); the parser names each element before anything searches.
+template <class T>
+struct ElemNameIndex {
+  std::unordered_map<std::string, T*> first;
+  int32_t indexed = 0;
+};
+
 class IElemModule final : public IElem {
  public:
   IElemModule();
   sobjarray<IElemFunction> functions;
   sobjarray<IElemClass> classes;
+  mutable ElemNameIndex<IElemFunction> functionIndex;
+  mutable ElemNameIndex<IElemClass> classIndex;
   sobject<IElemBlock> main;
   std::map<std::string, int32_t> nameMap;  // filled by the code generator
 };

@@ -12,6 +12,8 @@ class TLex {
   bool Tokenize(const char* source);
 
   const std::vector<IToken>& Tokens() const { return tokens; }
+  // Once the parser is done with them: its tree holds copies of what it needs.
+  void ReleaseTokens() { std::vector<IToken>().swap(tokens); }
 
  private:
   void Advance();

@@ -5,22 +5,28 @@
 
 namespace {
 
+// Empty names, null or not, are one key.
+std::string KeyOf(const char* name) { return name ? name : ""; }
+
 template <class T>
-sobject<T> FindNamed(const sobjarray<T>& list, const char* name) {
-  for (T* element : list) {
-    if (element->name.Equals(name)) return sobject<T>(element);
+sobject<T> FindNamed(const sobjarray<T>& list, ElemNameIndex<T>& index, const char* name) {
+  if (index.indexed > list.GetCount()) index = ElemNameIndex<T>();
+  for (; index.indexed < list.GetCount(); ++index.indexed) {
+    T* element = list[index.indexed];
+    index.first.try_emplace(KeyOf(element->name.c_str()), element);
   }
-  return sobject<T>();
+  auto found = index.first.find(KeyOf(name));
+  return found == index.first.end() ? sobject<T>() : sobject<T>(found->second);
 }
 
 }  // namespace
 
 sobject<IElemFunction> FindFunction(const IElemModule* module, const char* name) {
-  return module ? FindNamed(module->functions, name) : sobject<IElemFunction>();
+  return module ? FindNamed(module->functions, module->functionIndex, name) : sobject<IElemFunction>();
 }
 
 sobject<IElemClass> FindClass(const IElemModule* module, const char* name) {
-  return module ? FindNamed(module->classes, name) : sobject<IElemClass>();
+  return module ? FindNamed(module->classes, module->classIndex, name) : sobject<IElemClass>();
 }
 
 bool IsPredefinedObject(const ScriptRegistry* registry, const sstring& name) {

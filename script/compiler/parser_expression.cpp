@@ -56,6 +56,8 @@ bool TTreeBuilder::BuildExpression(sobject<IElemExpr>& holder) {
     Fail(message);
   }
   expr->root = root;
+  // The items hold their own tokens; a large page would otherwise keep a second copy.
+  std::vector<IToken>().swap(expr->tokens);
   ExpandAssignment(expr->root);
   FoldConstants(expr->root.get());
   return true;

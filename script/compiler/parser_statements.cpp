@@ -142,7 +142,7 @@ bool TTreeBuilder::ParseOtherToken(IElem* owner, const IToken& token,
 bool TTreeBuilder::ParenCondition(sobject<IElemExpr>& holder, const char* missing) {
   ExpectSeparator("(", true);
   if (!CollectExpression(holder, ")")) return false;
-  if (holder->tokens.empty()) Fail(missing);
+  if (holder->IsEmpty()) Fail(missing);
   ExpectSeparator(")", true);
   return true;
 }
@@ -203,7 +203,7 @@ bool TTreeBuilder::ParseFor() {
   loop->token = NextToken();
   PutBack();
   if (!CollectExpression(loop->cond, ";")) return false;
-  if (loop->cond->tokens.empty()) {
+  if (loop->cond->IsEmpty()) {
     // An empty condition holds "true"; the tree is not built again, so it stays without root.
     IToken always;
     always.kind = TK_KEY;

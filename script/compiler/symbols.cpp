@@ -1,7 +1,21 @@
 // The code generator's scopes.
 #include "script/compiler/symbols.h"
 
+namespace {
+
+// Empty names, null or not, are one key.
+std::string_view KeyOf(const sstring& name) {
+  const char* text = name.c_str();
+  return text ? std::string_view(text) : std::string_view();
+}
+
+}  // namespace
+
 ISymbol* ISymbols::Find(const sstring& name, int32_t kind) const {
+  if (kind >= 0 && kind < kKinds) {
+    auto found = firstByKind_[kind].find(KeyOf(name));
+    return found == firstByKind_[kind].end() ? nullptr : found->second;
+  }
   for (auto* node = entries.First(); node; node = node->next) {
     ISymbol* symbol = node->object.get();
     // Equals treats an empty name as equal only to an empty one.
@@ -13,6 +27,7 @@ ISymbol* ISymbols::Find(const sstring& name, int32_t kind) const {
 void ISymbols::Add(ISymbol* symbol) {
   if (symbol->element) symbol->element->SetFlag(1);
   entries.Append(symbol);
+  if (symbol->kind >= 0 && symbol->kind < kKinds) firstByKind_[symbol->kind].try_emplace(std::string(KeyOf(symbol->name)), symbol);
 }
 
 void ISymbolTable::PushScope() {

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "common/counted.h"
 #include "common/sstring.h"
@@ -36,6 +40,15 @@ class ISymbols : public sobject_base {
 
   int32_t level = 0;  // how many scopes the table held when this one was pushed
   sobjlist<ISymbol> entries;
+
+ private:
+  static constexpr int32_t kKinds = SK_CLASS + 1;
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  // The first symbol of each name by kind, so a page of many names finds each at once.
+  std::unordered_map<std::string, ISymbol*, KeyHash, std::equal_to<>> firstByKind_[kKinds];
 };
 
 class ISymbolTable : public sobject_base {

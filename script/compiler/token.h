@@ -47,25 +47,22 @@ struct TextSlice {
   const char* begin() const { return source ? source + offset : nullptr; }
 };
 
-// A plain record copied field by field; nothing it points to is counted.
+// A plain record copied field by field; nothing it points to is counted. A page holds
+// several copies of each of its tokens while it compiles, so the small fields are narrow.
 class IToken {
  public:
-  IToken() = default;
-  IToken(const IToken&) = default;
-  IToken& operator=(const IToken&) = default;
-  virtual ~IToken() = default;
-
   int32_t line = 0;
   int32_t column = 0;
   const char* cursor = nullptr;  // where error excerpts start
-  int32_t kind = TK_DUMMY;
-  int32_t keyword = KW_NONE;
   TextSlice text;
-  int32_t callMark = 0;  // 1: call without arguments, 2: call with arguments
-  int32_t op = 0;
-  int32_t separator = SEP_NONE;
+  int8_t kind = TK_DUMMY;
+  int8_t keyword = KW_NONE;
+  int8_t callMark = 0;  // 1: call without arguments, 2: call with arguments
+  int8_t separator = SEP_NONE;
+  int16_t op = 0;
   _vm_data value = MakeVm(VT_NONE);
 };
+static_assert(KW_COUNT <= INT8_MAX && SEP_COUNT <= INT8_MAX, "token fields too narrow");
 
 // The spelling tables; an index outside a table gives "".
 const char* KeywordSpelling(int32_t keyword);

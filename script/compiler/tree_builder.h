@@ -18,6 +18,11 @@ class TTreeBuilder {
   // Syntax errors throw CCompileException* at the position of the last token taken.
   bool Build();
   const sobject<IElemModule>& Module() const { return module; }
+  // Lets the tree go once the code generator is done with it.
+  void ReleaseModule() {
+    current.Reset();
+    module.Reset();
+  }
 
  private:
   friend class CurrentScope;

@@ -34,6 +34,13 @@ class LinkedNameTable {
       }
     }
   }
+  // Every entry added, in no particular order.
+  template <class Visit>
+  void ForEach(Visit visit) const {
+    for (const Entry& entry : slots_) {
+      if (entry.name >= 0) visit(entry);
+    }
+  }
   // The entry of a name number (0 or more), or null.
   const Entry* Find(int32_t name) const {
     for (uint32_t i = static_cast<uint32_t>(name) & mask_;; i = (i + 1) & mask_) {

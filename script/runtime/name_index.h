@@ -1,13 +1,15 @@
 // The nodes of a name map by name number (CMetaModule::NameId), so a run finds a
-// function or method without comparing texts. One module runs on several threads,
-// so the first look-up builds the index under a lock; changing the map marks it
-// stale, which happens only while a module is being built.
+// function or method without comparing texts. Sized by the map, not by the module's
+// table of names, so a page of many classes builds its indexes in linear time. One
+// module runs on several threads, so the first look-up builds the index under a lock;
+// changing the map marks it stale, which happens only while a module is being built.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <vector>
+
+#include "script/runtime/method_table.h"
 
 template <class Node>
 class NameIndex {
@@ -23,7 +25,9 @@ class NameIndex {
   template <class Map, class Module>
   const Node* Find(int32_t name, const Map& map, const Module& module) const {
     if (!built_.load(std::memory_order_acquire)) Build(map, module);
-    return name >= 0 && name < static_cast<int32_t>(byName_.size()) ? byName_[name] : nullptr;
+    if (name < 0) return nullptr;
+    const auto* entry = byName_.Find(name);
+    return entry ? entry->value : nullptr;
   }
 
  private:
@@ -31,16 +35,16 @@ class NameIndex {
   void Build(const Map& map, const Module& module) const {
     std::lock_guard<std::mutex> hold(lock_);
     if (built_.load(std::memory_order_relaxed)) return;
-    byName_.assign(module.GetStringCount(), nullptr);
+    byName_.Reset(static_cast<int32_t>(map.size()));
     for (const auto& [key, node] : map) {
       // A key the table lacks is a name no node can give.
       const int32_t name = module.FindNameId(key.c_str());
-      if (name >= 0) byName_[name] = node.get();
+      if (name >= 0) byName_.Add(name, 0, node.get());
     }
     built_.store(true, std::memory_order_release);
   }
 
   mutable std::mutex lock_;
   mutable std::atomic<bool> built_{false};
-  mutable std::vector<const Node*> byName_;
+  mutable LinkedNameTable<const Node*> byName_;
 };
