@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Fuzzes the linked form against the plain tree with libFuzzer for a bounded time (default 60 s):
+# Fuzzes the executable form against the plain tree with libFuzzer for a bounded time (default 60 s):
 # the input steers the page generator, and every generated page must give the same output, result,
 # error text and image bytes on both forms. Fails on a disagreement, a crash, a sanitizer report,
 # a leak or a hang.

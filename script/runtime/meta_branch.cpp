@@ -21,22 +21,6 @@ NodeValue CMetaIf::Execute(CScriptContext& context) const {
   return NullValue();
 }
 
-namespace {
-
-const CMetaReturn* SoleReturn(const CMetaFrame* block) {
-  if (!block || block->Declares()) return nullptr;
-  const OwnedNodeList<CMetaObject>& statements = block->GetStatements();
-  if (statements.GetCount() != 1 || !statements[0] || statements[0]->GetMetaType() != MT_RETURN) return nullptr;
-  return static_cast<const CMetaReturn*>(statements[0]);
-}
-
-}  // namespace
-
-void CMetaIf::LinkReturns() {
-  thenReturn_ = SoleReturn(then_.get());
-  elseReturn_ = else_ ? SoleReturn(else_->GetBlock()) : nullptr;
-}
-
 NodeValue CMetaSelect::Execute(CScriptContext& context) const {
   NodeValue subject = Evaluate(subject_.get(), context);
   for (const CMetaCase* entry : cases_) {

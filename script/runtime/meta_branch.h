@@ -39,15 +39,7 @@ class CMetaIf final : public CMetaObject {
   const CMetaElse* GetElse() const { return else_.get(); }
   void SetElse(std::unique_ptr<CMetaElse> elsePart) { else_ = std::move(elsePart); }
 
-  // The link pass notes a branch that holds nothing but a return ("if (...) return x;
-  // end"), which the linked form runs without a walk of the block; never saved.
-  void LinkReturns();
-  const CMetaReturn* GetThenReturn() const { return thenReturn_; }
-  const CMetaReturn* GetElseReturn() const { return elseReturn_; }
-
  private:
-  const CMetaReturn* thenReturn_ = nullptr;
-  const CMetaReturn* elseReturn_ = nullptr;
   std::unique_ptr<CMetaExpr> condition_;
   std::unique_ptr<CMetaFrame> then_;
   std::unique_ptr<CMetaElse> else_;

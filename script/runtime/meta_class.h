@@ -38,8 +38,8 @@ class CMetaClass final : public CMetaObject {
   const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
   // Works out the method and member tables of an instance of this class made by a run
-  // of module (its levels follow the parents as module names them); done by the link
-  // pass, before the module is shared.
+  // of module (its levels follow the parents as module names them); done by the module's
+  // Link, before the module is shared.
   void Link(const CMetaModule& module);
   // The method of a call on such an instance at its own level (a chain of levels
   // levels): the entry of the table, or null when the table cannot tell and the
@@ -48,24 +48,10 @@ class CMetaClass final : public CMetaObject {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMethods_.Find(name);
   }
-  // Every entry of the method table linked for module; none when it was linked for
-  // another module or not at all.
-  template <class Visit>
-  void ForEachLinkedMethod(const CMetaModule* module, Visit visit) const {
-    if (linkedModule_.load(std::memory_order_acquire) == module) linkedMethods_.ForEach(visit);
-  }
-  // The count of levels the tables were linked for.
-  int32_t LinkedLevels() const { return linkedLevels_; }
   // The same for a member read or stored from level 0 on: its level and its place
   // there when nothing of the instance has gone yet.
   const MemberTable::Entry* LinkedMember(int32_t name, const CMetaModule* module, int32_t levels) const {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
-    return linkedMembers_.Find(name);
-  }
-  // The member entry of a name in the table linked for module, whatever the levels;
-  // for the link pass, which knows the class a method belongs to.
-  const MemberTable::Entry* LinkedMemberOf(int32_t name, const CMetaModule* module) const {
-    if (linkedModule_.load(std::memory_order_acquire) != module || name < 0) return nullptr;
     return linkedMembers_.Find(name);
   }
   // The member names of one level of an instance of this class, in the order the

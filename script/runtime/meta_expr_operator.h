@@ -6,8 +6,6 @@
 
 #include "script/runtime/meta_object.h"
 
-class CMetaExprLocalVar;
-
 // Fields shared by compare and compute: the operator code and two operands.
 class CMetaExprBinary : public CMetaExpr {
  public:
@@ -21,57 +19,14 @@ class CMetaExprBinary : public CMetaExpr {
   const CMetaExpr* GetRight() const { return right_.get(); }
   void SetRight(std::unique_ptr<CMetaExpr> right) { right_ = std::move(right); }
 
-  // The link pass notes a right operand that is a constant without a reference, and a
-  // left one that reads a variable: "i < 10", "i % 7" and "x = x + 1" are worked out
-  // from the variable's record and the constant without making values of either.
-  // Runs after the operands are linked.
-  void LinkOperands();
-  // Null unless linked so.
-  const _vm_data* GetRightConstant() const { return rightConstant_; }
-  // Marks "x = x op y": the link pass found the left operand reading the variable its
-  // assignment stores into.
-  void LinkUpdate(const LinkedSlot& target);
-  // "x = x op y" on ints worked out and stored in place, for the linked form; false
-  // when it is no such update or a value is no int, and nothing has run then.
-  // Inline in evaluate.h.
-  inline bool UpdatePlain(CScriptContext& context, int32_t name, const LinkedSlot& target) const;
-  // The value as EvaluatePlain (evaluate.h) works it out; false for "&&" and "||",
-  // and when an operand is not plain. Inline in evaluate.h.
-  inline bool ComputePlain(CScriptContext& context, _vm_data& out) const;
-  // The same for a variable and an int constant while the variable holds an int;
-  // Evaluate tries it before Execute.
-  inline bool ComputeVariableInt(CScriptContext& context, _vm_data& out) const;
-  // A comparison of that shape tested: 1 or 0, or -1 when it is of another shape or
-  // the variable holds no int.
-  inline int32_t TestVariableInt(CScriptContext& context) const;
-
  protected:
   explicit CMetaExprBinary(Reach reach = Reach::kExecute) : CMetaExpr(reach) {}
   // Left (null when absent), then right, through the operator.
   NodeValue Apply(CScriptContext& context) const;
-  // The left variable's record, copied without its reference; false when the run has
-  // no variable of that name or it holds an object or a string.
-  bool ReadPlainLeft(CScriptContext& context, _vm_data& left) const;
 
   int32_t operator_ = 0;
   std::unique_ptr<CMetaExpr> left_;
   std::unique_ptr<CMetaExpr> right_;
-  const _vm_data* rightConstant_ = nullptr;
-  const CMetaExprLocalVar* leftVariable_ = nullptr;
-
- private:
-  // What ComputePlain may meet, as the link pass found the operands: kVariableInt is a
-  // variable and an int constant ("i < 10", "i % 7", "i + 1").
-  enum class Plain : uint8_t { kNever, kOperands, kVariableInt };
-  // Both operands plain, the int pair first.
-  bool ComputePlainOperands(CScriptContext& context, _vm_data& out) const;
-
-  Plain plain_ = Plain::kNever;
-  bool updates_ = false;
-  NodeValue ApplyToConstant(CScriptContext& context) const;
-  // Its way when the left operand is no plain variable record: out of line, so the
-  // way above it saves no registers for it.
-  NodeValue ApplyToConstantValue(CScriptContext& context) const;
 };
 
 class CMetaExprCompare final : public CMetaExprBinary {

@@ -3,7 +3,6 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
-#include "script/runtime/flat_assign.h"
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
@@ -69,35 +68,13 @@ NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
 CMetaExprAssignLocal::CMetaExprAssignLocal() = default;
 CMetaExprAssignLocal::~CMetaExprAssignLocal() = default;
 
-void CMetaExprAssignLocal::LinkFlat() { flat_ = FlatAssign::Of(*this); }
-
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   if (update_) return Update(context);
   NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
-  const int32_t slot = context.FindVariable(name_, linked_);
+  const int32_t slot = context.FindVariable(name_);
   if (slot >= 0) context.Variables().Store(slot, value);
   return NullValue();
-}
-
-void CMetaExprAssignLocal::Run(CScriptContext& context) const {
-  const _vm_data* constant = update_ ? update_->GetRightConstant() : nullptr;
-  if (constant && constant->type == VT_INT && context.Linked()) {
-    // "i++" and "i += 2" on an int: worked out and stored in place.
-    const int32_t code = update_->GetOperator();
-    const int32_t slot = context.FindVariable(name_, linked_);
-    if (slot >= 0 && (code == OP_ADD || code == OP_SUB)) {
-      VariableStack& variables = context.Variables();
-      const _vm_data& current = variables.ValueAt(slot);
-      if (current.type == VT_INT) {
-        const auto a = static_cast<uint32_t>(current.i);
-        const auto b = static_cast<uint32_t>(constant->i);
-        variables.Store(slot, VmInt(static_cast<int32_t>(code == OP_ADD ? a + b : a - b)));
-        return;
-      }
-    }
-  }
-  Execute(context);
 }
 
 void CMetaExprAssignLocal::NoteUpdate() {
@@ -113,17 +90,10 @@ void CMetaExprAssignLocal::NoteUpdate() {
 
 NodeValue CMetaExprAssignLocal::Update(CScriptContext& context) const {
   VariableStack& variables = context.Variables();
-  const int32_t slot = context.FindVariable(name_, linked_);
+  const int32_t slot = context.FindVariable(name_);
   // Without the variable, the read gives what the name gives and the store is dropped.
   if (slot < 0) {
     Evaluate(value_.get(), context);
-    return NullValue();
-  }
-  const _vm_data* constant = update_->GetRightConstant();
-  if (constant && context.Linked() && !HoldsReference(variables.ValueAt(slot))) {
-    // Nothing runs between the read and the store: the plain record needs no count.
-    const _vm_data current = variables.ValueAt(slot);
-    variables.Store(slot, EvaluateOperator(current, *constant, update_->GetOperator()));
     return NullValue();
   }
   NodeValue left = variables.ValueAt(slot);

@@ -36,8 +36,6 @@ class CMetaExprLiteral final : public CMetaExpr {
 
 class _UserObject;
 class CMetaExprCompute;
-class FlatAssign;
-class CMetaModule;
 
 // The instance `this` stands for when node is the literal `this` and the running
 // method's object is a script-class instance or a view of one; null otherwise. No
@@ -57,21 +55,9 @@ class CMetaExprString final : public CMetaExpr {
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
-  // The link pass notes the module's string object, so a linked run of that module
-  // passes it to a call without looking it up.
-  void LinkText(const CMetaModule* module, IScriptString* text) {
-    linkedModule_ = module;
-    linkedText_ = text;
-  }
-  // The noted string when module is the one linked, else null.
-  IScriptString* LinkedText(const CMetaModule* module) const {
-    return module == linkedModule_ ? linkedText_ : nullptr;
-  }
 
  private:
   int32_t name_ = -1;
-  const CMetaModule* linkedModule_ = nullptr;
-  IScriptString* linkedText_ = nullptr;  // owned by linkedModule_
 };
 
 // Frames innermost first, through every active call, then the predefined objects; else null.
@@ -88,14 +74,9 @@ class CMetaExprLocalVar final : public CMetaExpr {
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
-  const LinkedSlot& GetLinkedSlot() const { return linked_; }
-  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
-  // As Execute, without making a value to give; a loop's step runs through it.
-  void Run(CScriptContext& context) const;
 
  private:
   int32_t name_ = 0;
-  LinkedSlot linked_;
 };
 
 // Stores into the nearest frame that has the variable, or nowhere; gives null.
@@ -118,14 +99,6 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     value_ = std::move(value);
     NoteUpdate();
   }
-  void LinkSlot(const LinkedSlot& linked) { linked_ = linked; }
-  const LinkedSlot& GetLinkedSlot() const { return linked_; }
-  // Runs after the slot and the value are linked.
-  void LinkFlat();
-  // Null unless the statement decodes into int operations or a constant's store.
-  const FlatAssign* GetFlat() const { return flat_.get(); }
-  // As Execute, without making a value to give; a loop's step runs through it.
-  void Run(CScriptContext& context) const;
 
  private:
   // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and
@@ -135,7 +108,5 @@ class CMetaExprAssignLocal final : public CMetaExpr {
 
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
-  std::unique_ptr<FlatAssign> flat_;
   const CMetaExprCompute* update_ = nullptr;
-  LinkedSlot linked_;
 };

@@ -50,17 +50,8 @@ void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, cons
   }
 }
 
-void CMetaFrame::LinkStatements() {
-  typed_.clear();
-  for (const CMetaObject* statement : statements_) {
-    if (statement) typed_.push_back(TypedStatement{statement, statement->GetMetaType()});
-  }
-  linked_ = true;
-}
-
 void CMetaFrame::Append(CMetaObject* statement) {
   statements_.Append(statement);
-  linked_ = false;
   if (statement && statement->GetMetaType() == MT_VAR) declares_ = true;
 }
 

@@ -33,15 +33,6 @@ class CMetaFrame final : public CMetaObject {
   // Absent entries stand for empty statements and are passed over.
   const OwnedNodeList<CMetaObject>& GetStatements() const { return statements_; }
 
-  // The statements with their metatypes, absent ones left out, as the link pass found
-  // them: the linked form runs through these without asking each node its type.
-  struct TypedStatement {
-    const CMetaObject* node;
-    int32_t type;
-  };
-  void LinkStatements();
-  bool IsLinked() const { return linked_; }
-  const std::vector<TypedStatement>& GetTypedStatements() const { return typed_; }
   void AddStatement(std::unique_ptr<CMetaObject> statement) { Append(statement.release()); }
 
  private:
@@ -51,6 +42,4 @@ class CMetaFrame final : public CMetaObject {
 
   OwnedNodeList<CMetaObject> statements_;
   bool declares_ = false;
-  bool linked_ = false;
-  std::vector<TypedStatement> typed_;
 };

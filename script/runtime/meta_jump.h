@@ -1,8 +1,6 @@
 // Statements that leave by a control-flow signal: break, continue, throw and return.
 #pragma once
 
-class CMetaExprGetProp;
-
 #include <memory>
 
 #include "script/runtime/control_flow.h"
@@ -50,15 +48,5 @@ class CMetaReturn final : public CMetaValueJump {
   CMetaReturn() : CMetaValueJump(CF_RETURN) {}
   int32_t GetMetaType() const override { return MT_RETURN; }
 
-  void SetValue(std::unique_ptr<CMetaExpr> value) {
-    value_ = std::move(value);
-    member_ = nullptr;
-  }
-  // The link pass notes a value that reads a member of the method's own instance, which
-  // a linked return then reads without evaluating the node.
-  void LinkMember(const CMetaExprGetProp* member) { member_ = member; }
-  const CMetaExprGetProp* GetLinkedMember() const { return member_; }
-
- private:
-  const CMetaExprGetProp* member_ = nullptr;
+  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
 };

@@ -6,7 +6,6 @@
 #include "platform/trace.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/evaluate.h"
-#include "script/runtime/linked_run.h"
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/mo_stream.h"
@@ -58,32 +57,16 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 }  // namespace
 
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
-  if (context.Linked()) {
-    RunLinkedFromTree(this, context);
-    return NullValue();
-  }
   Evaluate(initializer_.get(), context);
-  // A step that assigns a variable gives no value worth making.
-  const CMetaExprAssignLocal* assigning =
-      step_ && step_->GetMetaType() == MT_EXPR_ASSIGN_LOCAL ? static_cast<const CMetaExprAssignLocal*>(step_.get())
-                                                             : nullptr;
   while (ConditionHolds(condition_.get(), context)) {
     RunTimeLimit::Turn();
     if (EndsLoop(RunBody(body_.get(), context))) break;
-    if (assigning) {
-      assigning->Run(context);
-    } else {
-      Evaluate(step_.get(), context);
-    }
+    Evaluate(step_.get(), context);
   }
   return NullValue();
 }
 
 NodeValue CMetaWhile::Execute(CScriptContext& context) const {
-  if (context.Linked()) {
-    RunLinkedFromTree(this, context);
-    return NullValue();
-  }
   if (postTest_) {
     for (;;) {
       RunTimeLimit::Turn();
@@ -120,59 +103,6 @@ NodeValue CMetaEach::Execute(CScriptContext& context) const {
     it = *items->NextIterator(&out, it);
   }
   return NullValue();
-}
-
-namespace {
-
-// A variable the link pass placed in the running function's own frames.
-bool Placed(const CMetaExpr* node, LinkedSlot& linked) {
-  if (!node || node->GetReach() != CMetaExpr::Reach::kVariable) return false;
-  linked = static_cast<const CMetaExprLocalVar*>(node)->GetLinkedSlot();
-  return linked.depth >= 0;
-}
-
-bool IntConstant(const CMetaExpr* node, int32_t& value) {
-  if (!node || node->GetReach() != CMetaExpr::Reach::kLiteral) return false;
-  const _vm_data& constant = static_cast<const CMetaExprLiteral*>(node)->GetValue();
-  if (constant.type != VT_INT) return false;
-  value = constant.i;
-  return true;
-}
-
-}  // namespace
-
-void CMetaFor::LinkFused() {
-  fused_ = FusedFor();
-  if (condition_ && condition_->GetMetaType() == MT_EXPR_COMPARE) {
-    const auto* compare = static_cast<const CMetaExprCompare*>(condition_.get());
-    const int32_t code = compare->GetOperator();
-    FusedFor fused;
-    const bool relation = code >= OP_LT && code <= OP_NE;
-    fused.limitIsVariable = Placed(compare->GetRight(), fused.limit);
-    if (relation && Placed(compare->GetLeft(), fused.counter) &&
-        (fused.limitIsVariable || IntConstant(compare->GetRight(), fused.limitConstant))) {
-      fused.compare = code;
-      fused_ = fused;
-    }
-  }
-  if (step_ && step_->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
-    const auto* assign = static_cast<const CMetaExprAssignLocal*>(step_.get());
-    const CMetaExpr* value = assign->GetValue();
-    if (!value || value->GetMetaType() != MT_EXPR_COMPUTE) return;
-    const auto* compute = static_cast<const CMetaExprCompute*>(value);
-    const int32_t code = compute->GetOperator();
-    LinkedSlot read;
-    int32_t constant = 0;
-    if ((code != OP_ADD && code != OP_SUB) || !Placed(compute->GetLeft(), read) ||
-        !IntConstant(compute->GetRight(), constant)) {
-      return;
-    }
-    const LinkedSlot& written = assign->GetLinkedSlot();
-    if (written.depth != read.depth || written.position != read.position || written.name != read.name) return;
-    fused_.stepVariable = written;
-    fused_.stepOperator = code;
-    fused_.stepConstant = constant;
-  }
 }
 
 void CMetaFor::Unserialize(mo_stream& stream) {

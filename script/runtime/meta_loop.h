@@ -4,24 +4,8 @@
 
 #include <memory>
 
-#include "script/runtime/flat_loop.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
-
-// A for loop whose condition compares a variable of the running function with an int
-// constant or another such variable, and whose step adds an int constant to one: the
-// linked form tests and steps them in place while they hold ints. Filled by the link
-// pass, never saved.
-struct FusedFor {
-  int32_t compare = 0;  // the condition's operator; 0 when the condition is of another shape
-  LinkedSlot counter;
-  bool limitIsVariable = false;
-  LinkedSlot limit;
-  int32_t limitConstant = 0;
-  int32_t stepOperator = 0;  // OP_ADD or OP_SUB; 0 when the step is of another shape
-  LinkedSlot stepVariable;
-  int32_t stepConstant = 0;
-};
 
 class CMetaFor final : public CMetaObject {
  public:
@@ -41,17 +25,7 @@ class CMetaFor final : public CMetaObject {
   const CMetaFrame* GetBody() const { return body_.get(); }
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
 
-  // Runs after the parts are linked.
-  void LinkFused();
-  const FusedFor& GetFused() const { return fused_; }
-  // Runs after the body is linked too.
-  void LinkFlat() { flat_ = FlatLoop::Of(*this); }
-  // Null unless the whole loop works on ints of its own variables.
-  const FlatLoop* GetFlat() const { return flat_.get(); }
-
  private:
-  FusedFor fused_;
-  std::unique_ptr<FlatLoop> flat_;
   std::unique_ptr<CMetaExpr> initializer_;
   std::unique_ptr<CMetaExpr> condition_;
   std::unique_ptr<CMetaExpr> step_;
@@ -73,13 +47,7 @@ class CMetaWhile final : public CMetaObject {
   const CMetaFrame* GetBody() const { return body_.get(); }
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
 
-  // Runs after the condition and the body are linked.
-  void LinkFlat() { flat_ = FlatLoop::Of(*this); }
-  // Null unless the whole loop works on ints of its own variables.
-  const FlatLoop* GetFlat() const { return flat_.get(); }
-
  private:
-  std::unique_ptr<FlatLoop> flat_;
   bool postTest_ = false;
   std::unique_ptr<CMetaExpr> condition_;
   std::unique_ptr<CMetaFrame> body_;

@@ -3,13 +3,17 @@
 
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
-#include "script/runtime/link_pass.h"
+#include "script/runtime/lowered_code.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
 NodeValue CMetaModule::Execute(CScriptContext& context) const {
   // A module without a main frame has nothing to run.
-  RunBlock(mainFrame_.get(), context);
+  if (context.Lowered() && code_ && code_->Main()) {
+    RunLowered(*code_->Main(), context);
+  } else {
+    RunBlock(mainFrame_.get(), context);
+  }
   // No function is there to take it: the context reports it like a thrown flow.
   if (context.PendingFlow()) context.ThrowPendingFlow();
   return NullValue();
@@ -55,8 +59,8 @@ const CMetaFunction* CMetaModule::FindFunctionByName(int32_t name) const {
 }
 
 void CMetaModule::Link() {
-  LinkModule(*this);
-  linked_ = true;
+  for (const auto& entry : classes_) entry.second->Link(*this);
+  code_ = std::make_unique<LoweredCode>(*this);
 }
 
 void CMetaModule::Unserialize(mo_stream& stream) {

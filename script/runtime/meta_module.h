@@ -11,6 +11,7 @@
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "script/runtime/inline_list.h"
+#include "script/runtime/lowered_code.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
@@ -77,11 +78,12 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   const ClassMap& Classes() const { return classes_; }
   const FunctionMap& Functions() const { return functions_; }
 
-  // The linked form: once the module is complete (compiled or loaded) and before it is
-  // shared, Link resolves in the nodes what never changes while a page runs (see
-  // link_pass.h). Nothing of it is saved.
+  // Once the module is complete (compiled or loaded) and before it is shared, Link
+  // builds the classes' tables and the executable form (lowered_code.h). Nothing of it
+  // is saved.
   void Link();
-  bool IsLinked() const { return linked_; }
+  // The executable form, null until Link.
+  const LoweredCode* Code() const { return code_.get(); }
 
   // Kept as read and written back; nothing else uses them.
   int32_t magic = kMagic;
@@ -102,5 +104,5 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   ClassMap classes_;
   FunctionMap functions_;
   NameIndex<CMetaFunction> functionIndex_;
-  bool linked_ = false;
+  std::unique_ptr<LoweredCode> code_;  // the executable form, made by Link
 };

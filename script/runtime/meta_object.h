@@ -70,9 +70,7 @@ class CMetaExpr : public CMetaObject {
  public:
   // How Evaluate (evaluate.h) reaches the node: constants and variable reads are
   // read there without a virtual call, everything else through Execute. A condition
-  // that is a comparison is tested without making its value (TestCondition), and a
-  // text constant is passed to a call without a count (EvaluateArguments); an
-  // arithmetic on plain values is worked out in place (EvaluatePlain).
+  // that is a comparison is tested without making its value (TestCondition).
   enum class Reach : uint8_t { kExecute, kLiteral, kVariable, kCompare, kText, kCompute };
   Reach GetReach() const { return reach_; }
 
@@ -83,24 +81,15 @@ class CMetaExpr : public CMetaObject {
   Reach reach_;
 };
 
-// Where the link pass found a variable that the running function itself declared
-// before the read: its frame, counted outwards from the innermost one, and its place
-// among that frame's variables. A name the function has not declared by then keeps
-// the search by name (kByName); kUnlinked marks a node the pass has not seen.
-struct LinkedSlot {
+// Where the executable form found a variable that the running function itself
+// declared before the read: its frame, counted outwards from the innermost one, and its
+// place among that frame's variables. A name the function has not declared by then is
+// searched by name (kByName) through every frame.
+struct VariablePlace {
   static constexpr int32_t kByName = -1;
-  static constexpr int32_t kUnlinked = -2;
-  int32_t depth = kUnlinked;
+  int32_t depth = kByName;
   int32_t position = 0;
   int32_t name = 0;  // the name number (CMetaModule::NameId)
-};
-
-// A member or method name as the link pass found it in its module: its name number
-// and its text, so a linked run of that module reads neither from the tables.
-struct LinkedName {
-  const void* module = nullptr;  // the CMetaModule linked; null until then
-  int32_t number = 0;
-  const char* text = "";
 };
 
 // Creates a node of a metatype in its initial state; null for 0, 20 and types not built here.

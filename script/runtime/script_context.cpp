@@ -229,8 +229,8 @@ void CScriptContext::DumpCallStack() {
   callStack_ = text.c_str();
 }
 
-bool CScriptContext::UsesLinkedForm(const CMetaModule* module) {
-  if (!module || !module->IsLinked()) return false;
+bool CScriptContext::UsesLowered(const CMetaModule* module) {
+  if (!module || !module->Code()) return false;
   const char* plain = std::getenv("VY_PLAIN_TREE");
   return !plain || !*plain || std::strcmp(plain, "0") == 0;
 }
@@ -260,7 +260,7 @@ int32_t CScriptContext::EndRun(int32_t result) {
   while (PendingFlow()) DropError();
   LeakCheck();
   module_ = nullptr;
-  linked_ = false;
+  lowered_ = false;
   return result;
 }
 

@@ -64,14 +64,6 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // The number of a text: the module's, or one of this context for a text the
   // module lacks; NameIdOfText gives CMetaModule::kNoName instead of adding one.
   int32_t NameIdOfText(const char* text) const;
-  // The number and text of the module string at index, from what the link pass noted
-  // when the run is linked and of that module.
-  int32_t NameIdOf(int32_t index, const LinkedName& linked) const {
-    return linked.module == module_ && linked_ ? linked.number : NameId(index);
-  }
-  const char* NameTextOf(int32_t index, const LinkedName& linked) const {
-    return linked.module == module_ && linked_ ? linked.text : NameText(index);
-  }
   int32_t AddNameOfText(const char* text);
   const char* TextOfName(int32_t name) const;
 
@@ -98,23 +90,23 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
     while (frame && depth-- > 0) frame = frame->below_;
     return frame;
   }
-  // The slot of the innermost variable of name (a module string index): by the place
-  // the link pass found for it when the run is linked, else by a search by name; -1
-  // when no frame has it.
-  int32_t FindVariable(int32_t name, const LinkedSlot& linked) const;
-  // The slot at the place the link pass found (depth >= 0) when it holds the name, else -1.
-  int32_t SlotAtLinkedPlace(const LinkedSlot& linked) const {
+  // The slot of the innermost variable of name (a module string index), searched
+  // through every frame; -1 when no frame has it.
+  int32_t FindVariable(int32_t name) const { return variables_.Find(NameId(name)); }
+  // The slot at the place the executable form found (depth >= 0) when it holds the
+  // name, else -1.
+  int32_t SlotAtPlace(const VariablePlace& place) const {
     int32_t first;
-    if (linked.depth == 0) [[likely]] {
+    if (place.depth == 0) [[likely]] {
       first = topFirstSlot_;
-    } else if (const ScriptFrame* frame = FrameFromTop(linked.depth)) {
+    } else if (const ScriptFrame* frame = FrameFromTop(place.depth)) {
       first = frame->firstSlot_;
     } else {
       return -1;
     }
-    // The name check only guards: the place holds the name whenever the link pass was right.
-    const int32_t slot = first + linked.position;
-    return slot < variables_.GetCount() && variables_.NameAt(slot) == linked.name ? slot : -1;
+    // The name check only guards: the place holds the name whenever the lowering was right.
+    const int32_t slot = first + place.position;
+    return slot < variables_.GetCount() && variables_.NameAt(slot) == place.name ? slot : -1;
   }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
@@ -197,10 +189,10 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // after its run) run module; the caller keeps module alive.
   void Adopt(CMetaModule* module) {
     module_ = module;
-    linked_ = UsesLinkedForm(module);
+    lowered_ = UsesLowered(module);
   }
-  // True while the run uses what the link pass filled into its module's nodes.
-  bool Linked() const { return linked_; }
+  // True while the run uses the module's executable form (lowered_code.h).
+  bool Lowered() const { return lowered_; }
 
   // Holds a pending flow aside while a call runs (a "delete" run as a block's
   // variables go), so the call's own blocks do not stop at it.
@@ -239,9 +231,10 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // Lets go of the run's class objects; a "delete" they run may raise an error.
   void ReleaseRunObjects();
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
-  // False for a module never linked, and for every module when VY_PLAIN_TREE is set
-  // (to anything but "0"): the plain tree is what the linked form must agree with.
-  static bool UsesLinkedForm(const CMetaModule* module);
+  // False for a module without its executable form, and for every module when
+  // VY_PLAIN_TREE is set (to anything but "0"): the plain tree is what the executable
+  // form must agree with.
+  static bool UsesLowered(const CMetaModule* module);
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
@@ -255,7 +248,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
-  bool linked_ = false;
+  bool lowered_ = false;
   NodeValue flowValue_;
   // What RaiseError caught, thrown again as it came; allocated only then, since every
   // return raises and takes a flow.
@@ -304,16 +297,6 @@ inline ScriptFrame::~ScriptFrame() {
     ReleaseVariables();
   }
   context_->PopFrame(this);
-}
-
-inline int32_t CScriptContext::FindVariable(int32_t name, const LinkedSlot& linked) const {
-  if (linked.depth >= 0 && linked_) [[likely]] {
-    const int32_t slot = SlotAtLinkedPlace(linked);
-    if (slot >= 0) [[likely]] return slot;
-    return variables_.Find(linked.name);
-  }
-  if (linked.depth == LinkedSlot::kUnlinked || !linked_) return variables_.Find(NameId(name));
-  return variables_.Find(linked.name);
 }
 
 inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {

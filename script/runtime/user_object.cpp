@@ -169,7 +169,7 @@ void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_da
 }
 
 bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
-  if (const MethodTable::Entry* linked = name.linked ? LinkedEntry(name.module, name.number) : nullptr) {
+  if (const MethodTable::Entry* linked = LinkedEntry(name.module, name.number)) {
     found.level = levels_[linked->depth];
     found.method = linked->value;
     return true;
@@ -205,7 +205,7 @@ _vm_data* _UserObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_d
 _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text,
                                   int32_t argc, _vm_data* argv) {
   FoundMethod found;
-  if (!FindMethod({context.GetModule(), name, text, context.Linked()}, found)) return CallObjectDefaults(this, out, text, argc, argv);
+  if (!FindMethod({context.GetModule(), name, text}, found)) return CallObjectDefaults(this, out, text, argc, argv);
   return CallFound(found, &context, out, argc, argv);
 }
 
@@ -213,7 +213,7 @@ NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, co
                                        _vm_data* argv) {
   FoundMethod found;
   if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
-    return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv);
+    return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv, this);
   }
   _vm_data out = VmNull();
   return NodeValue(*CallMethod(&out, context, name, text, argc, argv));

@@ -69,33 +69,21 @@ class _UserObject final : public IScriptObjectImpl {
   // GetProp, SetProp and Call for nodes of a run of module, which give the name's
   // number as well; a level of another module is searched by text. Members are
   // searched from firstLevel on: GetProp and SetProp start at the object's own level,
-  // `this` at level 0, as its view there would. A linked run asks the class's table
-  // first.
-  const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
-                             bool linked) const {
-    if (const VmDataImpl* value = linked && firstLevel == 0 ? LinkedMember(module, name) : nullptr) return *value;
+  // `this` at level 0, as its view there would. The class's table is asked first.
+  const _vm_data& ReadMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel) const {
+    if (const VmDataImpl* value = firstLevel == 0 ? LinkedMember(module, name) : nullptr) return *value;
     if (const VmDataImpl* value = MemberAtLevel(module, name, firstLevel)) return *value;
     return Read({module, name, text}, firstLevel);
   }
-  void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel, bool linked,
+  void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
                    const _vm_data& value) {
-    VmDataImpl* member = linked && firstLevel == 0 ? LinkedMember(module, name) : nullptr;
+    VmDataImpl* member = firstLevel == 0 ? LinkedMember(module, name) : nullptr;
     if (!member) member = MemberAtLevel(module, name, firstLevel);
     if (member) {
       *member = value;
       return;
     }
     Write({module, name, text}, firstLevel, value);
-  }
-  // The member at place index of level depth when the instance's class is owner, as
-  // the link pass found it for a method of owner reaching this.member; null otherwise,
-  // or when the level no longer holds that member (emptied by the delete methods).
-  VmDataImpl* MemberOfClass(const CMetaClass* owner, int32_t depth, int32_t index, int32_t name) const {
-    if (levels_.GetCount() <= depth || levels_[0]->metaClass != owner) return nullptr;
-    std::vector<_ClassObjectInfo::Member>& members = levels_[depth]->members;
-    if (static_cast<size_t>(index) >= members.size()) return nullptr;
-    _ClassObjectInfo::Member& member = members[index];
-    return member.name == name ? &member.value : nullptr;
   }
   // The member of a name number searched from level 0 on, found through the linked
   // table of the instance's class when every level is of module; null when the table
@@ -118,7 +106,7 @@ class _UserObject final : public IScriptObjectImpl {
   // CallMethod for a call node, which keeps the value: a method of the run's own module
   // gives its value straight back, without handing it out at count 0 and taking it again.
   NodeValue CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc, _vm_data* argv);
-  // An instance called at its own level by a linked run of its module finds methods in
+  // An instance called at its own level by a run of its module finds methods in
   // its class's linked table; null when the table has no answer and the levels decide.
   // Every level of an instance is of the module of the run that made it.
   const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
@@ -126,12 +114,6 @@ class _UserObject final : public IScriptObjectImpl {
     const _ClassObjectInfo* first = levels_[0];
     if (first->module.get() != module) return nullptr;
     return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
-  }
-  // True when LinkedEntry would ask the table of metaClass linked for module with that
-  // many levels: an instance of the class at its own level, of module.
-  bool IsLinkedInstance(const CMetaClass* metaClass, int32_t levels, const CMetaModule* module) const {
-    return level_ == 0 && levels_.GetCount() == levels && levels_[0]->metaClass == metaClass &&
-           levels_[0]->module.get() == module;
   }
   const CMetaClass* ClassAt(int32_t level) const { return levels_[level]->metaClass; }
   // The class's own "ToString", else the base text form.
@@ -166,7 +148,6 @@ class _UserObject final : public IScriptObjectImpl {
     const CMetaModule* module;
     int32_t number;
     const char* text;
-    bool linked = false;  // the run is on its linked form, so the class tables serve
   };
   // Inline, since methods reach their own members far more than any other: the member
   // of that number at firstLevel itself when that level is of module, else null (the

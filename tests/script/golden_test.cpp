@@ -1,6 +1,6 @@
 // Every page under golden/ runs to its expected output (name.out) or fails with its
 // expected error text (name.err): through the root, compiled directly and again after a
-// save and a load, each on the linked form and on the plain tree, and through vyrun.
+// save and a load, each on the executable form and on the plain tree, and through vyrun.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,9 +57,9 @@ void ExpectRun(const RunResult& run, const Expectation& expected, const char* ho
   EXPECT_EQ(platform::AnsiToUtf8(run.output), expected.text) << how;
 }
 
-// Runs the module on the linked form, then on the plain tree: both give the expected text.
+// Runs the module on its executable form, then on the plain tree: both give the expected text.
 void ExpectBothForms(vyscript* engine, IScriptUnknown* module, const Expectation& expected, const std::string& how) {
-  ExpectRun(RunModule(engine, module), expected, (how + ", linked").c_str());
+  ExpectRun(RunModule(engine, module), expected, (how + ", executable form").c_str());
   setenv("VY_PLAIN_TREE", "1", 1);
   const RunResult plain = RunModule(engine, module);
   unsetenv("VY_PLAIN_TREE");
@@ -100,12 +100,12 @@ TEST_P(Golden, RunsThroughVyrun) {
     const VyrunOutcome run = RunVyrun(folder, arguments);
     if (!expected.fails) {
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(run.out, expected.text) << (plain ? "plain tree" : "linked");
+      EXPECT_EQ(run.out, expected.text) << (plain ? "plain tree" : "executable form");
       continue;
     }
     EXPECT_EQ(run.status, 1);
     const bool endsLine = !expected.text.empty() && expected.text.back() == '\n';
-    EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n") << (plain ? "plain tree" : "linked");
+    EXPECT_EQ(run.err, endsLine ? expected.text : expected.text + "\n") << (plain ? "plain tree" : "executable form");
   }
 }
 

@@ -11,7 +11,7 @@ const char* RunUsage() {
          "Compiles a Vyrkel page and runs it, writing its output to stdout as UTF-8.\n"
          "A page named with the extension .vyhc is a compiled page and is run as it is.\n"
          "  -s, --save        also write the compiled page beside the source, extension .vyhc\n"
-         "      --plain-tree  run on the plain node tree, not its linked form (as VY_PLAIN_TREE=1)\n"
+         "      --plain-tree  run on the plain node tree, not its executable form (as VY_PLAIN_TREE=1)\n"
          "  -h, --help        show this text\n"
          "Compile and run errors go to stderr with exit status 1; other failures exit with 2.\n";
 }

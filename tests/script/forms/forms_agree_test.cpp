@@ -1,4 +1,4 @@
-// Random pages that end quickly run alike on the linked form and on the plain tree,
+// Random pages that end quickly run alike on the executable form and on the plain tree,
 // compiled and after a save and a load; a page that differs is printed whole, ready to
 // become a golden page.
 #include <gtest/gtest.h>

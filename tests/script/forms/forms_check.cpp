@@ -95,7 +95,7 @@ std::string Compare(CMetaModule* module, bool* failed) {
   const Run linked = RunOn(module, false);
   *failed = linked.result != 0;
   const Run plain = RunOn(module, true);
-  if (!(linked == plain)) return Describe("linked", linked) + Describe("plain tree", plain);
+  if (!(linked == plain)) return Describe("executable form", linked) + Describe("plain tree", plain);
   if (Image(module) != image) return "the image bytes changed after the runs\n";
 
   sobject<CMetaModule> loaded(LoadModuleImage(image.data(), static_cast<int32_t>(image.size())));
@@ -103,7 +103,7 @@ std::string Compare(CMetaModule* module, bool* failed) {
   for (const bool onPlain : {false, true}) {
     const Run again = RunOn(loaded.get(), onPlain);
     if (!(again == linked)) {
-      return Describe("compiled, linked", linked) + Describe(onPlain ? "loaded, plain tree" : "loaded, linked", again);
+      return Describe("compiled, executable form", linked) + Describe(onPlain ? "loaded, plain tree" : "loaded, executable form", again);
     }
   }
   if (Image(loaded.get()) != image) return "the loaded module saves other bytes\n";

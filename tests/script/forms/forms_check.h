@@ -1,4 +1,4 @@
-// Runs one page on the linked form and on the plain tree, compiled and after a save and a
+// Runs one page on the executable form and on the plain tree, compiled and after a save and a
 // load, and says where the runs or the saved images differ.
 #pragma once
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the input is the stream of the page generator's decisions, and the
-// generated page must run alike on the linked form and on the plain tree, compiled and
+// generated page must run alike on the executable form and on the plain tree, compiled and
 // after a save and a load. Built by scripts/fuzz-forms.sh, not by CMake.
 #include <cstddef>
 #include <cstdint>

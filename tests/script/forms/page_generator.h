@@ -1,4 +1,4 @@
-// Random pages that always end quickly, for comparing the linked form with the plain tree.
+// Random pages that always end quickly, for comparing the executable form with the plain tree.
 // Loops count to constants with counters no other code assigns, recursion passes a depth
 // it never changes, a callable only calls callables generated before it (and itself with a
 // smaller depth), and every call is charged against a budget, so each page does a bounded

@@ -38,9 +38,9 @@ void RunPrograms(const std::vector<Program>& programs) {
     SCOPED_TRACE(p.name);
     TreeBuilder b;
     p.build(b);
-    for (const char* form : {"plain tree", "linked"}) {
+    for (const char* form : {"plain tree", "executable form"}) {
       SCOPED_TRACE(form);
-      if (std::string(form) == "linked") b.module()->Link();
+      if (std::string(form) == "executable form") b.module()->Link();
       RunResult run = RunModule(b.module());
       EXPECT_EQ(run.error, "");
       EXPECT_EQ(run.result, 0);

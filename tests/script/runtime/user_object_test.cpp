@@ -97,7 +97,7 @@ TEST(UserObjects, ThisStandsAtTheInstanceAndSuperOneLevelUp) {
 }
 
 // Members live by text order within each level, public before private on a shared
-// text; the linked form finds them by the places its class tables note and must
+// text; the executable form finds them by the places its class tables note and must
 // agree with the search everywhere, also while the delete methods empty the levels.
 TEST(UserObjects, LinkedMemberPlacesAgreeWithTheSearch) {
   TreeBuilder b;
@@ -134,7 +134,7 @@ TEST(UserObjects, LinkedMemberPlacesAgreeWithTheSearch) {
   const std::string expected = "DaDbDcDdx2Bz;DaBz;103;113;BaBaBz;Da,Ba";
   EXPECT_EQ(Output(b), expected);
   b.module()->Link();
-  EXPECT_EQ(Output(b), expected) << "linked";
+  EXPECT_EQ(Output(b), expected) << "executable form";
 }
 
 TEST(UserObjects, SuperAtTheRootFindsNothing) {

@@ -1,0 +1,357 @@
+// The lowering: one walk over a complete module that makes the operations of each
+// function, method and the main block, with the places of the variables each
+// function declares before it reads them.
+#include <algorithm>
+#include <vector>
+
+#include "script/runtime/lowered_code.h"
+#include "script/runtime/lowered_ops.h"
+#include "script/runtime/meta_branch.h"
+#include "script/runtime/meta_class.h"
+#include "script/runtime/meta_expr_access.h"
+#include "script/runtime/meta_expr_call.h"
+#include "script/runtime/meta_expr_operator.h"
+#include "script/runtime/meta_expr_value.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/meta_jump.h"
+#include "script/runtime/meta_loop.h"
+#include "script/runtime/meta_module.h"
+#include "script/runtime/meta_var.h"
+
+class Lowering {
+ public:
+  explicit Lowering(LoweredCode& code) : code_(code), module_(code.module_) {}
+
+  void Module() {
+    // The main block is the outermost frame of a run, pushed whether it declares or not.
+    code_.main_ = Block(module_.GetMainFrame(), true);
+    for (const auto& entry : module_.Classes()) {
+      const CMetaClass& metaClass = *entry.second;
+      for (const auto& method : metaClass.PublicMethods()) Function(*method.second);
+      for (const auto& method : metaClass.PrivateMethods()) Function(*method.second);
+    }
+    for (const auto& entry : module_.Functions()) Function(*entry.second);
+  }
+
+ private:
+  // The names one frame of the running function holds at a point of its code, in the
+  // order of its slots.
+  using Scope = std::vector<int32_t>;
+
+  LoweredOp& New(const CMetaObject* node) {
+    LoweredOp& op = code_.ops_.emplace_back();
+    op.node = node;
+    return op;
+  }
+
+  const LoweredOp* Done(LoweredOp& op) {
+    lowered::Complete(op);
+    return &op;
+  }
+
+  // Parameter defaults run in the caller's partly filled frame and stay on the tree.
+  void Function(const CMetaFunction& function) {
+    LoweredFunction& entry = code_.functions_.emplace_back();
+    entry.module = &module_;
+    scopes_.clear();
+    scopes_.emplace_back();
+    bool distinct = true;
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      if (!parameter) {
+        distinct = false;
+        continue;
+      }
+      const int32_t number = module_.NameId(parameter->GetName());
+      if (std::find(entry.parameters.begin(), entry.parameters.end(), number) != entry.parameters.end()) {
+        distinct = false;
+      }
+      entry.parameters.push_back(number);
+      Declare(parameter->GetName());
+    }
+    entry.pushes = distinct;
+    if (!distinct) entry.parameters.clear();
+    entry.count = static_cast<int32_t>(entry.parameters.size());
+    entry.body = function.GetBody() ? Block(function.GetBody(), false) : nullptr;
+    scopes_.clear();
+    // The module owns its nodes and nothing runs it yet.
+    const_cast<CMetaFunction&>(function).SetLowered(&entry);
+  }
+
+  void Declare(int32_t name) {
+    Scope& scope = scopes_.back();
+    const int32_t number = module_.NameId(name);
+    if (std::find(scope.begin(), scope.end(), number) == scope.end()) scope.push_back(number);
+  }
+
+  VariablePlace Resolve(int32_t name) const {
+    VariablePlace place;
+    place.depth = VariablePlace::kByName;
+    place.name = module_.NameId(name);
+    for (size_t i = scopes_.size(); i-- > 0;) {
+      const Scope& scope = scopes_[i];
+      auto found = std::find(scope.begin(), scope.end(), place.name);
+      if (found == scope.end()) continue;
+      place.depth = static_cast<int32_t>(scopes_.size() - 1 - i);
+      place.position = static_cast<int32_t>(found - scope.begin());
+      return place;
+    }
+    return place;
+  }
+
+  template <class List>
+  void Items(LoweredOp& op, const List& nodes) {
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    for (const auto* node : nodes) list.push_back(Expression(node));
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+  }
+
+  // A block runs in a frame of its own when it declares, and each "var" makes its
+  // variable before the initialiser runs.
+  const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
+    if (!block) return nullptr;
+    LoweredOp& op = New(block);
+    op.framed = alwaysFrame || block->Declares();
+    if (op.framed) scopes_.emplace_back();
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement) list.push_back(Statement(statement));
+    }
+    if (op.framed) scopes_.pop_back();
+    // Lowered code runs in a call's frame or the main block's, so a block without
+    // declarations never needs a frame: its one statement stands for it.
+    if (!op.framed && list.size() == 1) return list[0];
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+    lowered::Block(op);
+    return Done(op);
+  }
+
+  const LoweredOp* OnTree(const CMetaObject* node) {
+    LoweredOp& op = New(node);
+    lowered::OnTree(op);
+    return Done(op);
+  }
+
+  const LoweredOp* Statement(const CMetaObject* node) {
+    switch (node->GetMetaType()) {
+      case MT_VAR: {
+        const auto* declaration = static_cast<const CMetaVar*>(node);
+        LoweredOp& op = New(node);
+        Declare(declaration->GetName());
+        op.name = module_.NameId(declaration->GetName());
+        if (declaration->GetInitializer()) op.a = Expression(declaration->GetInitializer());
+        lowered::Declare(op);
+        return Done(op);
+      }
+      case MT_FRAME: return Block(static_cast<const CMetaFrame*>(node), false);
+      case MT_IF: {
+        const auto* statement = static_cast<const CMetaIf*>(node);
+        LoweredOp& op = New(node);
+        op.a = Expression(statement->GetCondition());
+        op.b = Block(statement->GetThenBlock(), false);
+        if (statement->GetElse()) op.c = Block(statement->GetElse()->GetBlock(), false);
+        lowered::If(op);
+        return Done(op);
+      }
+      case MT_FOR: {
+        const auto* loop = static_cast<const CMetaFor*>(node);
+        LoweredOp& op = New(node);
+        if (loop->GetInitializer()) op.a = Expression(loop->GetInitializer());
+        if (loop->GetCondition()) op.b = Expression(loop->GetCondition());
+        if (loop->GetStep()) op.c = Expression(loop->GetStep());
+        op.d = Block(loop->GetBody(), false);
+        lowered::For(op);
+        return Done(op);
+      }
+      case MT_WHILE: {
+        const auto* loop = static_cast<const CMetaWhile*>(node);
+        LoweredOp& op = New(node);
+        if (loop->GetCondition()) op.a = Expression(loop->GetCondition());
+        op.d = Block(loop->GetBody(), false);
+        op.code = loop->IsPostTest() ? 1 : 0;
+        lowered::While(op);
+        return Done(op);
+      }
+      case MT_BREAK:
+      case MT_CONTINUE: {
+        LoweredOp& op = New(node);
+        op.code = node->GetMetaType() == MT_BREAK ? CF_BREAK : CF_CONTINUE;
+        lowered::Jump(op);
+        return Done(op);
+      }
+      case MT_RETURN:
+      case MT_THROW: {
+        LoweredOp& op = New(node);
+        op.code = node->GetMetaType() == MT_RETURN ? CF_RETURN : CF_THROW;
+        const CMetaExpr* value = static_cast<const CMetaValueJump*>(node)->GetValue();
+        if (value) op.a = Expression(value);
+        lowered::Jump(op);
+        return Done(op);
+      }
+      // Rare statements run as the tree runs them, their blocks included.
+      case MT_EACH:
+      case MT_TRY:
+      case MT_SELECT:
+      case MT_USING:
+      case MT_ELSE:
+      case MT_CASE: return OnTree(node);
+      default: return Expression(static_cast<const CMetaExpr*>(node));
+    }
+  }
+
+  const LoweredOp* Expression(const CMetaObject* node) {
+    if (!node) {
+      LoweredOp& op = New(nullptr);
+      op.constant = VmNull();
+      lowered::Constant(op);
+      return Done(op);
+    }
+    LoweredOp& op = New(node);
+    switch (node->GetMetaType()) {
+      case MT_EXPR_LITERAL: {
+        const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+        const bool marker = value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull;
+        if (marker) {
+          lowered::OnTree(op);
+          break;
+        }
+        // null, and a string record without text, give null.
+        op.constant = value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value;
+        lowered::Constant(op);
+        break;
+      }
+      case MT_EXPR_STRING:
+        op.string = module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get();
+        lowered::Text(op);
+        break;
+      case MT_EXPR_LOCAL_VAR:
+        op.slot = Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName());
+        lowered::Variable(op);
+        break;
+      case MT_EXPR_ASSIGN_LOCAL: {
+        const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
+        // The value runs first; its frames are gone again by the store.
+        op.a = Expression(assign->GetValue());
+        op.slot = Resolve(assign->GetName());
+        lowered::Assign(op);
+        break;
+      }
+      case MT_EXPR_COMPARE:
+      case MT_EXPR_COMPUTE: {
+        const auto* binary = static_cast<const CMetaExprBinary*>(node);
+        op.code = binary->GetOperator();
+        if (binary->GetLeft()) op.a = Expression(binary->GetLeft());
+        op.b = Expression(binary->GetRight());
+        if (node->GetMetaType() == MT_EXPR_COMPUTE && (op.code == OP_AND || op.code == OP_OR)) {
+          lowered::Logical(op);
+        } else {
+          lowered::Binary(op);
+        }
+        break;
+      }
+      case MT_EXPR_QUESTION: {
+        const auto* question = static_cast<const CMetaExprQuestion*>(node);
+        op.a = Expression(question->GetCondition());
+        op.b = Expression(question->GetWhenTrue());
+        op.c = Expression(question->GetWhenFalse());
+        lowered::Question(op);
+        break;
+      }
+      case MT_EXPR_CAST: {
+        const auto* cast = static_cast<const CMetaExprCast*>(node);
+        op.code = cast->GetTargetType();
+        op.a = Expression(cast->GetValue());
+        lowered::Cast(op);
+        break;
+      }
+      case MT_EXPR_MODULE_CALL: {
+        const auto* call = static_cast<const CMetaExprModuleCall*>(node);
+        op.callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
+        if (!op.callee) op.callee = module_.FindFunction(module_.TextAt(call->GetName()));
+        // A function the module lacks fails as the tree fails it.
+        if (!op.callee) {
+          lowered::OnTree(op);
+          break;
+        }
+        Items(op, call->GetArguments());
+        lowered::ModuleCall(op);
+        break;
+      }
+      case MT_EXPR_CALL: {
+        const auto* call = static_cast<const CMetaExprCall*>(node);
+        op.text = module_.TextAt(call->GetName());
+        Items(op, call->GetArguments());
+        lowered::NativeCall(op);
+        break;
+      }
+      case MT_EXPR_OBJECT_CALL: {
+        const auto* call = static_cast<const CMetaExprObjectCall*>(node);
+        Name(op, call->GetName());
+        op.self = IsThis(call->GetTarget());
+        op.a = Expression(call->GetTarget());
+        Items(op, call->GetArguments());
+        lowered::ObjectCall(op);
+        break;
+      }
+      case MT_EXPR_GET_PROP: {
+        const auto* access = static_cast<const CMetaExprGetProp*>(node);
+        Name(op, access->GetName());
+        op.self = IsThis(access->GetObject());
+        op.a = Expression(access->GetObject());
+        lowered::GetProp(op);
+        break;
+      }
+      case MT_EXPR_SET_PROP: {
+        const auto* access = static_cast<const CMetaExprSetProp*>(node);
+        Name(op, access->GetName());
+        op.self = IsThis(access->GetObject());
+        op.a = Expression(access->GetObject());
+        if (access->GetValue()) op.b = Expression(access->GetValue());
+        lowered::SetProp(op);
+        break;
+      }
+      case MT_EXPR_ARRAY_GET: {
+        const auto* access = static_cast<const CMetaExprArrayGet*>(node);
+        if (access->GetCollection()) op.a = Expression(access->GetCollection());
+        if (access->GetIndex()) op.b = Expression(access->GetIndex());
+        lowered::ArrayGet(op);
+        break;
+      }
+      case MT_EXPR_ARRAY_SET: {
+        const auto* access = static_cast<const CMetaExprArraySet*>(node);
+        if (access->GetCollection()) op.a = Expression(access->GetCollection());
+        if (access->GetIndex()) op.b = Expression(access->GetIndex());
+        if (access->GetValue()) op.c = Expression(access->GetValue());
+        lowered::ArraySet(op);
+        break;
+      }
+      default:
+        // halt, and any other node standing where an expression is read.
+        lowered::OnTree(op);
+        break;
+    }
+    return Done(op);
+  }
+
+  void Name(LoweredOp& op, int32_t index) {
+    op.name = module_.NameId(index);
+    op.text = module_.TextAt(index);
+  }
+
+  static bool IsThis(const CMetaExpr* node) {
+    if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
+    const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+    return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
+  }
+
+  LoweredCode& code_;
+  const CMetaModule& module_;
+  // The frames of the function being lowered, innermost last.
+  std::vector<Scope> scopes_;
+};
+
+LoweredCode::LoweredCode(const CMetaModule& module) : module_(module) { Lowering(*this).Module(); }
+
+LoweredCode::~LoweredCode() = default;

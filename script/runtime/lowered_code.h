@@ -1,0 +1,92 @@
+// The executable form of a module: after compiling and after loading, each function,
+// method and the page's main block are lowered once into a tree of operations, each a
+// function pointer chosen for its node and its operands' kinds (a variable the function
+// declared, an int constant) with the operands it needs already decoded. The node tree
+// stays the saved form and the reference: a node no operation is made for runs as the
+// tree runs it. Owned by the module, never saved, only read while pages run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "common/vm_data.h"
+#include "script/runtime/meta_object.h"
+#include "script/runtime/node_value.h"
+
+class CMetaFunction;
+class CMetaModule;
+class CScriptContext;
+class IScriptString;
+
+struct LoweredOp {
+  using Eval = NodeValue (*)(const LoweredOp&, CScriptContext&);
+  using Test = bool (*)(const LoweredOp&, CScriptContext&);
+  using Run = void (*)(const LoweredOp&, CScriptContext&);
+  // The value as a record without a reference, made without any effect; false, with
+  // nothing done, when it is of another kind. Null for operations that may have effects.
+  using Plain = bool (*)(const LoweredOp&, CScriptContext&, _vm_data&);
+
+  Eval eval = nullptr;  // the value
+  Test test = nullptr;  // its truth, for conditions
+  Run run = nullptr;    // as a statement: the value dropped
+  Plain plain = nullptr;
+  const CMetaObject* node = nullptr;
+  // Operands in the node's own order (left, right; condition, then, else; ...).
+  const LoweredOp* a = nullptr;
+  const LoweredOp* b = nullptr;
+  const LoweredOp* c = nullptr;
+  const LoweredOp* d = nullptr;
+  // A block's statements, a call's arguments.
+  const LoweredOp* const* list = nullptr;
+  int32_t count = 0;
+  // A variable: its place when the running function declared it before this point
+  // (depth >= 0), and its name number always.
+  VariablePlace slot;
+  _vm_data constant = MakeVm(VT_NONE);
+  int32_t code = 0;    // operator, flow kind, cast type
+  int32_t name = 0;    // a declared variable's or a member's name number
+  const char* text = "";  // a member's, method's or native's name
+  IScriptString* string = nullptr;  // a text constant, owned by the module
+  const CMetaFunction* callee = nullptr;
+  bool framed = false;     // a block that runs in a frame of its own
+  bool declares = false;   // a "var": the block goes on after it whatever is pending
+  bool self = false;       // the target or object is `this`
+};
+
+// What a call needs to enter a lowered body.
+struct LoweredFunction {
+  const LoweredOp* body = nullptr;  // null: the function has no body
+  // The parameters' name numbers when every one is present and no two share a name:
+  // a call that passes them all pushes them as the frame's variables without a search.
+  std::vector<int32_t> parameters;
+  int32_t count = 0;  // parameters' size
+  bool pushes = false;
+  const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
+};
+
+class LoweredCode {
+ public:
+  // Lowers every function, method and the main block of module.
+  explicit LoweredCode(const CMetaModule& module);
+  LoweredCode(const LoweredCode&) = delete;
+  LoweredCode& operator=(const LoweredCode&) = delete;
+  ~LoweredCode();
+
+  const CMetaModule& Module() const { return module_; }
+  const LoweredOp* Main() const { return main_; }
+
+ private:
+  friend class Lowering;
+  const CMetaModule& module_;
+  std::deque<LoweredOp> ops_;  // a deque keeps the addresses operations hold
+  std::deque<std::vector<const LoweredOp*>> lists_;
+  std::deque<LoweredFunction> functions_;
+  const LoweredOp* main_ = nullptr;
+};
+
+// Runs a lowered block or statement; flows are raised in the context as the tree raises them.
+inline void RunLowered(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
+// A call's body in the call's frame: the returned value, or null.
+NodeValue RunLoweredBody(const LoweredOp& body, CScriptContext& context);

@@ -1,0 +1,42 @@
+// The operations of the lowered form, as the lowering picks them: one function per
+// node kind, and beside it variants for the operand kinds most code meets.
+#pragma once
+
+#include <cstdint>
+
+#include "script/runtime/lowered_code.h"
+
+namespace lowered {
+
+// Every operation's three faces are filled in: the value, its truth and the statement.
+void Complete(LoweredOp& op);
+
+// Runs the node as the tree does: for nodes no operation is made for.
+void OnTree(LoweredOp& op);
+
+void Constant(LoweredOp& op);
+void Text(LoweredOp& op);
+void Variable(LoweredOp& op);
+void Assign(LoweredOp& op);
+// op.a is the value, op.b (optional) the variable read on the value's left when the
+// value is an operator on the assigned variable itself.
+void Binary(LoweredOp& op);
+void Logical(LoweredOp& op);
+void Question(LoweredOp& op);
+void Cast(LoweredOp& op);
+void ModuleCall(LoweredOp& op);
+void NativeCall(LoweredOp& op);
+void ObjectCall(LoweredOp& op);
+void GetProp(LoweredOp& op);
+void SetProp(LoweredOp& op);
+void ArrayGet(LoweredOp& op);
+void ArraySet(LoweredOp& op);
+
+void Block(LoweredOp& op);
+void Declare(LoweredOp& op);
+void If(LoweredOp& op);
+void For(LoweredOp& op);
+void While(LoweredOp& op);
+void Jump(LoweredOp& op);
+
+}  // namespace lowered
