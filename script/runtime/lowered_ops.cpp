@@ -100,41 +100,6 @@ constexpr int32_t CodeOf(const LoweredOp& op) {
   return kCode == kAnyCode ? op.code : kCode;
 }
 
-// Both operands numbers of which one is a double: the arithmetic and the relations
-// as the operator rules give them, without the general dispatch.
-[[gnu::always_inline]] inline bool ComputeDoubles(const _vm_data& left, const _vm_data& right, int32_t code,
-                                                  _vm_data& out) {
-  double a;
-  double b;
-  if (left.type == VT_DOUBLE) {
-    a = left.d;
-    if (right.type == VT_DOUBLE) {
-      b = right.d;
-    } else if (right.type == VT_INT) {
-      b = right.i;
-    } else {
-      return false;
-    }
-  } else if (left.type == VT_INT && right.type == VT_DOUBLE) {
-    a = left.i;
-    b = right.d;
-  } else {
-    return false;
-  }
-  switch (code) {
-    case OP_ADD: out = VmDouble(a + b); return true;
-    case OP_SUB: out = VmDouble(a - b); return true;
-    case OP_MUL: out = VmDouble(a * b); return true;
-    case OP_LT: out = VmInt(a < b ? 1 : 0); return true;
-    case OP_LE: out = VmInt(a <= b ? 1 : 0); return true;
-    case OP_GT: out = VmInt(a > b ? 1 : 0); return true;
-    case OP_GE: out = VmInt(a >= b ? 1 : 0); return true;
-    case OP_EQ: out = VmInt(a == b ? 1 : 0); return true;
-    case OP_NE: out = VmInt(a != b ? 1 : 0); return true;
-    default: return false;
-  }
-}
-
 [[gnu::always_inline]] inline NodeValue Apply(const _vm_data& left, const _vm_data& right, int32_t code) {
   _vm_data out;
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
