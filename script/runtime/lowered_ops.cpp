@@ -9,6 +9,7 @@
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
+#include "script/runtime/lowered_call.h"
 #include "script/runtime/meta_expr_access.h"
 #include "script/runtime/meta_expr_call.h"
 #include "script/runtime/meta_expr_operator.h"
@@ -442,19 +443,22 @@ class FewArguments {
     if (held_) [[unlikely]] Release();
   }
 
-  void Evaluate(const LoweredOp& op, CScriptContext& context) {
+  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     for (int32_t i = 0; i < op.count; ++i) {
       const LoweredOp& argument = *op.list[i];
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
       // The module holds its text constants for as long as the run.
       if (argument.string) {
         values_[i] = VmString(argument.string);
+        borrowed_ = true;
         continue;
       }
       values_[i] = argument.eval(argument, context).Detach();
       if (HoldsReference(values_[i])) held_ |= 1u << i;
     }
   }
+  // False when no argument holds a reference.
+  bool MayHold() const { return held_ || borrowed_; }
   const _vm_data* Data() const { return values_; }
   // Null when there are no arguments, as callees expect.
   int32_t Count(const LoweredOp& op) const { return op.count; }
@@ -468,15 +472,91 @@ class FewArguments {
   }
 
   uint32_t held_ = 0;
+  bool borrowed_ = false;
   _vm_data values_[kSlots];
 };
+
+// A call's arguments evaluated straight into new slots at the end of the variable
+// stack, where they become the callee's parameters once its frame is pushed over them
+// (CMetaFunction::EnterLowered). The slots bear no name until then, so that nothing
+// finds them while the later arguments run. A value that holds a reference of its own
+// is held by the call as well until the call is over, as every call's arguments are.
+class StackArguments {
+ public:
+  static constexpr int32_t kSlots = 4;
+
+  explicit StackArguments(CScriptContext& context)
+      : variables_(context.Variables()), first_(variables_.GetCount()) {}
+  StackArguments(const StackArguments&) = delete;
+  StackArguments& operator=(const StackArguments&) = delete;
+  ~StackArguments() {
+    // Still there when an argument or the call's entry threw before the frame took them.
+    if (variables_.GetCount() > first_) [[unlikely]] variables_.DropFrom(first_);
+    if (held_) [[unlikely]] Release();
+  }
+
+  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
+    for (int32_t i = 0; i < op.count; ++i) {
+      const LoweredOp& argument = *op.list[i];
+      _vm_data* slot = variables_.PushUnnamed();
+      if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
+      Place(argument, context, i);
+    }
+  }
+  int32_t First() const { return first_; }
+
+ private:
+  [[gnu::noinline]] void Place(const LoweredOp& argument, CScriptContext& context, int32_t i) {
+    const int32_t at = first_ + i;
+    // A plain face that declined may have left a record it does not own.
+    *variables_.PlainAt(at) = MakeVm(VT_NONE);
+    if (argument.string) {
+      // The module holds its text constants for as long as the run.
+      const _vm_data text = VmString(argument.string);
+      HoldValue(text);
+      variables_.Adopt(at, text);
+      return;
+    }
+    NodeValue value = argument.eval(argument, context);
+    if (HoldsReference(value)) {
+      kept_[i] = value;
+      HoldValue(value);
+      held_ |= 1u << i;
+    }
+    variables_.Adopt(at, value.Detach());
+  }
+  [[gnu::noinline]] void Release() {
+    for (int32_t i = kSlots - 1; i >= 0; --i) {
+      if (held_ & (1u << i)) DropValue(kept_[i]);
+    }
+  }
+
+  VariableStack& variables_;
+  const int32_t first_;
+  uint32_t held_ = 0;
+  _vm_data kept_[kSlots];
+};
+
+// The callee's parameters are all there and distinct, one per argument.
+bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
+  const LoweredFunction* lowered = callee.GetLowered();
+  return lowered && lowered->pushes && lowered->count == op.count && op.count <= StackArguments::kSlots;
+}
+
+// A call of a module function whose parameters its arguments fill one to one.
+NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
+  StackArguments arguments(context);
+  arguments.Evaluate(op, context);
+  return op.callee->EnterLowered(context, nullptr, nullptr, nullptr, arguments.First());
+}
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   // Functions of the running module run their executable form.
   if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
     FewArguments arguments;
     arguments.Evaluate(op, context);
-    return op.callee->CallLowered(context, op.count, op.count ? arguments.Data() : nullptr);
+    return op.callee->CallLowered(context, nullptr, nullptr, nullptr, op.count, arguments.Data(op),
+                                  arguments.MayHold());
   }
   ArgumentArray arguments;
   Arguments(op, context, arguments);
@@ -491,54 +571,101 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
   return CallNativeFunction(context, function, arguments);
 }
 
-template <class Arguments>
-[[gnu::always_inline]] inline NodeValue CallObjectWith(const LoweredOp& op, CScriptContext& context) {
-  Arguments arguments;
-  // `this` at its own level is the running method's object, which its caller holds.
-  if (op.self) {
-    _UserObject* self = RunningInstance(context);
-    if (self && self->GetLevel() == 0) {
-      arguments.Evaluate(op, context);
-      return CallObjectMethod(context, self, self, op.name, op.text, arguments.Count(op), arguments.Data(op));
-    }
-  }
-  NodeValue target = op.a->eval(*op.a, context);
-  CheckCallTarget(target);
-  arguments.Evaluate(op, context);
-  return CallObjectMethod(context, target.o, AsInstance(target.o), op.name, op.text, arguments.Count(op),
-                          arguments.Data(op));
-}
-
 // Any count of arguments, in an ArgumentArray.
 class ManyArguments {
  public:
   void Evaluate(const LoweredOp& op, CScriptContext& context) { Arguments(op, context, values_); }
   int32_t Count(const LoweredOp&) const { return values_.GetCount(); }
   _vm_data* Data(const LoweredOp&) { return values_.GetData(); }
+  bool MayHold() const { return true; }
 
  private:
   ArgumentArray values_;
 };
 
+// Every method call the direct entry below does not take.
+template <class Arguments>
+NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptObject* object, _UserObject* instance,
+                         const MethodTable::Entry* entry) {
+  Arguments arguments;
+  arguments.Evaluate(op, context);
+  if (!entry) {
+    return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
+  }
+  const CMetaFunction* method = entry->value;
+  const CMetaClass* metaClass = instance->ClassAt(entry->depth);
+  if (method->RunsLowered(context)) [[likely]] {
+    return method->CallLowered(context, object, metaClass, instance, arguments.Count(op), arguments.Data(op),
+                               arguments.MayHold());
+  }
+  return method->Invoke(context, object, metaClass, method, arguments.Count(op), arguments.Data(op), instance);
+}
+
+[[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                                             _UserObject* instance, const MethodTable::Entry* entry) {
+  if (op.count <= FewArguments::kSlots) [[likely]] {
+    return CallMethodWith<FewArguments>(op, context, object, instance, entry);
+  }
+  return CallMethodWith<ManyArguments>(op, context, object, instance, entry);
+}
+
+// A method of an instance at its own level is found in its class's table, a lookup
+// without effect that may come before the arguments; when they fill its parameters
+// one to one, the call enters it at once.
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
-  if (op.count <= FewArguments::kSlots) [[likely]] return CallObjectWith<FewArguments>(op, context);
-  return CallObjectWith<ManyArguments>(op, context);
+  // `this` at its own level is the running method's object, which its caller holds.
+  _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
+  IScriptObject* object = instance;
+  NodeValue target;
+  if (!instance || instance->GetLevel() != 0) {
+    target = op.a->eval(*op.a, context);
+    CheckCallTarget(target);
+    object = target.o;
+    instance = AsInstance(object);
+  }
+  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
+  if (entry && EntersWith(*entry->value, op) && entry->value->RunsLowered(context)) [[likely]] {
+    StackArguments arguments(context);
+    arguments.Evaluate(op, context);
+    return entry->value->EnterLowered(context, object, instance->ClassAt(entry->depth), instance,
+                                      arguments.First());
+  }
+  return CallMethodAnyway(op, context, object, instance, entry);
 }
 
 // ---- members and elements
 
+// A member of `this` through its class's table: null when the table cannot tell.
+[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* self = RunningInstance(context);
+  return self ? self->LinkedMember(context.GetModule(), op.name) : nullptr;
+}
+
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
+    if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
     if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.text);
   }
   NodeValue object = op.a->eval(*op.a, context);
   return ReadProperty(context, object, op.name, op.text);
 }
 
+bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = OwnMember(op, context);
+  if (!member || HoldsReference(*member)) return false;
+  out = *member;
+  return true;
+}
+
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
     if (_UserObject* self = RunningInstance(context)) {
       NodeValue value = Value(op.b, context);
+      // Found after the value, which may run code of any kind.
+      if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+        *member = std::move(value);
+        return;
+      }
       WriteOwnMember(context, *self, op.name, op.text, value);
       return;
     }
@@ -567,14 +694,18 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
 
 void TreeStatement(const LoweredOp& op, CScriptContext& context) { op.node->Execute(context); }
 
-void RunStatements(const LoweredOp& op, CScriptContext& context) {
+// False when a statement left a flow pending.
+[[gnu::always_inline]] inline bool RunList(const LoweredOp& op, CScriptContext& context) {
   for (int32_t i = 0; i < op.count; ++i) {
     const LoweredOp& statement = *op.list[i];
     statement.run(statement, context);
     // A break, continue, return or throw leaves the block here.
-    if (!statement.declares && context.PendingFlow()) [[unlikely]] return;
+    if (!statement.declares && context.PendingFlow()) [[unlikely]] return false;
   }
+  return true;
 }
+
+void RunStatements(const LoweredOp& op, CScriptContext& context) { RunList(op, context); }
 
 // A block without declarations runs in the frame below it: its own would only repeat
 // that frame's method context. Lowered code always has a frame below it but in the
@@ -747,6 +878,50 @@ void RunJump(const LoweredOp& op, CScriptContext& context) {
   context.RaiseFlow(op.code, Value(op.a, context));
 }
 
+// ---- a function's body in tail form
+
+// A flow the value left pending (the error of a "delete") gives way to the return, as
+// when the return raises its own.
+[[gnu::cold, gnu::noinline]] void RaiseReturn(CScriptContext& context, NodeValue& value) noexcept {
+  context.RaiseFlow(CF_RETURN, std::move(value));
+}
+
+NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
+  NodeValue value = Value(op.a, context);
+  if (context.PendingFlow()) [[unlikely]] RaiseReturn(context, value);
+  return value;
+}
+
+NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
+  if (op.a->test(*op.a, context)) return Value(op.b, context);
+  // The statements after the `if` stop at a flow the condition left, as a block's do.
+  if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
+  return Value(op.c, context);
+}
+
+[[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
+  if (!RunList(op, context)) [[unlikely]] return NullValue();
+  return Value(op.d, context);
+}
+
+NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }
+
+// The frame's variables that hold references are released with the return raised, as
+// a return statement leaves them: a "delete" they run finds the call returning.
+NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
+  ScriptFrame frame(context);
+  NodeValue value = TailStatements(op, context);
+  if (!context.Variables().PlainFrom(frame.GetFirstSlot()) && !context.PendingFlow()) [[unlikely]] {
+    context.RaiseFlow(CF_RETURN, std::move(value));
+  }
+  return value;
+}
+
+NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
+  op.a->run(*op.a, context);
+  return NullValue();
+}
+
 }  // namespace
 
 void Complete(LoweredOp& op) {
@@ -812,13 +987,16 @@ void Assign(LoweredOp& op) {
   op.eval = DropThenNull;
 }
 
-void ModuleCall(LoweredOp& op) { op.eval = CallModule; }
+void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterModuleFunction : CallModule; }
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
 void ObjectCall(LoweredOp& op) { op.eval = CallObject; }
 
-void GetProp(LoweredOp& op) { op.eval = ReadProp; }
+void GetProp(LoweredOp& op) {
+  op.eval = ReadProp;
+  if (op.self) op.plain = OwnMemberPlain;
+}
 
 void SetProp(LoweredOp& op) { op.run = WriteProp; }
 
@@ -848,5 +1026,20 @@ void While(LoweredOp& op) {
 }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
+
+void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
+
+void TailIf(LoweredOp& op) { op.eval = TailIfValue; }
+
+void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
+
+void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
+
+bool ReadsOnly(const LoweredOp& op) {
+  return op.eval == ConstantValue || op.eval == TextValue || op.eval == VariableValue ||
+         (op.eval == ReadProp && op.self);
+}
 
 }  // namespace lowered

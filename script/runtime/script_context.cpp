@@ -107,7 +107,10 @@ int32_t CScriptContext::AddNameOfText(const char* text) {
 const char* CScriptContext::TextOfName(int32_t name) const {
   if (name >= 0) return NameText(name);
   if (name > kFirstExtraName) return "";
-  return extraNames_[kFirstExtraName - name].c_str();
+  // Slots without a name (VariableStack::kUnnamed) lie outside the extra names.
+  const int64_t index = static_cast<int64_t>(kFirstExtraName) - name;
+  if (index >= static_cast<int64_t>(extraNames_.size())) return "";
+  return extraNames_[index].c_str();
 }
 
 int32_t CScriptContext::SlotEndBelowTop(const ScriptFrame& frame) const {

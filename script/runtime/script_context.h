@@ -306,8 +306,15 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
-inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaFunction* function)
-    : function_(function), context_(&context), firstSlot_(context.Variables().GetCount()) {
+inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaClass,
+                                const CMetaFunction* function, IScriptObject* object, _UserObject* instance,
+                                int32_t first)
+    : class_(metaClass),
+      function_(function),
+      object_(object),
+      instance_(instance),
+      context_(&context),
+      firstSlot_(first) {
   context.PushFrame(this);
 }
 

@@ -26,8 +26,9 @@ class ScriptFrame {
   // A function call's frame, with its own method context.
   ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
               IScriptObject* object, _UserObject* instance = nullptr);
-  // A module function's frame: no class and no object.
-  ScriptFrame(CScriptContext& context, const CMetaFunction* function);
+  // A call's frame over the parameters its caller pushed from slot first on.
+  ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
+              IScriptObject* object, _UserObject* instance, int32_t first);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;
