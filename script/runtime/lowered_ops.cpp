@@ -347,11 +347,10 @@ bool VisitKnown(Face face, Visit& visit) {
   return ((face == kKnown && (visit.template operator()<kKnown>(), true)) || ...);
 }
 
-// The faces of the operators on a variable and an int constant or on two variables.
-template <auto kFace, int32_t... kCodes, class Face, class Visit>
-bool VisitOperators(Face face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
-  return VisitKnown<kFace.template operator()<kCodes, true>()..., kFace.template operator()<kCodes, false>()...>(
-      face, visit);
+// The plain faces of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitPlainOperators(LoweredOp::Plain face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntPlain<kCodes>..., &TwoVariablesPlain<kCodes>...>(face, visit);
 }
 
 // Calls visit.operator()<kPlain>() with the plain face of operand as a constant: an
@@ -359,12 +358,9 @@ bool VisitOperators(Face face, Visit& visit, std::integer_sequence<int32_t, kCod
 // variable, or AnyPlain.
 template <class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
-  constexpr auto kFace = []<int32_t kCode, bool kWithInt>() -> LoweredOp::Plain {
-    return kWithInt ? VariableWithIntPlain<kCode> : TwoVariablesPlain<kCode>;
-  };
   using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
-  if (VisitKnown<VariablePlain>(operand.plain, visit)) return;
-  if (!VisitOperators<kFace>(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
+  if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
+  if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
 }
 
 // A number variable and a plain number operand: worked out and stored over the old
@@ -761,16 +757,19 @@ template <LoweredOp::Test kTest>
   }
 }
 
+// The tests of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...>(face, visit);
+}
+
 // Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
 // of a variable with an int constant or with another variable, or Always or AnyTest.
 template <class Visit>
 void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
-  constexpr auto kFace = []<int32_t kCode, bool kWithInt>() -> LoweredOp::Test {
-    return kWithInt ? VariableWithIntTruth<kCode> : TwoVariablesTruth<kCode>;
-  };
   using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
   if (!condition) return visit.template operator()<Always>();
-  if (!VisitOperators<kFace>(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
+  if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
 }
 
 // A loop's step: kStep when the lowering knows it, else through the operation.
