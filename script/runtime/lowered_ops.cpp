@@ -285,11 +285,18 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 
 // ---- assignment
 
+// A made value goes into a slot that holds no reference with the reference it carries:
+// nothing to count or give back.
+[[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
+  if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
+  variables.Store(slot, value);
+}
+
 void Store(const LoweredOp& op, CScriptContext& context) {
   NodeValue value = op.a->eval(*op.a, context);
   // The innermost variable of the name is the first frame's that has it.
   const int32_t slot = SlotOf(op.slot, context);
-  if (slot >= 0) context.Variables().Store(slot, value);
+  if (slot >= 0) StoreMade(context.Variables(), slot, value);
 }
 
 // A value made without effects comes as a plain record: no count to take or give back.
@@ -711,14 +718,6 @@ void RunFramed(const LoweredOp& op, CScriptContext& context) {
   RunStatements(op, context);
 }
 
-// Most often the variable still holds the null it was declared with, which a plain
-// value just replaces.
-[[gnu::always_inline]] inline void StoreOverNull(VariableStack& variables, int32_t slot, const _vm_data& value) {
-  _vm_data* current = variables.PlainAt(slot);
-  if (HoldsReference(*current) || HoldsReference(value)) [[unlikely]] return variables.Store(slot, value);
-  *current = MakeVm(value.type, value.raw);
-}
-
 // Declared before the initialiser runs, so the initialiser sees the new null variable.
 // The variable goes to its place (op.slot) in the innermost frame and stays there while
 // the initialiser runs: calls only add frames above it.
@@ -734,9 +733,13 @@ void RunDeclare(const LoweredOp& op, CScriptContext& context) {
   }
   if (!op.a) return;
   _vm_data plain;
-  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return StoreOverNull(variables, slot, plain);
+  // Most often the variable still holds the null it was declared with.
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
+    if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, plain);
+    return variables.Store(slot, plain);
+  }
   NodeValue value = op.a->eval(*op.a, context);
-  StoreOverNull(variables, slot, value);
+  StoreMade(variables, slot, value);
 }
 
 // ---- conditions and steps the statements below run inline
