@@ -504,6 +504,24 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
+// The evaluated target of a call, held while the call runs. An instance gives its
+// reference back without the virtual call.
+struct HeldTarget {
+  HeldTarget() = default;
+  HeldTarget(const HeldTarget&) = delete;
+  HeldTarget& operator=(const HeldTarget&) = delete;
+  ~HeldTarget() {
+    if (value.type != VT_OBJECT || !value.o) {
+      DropValue(value);
+    } else if (_UserObject* instance = AsInstance(value.o)) {
+      instance->_UserObject::Release();
+    } else {
+      value.o->Release();
+    }
+  }
+  _vm_data value = MakeVm(VT_NONE);
+};
+
 // Every method call the direct entry below does not take.
 template <class Arguments>
 NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptObject* object, _UserObject* instance,
@@ -537,11 +555,11 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
-  NodeValue target;
+  HeldTarget target;
   if (!instance || instance->GetLevel() != 0) {
-    target = op.a->eval(*op.a, context);
-    CheckCallTarget(target);
-    object = target.o;
+    target.value = op.a->eval(*op.a, context).Detach();
+    if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
+    object = target.value.o;
     instance = AsInstance(object);
   }
   const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
@@ -733,16 +751,18 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
+// Tail operations are never null (the lowering stands a null constant in for none),
+// so each passes the call on to the next.
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) return Value(op.b, context);
+  if (op.a->test(*op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
-  return Value(op.c, context);
+  return op.c->eval(*op.c, context);
 }
 
 [[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
   if (!RunList(op, context)) [[unlikely]] return NullValue();
-  return Value(op.d, context);
+  return op.d->eval(*op.d, context);
 }
 
 NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }

@@ -295,7 +295,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
-inline ScriptFrame::~ScriptFrame() {
+[[gnu::always_inline]] inline ScriptFrame::~ScriptFrame() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
   if (variables.PlainFrom(firstSlot_)) [[likely]] {
