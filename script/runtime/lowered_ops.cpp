@@ -657,9 +657,16 @@ void RunFramed(const LoweredOp& op, CScriptContext& context) {
 // Declared before the initialiser runs, so the initialiser sees the new null variable.
 void RunDeclare(const LoweredOp& op, CScriptContext& context) {
   ScriptFrame* frame = context.InnermostFrame();
-  frame->DeclareVar(op.name, VmNull());
+  const int32_t slot = frame->DeclareSlot(op.name, VmNull());
   if (!op.a) return;
   NodeValue value = op.a->eval(*op.a, context);
+  // The initialiser's own frames are gone again and never declare into this one, so
+  // the variable is where it was made; the name check only guards.
+  VariableStack& variables = context.Variables();
+  if (slot >= 0 && slot < variables.GetCount() && variables.NameAt(slot) == op.name) [[likely]] {
+    variables.Store(slot, value);
+    return;
+  }
   frame->SetFrameVar(op.name, value);
 }
 
