@@ -615,6 +615,24 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   WriteProperty(context, object, op.name, op.text, value);
 }
 
+// "n = n <op> y" on a member of `this`: an int member and a plain int operand are
+// worked out and stored in place. Finding the member and reading the operand have no
+// effect, so any other case starts over as the store of the operator's value.
+template <int32_t kCode>
+void UpdateMember(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp& right = *op.b->b;
+  if (right.plain) [[likely]] {
+    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+      _vm_data operand;
+      if (member->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
+        // Both records plain: the int goes over the int without a count.
+        if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
+      }
+    }
+  }
+  WriteProp(op, context);
+}
+
 NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
@@ -864,7 +882,17 @@ void GetProp(LoweredOp& op) {
   if (op.self) op.plain = OwnMemberPlain;
 }
 
-void SetProp(LoweredOp& op) { op.run = WriteProp; }
+void SetProp(LoweredOp& op) {
+  op.run = WriteProp;
+  const LoweredOp* value = op.b;
+  // An update of the member itself by an operator (never "&&" or "||").
+  const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
+                       value->a && value->a->eval == ReadProp && value->a->self && value->a->name == op.name &&
+                       value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
+  if (!updates) return;
+  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { op.run = UpdateMember<kCode>; });
+  if (!known) op.run = UpdateMember<kAnyCode>;
+}
 
 void ArrayGet(LoweredOp& op) { op.eval = ReadElement; }
 
