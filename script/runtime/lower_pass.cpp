@@ -180,7 +180,7 @@ class Lowering {
     LoweredOp& op = New(node);
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
-    op.d = last;
+    op.d = OrNull(last);
     op.framed = framed;
     lowered::TailBlock(op);
     return Done(op);
@@ -202,8 +202,8 @@ class Lowering {
         const auto* statement = static_cast<const CMetaIf*>(node);
         LoweredOp& op = New(node);
         op.a = Expression(statement->GetCondition());
-        op.b = TailBlock(statement->GetThenBlock());
-        if (statement->GetElse()) op.c = TailBlock(statement->GetElse()->GetBlock());
+        op.b = OrNull(TailBlock(statement->GetThenBlock()));
+        op.c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
         lowered::TailIf(op);
         return Done(op);
       }
@@ -223,12 +223,15 @@ class Lowering {
                                   size_t rest) {
     LoweredOp& op = New(statement);
     op.a = Expression(statement->GetCondition());
-    op.b = TailBlock(statement->GetThenBlock());
-    op.c = TailList(nullptr, statements, rest, false);
+    op.b = OrNull(TailBlock(statement->GetThenBlock()));
+    op.c = OrNull(TailList(nullptr, statements, rest, false));
     op.code = 1;
     lowered::TailIf(op);
     return Done(op);
   }
+
+  // Tail operations always stand, so that the ones before them pass the call on.
+  const LoweredOp* OrNull(const LoweredOp* op) { return op ? op : Expression(nullptr); }
 
   // An `if` without `else` whose branch ends in a return or a throw.
   static bool IsIfThatLeaves(const CMetaObject* node) {

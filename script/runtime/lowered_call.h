@@ -21,7 +21,7 @@ namespace call_exit {
 [[gnu::noinline]] void TakeBodyFlow(CScriptContext& context, NodeValue& result);
 
 // The body in tail form gives the returned value straight into the call's result.
-inline NodeValue RunBody(const LoweredOp* body, CScriptContext& context) {
+[[gnu::always_inline]] inline NodeValue RunBody(const LoweredOp* body, CScriptContext& context) {
   try {
     return body ? body->eval(*body, context) : NullValue();
   } catch (...) {

@@ -586,6 +586,24 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
+// The evaluated target of a call, held while the call runs. An instance gives its
+// reference back without the virtual call.
+struct HeldTarget {
+  HeldTarget() = default;
+  HeldTarget(const HeldTarget&) = delete;
+  HeldTarget& operator=(const HeldTarget&) = delete;
+  ~HeldTarget() {
+    if (value.type != VT_OBJECT || !value.o) {
+      DropValue(value);
+    } else if (_UserObject* instance = AsInstance(value.o)) {
+      instance->_UserObject::Release();
+    } else {
+      value.o->Release();
+    }
+  }
+  _vm_data value = MakeVm(VT_NONE);
+};
+
 // Every method call the direct entry below does not take.
 template <class Arguments>
 NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptObject* object, _UserObject* instance,
@@ -619,11 +637,11 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
-  NodeValue target;
+  HeldTarget target;
   if (!instance || instance->GetLevel() != 0) {
-    target = op.a->eval(*op.a, context);
-    CheckCallTarget(target);
-    object = target.o;
+    target.value = op.a->eval(*op.a, context).Detach();
+    if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
+    object = target.value.o;
     instance = AsInstance(object);
   }
   const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
@@ -677,6 +695,24 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   CheckPropertyObject(object);
   NodeValue value = Value(op.b, context);
   WriteProperty(context, object, op.name, op.text, value);
+}
+
+// "n = n <op> y" on a member of `this`: an int member and a plain int operand are
+// worked out and stored in place. Finding the member and reading the operand have no
+// effect, so any other case starts over as the store of the operator's value.
+template <int32_t kCode>
+void UpdateMember(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp& right = *op.b->b;
+  if (right.plain) [[likely]] {
+    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+      _vm_data operand;
+      if (member->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
+        // Both records plain: the int goes over the int without a count.
+        if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
+      }
+    }
+  }
+  WriteProp(op, context);
 }
 
 NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
@@ -894,16 +930,18 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
+// Tail operations are never null (the lowering stands a null constant in for none),
+// so each passes the call on to the next.
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) return Value(op.b, context);
+  if (op.a->test(*op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
-  return Value(op.c, context);
+  return op.c->eval(*op.c, context);
 }
 
 [[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
   if (!RunList(op, context)) [[unlikely]] return NullValue();
-  return Value(op.d, context);
+  return op.d->eval(*op.d, context);
 }
 
 NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }
@@ -1000,7 +1038,17 @@ void GetProp(LoweredOp& op) {
   if (op.self) op.plain = OwnMemberPlain;
 }
 
-void SetProp(LoweredOp& op) { op.run = WriteProp; }
+void SetProp(LoweredOp& op) {
+  op.run = WriteProp;
+  const LoweredOp* value = op.b;
+  // An update of the member itself by an operator (never "&&" or "||").
+  const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
+                       value->a && value->a->eval == ReadProp && value->a->self && value->a->name == op.name &&
+                       value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
+  if (!updates) return;
+  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { op.run = UpdateMember<kCode>; });
+  if (!known) op.run = UpdateMember<kAnyCode>;
+}
 
 void ArrayGet(LoweredOp& op) { op.eval = ReadElement; }
 

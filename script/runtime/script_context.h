@@ -318,7 +318,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
-inline ScriptFrame::~ScriptFrame() {
+[[gnu::always_inline]] inline ScriptFrame::~ScriptFrame() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
   if (variables.PlainFrom(firstSlot_)) [[likely]] {
@@ -329,14 +329,20 @@ inline ScriptFrame::~ScriptFrame() {
   context_->PopFrame(this);
 }
 
-inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
+inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) { DeclareSlot(name, value); }
+
+inline int32_t ScriptFrame::DeclareSlot(int32_t name, const _vm_data& value) {
   // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
-  if (context_->InnermostFrame() != this) return DeclareBelowTop(name, value);
+  if (context_->InnermostFrame() != this) {
+    DeclareBelowTop(name, value);
+    return -1;
+  }
   VariableStack& variables = context_->Variables();
   const int32_t slot = variables.Find(name, firstSlot_);
   if (slot >= 0) {
     variables.Store(slot, value);
-  } else {
-    variables.Push(name, value);
+    return slot;
   }
+  variables.Push(name, value);
+  return variables.GetCount() - 1;
 }

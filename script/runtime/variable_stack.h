@@ -97,9 +97,11 @@ class VariableStack {
     slots_[i].value = MakeVm(owned.type, owned.raw);
     if (HoldsReference(owned) && heldEnd_ <= i) heldEnd_ = i + 1;
   }
-  // Names the count slots from first on.
+  // Names the count slots from first on; most calls pass one or two.
   void Name(int32_t first, const int32_t* names, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) slots_[first + i].name = names[i];
+    if (count <= 0) return;
+    slots_[first].name = names[0];
+    for (int32_t i = 1; i < count; ++i) slots_[first + i].name = names[i];
   }
   // Cuts off the slots from first on, the last first, each released once it is off.
   void DropFrom(int32_t first);
