@@ -24,14 +24,11 @@ class Lowering {
   explicit Lowering(LoweredCode& code) : code_(code), module_(code.module_) {}
 
   void Module() {
+    // Every function's parameters first, so that each call is lowered knowing its callee's.
+    ForEachFunction([this](const CMetaFunction& function) { Parameters(function); });
     // The main block is the outermost frame of a run, pushed whether it declares or not.
     code_.main_ = Block(module_.GetMainFrame(), true);
-    for (const auto& entry : module_.Classes()) {
-      const CMetaClass& metaClass = *entry.second;
-      for (const auto& method : metaClass.PublicMethods()) Function(*method.second);
-      for (const auto& method : metaClass.PrivateMethods()) Function(*method.second);
-    }
-    for (const auto& entry : module_.Functions()) Function(*entry.second);
+    ForEachFunction([this](const CMetaFunction& function) { Function(function); });
   }
 
  private:
@@ -50,12 +47,19 @@ class Lowering {
     return &op;
   }
 
-  // Parameter defaults run in the caller's partly filled frame and stay on the tree.
-  void Function(const CMetaFunction& function) {
+  template <class Visit>
+  void ForEachFunction(Visit visit) {
+    for (const auto& entry : module_.Classes()) {
+      const CMetaClass& metaClass = *entry.second;
+      for (const auto& method : metaClass.PublicMethods()) visit(*method.second);
+      for (const auto& method : metaClass.PrivateMethods()) visit(*method.second);
+    }
+    for (const auto& entry : module_.Functions()) visit(*entry.second);
+  }
+
+  void Parameters(const CMetaFunction& function) {
     LoweredFunction& entry = code_.functions_.emplace_back();
     entry.module = &module_;
-    scopes_.clear();
-    scopes_.emplace_back();
     bool distinct = true;
     for (const CMetaVar* parameter : function.GetParameters()) {
       if (!parameter) {
@@ -67,15 +71,25 @@ class Lowering {
         distinct = false;
       }
       entry.parameters.push_back(number);
-      Declare(parameter->GetName());
     }
     entry.pushes = distinct;
     if (!distinct) entry.parameters.clear();
     entry.count = static_cast<int32_t>(entry.parameters.size());
-    entry.body = function.GetBody() ? Block(function.GetBody(), false) : nullptr;
-    scopes_.clear();
     // The module owns its nodes and nothing runs it yet.
     const_cast<CMetaFunction&>(function).SetLowered(&entry);
+  }
+
+  // Parameter defaults run in the caller's partly filled frame and stay on the tree.
+  void Function(const CMetaFunction& function) {
+    scopes_.clear();
+    scopes_.emplace_back();
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      if (parameter) Declare(parameter->GetName());
+    }
+    // Filled in by Parameters, and not yet run.
+    auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
+    entry.body = function.GetBody() ? TailBlock(function.GetBody()) : nullptr;
+    scopes_.clear();
   }
 
   void Declare(int32_t name) {
@@ -128,6 +142,134 @@ class Lowering {
     return Done(op);
   }
 
+  // A function's body, lowered so that the statement that runs last hands back the
+  // returned value itself (lowered::TailReturn) instead of raising a flow for the call
+  // to take.
+  const LoweredOp* TailBlock(const CMetaFrame* block) {
+    if (!block) return nullptr;
+    const bool framed = block->Declares();
+    if (framed) scopes_.emplace_back();
+    std::vector<const CMetaObject*> statements;
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement) statements.push_back(statement);
+    }
+    const LoweredOp* op = TailList(block, statements, 0, framed);
+    if (framed) scopes_.pop_back();
+    return op;
+  }
+
+  // The statements from `from` on, the last one in tail form. An `if` without `else`
+  // whose branch always leaves takes the statements after it as its else branch, so
+  // that a return in the branch is in tail form too.
+  const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
+                            size_t from, bool framed) {
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    const LoweredOp* last = nullptr;
+    for (size_t i = from; i < statements.size(); ++i) {
+      const CMetaObject* statement = statements[i];
+      if (i + 1 == statements.size()) {
+        last = TailStatement(statement);
+      } else if (IsIfThatLeaves(statement)) {
+        last = TailIfWithRest(static_cast<const CMetaIf*>(statement), statements, i + 1);
+        break;
+      } else {
+        list.push_back(Statement(statement));
+      }
+    }
+    if (!framed && list.empty() && last) return last;
+    LoweredOp& op = New(node);
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+    op.d = OrNull(last);
+    op.framed = framed;
+    lowered::TailBlock(op);
+    return Done(op);
+  }
+
+  const LoweredOp* TailStatement(const CMetaObject* node) {
+    switch (node->GetMetaType()) {
+      case MT_RETURN: {
+        const CMetaExpr* value = static_cast<const CMetaValueJump*>(node)->GetValue();
+        const LoweredOp* valueOp = value ? Expression(value) : nullptr;
+        // A value read without any effect cannot leave a flow for the return to override.
+        if (valueOp && lowered::ReadsOnly(*valueOp)) return valueOp;
+        LoweredOp& op = New(node);
+        op.a = valueOp;
+        lowered::TailReturn(op);
+        return Done(op);
+      }
+      case MT_IF: {
+        const auto* statement = static_cast<const CMetaIf*>(node);
+        LoweredOp& op = New(node);
+        op.a = Expression(statement->GetCondition());
+        op.b = OrNull(TailBlock(statement->GetThenBlock()));
+        op.c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
+        lowered::TailIf(op);
+        return Done(op);
+      }
+      case MT_FRAME: return TailBlock(static_cast<const CMetaFrame*>(node));
+      default: {
+        const LoweredOp* statement = Statement(node);
+        if (lowered::GivesNull(*statement)) return statement;
+        LoweredOp& op = New(node);
+        op.a = statement;
+        lowered::TailRun(op);
+        return Done(op);
+      }
+    }
+  }
+
+  const LoweredOp* TailIfWithRest(const CMetaIf* statement, const std::vector<const CMetaObject*>& statements,
+                                  size_t rest) {
+    LoweredOp& op = New(statement);
+    op.a = Expression(statement->GetCondition());
+    op.b = OrNull(TailBlock(statement->GetThenBlock()));
+    op.c = OrNull(TailList(nullptr, statements, rest, false));
+    op.code = 1;
+    lowered::TailIf(op);
+    return Done(op);
+  }
+
+  // Tail operations always stand, so that the ones before them pass the call on.
+  const LoweredOp* OrNull(const LoweredOp* op) { return op ? op : Expression(nullptr); }
+
+  // An `if` without `else` whose branch ends in a return or a throw.
+  static bool IsIfThatLeaves(const CMetaObject* node) {
+    if (node->GetMetaType() != MT_IF) return false;
+    const auto* statement = static_cast<const CMetaIf*>(node);
+    return IsEmpty(statement->GetElse()) && AlwaysLeaves(statement->GetThenBlock());
+  }
+
+  // The compiler gives every `if` an else part, empty when the source has none.
+  static bool IsEmpty(const CMetaElse* elsePart) {
+    if (!elsePart || !elsePart->GetBlock()) return true;
+    for (const CMetaObject* statement : elsePart->GetBlock()->GetStatements()) {
+      if (statement) return false;
+    }
+    return true;
+  }
+
+  static bool AlwaysLeaves(const CMetaObject* node) {
+    if (!node) return false;
+    switch (node->GetMetaType()) {
+      case MT_RETURN:
+      case MT_THROW: return true;
+      case MT_FRAME: {
+        const CMetaObject* last = nullptr;
+        for (const CMetaObject* statement : static_cast<const CMetaFrame*>(node)->GetStatements()) {
+          if (statement) last = statement;
+        }
+        return AlwaysLeaves(last);
+      }
+      case MT_IF: {
+        const auto* statement = static_cast<const CMetaIf*>(node);
+        return statement->GetElse() && AlwaysLeaves(statement->GetThenBlock()) &&
+               AlwaysLeaves(statement->GetElse()->GetBlock());
+      }
+      default: return false;
+    }
+  }
+
   const LoweredOp* OnTree(const CMetaObject* node) {
     LoweredOp& op = New(node);
     lowered::OnTree(op);
@@ -141,6 +283,7 @@ class Lowering {
         LoweredOp& op = New(node);
         Declare(declaration->GetName());
         op.name = module_.NameId(declaration->GetName());
+        op.slot = Resolve(declaration->GetName());
         if (declaration->GetInitializer()) op.a = Expression(declaration->GetInitializer());
         lowered::Declare(op);
         return Done(op);

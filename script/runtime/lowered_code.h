@@ -57,7 +57,8 @@ struct LoweredOp {
 
 // What a call needs to enter a lowered body.
 struct LoweredFunction {
-  const LoweredOp* body = nullptr;  // null: the function has no body
+  // In tail form (lowered_ops.h): its eval gives the returned value. Null: no body.
+  const LoweredOp* body = nullptr;
   // The parameters' name numbers when every one is present and no two share a name:
   // a call that passes them all pushes them as the frame's variables without a search.
   std::vector<int32_t> parameters;
@@ -88,5 +89,3 @@ class LoweredCode {
 
 // Runs a lowered block or statement; flows are raised in the context as the tree raises them.
 inline void RunLowered(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
-// A call's body in the call's frame: the returned value, or null.
-NodeValue RunLoweredBody(const LoweredOp& body, CScriptContext& context);

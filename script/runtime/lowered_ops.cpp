@@ -4,9 +4,12 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <utility>
+
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
+#include "script/runtime/lowered_call.h"
 #include "script/runtime/meta_expr_access.h"
 #include "script/runtime/meta_expr_call.h"
 #include "script/runtime/meta_expr_operator.h"
@@ -23,18 +26,26 @@ namespace lowered {
 
 namespace {
 
-// The slot of the innermost variable of the name: at the place the lowering found
-// when it still holds the name, else by the search through every frame.
-[[gnu::noinline]] int32_t SearchByName(const VariablePlace& slot, const CScriptContext& context) {
+// The slot of the innermost variable of the name: at the place the lowering found, else
+// by the search through every frame; -1 when no frame has it.
+[[gnu::noinline]] int32_t SlotAway(const VariablePlace& slot, const CScriptContext& context) {
+  if (slot.depth > 0) return context.SlotAtPlace(slot);
   return context.Variables().Find(slot.name);
 }
 
+// The innermost frame's variables and a function's parameters read from the block of
+// its body are most of the reads.
 [[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
-  if (slot.depth >= 0) [[likely]] {
-    const int32_t at = context.SlotAtPlace(slot);
-    if (at >= 0) [[likely]] return at;
+  int32_t at;
+  if (slot.depth == 0) [[likely]] {
+    at = context.TopSlot(slot.position);
+  } else if (slot.depth == 1) {
+    at = context.BelowTopSlot(slot.position);
+  } else {
+    return SlotAway(slot, context);
   }
-  return SearchByName(slot, context);
+  context.CheckPlace(at, slot);
+  return at;
 }
 
 inline NodeValue Value(const LoweredOp* op, CScriptContext& context) {
@@ -78,7 +89,8 @@ NodeValue VariableValue(const LoweredOp& op, CScriptContext& context) {
   return static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context);
 }
 
-bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   out = context.Variables().ValueAt(slot);
@@ -154,10 +166,11 @@ bool BinaryTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(Apply(left, right, CodeOf<kCode>(op)));
 }
 
-// The left operand a variable, the right an int constant (op.constant).
+// The left operand a variable (its place copied to op.slot), the right an int constant
+// (op.constant).
 template <int32_t kCode>
 [[gnu::always_inline]] inline bool VariableWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const int32_t slot = SlotOf(op.a->slot, context);
+  const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type == VT_INT) [[likely]] return ComputeInt(left.i, op.constant.i, CodeOf<kCode>(op), out);
@@ -165,7 +178,8 @@ template <int32_t kCode>
 }
 
 template <int32_t kCode>
-bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return VariableWithInt<kCode>(op, context, out);
 }
 
@@ -177,8 +191,9 @@ NodeValue VariableWithIntValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 template <int32_t kCode>
-bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
-  const int32_t slot = SlotOf(op.a->slot, context);
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] {
     const _vm_data& left = context.Variables().ValueAt(slot);
     if (left.type == VT_INT) [[likely]] {
@@ -189,10 +204,10 @@ bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
   return BinaryTruth<kCode>(op, context);
 }
 
-// Both operands variables.
+// Both operands variables, the left one's place copied to op.slot.
 template <int32_t kCode>
 [[gnu::always_inline]] inline bool TwoVariables(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const int32_t left = SlotOf(op.a->slot, context);
+  const int32_t left = SlotOf(op.slot, context);
   const int32_t right = SlotOf(op.b->slot, context);
   if ((left | right) < 0) [[unlikely]] return false;
   const VariableStack& variables = context.Variables();
@@ -203,7 +218,8 @@ template <int32_t kCode>
 }
 
 template <int32_t kCode>
-bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return TwoVariables<kCode>(op, context, out);
 }
 
@@ -215,7 +231,8 @@ NodeValue TwoVariablesValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 template <int32_t kCode>
-bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
   _vm_data out;
   if (TwoVariables<kCode>(op, context, out)) [[likely]] return IsTrue(out);
   return BinaryTruth<kCode>(op, context);
@@ -268,16 +285,31 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 
 // ---- assignment
 
+// A made value goes into a slot that holds no reference with the reference it carries:
+// nothing to count or give back.
+[[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
+  if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
+  variables.Store(slot, value);
+}
+
 void Store(const LoweredOp& op, CScriptContext& context) {
   NodeValue value = op.a->eval(*op.a, context);
   // The innermost variable of the name is the first frame's that has it.
   const int32_t slot = SlotOf(op.slot, context);
-  if (slot >= 0) context.Variables().Store(slot, value);
+  if (slot >= 0) StoreMade(context.Variables(), slot, value);
+}
+
+// A value made without effects comes as a plain record: no count to take or give back.
+void StorePlain(const LoweredOp& op, CScriptContext& context) {
+  _vm_data value;
+  if (!op.a->plain(*op.a, context, value)) [[unlikely]] return Store(op, context);
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) [[likely]] context.Variables().Store(slot, value);
 }
 
 // "x = x <op> y": the variable is found first; without it, the value is made and
 // dropped. Its int (or double) is worked out and stored in place.
-// Every update the int case below does not take.
+// Every update the number cases below do not take.
 template <int32_t kCode>
 [[gnu::noinline]] void UpdateAnyway(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
@@ -291,12 +323,7 @@ template <int32_t kCode>
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
     _vm_data operand;
-    _vm_data out;
     if (right.plain(right, context, operand)) {
-      if (ComputeDoubles(current, operand, CodeOf<kCode>(value), out)) {
-        *variables.PlainAt(slot) = out;
-        return;
-      }
       variables.Store(slot, Apply(current, operand, CodeOf<kCode>(value)));
       return;
     }
@@ -307,27 +334,83 @@ template <int32_t kCode>
   variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
 }
 
-// An int variable and a plain int operand: worked out and stored in place. Finding
+// The right operand's plain value: kPlain when the lowering knows the operation (see
+// WithInlinePlain), else through it.
+bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+
+template <LoweredOp::Plain kPlain>
+[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kPlain == AnyPlain) {
+    return op.plain(op, context, out);
+  } else {
+    return kPlain(op, context, out);
+  }
+}
+
+// Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
+// it is none of them.
+template <auto... kKnown, class Face, class Visit>
+bool VisitKnown(Face face, Visit& visit) {
+  return ((face == kKnown && (visit.template operator()<kKnown>(), true)) || ...);
+}
+
+// The plain faces of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitPlainOperators(LoweredOp::Plain face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntPlain<kCodes>..., &TwoVariablesPlain<kCodes>...>(face, visit);
+}
+
+// Calls visit.operator()<kPlain>() with the plain face of operand as a constant: an
+// arithmetic operator on a variable and an int constant or on two variables, a
+// variable, or AnyPlain.
+template <class Visit>
+void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
+  using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
+  if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
+  if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
+}
+
+// A number variable and a plain number operand: worked out and stored over the old
+// record, which holds no reference. The operand is an int constant (kOperand is
+// ConstantPlain; the constant copied to op.constant) or any plain operation. Finding
 // the variable and reading the operand have no effect, so any other case starts over.
-template <int32_t kCode>
-void Update(const LoweredOp& op, CScriptContext& context) {
+template <int32_t kCode, LoweredOp::Plain kOperand>
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline void Update(const LoweredOp& op, CScriptContext& context) {
+  _vm_data operand;
+  if constexpr (kOperand == ConstantPlain) {
+    operand = VmInt(op.constant.i);
+  } else {
+    const LoweredOp& right = *op.a->b;
+    if (!PlainOf<kOperand>(right, context, operand)) [[unlikely]] return UpdateAnyway<kCode>(op, context);
+  }
   const int32_t slot = SlotOf(op.slot, context);
-  const LoweredOp& right = *op.a->b;
-  if (slot >= 0 && right.plain) [[likely]] {
-    VariableStack& variables = context.Variables();
-    _vm_data* current = variables.PlainAt(slot);
-    _vm_data operand;
-    if (current->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
-      // Both records plain: the int goes over the int without a count.
+  if (slot >= 0) [[likely]] {
+    _vm_data* current = context.Variables().PlainAt(slot);
+    if (current->type == VT_INT && operand.type == VT_INT) [[likely]] {
       if (ComputeInt(current->i, operand.i, CodeOf<kCode>(*op.a), *current)) [[likely]] return;
+    } else if (ComputeDoubles(*current, operand, CodeOf<kCode>(*op.a), *current)) {
+      return;
     }
   }
   UpdateAnyway<kCode>(op, context);
 }
 
+// Sums, differences and products of a variable take their operand inline; the rest
+// (and every operator to come) through it.
 template <int32_t kCode>
 void SetUpdate(LoweredOp& op) {
-  op.run = Update<kCode>;
+  const LoweredOp& right = *op.a->b;
+  if (IsIntConstant(&right)) {
+    op.constant = right.constant;
+    op.run = Update<kCode, ConstantPlain>;
+  } else if (!right.plain) {
+    op.run = UpdateAnyway<kCode>;
+  } else if constexpr (kCode == OP_ADD || kCode == OP_SUB || kCode == OP_MUL) {
+    WithInlinePlain(right, [&]<LoweredOp::Plain kPlain>() { op.run = Update<kCode, kPlain>; });
+  } else {
+    op.run = Update<kCode, AnyPlain>;
+  }
 }
 
 // ---- calls
@@ -363,19 +446,22 @@ class FewArguments {
     if (held_) [[unlikely]] Release();
   }
 
-  void Evaluate(const LoweredOp& op, CScriptContext& context) {
+  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     for (int32_t i = 0; i < op.count; ++i) {
       const LoweredOp& argument = *op.list[i];
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
       // The module holds its text constants for as long as the run.
       if (argument.string) {
         values_[i] = VmString(argument.string);
+        borrowed_ = true;
         continue;
       }
       values_[i] = argument.eval(argument, context).Detach();
       if (HoldsReference(values_[i])) held_ |= 1u << i;
     }
   }
+  // False when no argument holds a reference.
+  bool MayHold() const { return held_ || borrowed_; }
   const _vm_data* Data() const { return values_; }
   // Null when there are no arguments, as callees expect.
   int32_t Count(const LoweredOp& op) const { return op.count; }
@@ -389,15 +475,91 @@ class FewArguments {
   }
 
   uint32_t held_ = 0;
+  bool borrowed_ = false;
   _vm_data values_[kSlots];
 };
+
+// A call's arguments evaluated straight into new slots at the end of the variable
+// stack, where they become the callee's parameters once its frame is pushed over them
+// (CMetaFunction::EnterLowered). The slots bear no name until then, so that nothing
+// finds them while the later arguments run. A value that holds a reference of its own
+// is held by the call as well until the call is over, as every call's arguments are.
+class StackArguments {
+ public:
+  static constexpr int32_t kSlots = 4;
+
+  explicit StackArguments(CScriptContext& context)
+      : variables_(context.Variables()), first_(variables_.GetCount()) {}
+  StackArguments(const StackArguments&) = delete;
+  StackArguments& operator=(const StackArguments&) = delete;
+  ~StackArguments() {
+    // Still there when an argument or the call's entry threw before the frame took them.
+    if (variables_.GetCount() > first_) [[unlikely]] variables_.DropFrom(first_);
+    if (held_) [[unlikely]] Release();
+  }
+
+  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
+    for (int32_t i = 0; i < op.count; ++i) {
+      const LoweredOp& argument = *op.list[i];
+      _vm_data* slot = variables_.PushUnnamed();
+      if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
+      Place(argument, context, i);
+    }
+  }
+  int32_t First() const { return first_; }
+
+ private:
+  [[gnu::noinline]] void Place(const LoweredOp& argument, CScriptContext& context, int32_t i) {
+    const int32_t at = first_ + i;
+    // A plain face that declined may have left a record it does not own.
+    *variables_.PlainAt(at) = MakeVm(VT_NONE);
+    if (argument.string) {
+      // The module holds its text constants for as long as the run.
+      const _vm_data text = VmString(argument.string);
+      HoldValue(text);
+      variables_.Adopt(at, text);
+      return;
+    }
+    NodeValue value = argument.eval(argument, context);
+    if (HoldsReference(value)) {
+      kept_[i] = value;
+      HoldValue(value);
+      held_ |= 1u << i;
+    }
+    variables_.Adopt(at, value.Detach());
+  }
+  [[gnu::noinline]] void Release() {
+    for (int32_t i = kSlots - 1; i >= 0; --i) {
+      if (held_ & (1u << i)) DropValue(kept_[i]);
+    }
+  }
+
+  VariableStack& variables_;
+  const int32_t first_;
+  uint32_t held_ = 0;
+  _vm_data kept_[kSlots];
+};
+
+// The callee's parameters are all there and distinct, one per argument.
+bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
+  const LoweredFunction* lowered = callee.GetLowered();
+  return lowered && lowered->pushes && lowered->count == op.count && op.count <= StackArguments::kSlots;
+}
+
+// A call of a module function whose parameters its arguments fill one to one.
+NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
+  StackArguments arguments(context);
+  arguments.Evaluate(op, context);
+  return op.callee->EnterLowered(context, nullptr, nullptr, nullptr, arguments.First());
+}
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   // Functions of the running module run their executable form.
   if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
     FewArguments arguments;
     arguments.Evaluate(op, context);
-    return op.callee->CallLowered(context, op.count, op.count ? arguments.Data() : nullptr);
+    return op.callee->CallLowered(context, nullptr, nullptr, nullptr, op.count, arguments.Data(op),
+                                  arguments.MayHold());
   }
   ArgumentArray arguments;
   Arguments(op, context, arguments);
@@ -412,54 +574,119 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
   return CallNativeFunction(context, function, arguments);
 }
 
-template <class Arguments>
-[[gnu::always_inline]] inline NodeValue CallObjectWith(const LoweredOp& op, CScriptContext& context) {
-  Arguments arguments;
-  // `this` at its own level is the running method's object, which its caller holds.
-  if (op.self) {
-    _UserObject* self = RunningInstance(context);
-    if (self && self->GetLevel() == 0) {
-      arguments.Evaluate(op, context);
-      return CallObjectMethod(context, self, self, op.name, op.text, arguments.Count(op), arguments.Data(op));
-    }
-  }
-  NodeValue target = op.a->eval(*op.a, context);
-  CheckCallTarget(target);
-  arguments.Evaluate(op, context);
-  return CallObjectMethod(context, target.o, AsInstance(target.o), op.name, op.text, arguments.Count(op),
-                          arguments.Data(op));
-}
-
 // Any count of arguments, in an ArgumentArray.
 class ManyArguments {
  public:
   void Evaluate(const LoweredOp& op, CScriptContext& context) { Arguments(op, context, values_); }
   int32_t Count(const LoweredOp&) const { return values_.GetCount(); }
   _vm_data* Data(const LoweredOp&) { return values_.GetData(); }
+  bool MayHold() const { return true; }
 
  private:
   ArgumentArray values_;
 };
 
+// The evaluated target of a call, held while the call runs. An instance gives its
+// reference back without the virtual call.
+struct HeldTarget {
+  HeldTarget() = default;
+  HeldTarget(const HeldTarget&) = delete;
+  HeldTarget& operator=(const HeldTarget&) = delete;
+  ~HeldTarget() {
+    if (value.type != VT_OBJECT || !value.o) {
+      DropValue(value);
+    } else if (_UserObject* instance = AsInstance(value.o)) {
+      instance->_UserObject::Release();
+    } else {
+      value.o->Release();
+    }
+  }
+  _vm_data value = MakeVm(VT_NONE);
+};
+
+// Every method call the direct entry below does not take.
+template <class Arguments>
+NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptObject* object, _UserObject* instance,
+                         const MethodTable::Entry* entry) {
+  Arguments arguments;
+  arguments.Evaluate(op, context);
+  if (!entry) {
+    return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
+  }
+  const CMetaFunction* method = entry->value;
+  const CMetaClass* metaClass = instance->ClassAt(entry->depth);
+  if (method->RunsLowered(context)) [[likely]] {
+    return method->CallLowered(context, object, metaClass, instance, arguments.Count(op), arguments.Data(op),
+                               arguments.MayHold());
+  }
+  return method->Invoke(context, object, metaClass, method, arguments.Count(op), arguments.Data(op), instance);
+}
+
+[[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                                             _UserObject* instance, const MethodTable::Entry* entry) {
+  if (op.count <= FewArguments::kSlots) [[likely]] {
+    return CallMethodWith<FewArguments>(op, context, object, instance, entry);
+  }
+  return CallMethodWith<ManyArguments>(op, context, object, instance, entry);
+}
+
+// A method of an instance at its own level is found in its class's table, a lookup
+// without effect that may come before the arguments; when they fill its parameters
+// one to one, the call enters it at once.
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
-  if (op.count <= FewArguments::kSlots) [[likely]] return CallObjectWith<FewArguments>(op, context);
-  return CallObjectWith<ManyArguments>(op, context);
+  // `this` at its own level is the running method's object, which its caller holds.
+  _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
+  IScriptObject* object = instance;
+  HeldTarget target;
+  if (!instance || instance->GetLevel() != 0) {
+    target.value = op.a->eval(*op.a, context).Detach();
+    if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
+    object = target.value.o;
+    instance = AsInstance(object);
+  }
+  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
+  if (entry && EntersWith(*entry->value, op) && entry->value->RunsLowered(context)) [[likely]] {
+    StackArguments arguments(context);
+    arguments.Evaluate(op, context);
+    return entry->value->EnterLowered(context, object, instance->ClassAt(entry->depth), instance,
+                                      arguments.First());
+  }
+  return CallMethodAnyway(op, context, object, instance, entry);
 }
 
 // ---- members and elements
 
+// A member of `this` through its class's table: null when the table cannot tell.
+[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* self = RunningInstance(context);
+  return self ? self->LinkedMember(context.GetModule(), op.name) : nullptr;
+}
+
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
+    if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
     if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.text);
   }
   NodeValue object = op.a->eval(*op.a, context);
   return ReadProperty(context, object, op.name, op.text);
 }
 
+bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = OwnMember(op, context);
+  if (!member || HoldsReference(*member)) return false;
+  out = *member;
+  return true;
+}
+
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
     if (_UserObject* self = RunningInstance(context)) {
       NodeValue value = Value(op.b, context);
+      // Found after the value, which may run code of any kind.
+      if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+        *member = std::move(value);
+        return;
+      }
       WriteOwnMember(context, *self, op.name, op.text, value);
       return;
     }
@@ -468,6 +695,24 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   CheckPropertyObject(object);
   NodeValue value = Value(op.b, context);
   WriteProperty(context, object, op.name, op.text, value);
+}
+
+// "n = n <op> y" on a member of `this`: an int member and a plain int operand are
+// worked out and stored in place. Finding the member and reading the operand have no
+// effect, so any other case starts over as the store of the operator's value.
+template <int32_t kCode>
+void UpdateMember(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp& right = *op.b->b;
+  if (right.plain) [[likely]] {
+    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+      _vm_data operand;
+      if (member->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
+        // Both records plain: the int goes over the int without a count.
+        if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
+      }
+    }
+  }
+  WriteProp(op, context);
 }
 
 NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
@@ -488,14 +733,18 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
 
 void TreeStatement(const LoweredOp& op, CScriptContext& context) { op.node->Execute(context); }
 
-void RunStatements(const LoweredOp& op, CScriptContext& context) {
+// False when a statement left a flow pending.
+[[gnu::always_inline]] inline bool RunList(const LoweredOp& op, CScriptContext& context) {
   for (int32_t i = 0; i < op.count; ++i) {
     const LoweredOp& statement = *op.list[i];
     statement.run(statement, context);
     // A break, continue, return or throw leaves the block here.
-    if (!statement.declares && context.PendingFlow()) [[unlikely]] return;
+    if (!statement.declares && context.PendingFlow()) [[unlikely]] return false;
   }
+  return true;
 }
+
+void RunStatements(const LoweredOp& op, CScriptContext& context) { RunList(op, context); }
 
 // A block without declarations runs in the frame below it: its own would only repeat
 // that frame's method context. Lowered code always has a frame below it but in the
@@ -506,16 +755,90 @@ void RunFramed(const LoweredOp& op, CScriptContext& context) {
 }
 
 // Declared before the initialiser runs, so the initialiser sees the new null variable.
+// The variable goes to its place (op.slot) in the innermost frame and stays there while
+// the initialiser runs: calls only add frames above it.
 void RunDeclare(const LoweredOp& op, CScriptContext& context) {
-  ScriptFrame* frame = context.InnermostFrame();
-  frame->DeclareVar(op.name, VmNull());
+  VariableStack& variables = context.Variables();
+  const int32_t slot = context.TopSlot(op.slot.position);
+  if (slot == variables.GetCount()) [[likely]] {
+    // The frame holds just the variables declared before this one: the name is new to it.
+    variables.PushPlain(op.name, VmNull());
+  } else {
+    context.InnermostFrame()->DeclareVar(op.name, VmNull());
+    context.KeepAtPlace(op.slot);
+  }
   if (!op.a) return;
+  _vm_data plain;
+  // Most often the variable still holds the null it was declared with.
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
+    if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, plain);
+    return variables.Store(slot, plain);
+  }
   NodeValue value = op.a->eval(*op.a, context);
-  frame->SetFrameVar(op.name, value);
+  StoreMade(variables, slot, value);
 }
 
+// ---- conditions and steps the statements below run inline
+
+// The condition's own test: kTest when the lowering knows it (see WithInlineTest), else
+// through the operation.
+bool AnyTest(const LoweredOp& op, CScriptContext& context) { return op.test(op, context); }
+// A loop without a condition.
+bool Always(const LoweredOp&, CScriptContext&) { return true; }
+template <LoweredOp::Test kTest>
+[[gnu::always_inline]] inline bool Test(const LoweredOp* op, CScriptContext& context) {
+  if constexpr (kTest == Always) {
+    return true;
+  } else if constexpr (kTest == AnyTest) {
+    return op->test(*op, context);
+  } else {
+    return kTest(*op, context);
+  }
+}
+
+// The tests of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...>(face, visit);
+}
+
+// Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
+// of a variable with an int constant or with another variable, or Always or AnyTest.
+template <class Visit>
+void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  if (!condition) return visit.template operator()<Always>();
+  if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
+}
+
+// A loop's step: kStep when the lowering knows it, else through the operation.
+void AnyStep(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
+void NoStep(const LoweredOp&, CScriptContext&) {}
+template <LoweredOp::Run kStep>
+[[gnu::always_inline]] inline void Step(const LoweredOp* op, CScriptContext& context) {
+  if constexpr (kStep == NoStep) {
+    return;
+  } else if constexpr (kStep == AnyStep) {
+    op->run(*op, context);
+  } else {
+    kStep(*op, context);
+  }
+}
+
+// An int variable counted up or down by a constant, as "i++" and "i--" are.
+template <class Visit>
+void WithInlineStep(const LoweredOp* step, Visit&& visit) {
+  if (!step) return visit.template operator()<NoStep>();
+  if (step->run == Update<OP_ADD, ConstantPlain>) return visit.template operator()<Update<OP_ADD, ConstantPlain>>();
+  if (step->run == Update<OP_SUB, ConstantPlain>) return visit.template operator()<Update<OP_SUB, ConstantPlain>>();
+  visit.template operator()<AnyStep>();
+}
+
+// ---- statements with conditions
+
+template <LoweredOp::Test kTest>
 void RunIf(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) {
+  if (Test<kTest>(op.a, context)) {
     if (op.b) op.b->run(*op.b, context);
   } else if (op.c) {
     op.c->run(*op.c, context);
@@ -531,6 +854,14 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
   throw;
 }
 
+[[gnu::noinline]] BodyExit PendingExit(CScriptContext& context) {
+  switch (context.PendingFlow()) {
+    case CF_BREAK: context.TakeFlowValue(); return BodyExit::kBreak;
+    case CF_CONTINUE: context.TakeFlowValue(); return BodyExit::kContinue;
+    default: return BodyExit::kLeave;
+  }
+}
+
 // Runs a loop body; break and continue end here, every other signal passes on. A
 // signal comes raised in the context from the body's own statements, or thrown when
 // it left a function called in the body.
@@ -541,51 +872,94 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
   } catch (const CControlFlow& flow) {
     return ThrownFlow(flow);
   }
-  switch (context.PendingFlow()) {
-    case 0: return BodyExit::kNormal;
-    case CF_BREAK: context.TakeFlowValue(); return BodyExit::kBreak;
-    case CF_CONTINUE: context.TakeFlowValue(); return BodyExit::kContinue;
-    default: return BodyExit::kLeave;
-  }
+  if (!context.PendingFlow()) [[likely]] return BodyExit::kNormal;
+  return PendingExit(context);
 }
 
 inline bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
-inline bool Holds(const LoweredOp* condition, CScriptContext& context) {
-  return !condition || condition->test(*condition, context);
-}
 
 // a: initialiser, b: condition, c: step, d: body.
+template <LoweredOp::Test kTest, LoweredOp::Run kStep>
 void RunFor(const LoweredOp& op, CScriptContext& context) {
   if (op.a) op.a->run(*op.a, context);
-  while (Holds(op.b, context)) {
+  while (Test<kTest>(op.b, context)) {
     RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
-    if (op.c) op.c->run(*op.c, context);
+    Step<kStep>(op.c, context);
   }
 }
 
-// a: condition, d: body; code 1 tests after the body.
+// a: condition, d: body.
+template <LoweredOp::Test kTest>
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
-  if (op.code == 1) {
-    for (;;) {
-      RunTimeLimit::Turn();
-      const BodyExit exit = RunBody(op.d, context);
-      if (EndsLoop(exit)) break;
-      if (exit == BodyExit::kContinue) continue;
-      if (!Holds(op.a, context)) break;
-    }
-    return;
-  }
-  while (Holds(op.a, context)) {
+  while (Test<kTest>(op.a, context)) {
     RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
+  }
+}
+
+// The same, testing after the body.
+template <LoweredOp::Test kTest>
+void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
+  for (;;) {
+    RunTimeLimit::Turn();
+    const BodyExit exit = RunBody(op.d, context);
+    if (EndsLoop(exit)) break;
+    if (exit == BodyExit::kContinue) continue;
+    if (!Test<kTest>(op.a, context)) break;
   }
 }
 
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
+}
+
+// ---- a function's body in tail form
+
+// A flow the value left pending (the error of a "delete") gives way to the return, as
+// when the return raises its own.
+[[gnu::cold, gnu::noinline]] void RaiseReturn(CScriptContext& context, NodeValue& value) noexcept {
+  context.RaiseFlow(CF_RETURN, std::move(value));
+}
+
+NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
+  NodeValue value = Value(op.a, context);
+  if (context.PendingFlow()) [[unlikely]] RaiseReturn(context, value);
+  return value;
+}
+
+// Tail operations are never null (the lowering stands a null constant in for none),
+// so each passes the call on to the next.
+NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
+  if (op.a->test(*op.a, context)) return op.b->eval(*op.b, context);
+  // The statements after the `if` stop at a flow the condition left, as a block's do.
+  if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
+  return op.c->eval(*op.c, context);
+}
+
+[[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
+  if (!RunList(op, context)) [[unlikely]] return NullValue();
+  return op.d->eval(*op.d, context);
+}
+
+NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }
+
+// The frame's variables that hold references are released with the return raised, as
+// a return statement leaves them: a "delete" they run finds the call returning.
+NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
+  ScriptFrame frame(context);
+  NodeValue value = TailStatements(op, context);
+  if (!context.Variables().PlainFrom(frame.GetFirstSlot()) && !context.PendingFlow()) [[unlikely]] {
+    context.RaiseFlow(CF_RETURN, std::move(value));
+  }
+  return value;
+}
+
+NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
+  op.a->run(*op.a, context);
+  return NullValue();
 }
 
 }  // namespace
@@ -624,8 +998,10 @@ void Binary(LoweredOp& op) {
   if (IsVariable(op.a) && IsIntConstant(op.b)) {
     operands = Operands::kVariableWithInt;
     op.constant = op.b->constant;
+    op.slot = op.a->slot;
   } else if (IsVariable(op.a) && IsVariable(op.b)) {
     operands = Operands::kTwoVariables;
+    op.slot = op.a->slot;
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
   if (!known) SetBinary<kAnyCode>(op, operands);
@@ -638,7 +1014,7 @@ void Question(LoweredOp& op) { op.eval = QuestionValue; }
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
 void Assign(LoweredOp& op) {
-  op.run = Store;
+  op.run = op.a && op.a->plain ? StorePlain : Store;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
   const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
@@ -651,15 +1027,28 @@ void Assign(LoweredOp& op) {
   op.eval = DropThenNull;
 }
 
-void ModuleCall(LoweredOp& op) { op.eval = CallModule; }
+void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterModuleFunction : CallModule; }
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
 void ObjectCall(LoweredOp& op) { op.eval = CallObject; }
 
-void GetProp(LoweredOp& op) { op.eval = ReadProp; }
+void GetProp(LoweredOp& op) {
+  op.eval = ReadProp;
+  if (op.self) op.plain = OwnMemberPlain;
+}
 
-void SetProp(LoweredOp& op) { op.run = WriteProp; }
+void SetProp(LoweredOp& op) {
+  op.run = WriteProp;
+  const LoweredOp* value = op.b;
+  // An update of the member itself by an operator (never "&&" or "||").
+  const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
+                       value->a && value->a->eval == ReadProp && value->a->self && value->a->name == op.name &&
+                       value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
+  if (!updates) return;
+  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { op.run = UpdateMember<kCode>; });
+  if (!known) op.run = UpdateMember<kAnyCode>;
+}
 
 void ArrayGet(LoweredOp& op) { op.eval = ReadElement; }
 
@@ -672,12 +1061,35 @@ void Declare(LoweredOp& op) {
   op.declares = true;
 }
 
-void If(LoweredOp& op) { op.run = RunIf; }
+void If(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIf<kTest>; });
+}
 
-void For(LoweredOp& op) { op.run = RunFor; }
+void For(LoweredOp& op) {
+  WithInlineTest(op.b, [&]<LoweredOp::Test kTest>() {
+    WithInlineStep(op.c, [&]<LoweredOp::Run kStep>() { op.run = RunFor<kTest, kStep>; });
+  });
+}
 
-void While(LoweredOp& op) { op.run = RunWhile; }
+void While(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = op.code == 1 ? RunDoWhile<kTest> : RunWhile<kTest>; });
+}
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
+
+void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
+
+void TailIf(LoweredOp& op) { op.eval = TailIfValue; }
+
+void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
+
+void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
+
+bool ReadsOnly(const LoweredOp& op) {
+  return op.eval == ConstantValue || op.eval == TextValue || op.eval == VariableValue ||
+         (op.eval == ReadProp && op.self);
+}
 
 }  // namespace lowered

@@ -39,4 +39,20 @@ void For(LoweredOp& op);
 void While(LoweredOp& op);
 void Jump(LoweredOp& op);
 
+// A function's body in tail form: the eval of its statement that runs last gives the
+// returned value. A return there hands its value back without raising a flow; every
+// other way out (a return elsewhere, a throw) leaves its flow pending, and the value
+// is then of no account.
+void TailReturn(LoweredOp& op);
+// op.c is the else branch, or with op.code 1 the statements after the `if`.
+void TailIf(LoweredOp& op);
+// op.list runs first, then op.d in tail form.
+void TailBlock(LoweredOp& op);
+// Runs the statement op.a, gives null.
+void TailRun(LoweredOp& op);
+// True when the operation only reads a constant, a variable or a member of `this`.
+bool ReadsOnly(const LoweredOp& op);
+// True when the operation's value is null whatever it does: it can stand in tail form.
+bool GivesNull(const LoweredOp& op);
+
 }  // namespace lowered

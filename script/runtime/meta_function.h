@@ -40,9 +40,19 @@ class CMetaFunction final : public CMetaObject {
   void SetBody(std::unique_ptr<CMetaFrame> body) { body_ = std::move(body); }
   // The body's executable form (lowered_code.h), run by calls of its module's runs.
   void SetLowered(const LoweredFunction* lowered) { lowered_ = lowered; }
-  // Invoke for a call of a module function (no object, no class) by a run of its own
-  // module on the executable form (lowered_code.h).
-  NodeValue CallLowered(CScriptContext& context, int32_t argc, const _vm_data* argv) const;
+  const LoweredFunction* GetLowered() const { return lowered_; }
+  // True when a call by context runs the executable form (inline in lowered_call.h).
+  inline bool RunsLowered(const CScriptContext& context) const;
+  // Invoke for a call that runs the executable form (RunsLowered), inline in
+  // lowered_call.h for the operations that call; held false tells that no argument
+  // holds a reference.
+  inline NodeValue CallLowered(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                               _UserObject* instance, int32_t argc, const _vm_data* argv, bool held = true) const;
+  // CallLowered for a function whose parameters are all there and distinct
+  // (LoweredFunction::pushes), with the arguments already in the variable stack's
+  // slots from first on, unnamed (VariableStack::PushUnnamed), one per parameter.
+  inline NodeValue EnterLowered(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                _UserObject* instance, int32_t first) const;
 
  private:
   // A call made while a flow is pending holds the flow aside until it is over.
@@ -50,8 +60,16 @@ class CMetaFunction final : public CMetaObject {
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
                                                       int32_t argc, const _vm_data* argv,
                                                       _UserObject* instance) const;
+  // EnterLowered for a call made while a flow is pending: the arguments leave the
+  // stack for Invoke, which holds the flow aside.
+  [[gnu::cold, gnu::noinline]] NodeValue EnterPaused(CScriptContext& context, IScriptObject* object,
+                                                     const CMetaClass* metaClass, _UserObject* instance,
+                                                     int32_t first) const;
   // Pushes the arguments and runs the lowered body in the call's frame.
-  NodeValue RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc, const _vm_data* argv) const;
+  inline NodeValue RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc, const _vm_data* argv,
+                              bool held) const;
+  // Each parameter a variable of frame: the argument, else its default run in frame.
+  void DeclareParameters(ScriptFrame& frame, CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body on the tree in the call's frame.
   NodeValue RunTree(CScriptContext& context, ScriptFrame& frame, int32_t argc, const _vm_data* argv) const;
 

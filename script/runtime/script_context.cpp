@@ -107,7 +107,10 @@ int32_t CScriptContext::AddNameOfText(const char* text) {
 const char* CScriptContext::TextOfName(int32_t name) const {
   if (name >= 0) return NameText(name);
   if (name > kFirstExtraName) return "";
-  return extraNames_[kFirstExtraName - name].c_str();
+  // Slots without a name (VariableStack::kUnnamed) lie outside the extra names.
+  const int64_t index = static_cast<int64_t>(kFirstExtraName) - name;
+  if (index >= static_cast<int64_t>(extraNames_.size())) return "";
+  return extraNames_[index].c_str();
 }
 
 int32_t CScriptContext::SlotEndBelowTop(const ScriptFrame& frame) const {
@@ -126,6 +129,12 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
     if (above->below_ != &frame) ++above->belowFirstSlot_;
   }
   if (top_) topFirstSlot_ = top_->firstSlot_;
+}
+
+void CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
+  // Order within a frame means nothing to a search by name, which finds one variable
+  // of a name per frame.
+  variables_.Swap(slot, variables_.Find(name, topFirstSlot_));
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }

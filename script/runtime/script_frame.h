@@ -26,8 +26,9 @@ class ScriptFrame {
   // A function call's frame, with its own method context.
   ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
               IScriptObject* object, _UserObject* instance = nullptr);
-  // A module function's frame: no class and no object.
-  ScriptFrame(CScriptContext& context, const CMetaFunction* function);
+  // A call's frame over the parameters its caller pushed from slot first on.
+  ScriptFrame(CScriptContext& context, const CMetaClass* metaClass, const CMetaFunction* function,
+              IScriptObject* object, _UserObject* instance, int32_t first);
   ~ScriptFrame();
   ScriptFrame(const ScriptFrame&) = delete;
   ScriptFrame& operator=(const ScriptFrame&) = delete;
@@ -51,6 +52,8 @@ class ScriptFrame {
   // Makes name a variable of this frame, replacing an earlier one of that name.
   // The name is a name number of the running module (CScriptContext::NameId).
   void DeclareVar(int32_t name, const _vm_data& value);
+  // DeclareVar giving the variable's slot, or -1 for a frame other frames stand on.
+  int32_t DeclareSlot(int32_t name, const _vm_data& value);
   // Stores into an existing variable: 1, or 0 when this frame lacks it.
   int32_t SetFrameVar(int32_t name, const _vm_data& value);
 

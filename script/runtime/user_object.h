@@ -97,9 +97,10 @@ class _UserObject final : public IScriptObjectImpl {
     const MemberTable::Entry* entry = first->metaClass->LinkedMember(name, module, count);
     if (!entry) return nullptr;
     std::vector<_ClassObjectInfo::Member>& members = levels_[entry->depth]->members;
-    if (static_cast<size_t>(entry->value) >= members.size()) return nullptr;
-    _ClassObjectInfo::Member& member = members[entry->value];
-    return member.name == name ? &member.value : nullptr;
+    // Compared as places, which spares dividing by the record's size.
+    _ClassObjectInfo::Member* member = members.data() + entry->value;
+    if (member >= members.data() + members.size()) return nullptr;
+    return member->name == name ? &member->value : nullptr;
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);

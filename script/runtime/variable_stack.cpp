@@ -29,9 +29,36 @@ void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
   HoldValue(value);
 }
 
+void VariableStack::Swap(int32_t i, int32_t j) {
+  ++layout_;
+  std::swap(slots_[i], slots_[j]);
+  const int32_t last = std::max(i, j);
+  if ((HoldsReference(slots_[i].value) || HoldsReference(slots_[j].value)) && heldEnd_ <= last) heldEnd_ = last + 1;
+}
+
+void VariableStack::DropFrom(int32_t first) {
+  for (int32_t i = count_ - 1; i >= first; --i) {
+    const _vm_data value = slots_[i].value;
+    Truncate(i);
+    DropValue(value);
+  }
+}
+
 void VariableStack::CutFrom(int32_t first, std::vector<Slot>& taken) {
   taken.assign(slots_ + first, slots_ + count_);
   Truncate(first);
+}
+
+void VariableStack::GrowFor(int32_t count) {
+  while (capacity_ - count_ < count) Grow();
+}
+
+void VariableStack::HoldPushed(int32_t count) {
+  for (int32_t i = count_ - count; i < count_; ++i) {
+    if (!HoldsReference(slots_[i].value)) continue;
+    HoldValue(slots_[i].value);
+    heldEnd_ = count_;
+  }
 }
 
 void VariableStack::Grow() {

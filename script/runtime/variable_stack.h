@@ -3,6 +3,7 @@
 // CMetaModule::NameId), and a frame's variables are the slots from its first one on.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,42 @@ class VariableStack {
     if (count_ == capacity_) Grow();
     slots_[count_++] = Slot{name, VmInt(value)};
   }
+  // New variables of the innermost frame, one per name, with room made once; held
+  // says whether any value may hold a reference.
+  void PushAll(const int32_t* names, const _vm_data* values, int32_t count, bool held) {
+    if (capacity_ - count_ < count) [[unlikely]] GrowFor(count);
+    Slot* slot = slots_ + count_;
+    for (int32_t i = 0; i < count; ++i) {
+      slot[i].name = names[i];
+      slot[i].value = MakeVm(values[i].type, values[i].raw);
+    }
+    count_ += count;
+    if (held) [[unlikely]] HoldPushed(count);
+  }
+  // A slot at the end for a value to come (none until then) under kUnnamed, a name
+  // that nothing looks for: a call's argument before the callee's frame names it.
+  _vm_data* PushUnnamed() {
+    if (count_ == capacity_) [[unlikely]] Grow();
+    Slot& slot = slots_[count_++];
+    slot.name = kUnnamed;
+    slot.value = MakeVm(VT_NONE);
+    return &slot.value;
+  }
+  // Stores into slot i, which holds nothing of its own, a value whose reference the
+  // stack takes over.
+  void Adopt(int32_t i, const _vm_data& owned) {
+    slots_[i].value = MakeVm(owned.type, owned.raw);
+    if (HoldsReference(owned) && heldEnd_ <= i) heldEnd_ = i + 1;
+  }
+  // Names the count slots from first on; most calls pass one or two.
+  void Name(int32_t first, const int32_t* names, int32_t count) {
+    if (count <= 0) return;
+    slots_[first].name = names[0];
+    for (int32_t i = 1; i < count; ++i) slots_[first + i].name = names[i];
+  }
+  // Cuts off the slots from first on, the last first, each released once it is off.
+  void DropFrom(int32_t first);
+  static constexpr int32_t kUnnamed = INT32_MIN;
   // A new variable at position i; later slots move up by one.
   void Insert(int32_t i, int32_t name, const _vm_data& value);
   // True when a slot from first on holds an object or a string.
@@ -88,12 +125,18 @@ class VariableStack {
     count_ = first;
     if (heldEnd_ > first) heldEnd_ = first;
   }
+  // Exchanges two slots, names and values.
+  void Swap(int32_t i, int32_t j);
   // Moves the slots from first on into taken, which then holds their references.
   void CutFrom(int32_t first, std::vector<Slot>& taken);
 
  private:
   void StoreCounted(int32_t i, const _vm_data& value);
   void Grow();
+  // Room for count more slots.
+  void GrowFor(int32_t count);
+  // Takes a reference for each of the last count slots that holds one.
+  void HoldPushed(int32_t count);
 
   std::vector<Slot> storage_;  // only its room is used: slots_ and capacity_ describe it
   Slot* slots_ = nullptr;

@@ -1,0 +1,78 @@
+// Entering a function's lowered body. Inline, so that the operation that makes a call
+// and the call itself are one machine frame: a script call then costs little more than
+// its frame, its arguments and its body.
+#pragma once
+
+#include <cstdint>
+
+#include "common/vm_data.h"
+#include "script/runtime/lowered_code.h"
+#include "script/runtime/meta_function.h"
+#include "script/runtime/script_context.h"
+#include "script/runtime/script_frame.h"
+
+namespace call_exit {
+
+// What escaped the body: a thrown return gives its value, anything else records the
+// call stack while the call's frame is still on it. From inside a catch handler.
+[[gnu::cold, gnu::noinline]] void BodyEscaped(CScriptContext& context, NodeValue& result);
+// A flow the body left pending: a return gives its value, anything else leaves the
+// call as a thrown flow.
+[[gnu::noinline]] void TakeBodyFlow(CScriptContext& context, NodeValue& result);
+
+// The body in tail form gives the returned value straight into the call's result.
+[[gnu::always_inline]] inline NodeValue RunBody(const LoweredOp* body, CScriptContext& context) {
+  try {
+    return body ? body->eval(*body, context) : NullValue();
+  } catch (...) {
+    NodeValue result(VmNull());
+    BodyEscaped(context, result);
+    return result;
+  }
+}
+
+}  // namespace call_exit
+
+inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
+  return lowered_ && context.Lowered() && lowered_->module == context.GetModule();
+}
+
+[[gnu::always_inline]] inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
+                                                                  const _vm_data* argv, bool held) const {
+  const LoweredFunction& lowered = *lowered_;
+  const int32_t count = lowered.count;
+  if (lowered.pushes && argc >= count) [[likely]] {
+    // A new innermost frame and distinct names: each is a new variable.
+    context.Variables().PushAll(lowered.parameters.data(), argv, count, held);
+  } else {
+    DeclareParameters(frame, context, argc, argv);
+  }
+  NodeValue result = call_exit::RunBody(lowered.body, context);
+  if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);
+  return result;
+}
+
+[[gnu::always_inline]] inline NodeValue CMetaFunction::CallLowered(CScriptContext& context, IScriptObject* object,
+                                                                   const CMetaClass* metaClass, _UserObject* instance,
+                                                                   int32_t argc, const _vm_data* argv,
+                                                                   bool held) const {
+  if (context.PendingFlow()) [[unlikely]] {
+    return InvokePaused(context, object, metaClass, this, argc, argv, instance);
+  }
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, this, object, instance);
+  return RunLowered(context, frame, argc, argv, held);
+}
+
+[[gnu::always_inline]] inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
+                                                                    const CMetaClass* metaClass,
+                                                                    _UserObject* instance, int32_t first) const {
+  if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
+  CScriptContext::CallLevel level(context);
+  const LoweredFunction& lowered = *lowered_;
+  context.Variables().Name(first, lowered.parameters.data(), lowered.count);
+  ScriptFrame frame(context, metaClass, this, object, instance, first);
+  NodeValue result = call_exit::RunBody(lowered.body, context);
+  if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);
+  return result;
+}
