@@ -15,6 +15,9 @@
 int CompareText(const char* a, const char* b);
 int CompareTextNoCase(const char* a, const char* b);
 int CompareTextN(const char* a, const char* b, int n);
+// The same order over texts given with their lengths (no zero byte inside), compared
+// a word at a time: keys of ordered containers.
+int CompareTextBytes(std::string_view a, std::string_view b);
 
 class sstring {
  public:

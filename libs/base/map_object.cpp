@@ -12,6 +12,38 @@ _mapIterator* AsIterator(const _vm_data& v) {
   return v.type == VT_OBJECT ? OwnObjectOf<_mapIterator>(v.o) : nullptr;
 }
 
+// The key a value addresses: its text form, whose bytes are read without a new string
+// where the value has them (a string) or they fit in a buffer (an int); the string is
+// made only for a new entry.
+class KeyText {
+ public:
+  explicit KeyText(const _vm_data& v) {
+    if (v.type == VT_INT) {
+      bytes_ = std::string_view(WriteDecimal(DigitsEnd(digits_), MagnitudeOf(v.i), v.i < 0),
+                                digits_ + sizeof digits_);
+      return;
+    }
+    text_ = ValueText(v);
+    bytes_ = text_.View();
+  }
+  KeyText(const KeyText&) = delete;
+  KeyText& operator=(const KeyText&) = delete;
+
+  KeyBytes Bytes() const { return KeyBytes(bytes_); }
+  // The stored key: the value's own string when it has one; the empty text is no string.
+  MapKey Key() {
+    if (bytes_.empty()) return MapKey(sstring());
+    if (!text_.get()) text_ = sstring::FromView(bytes_);
+    return MapKey(std::move(text_));
+  }
+
+ private:
+  static char* DigitsEnd(char (&digits)[24]) { return digits + sizeof digits; }
+  char digits_[24];
+  sstring text_;
+  std::string_view bytes_;
+};
+
 }  // namespace
 
 void _mapIterator::Advance() {
@@ -30,12 +62,6 @@ void _mapIterator::EraseCurrent(MapEntries& entries) {
 }
 
 IMapImpl::~IMapImpl() { Clear(); }
-
-sstring IMapImpl::KeyOf(const _vm_data& v) {
-  sstring key = ValueText(v);
-  if (key.empty()) key.Reset();
-  return key;
-}
 
 struct IMapImpl::Members {
   using M = MembersOf<IMapImpl>;
@@ -59,7 +85,7 @@ struct IMapImpl::Members {
           {"Exists", MemberUse::kCreatedOnly,
            [](IMapImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
              const _vm_data& key = RequireArg(argc, argv);
-             *out = VmBool(self.entries_.count(KeyOf(key)) != 0);
+             *out = VmBool(self.entries_.count(KeyText(key).Bytes()) != 0);
              return out;
            }},
       },
@@ -83,13 +109,22 @@ _vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data
 }
 
 _vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
-  auto found = entries_.find(KeyOf(key));
+  auto found = entries_.find(KeyText(key).Bytes());
   if (found == entries_.end()) ThrowError("out of bound(map)");
   *out = found->second;
   return out;
 }
 
-void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) { entries_[KeyOf(key)] = value; }
+void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
+  KeyText text(key);
+  const KeyBytes probe = text.Bytes();
+  const auto at = entries_.lower_bound(probe);
+  if (at != entries_.end() && Compare(at->first, probe) == 0) {
+    at->second = value;
+    return;
+  }
+  entries_.emplace_hint(at, text.Key(), value);
+}
 
 void IMapImpl::Clear() {
   MapEntries old;
@@ -144,9 +179,9 @@ void IMapImpl::RemoveIterator(_vm_data iterator) {
 IScriptString* IMapImpl::GetKey(_vm_data iterator) {
   _mapIterator* it = AsIterator(iterator);
   if (!it || it->AtEnd()) return nullptr;
-  return it->Position()->first.get();
+  return it->Position()->first.String();
 }
 
 _vm_data* IMapImpl::Find(_vm_data* out, const char* key) {
-  return NewIterator(out, entries_.find(sstring(key)));
+  return NewIterator(out, entries_.find(KeyBytes(key ? std::string_view(key) : std::string_view())));
 }

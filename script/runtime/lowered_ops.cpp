@@ -4,6 +4,7 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include "common/counted.h"
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
@@ -476,10 +477,43 @@ NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   return GetElement(collection, index);
 }
 
+// The collection in a variable (op.a) and its plain index (op.b): the collection as
+// the variable holds it, without a reference of its own; null when they are of
+// another kind, with nothing done.
+[[gnu::always_inline]] inline IScriptCollection* HeldCollection(const LoweredOp& op, CScriptContext& context,
+                                                                _vm_data& index) {
+  const int32_t slot = SlotOf(op.a->slot, context);
+  if (slot < 0 || !op.b->plain(*op.b, context, index)) [[unlikely]] return nullptr;
+  return CollectionOf(context.Variables().ValueAt(slot));
+}
+
+// The variable keeps the collection alive: with a plain key no collection runs script
+// code while it finds the element (no text form is asked for), so nothing can rebind
+// the variable before the element is copied out.
+NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  if (IScriptCollection* items = HeldCollection(op, context, index)) [[likely]] {
+    _vm_data out = VmNull();
+    return NodeValue(*items->GetArrayProp(&out, index));
+  }
+  return ReadElement(op, context);
+}
+
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
   IScriptCollection* items = CollectionForSet(collection);
+  NodeValue value = Value(op.c, context);
+  items->SetArrayProp(index, value);
+}
+
+// The value may run script code and the store may release an object whose "delete"
+// does, so the collection is held for both; only the variable's reference is skipped.
+void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptCollection* items = HeldCollection(op, context, index);
+  if (!items) [[unlikely]] return WriteElement(op, context);
+  const sobject<IScriptCollection> hold(items);
   NodeValue value = Value(op.c, context);
   items->SetArrayProp(index, value);
 }
@@ -661,9 +695,11 @@ void GetProp(LoweredOp& op) { op.eval = ReadProp; }
 
 void SetProp(LoweredOp& op) { op.run = WriteProp; }
 
-void ArrayGet(LoweredOp& op) { op.eval = ReadElement; }
+bool IndexedVariable(const LoweredOp& op) { return IsVariable(op.a) && op.b && op.b->plain; }
 
-void ArraySet(LoweredOp& op) { op.run = WriteElement; }
+void ArrayGet(LoweredOp& op) { op.eval = IndexedVariable(op) ? ReadVariableElement : ReadElement; }
+
+void ArraySet(LoweredOp& op) { op.run = IndexedVariable(op) ? WriteVariableElement : WriteElement; }
 
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 

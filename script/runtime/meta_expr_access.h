@@ -97,6 +97,8 @@ class CMetaExprArraySet final : public CMetaExpr {
   std::unique_ptr<CMetaExpr> value_;
 };
 
+// The collection a value is, or null.
+IScriptCollection* CollectionOf(const _vm_data& value);
 // An element of a collection value; throws "ArrayGet for non collection object" for
 // any other value.
 NodeValue GetElement(const _vm_data& collection, const _vm_data& index);
