@@ -12,36 +12,46 @@ _mapIterator* AsIterator(const _vm_data& v) {
   return v.type == VT_OBJECT ? OwnObjectOf<_mapIterator>(v.o) : nullptr;
 }
 
-// The key a value addresses: its text form, whose bytes are read without a new string
-// where the value has them (a string) or they fit in a buffer (an int); the string is
-// made only for a new entry.
+// The key a value addresses: its text form, read without a new string where the
+// value has one (a string, shared) or the text fits in a buffer (an int); a string
+// is made only for a new entry.
 class KeyText {
  public:
-  explicit KeyText(const _vm_data& v) {
-    if (v.type == VT_INT) {
-      bytes_ = std::string_view(WriteDecimal(DigitsEnd(digits_), MagnitudeOf(v.i), v.i < 0),
-                                digits_ + sizeof digits_);
-      return;
-    }
-    text_ = ValueText(v);
-    bytes_ = text_.View();
-  }
+  explicit KeyText(const _vm_data& v) : probe_(Read(v)) {}
   KeyText(const KeyText&) = delete;
   KeyText& operator=(const KeyText&) = delete;
 
-  KeyBytes Bytes() const { return KeyBytes(bytes_); }
-  // The stored key: the value's own string when it has one; the empty text is no string.
+  const KeyBytes& Bytes() const { return probe_; }
+  // The stored key; the empty text is no string.
   MapKey Key() {
-    if (bytes_.empty()) return MapKey(sstring());
-    if (!text_.get()) text_ = sstring::FromView(bytes_);
-    return MapKey(std::move(text_));
+    if (probe_.Bytes().empty()) return MapKey(sstring(), probe_);
+    if (string_) {
+      text_.AssignPointer(string_);
+    } else if (!text_.get()) {
+      text_ = sstring::FromView(probe_.Bytes());
+    }
+    return MapKey(std::move(text_), probe_);
   }
 
  private:
-  static char* DigitsEnd(char (&digits)[24]) { return digits + sizeof digits; }
+  KeyBytes Read(const _vm_data& v) {
+    if (v.type == VT_INT) {
+      char* end = digits_ + sizeof digits_;
+      const char* begin = WriteDecimal(end, MagnitudeOf(v.i), v.i < 0);
+      return KeyBytes(std::string_view(begin, static_cast<size_t>(end - begin)));
+    }
+    if (v.type == VT_STRING) {
+      string_ = v.s;
+      return KeyBytes(std::string_view(TextOf(string_)));
+    }
+    text_ = ValueText(v);
+    return KeyBytes(text_.View());
+  }
+
   char digits_[24];
+  IScriptString* string_ = nullptr;
   sstring text_;
-  std::string_view bytes_;
+  KeyBytes probe_;  // last: made by Read, which fills the members above
 };
 
 }  // namespace
@@ -117,7 +127,7 @@ _vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
 
 void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
   KeyText text(key);
-  const KeyBytes probe = text.Bytes();
+  const KeyBytes& probe = text.Bytes();
   const auto at = entries_.lower_bound(probe);
   if (at != entries_.end() && Compare(at->first, probe) == 0) {
     at->second = value;

@@ -1,7 +1,10 @@
 // Map: script values keyed by text, walked in the common library's text order.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -21,22 +24,26 @@ class IMapImpl;
 class KeyBytes {
  public:
   explicit KeyBytes(std::string_view bytes) : bytes_(bytes), head_(HeadOf(bytes)) {}
+  // The same bytes kept elsewhere.
+  KeyBytes(const char* data, const KeyBytes& same) : bytes_(data, same.bytes_.size()), head_(same.head_) {}
   std::string_view Bytes() const { return bytes_; }
 
   friend int Compare(const KeyBytes& a, const KeyBytes& b) {
     if (a.head_ != b.head_) return a.head_ < b.head_ ? -1 : 1;
+    // Keys of up to eight bytes with one head are one key, or the empty key and eight 0x80 bytes.
+    if (a.bytes_.size() <= 8 && b.bytes_.size() <= 8) {
+      return static_cast<int>(!a.bytes_.empty()) - static_cast<int>(!b.bytes_.empty());
+    }
     return CompareTextBytes(a.bytes_, b.bytes_);
   }
 
  private:
   static uint64_t HeadOf(std::string_view bytes) {
     if (bytes.empty()) return 0;
-    uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i) {
-      const uint8_t byte = i < bytes.size() ? static_cast<uint8_t>(bytes[i]) : 0;
-      head = head << 8 | (byte ^ 0x80u);
-    }
-    return head;
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data(), std::min<size_t>(bytes.size(), sizeof word));
+    return __builtin_bswap64(word) ^ 0x8080808080808080u;
   }
 
   std::string_view bytes_;
@@ -48,7 +55,8 @@ class KeyBytes {
 // changes.
 class MapKey : public KeyBytes {
  public:
-  explicit MapKey(sstring text) : KeyBytes(text.View()), text_(std::move(text)) {}
+  // text holds the bytes of same.
+  MapKey(sstring text, const KeyBytes& same) : KeyBytes(text.c_str(), same), text_(std::move(text)) {}
   IScriptString* String() const { return text_.get(); }
 
  private:
