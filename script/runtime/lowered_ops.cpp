@@ -477,22 +477,37 @@ NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   return GetElement(collection, index);
 }
 
+// The index as a plain record; a variable index is read in place.
+template <bool kVariableIndex>
+[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
+  if constexpr (kVariableIndex) {
+    const int32_t slot = SlotOf(op.b->slot, context);
+    if (slot < 0) [[unlikely]] return false;
+    index = context.Variables().ValueAt(slot);
+    return !HoldsReference(index);
+  } else {
+    return op.b->plain(*op.b, context, index);
+  }
+}
+
 // The collection in a variable (op.a) and its plain index (op.b): the collection as
 // the variable holds it, without a reference of its own; null when they are of
 // another kind, with nothing done.
+template <bool kVariableIndex>
 [[gnu::always_inline]] inline IScriptCollection* HeldCollection(const LoweredOp& op, CScriptContext& context,
                                                                 _vm_data& index) {
   const int32_t slot = SlotOf(op.a->slot, context);
-  if (slot < 0 || !op.b->plain(*op.b, context, index)) [[unlikely]] return nullptr;
+  if (slot < 0 || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] return nullptr;
   return CollectionOf(context.Variables().ValueAt(slot));
 }
 
 // The variable keeps the collection alive: with a plain key no collection runs script
 // code while it finds the element (no text form is asked for), so nothing can rebind
 // the variable before the element is copied out.
+template <bool kVariableIndex>
 NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  if (IScriptCollection* items = HeldCollection(op, context, index)) [[likely]] {
+  if (IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index)) [[likely]] {
     _vm_data out = VmNull();
     return NodeValue(*items->GetArrayProp(&out, index));
   }
@@ -509,9 +524,10 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
 
 // The value may run script code and the store may release an object whose "delete"
 // does, so the collection is held for both; only the variable's reference is skipped.
+template <bool kVariableIndex>
 void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  IScriptCollection* items = HeldCollection(op, context, index);
+  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
   if (!items) [[unlikely]] return WriteElement(op, context);
   const sobject<IScriptCollection> hold(items);
   NodeValue value = Value(op.c, context);
@@ -695,11 +711,17 @@ void GetProp(LoweredOp& op) { op.eval = ReadProp; }
 
 void SetProp(LoweredOp& op) { op.run = WriteProp; }
 
-bool IndexedVariable(const LoweredOp& op) { return IsVariable(op.a) && op.b && op.b->plain; }
+void ArrayGet(LoweredOp& op) {
+  op.eval = ReadElement;
+  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
+  op.eval = IsVariable(op.b) ? ReadVariableElement<true> : ReadVariableElement<false>;
+}
 
-void ArrayGet(LoweredOp& op) { op.eval = IndexedVariable(op) ? ReadVariableElement : ReadElement; }
-
-void ArraySet(LoweredOp& op) { op.run = IndexedVariable(op) ? WriteVariableElement : WriteElement; }
+void ArraySet(LoweredOp& op) {
+  op.run = WriteElement;
+  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
+  op.run = IsVariable(op.b) ? WriteVariableElement<true> : WriteVariableElement<false>;
+}
 
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 

@@ -14,9 +14,6 @@ bool IsObjectValue(const _vm_data& v) { return v.type == VT_OBJECT && v.o; }
 
 }  // namespace
 
-IScriptCollection* CollectionOf(const _vm_data& v) {
-  return IsObjectValue(v) ? ContractOf<IScriptCollection>(v.o) : nullptr;
-}
 
 NodeValue ReadOwnMember(CScriptContext& context, const _UserObject& self, int32_t name, const char* text) {
   return NodeValue(self.ReadMember(context.GetModule(), name, text, 0));
