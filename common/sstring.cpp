@@ -1,7 +1,9 @@
 // Counted strings and their operations.
 #include "common/sstring.h"
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -49,6 +51,31 @@ int CompareText(const char* a, const char* b) {
     ++y;
   }
   return *x - *y;
+}
+
+int CompareTextBytes(std::string_view a, std::string_view b) {
+  if (a.empty()) return b.empty() ? 0 : -1;
+  if (b.empty()) return 1;
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= n; i += sizeof(uint64_t)) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) {
+      // The lowest differing bit lies in the first differing byte of a little-endian load.
+      static_assert(std::endian::native == std::endian::little);
+      i += static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      break;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return static_cast<signed char>(a[i]) - static_cast<signed char>(b[i]);
+  }
+  // The shorter text's end compares as a zero byte with the other's next byte.
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -static_cast<signed char>(b[n]) : static_cast<signed char>(a[n]);
 }
 
 int CompareTextNoCase(const char* a, const char* b) {

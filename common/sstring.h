@@ -15,6 +15,9 @@
 int CompareText(const char* a, const char* b);
 int CompareTextNoCase(const char* a, const char* b);
 int CompareTextN(const char* a, const char* b, int n);
+// The same order over texts given with their lengths (no zero byte inside), compared
+// a word at a time: keys of ordered containers.
+int CompareTextBytes(std::string_view a, std::string_view b);
 
 class sstring {
  public:
@@ -47,6 +50,8 @@ class sstring {
   bool empty() const { return GetLength() == 0; }
   std::string_view View() const { return std::string_view(c_str(), static_cast<size_t>(GetLength())); }
 
+  // One new string of both texts; null when both are empty.
+  static sstring ConcatViews(std::string_view a, std::string_view b);
   static sstring ConcatText(const char* a, const char* b);
   static sstring Concat(const sstring& a, const sstring& b) { return ConcatViews(a.View(), b.View()); }
   static sstring ConcatCStr(const sstring& a, const char* b);
@@ -107,7 +112,6 @@ class sstring {
   static std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
   // A new string of bytes that hold no zero byte; null when there are none.
   static sstring Copied(std::string_view bytes);
-  static sstring ConcatViews(std::string_view a, std::string_view b);
   sstring& AppendView(std::string_view text);
 
   // p_ = referenced (reference taken) with its length; the old object released.

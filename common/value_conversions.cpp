@@ -1,6 +1,7 @@
 // Value conversions and new string objects.
 #include "common/value_conversions.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/counted.h"
@@ -44,13 +45,42 @@ double ValueToDouble(const _vm_data& v) {
   }
 }
 
-sstring ValueText(const _vm_data& v) {
+namespace {
+
+// Room for the longest number text: a sign and 20 digits for a long, 13 bytes for a double.
+using NumberRoom = char[32];
+
+template <class Unsigned>
+std::string_view DecimalText(NumberRoom& room, Unsigned magnitude, bool negative) {
+  char* end = room + sizeof(room);
+  const char* begin = WriteDecimal(end, magnitude, negative);
+  return std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
+std::string_view DoubleText(NumberRoom& room, double value) {
+  const int n = std::snprintf(room, sizeof(room), "%.*G", 6, value);
+  return std::string_view(room, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+// The text of a value that is a number of some kind; false for strings, objects and none.
+bool NumberText(const _vm_data& v, NumberRoom& room, std::string_view& text) {
   switch (v.type) {
-    case VT_CHAR: return IntToString(v.c);
-    case VT_BOOL: return sstring(VmBoolOf(v) ? "1" : "0");
-    case VT_INT: return IntToString(v.i);
-    case VT_LONG: return Int64ToString(v.l);
-    case VT_DOUBLE: return DoubleToString(v.d);
+    case VT_CHAR: text = DecimalText(room, MagnitudeOf(int32_t{v.c}), v.c < 0); return true;
+    case VT_BOOL: text = VmBoolOf(v) ? "1" : "0"; return true;
+    case VT_INT: text = DecimalText(room, MagnitudeOf(v.i), v.i < 0); return true;
+    case VT_LONG: text = DecimalText(room, MagnitudeOf(v.l), v.l < 0); return true;
+    case VT_DOUBLE: text = DoubleText(room, v.d); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+sstring ValueText(const _vm_data& v) {
+  NumberRoom room;
+  std::string_view number;
+  if (NumberText(v, room, number)) return sstring::FromView(number);
+  switch (v.type) {
     case VT_OBJECT: {
       sstring text;
       if (v.o) text.AssignPointer(v.o->ToString());
@@ -65,27 +95,36 @@ sstring ValueText(const _vm_data& v) {
   }
 }
 
+sstring ConcatValueText(std::string_view text, const _vm_data& v) {
+  NumberRoom room;
+  std::string_view number;
+  if (NumberText(v, room, number)) return sstring::ConcatViews(text, number);
+  if (v.type == VT_STRING) return sstring::ConcatViews(text, TextOf(v.s));
+  return sstring::ConcatViews(text, ValueText(v).View());
+}
+
 // strtoll clamps to the int64 range by itself.
 int64_t TextToInt64(const char* text) { return text ? std::strtoll(text, nullptr, 10) : 0; }
 
-namespace {
-
-template <class Unsigned>
-sstring DigitsOf(Unsigned magnitude, bool negative) {
-  char buffer[24];
-  buffer[23] = 0;
-  return sstring(WriteDecimal(buffer + 23, magnitude, negative));
+sstring IntToString(int32_t value) {
+  NumberRoom room;
+  return sstring::FromView(DecimalText(room, MagnitudeOf(value), value < 0));
 }
 
-}  // namespace
+sstring UIntToString(uint32_t value) {
+  NumberRoom room;
+  return sstring::FromView(DecimalText(room, value, false));
+}
 
-sstring IntToString(int32_t value) { return DigitsOf(MagnitudeOf(value), value < 0); }
+sstring Int64ToString(int64_t value) {
+  NumberRoom room;
+  return sstring::FromView(DecimalText(room, MagnitudeOf(value), value < 0));
+}
 
-sstring UIntToString(uint32_t value) { return DigitsOf(value, false); }
-
-sstring Int64ToString(int64_t value) { return DigitsOf(MagnitudeOf(value), value < 0); }
-
-sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }
+sstring DoubleToString(double value) {
+  NumberRoom room;
+  return sstring::FromView(DoubleText(room, value));
+}
 
 IScriptString* NewTextObject(const char* text) {
   sobject<IScriptString> held(sstring::NewStringObject());

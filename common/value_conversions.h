@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "common/script_object.h"
 #include "common/sstring.h"
@@ -76,6 +77,10 @@ inline uint32_t MagnitudeOf(int32_t value) {
 inline uint64_t MagnitudeOf(int64_t value) {
   return value < 0 ? 0u - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
 }
+
+// The text followed by the value's text form (as ValueText gives it), made as one new
+// string: a number's text is written on the stack, not made as a string of its own.
+sstring ConcatValueText(std::string_view text, const _vm_data& v);
 
 sstring IntToString(int32_t value);
 sstring UIntToString(uint32_t value);

@@ -118,7 +118,7 @@ _vm_data* IArrayImpl::Operate(_vm_data* out, int32_t op, _vm_data other) {
 }
 
 size_t IArrayImpl::CheckedIndex(const _vm_data& key, const char* message) {
-  int32_t i = ValueToInt(key);
+  const int32_t i = key.type == VT_INT ? key.i : ValueToInt(key);
   if (i < 0 || i >= GetCount()) ThrowError(message);
   return static_cast<size_t>(i);
 }

@@ -12,6 +12,48 @@ _mapIterator* AsIterator(const _vm_data& v) {
   return v.type == VT_OBJECT ? OwnObjectOf<_mapIterator>(v.o) : nullptr;
 }
 
+// The key a value addresses: its text form, read without a new string where the
+// value has one (a string, shared) or the text fits in a buffer (an int); a string
+// is made only for a new entry.
+class KeyText {
+ public:
+  explicit KeyText(const _vm_data& v) : probe_(Read(v)) {}
+  KeyText(const KeyText&) = delete;
+  KeyText& operator=(const KeyText&) = delete;
+
+  const KeyBytes& Bytes() const { return probe_; }
+  // The stored key; the empty text is no string.
+  MapKey Key() {
+    if (probe_.Bytes().empty()) return MapKey(sstring(), probe_);
+    if (string_) {
+      text_.AssignPointer(string_);
+    } else if (!text_.get()) {
+      text_ = sstring::FromView(probe_.Bytes());
+    }
+    return MapKey(std::move(text_), probe_);
+  }
+
+ private:
+  KeyBytes Read(const _vm_data& v) {
+    if (v.type == VT_INT) {
+      char* end = digits_ + sizeof digits_;
+      const char* begin = WriteDecimal(end, MagnitudeOf(v.i), v.i < 0);
+      return KeyBytes(std::string_view(begin, static_cast<size_t>(end - begin)));
+    }
+    if (v.type == VT_STRING) {
+      string_ = v.s;
+      return KeyBytes(std::string_view(TextOf(string_)));
+    }
+    text_ = ValueText(v);
+    return KeyBytes(text_.View());
+  }
+
+  char digits_[24];
+  IScriptString* string_ = nullptr;
+  sstring text_;
+  KeyBytes probe_;  // last: made by Read, which fills the members above
+};
+
 }  // namespace
 
 void _mapIterator::Advance() {
@@ -30,12 +72,6 @@ void _mapIterator::EraseCurrent(MapEntries& entries) {
 }
 
 IMapImpl::~IMapImpl() { Clear(); }
-
-sstring IMapImpl::KeyOf(const _vm_data& v) {
-  sstring key = ValueText(v);
-  if (key.empty()) key.Reset();
-  return key;
-}
 
 struct IMapImpl::Members {
   using M = MembersOf<IMapImpl>;
@@ -59,7 +95,7 @@ struct IMapImpl::Members {
           {"Exists", MemberUse::kCreatedOnly,
            [](IMapImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
              const _vm_data& key = RequireArg(argc, argv);
-             *out = VmBool(self.entries_.count(KeyOf(key)) != 0);
+             *out = VmBool(self.entries_.count(KeyText(key).Bytes()) != 0);
              return out;
            }},
       },
@@ -83,13 +119,22 @@ _vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data
 }
 
 _vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
-  auto found = entries_.find(KeyOf(key));
+  auto found = entries_.find(KeyText(key).Bytes());
   if (found == entries_.end()) ThrowError("out of bound(map)");
   *out = found->second;
   return out;
 }
 
-void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) { entries_[KeyOf(key)] = value; }
+void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
+  KeyText text(key);
+  const KeyBytes& probe = text.Bytes();
+  const auto at = entries_.lower_bound(probe);
+  if (at != entries_.end() && Compare(at->first, probe) == 0) {
+    at->second = value;
+    return;
+  }
+  entries_.emplace_hint(at, text.Key(), value);
+}
 
 void IMapImpl::Clear() {
   MapEntries old;
@@ -144,9 +189,9 @@ void IMapImpl::RemoveIterator(_vm_data iterator) {
 IScriptString* IMapImpl::GetKey(_vm_data iterator) {
   _mapIterator* it = AsIterator(iterator);
   if (!it || it->AtEnd()) return nullptr;
-  return it->Position()->first.get();
+  return it->Position()->first.String();
 }
 
 _vm_data* IMapImpl::Find(_vm_data* out, const char* key) {
-  return NewIterator(out, entries_.find(sstring(key)));
+  return NewIterator(out, entries_.find(KeyBytes(key ? std::string_view(key) : std::string_view())));
 }

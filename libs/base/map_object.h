@@ -1,7 +1,13 @@
 // Map: script values keyed by text, walked in the common library's text order.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
@@ -9,7 +15,61 @@
 #include "common/contracts/vybase.h"
 
 class IMapImpl;
-using MapEntries = std::map<sstring, VmDataImpl>;
+
+// The bytes of a key with its first eight bytes as one number that orders as the
+// common library's text order does: big-endian, each byte's top bit flipped so that
+// signed bytes compare as unsigned ones, and a short key padded with the flipped zero
+// byte its end compares as. The empty key takes 0 so that it comes first; a tie (equal
+// first eight bytes, or the empty key against eight 0x80 bytes) is settled on the bytes.
+class KeyBytes {
+ public:
+  explicit KeyBytes(std::string_view bytes) : bytes_(bytes), head_(HeadOf(bytes)) {}
+  // The same bytes kept elsewhere.
+  KeyBytes(const char* data, const KeyBytes& same) : bytes_(data, same.bytes_.size()), head_(same.head_) {}
+  std::string_view Bytes() const { return bytes_; }
+
+  friend int Compare(const KeyBytes& a, const KeyBytes& b) {
+    if (a.head_ != b.head_) return a.head_ < b.head_ ? -1 : 1;
+    // Keys of up to eight bytes with one head are one key, or the empty key and eight 0x80 bytes.
+    if (a.bytes_.size() <= 8 && b.bytes_.size() <= 8) {
+      return static_cast<int>(!a.bytes_.empty()) - static_cast<int>(!b.bytes_.empty());
+    }
+    return CompareTextBytes(a.bytes_, b.bytes_);
+  }
+
+ private:
+  static uint64_t HeadOf(std::string_view bytes) {
+    if (bytes.empty()) return 0;
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data(), std::min<size_t>(bytes.size(), sizeof word));
+    return __builtin_bswap64(word) ^ 0x8080808080808080u;
+  }
+
+  std::string_view bytes_;
+  uint64_t head_;
+};
+
+// A key: its counted string (null for the empty text) and the string's bytes, taken
+// once, so that ordering never asks the string object again: a shared string never
+// changes.
+class MapKey : public KeyBytes {
+ public:
+  // text holds the bytes of same.
+  MapKey(sstring text, const KeyBytes& same) : KeyBytes(text.c_str(), same), text_(std::move(text)) {}
+  IScriptString* String() const { return text_.get(); }
+
+ private:
+  sstring text_;
+};
+
+// The common library's text order; keys are found by their bytes alone.
+struct MapKeyOrder {
+  using is_transparent = void;
+  bool operator()(const KeyBytes& a, const KeyBytes& b) const { return Compare(a, b) < 0; }
+};
+
+using MapEntries = std::map<MapKey, VmDataImpl, MapKeyOrder>;
 
 // A position in one map. Scripts only carry it between enumeration calls; it
 // holds no reference to its map, so it must not outlive it.
@@ -65,7 +125,6 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
  private:
   struct Members;  // the member table, beside the members
   void RequireCreated() const;
-  static sstring KeyOf(const _vm_data& v);
   _vm_data* NewIterator(_vm_data* out, MapEntries::iterator position);
 
   MapEntries entries_;

@@ -6,6 +6,7 @@
 
 #include <utility>
 
+#include "common/counted.h"
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
@@ -721,10 +722,59 @@ NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   return GetElement(collection, index);
 }
 
+// The index as a plain record; a variable index is read in place.
+template <bool kVariableIndex>
+[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
+  if constexpr (kVariableIndex) {
+    const int32_t slot = SlotOf(op.b->slot, context);
+    if (slot < 0) [[unlikely]] return false;
+    index = context.Variables().ValueAt(slot);
+    return !HoldsReference(index);
+  } else {
+    return op.b->plain(*op.b, context, index);
+  }
+}
+
+// The collection in a variable (op.a) and its plain index (op.b): the collection as
+// the variable holds it, without a reference of its own; null when they are of
+// another kind, with nothing done.
+template <bool kVariableIndex>
+[[gnu::always_inline]] inline IScriptCollection* HeldCollection(const LoweredOp& op, CScriptContext& context,
+                                                                _vm_data& index) {
+  const int32_t slot = SlotOf(op.a->slot, context);
+  if (slot < 0 || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] return nullptr;
+  return CollectionOf(context.Variables().ValueAt(slot));
+}
+
+// The variable keeps the collection alive: with a plain key no collection runs script
+// code while it finds the element (no text form is asked for), so nothing can rebind
+// the variable before the element is copied out.
+template <bool kVariableIndex>
+NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  if (IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index)) [[likely]] {
+    _vm_data out = VmNull();
+    return NodeValue(*items->GetArrayProp(&out, index));
+  }
+  return ReadElement(op, context);
+}
+
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
   IScriptCollection* items = CollectionForSet(collection);
+  NodeValue value = Value(op.c, context);
+  items->SetArrayProp(index, value);
+}
+
+// The value may run script code and the store may release an object whose "delete"
+// does, so the collection is held for both; only the variable's reference is skipped.
+template <bool kVariableIndex>
+void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
+  if (!items) [[unlikely]] return WriteElement(op, context);
+  const sobject<IScriptCollection> hold(items);
   NodeValue value = Value(op.c, context);
   items->SetArrayProp(index, value);
 }
@@ -1050,9 +1100,17 @@ void SetProp(LoweredOp& op) {
   if (!known) op.run = UpdateMember<kAnyCode>;
 }
 
-void ArrayGet(LoweredOp& op) { op.eval = ReadElement; }
+void ArrayGet(LoweredOp& op) {
+  op.eval = ReadElement;
+  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
+  op.eval = IsVariable(op.b) ? ReadVariableElement<true> : ReadVariableElement<false>;
+}
 
-void ArraySet(LoweredOp& op) { op.run = WriteElement; }
+void ArraySet(LoweredOp& op) {
+  op.run = WriteElement;
+  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
+  op.run = IsVariable(op.b) ? WriteVariableElement<true> : WriteVariableElement<false>;
+}
 
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 

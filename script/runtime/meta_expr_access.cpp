@@ -12,11 +12,8 @@ namespace {
 
 bool IsObjectValue(const _vm_data& v) { return v.type == VT_OBJECT && v.o; }
 
-IScriptCollection* AsCollection(const _vm_data& v) {
-  return IsObjectValue(v) ? ContractOf<IScriptCollection>(v.o) : nullptr;
-}
-
 }  // namespace
+
 
 NodeValue ReadOwnMember(CScriptContext& context, const _UserObject& self, int32_t name, const char* text) {
   return NodeValue(self.ReadMember(context.GetModule(), name, text, 0));
@@ -74,14 +71,14 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
 }
 
 NodeValue GetElement(const _vm_data& collection, const _vm_data& index) {
-  IScriptCollection* items = AsCollection(collection);
+  IScriptCollection* items = CollectionOf(collection);
   if (!items) ThrowError("ArrayGet for non collection object");
   _vm_data out = VmNull();
   return NodeValue(*items->GetArrayProp(&out, index));
 }
 
 IScriptCollection* CollectionForSet(const _vm_data& collection) {
-  IScriptCollection* items = AsCollection(collection);
+  IScriptCollection* items = CollectionOf(collection);
   if (!items) ThrowError("ArraySet for non collection object");
   return items;
 }

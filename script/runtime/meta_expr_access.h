@@ -97,6 +97,10 @@ class CMetaExprArraySet final : public CMetaExpr {
   std::unique_ptr<CMetaExpr> value_;
 };
 
+// The collection a value is, or null.
+inline IScriptCollection* CollectionOf(const _vm_data& value) {
+  return value.type == VT_OBJECT && value.o ? ContractOf<IScriptCollection>(value.o) : nullptr;
+}
 // An element of a collection value; throws "ArrayGet for non collection object" for
 // any other value.
 NodeValue GetElement(const _vm_data& collection, const _vm_data& index);

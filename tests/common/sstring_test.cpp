@@ -50,10 +50,18 @@ TEST(CompareText, EmptyFirstThenSignedBytes) {
       {"double-byte lead before a digit", "\xB0", "0", -1},
       {"high byte after the end sorts first", "ab\xB0", "ab", -1},
       {"equal", "same", "same", 0},
+      {"a word apart, high byte first", "abcdefgh\xB0", "abcdefghA", -1},
+      {"inside the second word", "abcdefghij", "abcdefghik", -1},
+      {"first word differs in its last byte", "abcdefg\xB0zz", "abcdefgAzz", -1},
+      {"long prefix first", "0123456789abcdef", "0123456789abcdefg", -1},
+      {"high byte after a long prefix sorts first", "0123456789abcdef\x81", "0123456789abcdef", -1},
   };
+  auto view = [](const char* text) { return text ? std::string_view(text) : std::string_view(); };
   for (const CompareCase& c : cases) {
     EXPECT_EQ(Sign(CompareText(c.a, c.b)), c.sign) << c.label;
     EXPECT_EQ(Sign(CompareText(c.b, c.a)), -c.sign) << c.label << " (reversed)";
+    EXPECT_EQ(Sign(CompareTextBytes(view(c.a), view(c.b))), c.sign) << c.label << " (bytes)";
+    EXPECT_EQ(Sign(CompareTextBytes(view(c.b), view(c.a))), -c.sign) << c.label << " (bytes reversed)";
   }
   // The two empty rules give exactly -1 and 1.
   EXPECT_EQ(CompareText("", "x"), -1);

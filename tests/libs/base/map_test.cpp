@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "tests/support/ref_count.h"
 
 #include "common/counted.h"
@@ -79,11 +81,19 @@ TEST(Map, KeysAreTextFormsSoEqualTextsShareOneEntry) {
   EXPECT_EQ(m->GetCount(), 1);
   for (const Case& c : sevens) EXPECT_EQ(GetIndex(m.get(), c.key).i, 4) << c.name;
 
+  // Ints are written as text in place; they meet the entries of the same texts.
+  const Case negatives[] = {{"int", VmInt(INT32_MIN)}, {"text", Str("-2147483648")}};
+  for (const Case& c : negatives) m->SetArrayProp(c.key, Str(c.name));
+  EXPECT_EQ(Text(GetIndex(m.get(), VmLong(INT32_MIN))), "text");
+  m->SetArrayProp(VmInt(-3), VmInt(-3));
+  EXPECT_EQ(GetIndex(m.get(), Str("-3")).i, -3);
+  EXPECT_EQ(m->GetCount(), 3);
+
   m->SetArrayProp(VmNull(), Str("empty"));
   EXPECT_EQ(Text(GetIndex(m.get(), VmDataImpl())), "empty");
   EXPECT_EQ(Text(GetIndex(m.get(), Str(""))), "empty");
   EXPECT_TRUE(CallMethod(m.get(), "Exists", {VmNull()}).b);
-  EXPECT_EQ(GetProperty(m.get(), "Count").i, 2);
+  EXPECT_EQ(GetProperty(m.get(), "Count").i, 4);
 }
 
 TEST(Map, IterationFollowsSignedByteOrder) {
@@ -93,6 +103,11 @@ TEST(Map, IterationFollowsSignedByteOrder) {
       {"GBK lead bytes before ASCII", {"abc", "中文", "Z"}, {"中文", "Z", "abc"}},
       {"a prefix sorts before an ASCII continuation", {"ab", "a"}, {"a", "ab"}},
       {"a prefix sorts after a GBK continuation", {"a", "a中"}, {"a中", "a"}},
+      {"keys alike in their first eight bytes", {"abcdefgh2", "abcdefgh", "abcdefgh1"},
+       {"abcdefgh", "abcdefgh1", "abcdefgh2"}},
+      {"a GBK byte past the first eight", {"abcdefgh", "abcdefgh中"}, {"abcdefgh中", "abcdefgh"}},
+      {"the empty key before eight 0x80 bytes", {"\x80\x80\x80\x80\x80\x80\x80\x80", ""},
+       {"", "\x80\x80\x80\x80\x80\x80\x80\x80"}},
   };
   for (const Case& c : cases) {
     auto m = NewInstance();

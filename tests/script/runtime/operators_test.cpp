@@ -4,8 +4,10 @@
 
 #include "tests/support/ref_count.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,42 @@ TEST(Operators, StringsConcatenateRemoveAndCompare) {
       {"high bytes sort before ascii", Str("\xB0\xA1"), Str("a"), OP_LT, VT_BOOL, "1"},
       {"prefix is less", Str("ab"), Str("abc"), OP_GE, VT_BOOL, "0"},
       {"equal texts", Str("ab"), Str("ab"), OP_NE, VT_BOOL, "0"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+// The text of a number joined to a string is the number's own text form, byte for byte.
+TEST(Operators, StringPlusAValueAppendsItsTextForm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases = {
+      {"int 0", Str("key"), VmInt(0), OP_ADD, VT_STRING, "key0"},
+      {"negative int", Str("key"), VmInt(-1), OP_ADD, VT_STRING, "key-1"},
+      {"int minimum", Str(""), VmInt(INT_MIN), OP_ADD, VT_STRING, "-2147483648"},
+      {"int maximum", Str("k"), VmInt(INT_MAX), OP_ADD, VT_STRING, "k2147483647"},
+      {"long minimum", Str("k"), VmLong(LLONG_MIN), OP_ADD, VT_STRING, "k-9223372036854775808"},
+      {"char is a signed byte", Str("c"), VmChar(-80), OP_ADD, VT_STRING, "c-80"},
+      {"bool", Str("b"), VmBool(true), OP_ADD, VT_STRING, "b1"},
+      {"double 0", Str("d"), VmDouble(0.0), OP_ADD, VT_STRING, "d0"},
+      {"double -0", Str("d"), VmDouble(-0.0), OP_ADD, VT_STRING, "d-0"},
+      {"double 0.3 rounds to six digits", Str("d"), VmDouble(0.1 + 0.2), OP_ADD, VT_STRING, "d0.3"},
+      {"double 123456 whole", Str("d"), VmDouble(123456.0), OP_ADD, VT_STRING, "d123456"},
+      {"double 1234567 in exponent form", Str("d"), VmDouble(1234567.0), OP_ADD, VT_STRING, "d1.23457E+06"},
+      {"double 0.0001 plain", Str("d"), VmDouble(0.0001), OP_ADD, VT_STRING, "d0.0001"},
+      {"double 0.00001234 in exponent form", Str("d"), VmDouble(0.00001234), OP_ADD, VT_STRING, "d1.234E-05"},
+      {"double -2.5e100", Str("d"), VmDouble(-2.5e100), OP_ADD, VT_STRING, "d-2.5E+100"},
+      {"double maximum", Str("d"), VmDouble(DBL_MAX), OP_ADD, VT_STRING, "d1.79769E+308"},
+      {"double smallest subnormal", Str("d"), VmDouble(4.9406564584124654e-324), OP_ADD, VT_STRING,
+       "d4.94066E-324"},
+      {"infinity", Str("d"), VmDouble(-inf), OP_ADD, VT_STRING, "d-INF"},
+      {"not a number", Str("d"), VmDouble(std::nan("")), OP_ADD, VT_STRING, "dNAN"},
+      {"CP936 text + int", Str("\xD6\xD0\xCE\xC4"), VmInt(12), OP_ADD, VT_STRING, "\xD6\xD0\xCE\xC4" "12"},
+      {"string + CP936 text", Str("a"), Str("\xB0\xA1"), OP_ADD, VT_STRING, "a\xB0\xA1"},
+      {"string + string", Str("ab"), Str("cd"), OP_ADD, VT_STRING, "abcd"},
+      {"empty + string", Str(""), Str("cd"), OP_ADD, VT_STRING, "cd"},
+      {"string + empty", Str("ab"), Str(""), OP_ADD, VT_STRING, "ab"},
+      {"empty + empty", Str(""), Str(""), OP_ADD, VT_STRING, ""},
+      {"string + absent string", Str("ab"), VmString(nullptr), OP_ADD, VT_STRING, "ab"},
+      {"absent string + int", VmString(nullptr), VmInt(5), OP_ADD, VT_STRING, "5"},
   };
   for (const Case& c : cases) Check(c);
 }
