@@ -17,25 +17,57 @@ const char* FileExtension(const char* filePath) {
   return "*";
 }
 
-void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
+namespace {
+
+// Parses the request and answers what needs no handler; true when it goes on to its handler.
+bool PrepareJob(CSocketRequest& request, const HttpHooks& hooks) {
+  if (request.IsParsed()) return true;
+  request.SetParsed();
   switch (ParseRequest(request, hooks)) {
     case ParseOutcome::kFailed:
       // Malformed, unless the server itself has no path converter.
       if (!WriteRefusal(request.Response(), hooks.converter != nullptr ? 400 : 500)) throw xexception(101);
       request.SetCloseAfter();
-      return;
+      return false;
     case ParseOutcome::kRefused:
       request.BuildResponse();
-      return;
+      return false;
     case ParseOutcome::kParsed:
       break;
   }
-  const char* extension = FileExtension(request.GetFilePath());
   if (request.GetStatus() == 301) {
     request.BuildResponse();
-    return;
+    return false;
   }
-  FileHandler handler = hooks.handlers.Find(extension);
+  return true;
+}
+
+void FinishHandled(CSocketRequest& request, const HttpHooks& hooks) {
+  request.BuildResponse();
+  if (hooks.log != nullptr) hooks.log(&request, 2, "visit");
+}
+
+// Whatever the job throws is traced and drops the request.
+template <typename Job>
+void Guarded(CSocketRequest& request, Job job) {
+  try {
+    job();
+  } catch (IScriptObject* error) {
+    sobject<IScriptObject> held(error);
+    sobject<IScriptString> text(error->ToString());
+    platform::Trace("====>Error on Execute HttpJob,desc:%s", TextOf(text.get()));
+    request.SetDropConnection();
+  } catch (...) {
+    platform::TraceText("====>Unknown Error on Execute HttpJob!!!");
+    request.SetDropConnection();
+  }
+}
+
+}  // namespace
+
+void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
+  if (!PrepareJob(request, hooks)) return;
+  FileHandler handler = hooks.handlers.Find(FileExtension(request.GetFilePath()));
   if (handler == nullptr) {
     platform::TraceText("no accord filehandler.....................!!");
     request.SetDropConnection();
@@ -46,20 +78,23 @@ void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
     request.SetDropConnection();
     return;
   }
-  request.BuildResponse();
-  if (hooks.log != nullptr) hooks.log(&request, 2, "visit");
+  FinishHandled(request, hooks);
 }
 
 void RunJob(CSocketRequest& request, const HttpHooks& hooks) {
-  try {
-    ExecuteJob(request, hooks);
-  } catch (IScriptObject* error) {
-    sobject<IScriptObject> held(error);
-    sobject<IScriptString> text(error->ToString());
-    platform::Trace("====>Error on Execute HttpJob,desc:%s", TextOf(text.get()));
-    request.SetDropConnection();
-  } catch (...) {
-    platform::TraceText("====>Unknown Error on Execute HttpJob!!!");
-    request.SetDropConnection();
-  }
+  Guarded(request, [&] { ExecuteJob(request, hooks); });
+}
+
+bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks) {
+  bool answered = true;
+  Guarded(request, [&] {
+    if (!PrepareJob(request, hooks)) return;
+    FileHandler quick = hooks.handlers.FindQuick(FileExtension(request.GetFilePath()));
+    if (quick == nullptr || quick(&request) != 0) {
+      answered = false;
+      return;
+    }
+    FinishHandled(request, hooks);
+  });
+  return answered;
 }

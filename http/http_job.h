@@ -12,3 +12,7 @@ const char* FileExtension(const char* filePath);
 void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks);
 // ExecuteJob inside the workers' guard: whatever it throws is traced and drops the request.
 void RunJob(CSocketRequest& request, const HttpHooks& hooks);
+// On the network thread, under the same guard: parses the request and answers it when that
+// needs no handler or the quick form of its handler answers it. False when it must go on to
+// a worker, parsed.
+bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks);
