@@ -332,11 +332,6 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
     // Answered here only when no request before it is still to run, so that the requests
     // of a connection run in their order.
     if (quick_ && connection.running == 0 && !request->HasBody() && TryQuickJob(*request, *hooks_)) {
-      if (request->IsDropped()) {
-        slot.state = CSocketConnection::State::kFinished;
-        MarkClosing(connection);
-        return answered;
-      }
       Complete(connection, slot, request);
       answered = true;
       continue;
@@ -356,10 +351,13 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
 void CNetworkLoop::Complete(CSocketConnection& connection, CSocketConnection::Slot& slot, CSocketRequest* request) {
   slot.state = CSocketConnection::State::kFinished;
   slot.request = request;
-  connection.unsentBytes += request->ResponseLength();
-  connection.largestResponse = std::max<int64_t>(connection.largestResponse, request->ResponseLength());
-  if (!request->ClosesAfter()) return;
-  // Nothing after a refusal is answered.
+  if (!request->IsDropped()) {
+    connection.unsentBytes += request->ResponseLength();
+    connection.largestResponse = std::max<int64_t>(connection.largestResponse, request->ResponseLength());
+    if (!request->ClosesAfter()) return;
+  }
+  // Nothing after a refusal is answered; a dropped request, answered here, closes the
+  // connection once the answers before it are sent.
   connection.answeringLast = true;
   connection.received.Reserve(0);
   connection.receivedShare.Set(0);
@@ -403,6 +401,10 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
   // goes out in the next turn.
   do {
     while (!pending.empty() && pending.front().state == CSocketConnection::State::kFinished) {
+      if (pending.front().request->IsDropped()) {
+        MarkClosing(connection);
+        return;
+      }
       ssize_t sent = SendFront(connection);
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
