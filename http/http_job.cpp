@@ -1,6 +1,7 @@
 #include "http/http_job.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "common/script_object.h"
 #include "common/script_string_impl.h"
@@ -83,6 +84,28 @@ void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
 
 void RunJob(CSocketRequest& request, const HttpHooks& hooks) {
   Guarded(request, [&] { ExecuteJob(request, hooks); });
+}
+
+bool MayAnswerQuickly(CSocketRequest& request, const HttpHooks& hooks) {
+  CSocketBuffer& data = request.RequestData();
+  if (data.GetLength() <= 0) return true;
+  std::string_view line(data.GetData(), static_cast<size_t>(data.GetLength()));
+  line = line.substr(0, line.find("\r\n"));
+  const size_t space = line.find(' ');
+  // Whatever the parse makes of a line like this is answered without a handler.
+  if (space == std::string_view::npos) return true;
+  std::string_view url = line.substr(space + 1);
+  url = url.substr(0, url.find_first_of(" ?"));
+  const size_t slash = url.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return hooks.handlers.FindQuick("*") != nullptr;
+  char extension[CHandlerTable::kExtensionSize];
+  const std::string_view text = name.substr(dot + 1);
+  if (text.size() >= sizeof extension) return true;
+  text.copy(extension, text.size());
+  extension[text.size()] = 0;
+  return hooks.handlers.FindQuick(extension) != nullptr;
 }
 
 bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks) {

@@ -331,7 +331,8 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
     }
     // Answered here only when no request before it is still to run, so that the requests
     // of a connection run in their order.
-    if (quick_ && connection.running == 0 && !request->HasBody() && TryQuickJob(*request, *hooks_)) {
+    if (quick_ && connection.running == 0 && !request->HasBody() && MayAnswerQuickly(*request, *hooks_) &&
+        TryQuickJob(*request, *hooks_)) {
       Complete(connection, slot, request);
       answered = true;
       continue;

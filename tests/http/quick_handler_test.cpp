@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "http/http_job.h"
 #include "test_server.h"
 
 namespace {
@@ -127,6 +128,32 @@ TEST_F(QuickServerTest, AQuickHandlerThatThrowsClosesItsConnectionOnly) {
   EXPECT_TRUE(client.ClosedByServer());
   EXPECT_FALSE(QuickAnswered("/q2"));
   EXPECT_EQ(BodyOf(http_test::Fetch(port_, Get("/q3"))), "/q3");
+}
+
+// Which requests the network thread looks at, from the request line alone: a page's
+// request goes to a worker unparsed.
+TEST(QuickHandlerChoice, TheRequestLinesExtensionDecides) {
+  HttpHooks hooks;
+  hooks.handlers.Add("vyh", http_test::ServeTestPath);
+  hooks.handlers.Add("*", http_test::ServeTestPath);
+  hooks.handlers.SetQuick("*", QuickTestPath);
+  const struct {
+    const char* line;
+    bool tried;
+  } cases[] = {
+      {"GET /a/style.css HTTP/1.1", true},
+      {"GET /a/page.VYH?x=1.css HTTP/1.1", false},  // the query names no file
+      {"GET /a.b/page.vyh HTTP/1.1", false},
+      {"GET /a.vyh/ HTTP/1.1", true},              // a folder: its default file may be static
+      {"GET /shop HTTP/1.1", true},
+      {"GARBAGE", true},                           // refused by the parse, without a handler
+  };
+  for (const auto& c : cases) {
+    CSocketRequest request;
+    const std::string raw = std::string(c.line) + "\r\nHost: t\r\n\r\n";
+    request.RequestData().Append(raw.data(), static_cast<int32_t>(raw.size()));
+    EXPECT_EQ(MayAnswerQuickly(request, hooks), c.tried) << c.line;
+  }
 }
 
 }  // namespace
