@@ -17,13 +17,41 @@ void CHandlerTable::Add(const char* extension, FileHandler handler) {
   }
 }
 
-FileHandler CHandlerTable::Find(const char* extension) const {
+const CHandlerTable::Entry* CHandlerTable::FindEntry(const char* extension) const {
   if (extension == nullptr) return nullptr;
-  FileHandler any = nullptr;
+  const Entry* any = nullptr;
   for (const Entry& entry : entries_) {
     if (entry.extension[0] == 0) continue;
-    if (CompareTextNoCase(entry.extension, extension) == 0) return entry.handler;
-    if (std::strcmp(entry.extension, "*") == 0) any = entry.handler;
+    if (CompareTextNoCase(entry.extension, extension) == 0) return &entry;
+    if (std::strcmp(entry.extension, "*") == 0) any = &entry;
   }
   return any;
+}
+
+FileHandler CHandlerTable::Find(const char* extension) const {
+  const Entry* entry = FindEntry(extension);
+  return entry != nullptr ? entry->handler : nullptr;
+}
+
+bool CHandlerTable::SetQuick(const char* extension, FileHandler quick) {
+  if (extension == nullptr || *extension == 0) return false;
+  for (Entry& entry : entries_) {
+    if (entry.extension[0] != 0 && std::strcmp(entry.extension, extension) == 0) {
+      entry.quick = quick;
+      return true;
+    }
+  }
+  return false;
+}
+
+FileHandler CHandlerTable::FindQuick(const char* extension) const {
+  const Entry* entry = FindEntry(extension);
+  return entry != nullptr ? entry->quick : nullptr;
+}
+
+bool CHandlerTable::HasQuick() const {
+  for (const Entry& entry : entries_) {
+    if (entry.extension[0] != 0 && entry.quick != nullptr) return true;
+  }
+  return false;
 }

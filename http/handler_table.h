@@ -14,11 +14,19 @@ class CHandlerTable {
   // The first entry with the extension, else the last "*" entry, else null. Free
   // entries are skipped, so "*" also serves the empty extension (a path ending in ".").
   FileHandler Find(const char* extension) const;
+  // Gives the first entry with the extension its quick form; false when there is none.
+  bool SetQuick(const char* extension, FileHandler quick);
+  // The quick form of the entry Find chooses; null when it has none.
+  FileHandler FindQuick(const char* extension) const;
+  bool HasQuick() const;
 
  private:
   struct Entry {
     char extension[kExtensionSize];  // empty: free
     FileHandler handler;
+    FileHandler quick;
   };
+  const Entry* FindEntry(const char* extension) const;
+
   Entry entries_[kEntries] = {};
 };

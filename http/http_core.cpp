@@ -9,6 +9,7 @@ bool CHttpCore::Start(int32_t port, const HttpLimits& limits) {
   if (running_) return false;
   limits_ = limits;
   requestBudget_ = std::make_shared<ByteBudget>(limits_.requestBudgetBytes);
+  runHooks_ = std::make_shared<const HttpHooks>(*hooks_);
   running_ = true;
   if (!CreateNetworkLoops()) {
     platform::TraceText("=========network events cannot be created.");
@@ -53,7 +54,7 @@ bool CHttpCore::CreateNetworkLoops() {
   int32_t count = limits_.networkThreadCount;
   if (count <= 0) count = platform::UsableProcessorCount();
   for (int32_t i = 0; i < count; ++i) {
-    loops_.push_back(std::make_unique<CNetworkLoop>(i, limits_, requestBudget_, &openConnections_, &workers_));
+    loops_.push_back(std::make_unique<CNetworkLoop>(i, limits_, runHooks_, requestBudget_, &openConnections_, &workers_));
     if (!loops_.back()->Open()) return false;
   }
   return true;
@@ -62,12 +63,10 @@ bool CHttpCore::CreateNetworkLoops() {
 bool CHttpCore::CreateJobThreads() {
   int32_t count = limits_.workerCount;
   if (count <= 0) count = 2 * platform::UsableProcessorCount() + 2;
-  // The workers share a copy of the hooks, which a worker left behind at stop keeps.
-  auto hooks = std::make_shared<const HttpHooks>(*hooks_);
   std::vector<std::shared_ptr<LoopInbox>> inboxes;
   for (auto& loop : loops_) inboxes.push_back(loop->Inbox());
   for (int32_t i = 0; i < count; ++i) {
-    auto worker = std::make_unique<CHttpJobThread>(hooks, inboxes);
+    auto worker = std::make_unique<CHttpJobThread>(runHooks_, inboxes);
     if (worker->Start()) workers_.push_back(std::move(worker));
   }
   return !workers_.empty();

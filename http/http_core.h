@@ -37,6 +37,8 @@ class CHttpCore {
   bool CreateJobThreads();
 
   const HttpHooks* hooks_;
+  // The copy the threads share, which a worker left behind at stop keeps.
+  std::shared_ptr<const HttpHooks> runHooks_;
   HttpLimits limits_;
   bool running_ = false;
   // Connections accepted and not yet let go, over all network threads.

@@ -1,6 +1,7 @@
 #include "http/http_job.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "common/script_object.h"
 #include "common/script_string_impl.h"
@@ -17,25 +18,57 @@ const char* FileExtension(const char* filePath) {
   return "*";
 }
 
-void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
+namespace {
+
+// Parses the request and answers what needs no handler; true when it goes on to its handler.
+bool PrepareJob(CSocketRequest& request, const HttpHooks& hooks) {
+  if (request.IsParsed()) return true;
+  request.SetParsed();
   switch (ParseRequest(request, hooks)) {
     case ParseOutcome::kFailed:
       // Malformed, unless the server itself has no path converter.
       if (!WriteRefusal(request.Response(), hooks.converter != nullptr ? 400 : 500)) throw xexception(101);
       request.SetCloseAfter();
-      return;
+      return false;
     case ParseOutcome::kRefused:
       request.BuildResponse();
-      return;
+      return false;
     case ParseOutcome::kParsed:
       break;
   }
-  const char* extension = FileExtension(request.GetFilePath());
   if (request.GetStatus() == 301) {
     request.BuildResponse();
-    return;
+    return false;
   }
-  FileHandler handler = hooks.handlers.Find(extension);
+  return true;
+}
+
+void FinishHandled(CSocketRequest& request, const HttpHooks& hooks) {
+  request.BuildResponse();
+  if (hooks.log != nullptr) hooks.log(&request, 2, "visit");
+}
+
+// Whatever the job throws is traced and drops the request.
+template <typename Job>
+void Guarded(CSocketRequest& request, Job job) {
+  try {
+    job();
+  } catch (IScriptObject* error) {
+    sobject<IScriptObject> held(error);
+    sobject<IScriptString> text(error->ToString());
+    platform::Trace("====>Error on Execute HttpJob,desc:%s", TextOf(text.get()));
+    request.SetDropConnection();
+  } catch (...) {
+    platform::TraceText("====>Unknown Error on Execute HttpJob!!!");
+    request.SetDropConnection();
+  }
+}
+
+}  // namespace
+
+void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
+  if (!PrepareJob(request, hooks)) return;
+  FileHandler handler = hooks.handlers.Find(FileExtension(request.GetFilePath()));
   if (handler == nullptr) {
     platform::TraceText("no accord filehandler.....................!!");
     request.SetDropConnection();
@@ -46,20 +79,45 @@ void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
     request.SetDropConnection();
     return;
   }
-  request.BuildResponse();
-  if (hooks.log != nullptr) hooks.log(&request, 2, "visit");
+  FinishHandled(request, hooks);
 }
 
 void RunJob(CSocketRequest& request, const HttpHooks& hooks) {
-  try {
-    ExecuteJob(request, hooks);
-  } catch (IScriptObject* error) {
-    sobject<IScriptObject> held(error);
-    sobject<IScriptString> text(error->ToString());
-    platform::Trace("====>Error on Execute HttpJob,desc:%s", TextOf(text.get()));
-    request.SetDropConnection();
-  } catch (...) {
-    platform::TraceText("====>Unknown Error on Execute HttpJob!!!");
-    request.SetDropConnection();
-  }
+  Guarded(request, [&] { ExecuteJob(request, hooks); });
+}
+
+bool MayAnswerQuickly(CSocketRequest& request, const HttpHooks& hooks) {
+  CSocketBuffer& data = request.RequestData();
+  if (data.GetLength() <= 0) return true;
+  std::string_view line(data.GetData(), static_cast<size_t>(data.GetLength()));
+  line = line.substr(0, line.find("\r\n"));
+  const size_t space = line.find(' ');
+  // Whatever the parse makes of a line like this is answered without a handler.
+  if (space == std::string_view::npos) return true;
+  std::string_view url = line.substr(space + 1);
+  url = url.substr(0, url.find_first_of(" ?"));
+  const size_t slash = url.find_last_of("/\\");
+  const std::string_view name = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return hooks.handlers.FindQuick("*") != nullptr;
+  char extension[CHandlerTable::kExtensionSize];
+  const std::string_view text = name.substr(dot + 1);
+  if (text.size() >= sizeof extension) return true;
+  text.copy(extension, text.size());
+  extension[text.size()] = 0;
+  return hooks.handlers.FindQuick(extension) != nullptr;
+}
+
+bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks) {
+  bool answered = true;
+  Guarded(request, [&] {
+    if (!PrepareJob(request, hooks)) return;
+    FileHandler quick = hooks.handlers.FindQuick(FileExtension(request.GetFilePath()));
+    if (quick == nullptr || quick(&request) != 0) {
+      answered = false;
+      return;
+    }
+    FinishHandled(request, hooks);
+  });
+  return answered;
 }

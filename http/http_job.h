@@ -12,3 +12,11 @@ const char* FileExtension(const char* filePath);
 void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks);
 // ExecuteJob inside the workers' guard: whatever it throws is traced and drops the request.
 void RunJob(CSocketRequest& request, const HttpHooks& hooks);
+// On the network thread, under the same guard: parses the request and answers it when that
+// needs no handler or the quick form of its handler answers it. False when it must go on to
+// a worker, parsed.
+bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks);
+// Before any parsing, from the extension the request line's path names: false when no quick
+// form can answer the request, which then goes to a worker unparsed, sparing the network
+// thread the parse of a page's request.
+bool MayAnswerQuickly(CSocketRequest& request, const HttpHooks& hooks);

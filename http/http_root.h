@@ -20,6 +20,9 @@ class CHttp : public vyhttp {
     hooks_.handlers.Add(extension, handler);
   }
   void SetLogHandler(LogHandler handler) override { hooks_.log = handler; }
+  void SetQuickFileHandler(const char* extension, FileHandler handler) override {
+    hooks_.handlers.SetQuick(extension, handler);
+  }
   int32_t Start(const char* text, int32_t port) override;
   void Stop() override;
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "http/http_job.h"
 #include "http/refusal.h"
 #include "http/response_sender.h"
 #include "platform/clock.h"
@@ -27,11 +28,13 @@ constexpr size_t kReceivePerPass = 1024 * 1024;
 
 }  // namespace
 
-CNetworkLoop::CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<ByteBudget> requestBudget,
-                           std::atomic<int32_t>* openConnections,
+CNetworkLoop::CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<const HttpHooks> hooks,
+                           std::shared_ptr<ByteBudget> requestBudget, std::atomic<int32_t>* openConnections,
                            const std::vector<std::unique_ptr<CHttpJobThread>>* workers)
     : index_(index),
       limits_(limits),
+      hooks_(std::move(hooks)),
+      quick_(hooks_->handlers.HasQuick()),
       requestBudget_(std::move(requestBudget)),
       openConnections_(openConnections),
       workers_(workers),
@@ -252,6 +255,7 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
     request->SetIds(connection.id, ++connection.jobCounter);
     request->SetLoopIndex(index_);
     request->SetClient(connection.address, connection.port);
+    request->SetHasBody(frame.bodyLength > 0);
     if (offset == 0 && static_cast<size_t>(frame.length) == length) {
       // The whole buffer is the request: handed over, not copied.
       bytes.Swap(request->RequestData());
@@ -282,7 +286,12 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
     bytes.SetGrowthCeiling(awaited > 0 && awaited <= INT32_MAX ? static_cast<int32_t>(awaited) : 0);
   }
   connection.receivedShare.Set(bytes.GetLength());
-  DispatchWaiting(connection);
+  // While the socket is full, what is answered here waits for it to drain.
+  if (connection.watchingWrites) {
+    DispatchWaiting(connection);
+  } else {
+    SendResponses(connection);
+  }
 }
 
 void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
@@ -301,7 +310,8 @@ void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
   ++connection.waiting;
 }
 
-void CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
+bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
+  bool answered = false;
   while (connection.waiting > 0 && !connection.closing && connection.running < limits_.maxRunningPerConnection &&
          connection.unsentBytes <= limits_.responseBudgetBytes) {
     // Each running request may answer as much as the largest answer so far: as many run
@@ -312,21 +322,50 @@ void CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
     }
     CSocketConnection::Slot& slot = connection.pending[connection.pending.size() - connection.waiting];
     --connection.waiting;
-    if (slot.request->ClosesAfter()) {
+    CSocketRequest* request = slot.request;
+    if (request->ClosesAfter()) {
       // A refusal's answer, made here: the last of the connection.
       slot.state = CSocketConnection::State::kFinished;
-      connection.unsentBytes += slot.request->ResponseLength();
-      if (&slot == &connection.pending.front()) SendResponses(connection);
-      return;
+      connection.unsentBytes += request->ResponseLength();
+      return true;
     }
-    if (!DispatchJob(slot.request)) {
+    // Answered here only when no request before it is still to run, so that the requests
+    // of a connection run in their order.
+    if (quick_ && connection.running == 0 && !request->HasBody() && MayAnswerQuickly(*request, *hooks_) &&
+        TryQuickJob(*request, *hooks_)) {
+      Complete(connection, slot, request);
+      answered = true;
+      continue;
+    }
+    if (!DispatchJob(request)) {
       ++connection.waiting;
       MarkClosing(connection);
-      return;
+      return answered;
     }
     slot.state = CSocketConnection::State::kRunning;
     slot.request = nullptr;
     ++connection.running;
+  }
+  return answered;
+}
+
+void CNetworkLoop::Complete(CSocketConnection& connection, CSocketConnection::Slot& slot, CSocketRequest* request) {
+  slot.state = CSocketConnection::State::kFinished;
+  slot.request = request;
+  if (!request->IsDropped()) {
+    connection.unsentBytes += request->ResponseLength();
+    connection.largestResponse = std::max<int64_t>(connection.largestResponse, request->ResponseLength());
+    if (!request->ClosesAfter()) return;
+  }
+  // Nothing after a refusal is answered; a dropped request, answered here, closes the
+  // connection once the answers before it are sent.
+  connection.answeringLast = true;
+  connection.received.Reserve(0);
+  connection.receivedShare.Set(0);
+  while (connection.waiting > 0) {
+    delete connection.pending.back().request;
+    connection.pending.pop_back();
+    --connection.waiting;
   }
 }
 
@@ -347,57 +386,50 @@ void CNetworkLoop::CollectFinishedJobs() {
       delete request;
       continue;
     }
-    CSocketConnection::Slot& slot = connection->pending[index];
-    slot.state = CSocketConnection::State::kFinished;
-    slot.request = request;
     --connection->running;
-    connection->unsentBytes += request->ResponseLength();
-    connection->largestResponse = std::max<int64_t>(connection->largestResponse, request->ResponseLength());
-    if (request->ClosesAfter()) {
-      // Nothing after a refusal is answered.
-      connection->answeringLast = true;
-      connection->received.Reserve(0);
-      connection->receivedShare.Set(0);
-      while (connection->waiting > 0) {
-        delete connection->pending.back().request;
-        connection->pending.pop_back();
-        --connection->waiting;
-      }
-    }
+    Complete(*connection, connection->pending[index], request);
     if (std::find(touched.begin(), touched.end(), connection) == touched.end()) touched.push_back(connection);
   }
   for (CSocketConnection* connection : touched) {
-    if (connection->closing) continue;
-    SendResponses(*connection);
-    DispatchWaiting(*connection);
+    if (!connection->closing) SendResponses(*connection);
   }
 }
 
 void CNetworkLoop::SendResponses(CSocketConnection& connection) {
   if (connection.closing || connection.socket < 0 || connection.lingering) return;
   auto& pending = connection.pending;
-  while (!pending.empty() && pending.front().state == CSocketConnection::State::kFinished) {
-    ssize_t sent = SendFront(connection);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!connection.watchingWrites) {
-        connection.watchingWrites = true;
-        WatchEvents(connection);
+  // Requests handed out or answered here as sending frees the budget; what is answered here
+  // goes out in the next turn.
+  do {
+    while (!pending.empty() && pending.front().state == CSocketConnection::State::kFinished) {
+      if (pending.front().request->IsDropped()) {
+        MarkClosing(connection);
+        return;
       }
-      UpdateReading(connection);
-      return;
+      ssize_t sent = SendFront(connection);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!connection.watchingWrites) {
+          connection.watchingWrites = true;
+          WatchEvents(connection);
+        }
+        DispatchWaiting(connection);
+        UpdateReading(connection);
+        return;
+      }
+      if (sent <= 0) {
+        MarkClosing(connection);
+        return;
+      }
+      connection.lastActivity = platform::TickCount();
+      connection.unsentBytes -= sent;
+      if (AdvanceSent(connection, static_cast<size_t>(sent))) {
+        BeginLingering(connection);
+        return;
+      }
     }
-    if (sent <= 0) {
-      MarkClosing(connection);
-      return;
-    }
-    connection.lastActivity = platform::TickCount();
-    connection.unsentBytes -= sent;
-    if (AdvanceSent(connection, static_cast<size_t>(sent))) {
-      BeginLingering(connection);
-      return;
-    }
-  }
+  } while (DispatchWaiting(connection) && !connection.closing);
+  if (connection.closing) return;
   if (connection.watchingWrites) {
     connection.watchingWrites = false;
     WatchEvents(connection);
@@ -406,7 +438,6 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
     MarkClosing(connection);
     return;
   }
-  DispatchWaiting(connection);
   UpdateReading(connection);
 }
 

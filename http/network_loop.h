@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "http/byte_budget.h"
+#include "http/http_hooks.h"
 #include "http/http_limits.h"
 #include "http/job_thread.h"
 #include "http/loop_inbox.h"
@@ -18,8 +19,9 @@
 class CNetworkLoop {
  public:
   // The budget, the count of open connections and the workers are the whole server's.
-  CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<ByteBudget> requestBudget,
-               std::atomic<int32_t>* openConnections, const std::vector<std::unique_ptr<CHttpJobThread>>* workers);
+  CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<const HttpHooks> hooks,
+               std::shared_ptr<ByteBudget> requestBudget, std::atomic<int32_t>* openConnections,
+               const std::vector<std::unique_ptr<CHttpJobThread>>* workers);
   ~CNetworkLoop();
   CNetworkLoop(const CNetworkLoop&) = delete;
   CNetworkLoop& operator=(const CNetworkLoop&) = delete;
@@ -47,8 +49,11 @@ class CNetworkLoop {
   void ExtractRequests(CSocketConnection& connection);
   // The refusal's answer after the requests before it; nothing more is framed.
   void QueueRefusal(CSocketConnection& connection, int32_t status);
-  // Waiting requests go to workers while few enough run and the unsent responses fit.
-  void DispatchWaiting(CSocketConnection& connection);
+  // Waiting requests go to workers, or are answered here by a quick handler, while few
+  // enough run and the unsent responses fit; true when one was answered here.
+  bool DispatchWaiting(CSocketConnection& connection);
+  // The request's answer into its slot.
+  void Complete(CSocketConnection& connection, CSocketConnection::Slot& slot, CSocketRequest* request);
   void SendResponses(CSocketConnection& connection);
   // After the last answer: shut the sending side and drain until the client closes.
   void BeginLingering(CSocketConnection& connection);
@@ -66,6 +71,9 @@ class CNetworkLoop {
 
   const int32_t index_;
   const HttpLimits& limits_;
+  std::shared_ptr<const HttpHooks> hooks_;
+  // The host installed a quick handler: requests are tried here before a worker.
+  const bool quick_;
   std::shared_ptr<ByteBudget> requestBudget_;
   std::atomic<int32_t>* openConnections_;
   const std::vector<std::unique_ptr<CHttpJobThread>>* workers_;

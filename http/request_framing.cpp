@@ -116,7 +116,8 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
     BodyLengthResult body = BodyLength(data, headerSize - 4, limits.maxBodyBytes);
     if (body.refusal != 0) return {FrameStatus::kRefused, skip, 0, body.refusal};
     frameLength_ = static_cast<int64_t>(headerSize) + body.length;
+    bodyLength_ = body.length;
   }
   if (static_cast<int64_t>(size) < frameLength_) return {FrameStatus::kIncomplete, skip, 0, 0};
-  return {FrameStatus::kComplete, skip, frameLength_, 0};
+  return {FrameStatus::kComplete, skip, frameLength_, 0, bodyLength_};
 }

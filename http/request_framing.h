@@ -20,6 +20,8 @@ struct FrameResult {
   int64_t length;
   // 400 malformed, 413 body too large, 431 header section too large, 501 Transfer-Encoding.
   int32_t refusal;
+  // Of a complete request, the bytes after its header section.
+  int64_t bodyLength = 0;
 };
 
 class RequestFramer {
@@ -31,6 +33,7 @@ class RequestFramer {
   void Reset() {
     searched_ = 0;
     frameLength_ = -1;
+    bodyLength_ = 0;
   }
   // The whole request's length while its body is still arriving, else -1.
   int64_t AwaitedLength() const { return frameLength_; }
@@ -38,6 +41,7 @@ class RequestFramer {
  private:
   size_t searched_ = 0;
   int64_t frameLength_ = -1;
+  int64_t bodyLength_ = 0;
 };
 
 struct BodyLengthResult {

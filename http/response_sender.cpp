@@ -28,7 +28,10 @@ ssize_t SendFileBytes(int socket, CSocketRequest& response, int64_t from) {
   return sent;
 }
 
-bool IsFinished(const CSocketConnection::Slot& slot) { return slot.state == CSocketConnection::State::kFinished; }
+// A dropped request waits in its place only to close the connection when its turn comes.
+bool IsFinished(const CSocketConnection::Slot& slot) {
+  return slot.state == CSocketConnection::State::kFinished && !slot.request->IsDropped();
+}
 
 }  // namespace
 

@@ -67,6 +67,12 @@ class CSocketRequest : public vyhttp_request {
   // Everything the client receives for this request.
   int64_t ResponseLength() { return response_->GetLength() + bodyFileLength_; }
   bool IsDropped() const { return drop_; }
+  // Parsed on the network thread, before it went on to a worker.
+  void SetParsed() { parsed_ = true; }
+  bool IsParsed() const { return parsed_; }
+  // Only a request without a body may be tried on the network thread.
+  void SetHasBody(bool hasBody) { hasBody_ = hasBody; }
+  bool HasBody() const { return hasBody_; }
   // The response ends the connection: nothing after it is answered.
   void SetCloseAfter() { closeAfter_ = true; }
   bool ClosesAfter() const { return closeAfter_; }
@@ -133,5 +139,7 @@ class CSocketRequest : public vyhttp_request {
   int64_t bodyFileLength_ = 0;
   bool drop_ = false;
   bool closeAfter_ = false;
+  bool parsed_ = false;
+  bool hasBody_ = false;
   BudgetShare share_;
 };

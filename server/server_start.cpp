@@ -73,6 +73,7 @@ bool StartServer() {
   vyhttp* http = Roots().http;
   if (http == nullptr) return false;
   http->AddFileHandler("*", HandleStaticRequest);
+  http->SetQuickFileHandler("*", HandleStaticRequestQuick);
   http->AddFileHandler("aspx", HandleScriptRequest);
   http->AddFileHandler("vyh", HandleScriptRequest);
   http->SetPathConverter(ResolveUrl);
@@ -107,6 +108,11 @@ int32_t HandleStaticRequest(vyhttp_request* request) {
   return 0;
 }
 
+int32_t HandleStaticRequestQuick(vyhttp_request* request) {
+  ServerSettings* settings = Settings();
+  return settings != nullptr && settings->staticHandler.HandleQuick(request) ? 0 : 1;
+}
+
 int32_t HandleScriptRequest(vyhttp_request* request) {
   if (ServerSettings* settings = Settings()) settings->scriptHandler.Handle(request);
   return 0;
@@ -114,5 +120,9 @@ int32_t HandleScriptRequest(vyhttp_request* request) {
 
 void OnServerEvent(vyhttp_request* request, int32_t kind, const char* text) {
   if (kind == 0 || kind == 1) WriteServerLog(text != nullptr ? text : "", kind == 0 ? 0 : 2);
-  if (kind == 2 && request != nullptr) LogVisit(VisitOf(request, text));
+  ServerSettings* settings = Settings();
+  // Answered requests are many: their record is made only when it is written.
+  if (kind == 2 && request != nullptr && settings != nullptr && settings->visitLogging) {
+    LogVisit(VisitOf(request, text));
+  }
 }

@@ -16,5 +16,7 @@ void StopServer();
 // Registered with VyHttp; both report the request as handled whatever the handler did.
 int32_t HandleStaticRequest(vyhttp_request* request);
 int32_t HandleScriptRequest(vyhttp_request* request);
+// The static handler's quick form: 0 when a file kept open answered the request.
+int32_t HandleStaticRequestQuick(vyhttp_request* request);
 // Kind 0 information, 1 an error, 2 a request answered.
 void OnServerEvent(vyhttp_request* request, int32_t kind, const char* text);

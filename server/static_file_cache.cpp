@@ -34,6 +34,10 @@ FileVersion VersionOf(const struct stat& info) {
   return version;
 }
 
+bool StatRegularFile(const std::string& path, struct stat* info) {
+  return !path.empty() && stat(path.c_str(), info) == 0 && S_ISREG(info->st_mode);
+}
+
 }  // namespace
 
 OpenStaticFile::OpenStaticFile(int fd, const FileVersion& version) : fd_(fd), version_(version) {
@@ -54,24 +58,25 @@ StaticFileCache::Shard& StaticFileCache::ShardOf(const std::string& path) {
   return shards_[std::hash<std::string>()(path) % kShards];
 }
 
+sobject<OpenStaticFile> StaticFileCache::Kept(const std::string& path, const struct stat& info) {
+  Shard& shard = ShardOf(path);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  auto found = shard.files.find(path);
+  if (found == shard.files.end() || !(found->second->Version() == VersionOf(info))) return sobject<OpenStaticFile>();
+  found->second->Touch(platform::TickCount());
+  return found->second;
+}
+
 sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
   const std::string path = platform::FileSystemPath(ansiPath);
   Shard& shard = ShardOf(path);
-  const uint32_t now = platform::TickCount();
   struct stat info {};
-  if (path.empty() || stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!StatRegularFile(path, &info)) {
     std::lock_guard<std::mutex> lock(shard.mutex);
     shard.files.erase(path);
     return sobject<OpenStaticFile>();
   }
-  {
-    std::lock_guard<std::mutex> lock(shard.mutex);
-    auto found = shard.files.find(path);
-    if (found != shard.files.end() && found->second->Version() == VersionOf(info)) {
-      found->second->Touch(now);
-      return found->second;
-    }
-  }
+  if (sobject<OpenStaticFile> kept = Kept(path, info)) return kept;
   int fd;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -83,8 +88,14 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
     return sobject<OpenStaticFile>();
   }
   sobject<OpenStaticFile> file(new OpenStaticFile(fd, VersionOf(info)));
-  Keep(shard, path, file, now);
+  Keep(shard, path, file, platform::TickCount());
   return file;
+}
+
+sobject<OpenStaticFile> StaticFileCache::FindCurrent(const char* ansiPath) {
+  const std::string path = platform::FileSystemPath(ansiPath);
+  struct stat info {};
+  return StatRegularFile(path, &info) ? Kept(path, info) : sobject<OpenStaticFile>();
 }
 
 void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now) {

@@ -3,6 +3,7 @@
 // file is opened again and never served stale.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -66,6 +67,9 @@ class StaticFileCache {
   // The file at the path as it is now; null when it cannot be opened for reading or is
   // no regular file.
   sobject<OpenStaticFile> Open(const char* ansiPath);
+  // The kept file when it is still the file at the path; null when it must be opened anew
+  // (or is gone). Only looks: opens nothing.
+  sobject<OpenStaticFile> FindCurrent(const char* ansiPath);
   // Lets go of every kept file (each closes once its last response is sent).
   void Clear();
 
@@ -77,6 +81,8 @@ class StaticFileCache {
   static constexpr int kShards = 16;
 
   Shard& ShardOf(const std::string& path);
+  // The kept file when it is the version described; null otherwise.
+  sobject<OpenStaticFile> Kept(const std::string& path, const struct stat& info);
   void Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now);
 
   Shard shards_[kShards];

@@ -20,6 +20,11 @@ bool ClientCopyIsCurrent(vyhttp_request* request, int64_t modified) {
          HttpDateToSeconds(date, &since) && modified <= since;
 }
 
+int64_t MaxFileSize() {
+  ServerSettings* settings = Settings();
+  return settings != nullptr ? settings->maxFileSize : kDefaultMaxFileSize;
+}
+
 void SetLength(vyhttp_key_value* headers, int64_t length) {
   char text[24];
   std::snprintf(text, sizeof text, "%lld", static_cast<long long>(length));
@@ -29,43 +34,53 @@ void SetLength(vyhttp_key_value* headers, int64_t length) {
 }  // namespace
 
 void CFileHandlerDefault::Handle(vyhttp_request* request) {
-  const char* path = request->GetFilePath();
-  char extension[kExtensionSize];
-  GetFileExtension(path, extension);
-  ServerSettings* settings = Settings();
-
   // The time, the size and the bytes sent all come from the one file opened here.
-  sobject<OpenStaticFile> file = files_->Open(path);
+  sobject<OpenStaticFile> file = files_->Open(request->GetFilePath());
   if (!file) {
     SendErrorPage(request, "open file failed");
     return;
   }
+  if (!ClientCopyIsCurrent(request, file->ModifiedSeconds()) && file->Size() > MaxFileSize()) {
+    SendErrorPage(request, "file too large");
+    return;
+  }
+  Answer(request, *file);
+}
 
+bool CFileHandlerDefault::HandleQuick(vyhttp_request* request) {
+  ServerSettings* settings = Settings();
+  // A visit logged to the database would hold up every connection of the thread.
+  if (settings == nullptr || settings->visitLogging) return false;
+  // Only a file kept open already: opening and mapping one may wait on the disk.
+  sobject<OpenStaticFile> file = files_->FindCurrent(request->GetFilePath());
+  if (!file || file->Size() > MaxFileSize()) return false;
+  Answer(request, *file);
+  return true;
+}
+
+void CFileHandlerDefault::Answer(vyhttp_request* request, OpenStaticFile& file) {
   vyhttp_key_value* headers = request->GetResponseHeaders();
-  if (ClientCopyIsCurrent(request, file->ModifiedSeconds())) {
+  if (ClientCopyIsCurrent(request, file.ModifiedSeconds())) {
     request->SetStatus(304);
     headers->Set("Server", kServerName);
     headers->Set("Content-Length", "0");
     headers->Set("Connection", "keep-alive");
     headers->Set("Cache-Control", "max-age=300");
-    headers->Set("Last-Modified", file->LastModifiedText());
+    headers->Set("Last-Modified", file.LastModifiedText());
     return;
   }
-
-  const int32_t limit = settings != nullptr ? settings->maxFileSize : kDefaultMaxFileSize;
-  if (file->Size() > limit) {
-    SendErrorPage(request, "file too large");
-    return;
-  }
+  char extension[kExtensionSize];
+  GetFileExtension(request->GetFilePath(), extension);
+  ServerSettings* settings = Settings();
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
   request->SetStatus(200);
   headers->Set("Content-Type", settings != nullptr ? GetMimeType(settings->mimeTypes, extension) : "text/plain");
   headers->Set("Server", kServerName);
   headers->Set("Connection", "keep-alive");
   headers->Set("Cache-Control", "max-age=86400");
-  headers->Set("Last-Modified", file->LastModifiedText());
+  headers->Set("Last-Modified", file.LastModifiedText());
   // The bytes go from the file to the socket when the response is sent.
-  const int64_t length = head ? 0 : file->Size();
+  const int64_t length = head ? 0 : file.Size();
   SetLength(headers, length);
-  request->SetBodyFile(file.get(), length);
+  request->SetBodyFile(&file, length);
 }

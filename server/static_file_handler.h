@@ -10,10 +10,15 @@
 class CFileHandlerDefault : public IFileHandler {
  public:
   void Handle(vyhttp_request* request) override;
+  // On the thread that owns the connection: answers only from a file kept open and still
+  // current, else false with the request untouched.
+  bool HandleQuick(vyhttp_request* request);
   // Closes the files kept open for later requests.
   void ForgetFiles() { files_->Clear(); }
 
  private:
+  void Answer(vyhttp_request* request, OpenStaticFile& file);
+
   // Shared, so that the settings record holding the handler can be assigned.
   std::shared_ptr<StaticFileCache> files_ = std::make_shared<StaticFileCache>();
 };

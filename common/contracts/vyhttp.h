@@ -103,7 +103,9 @@ class VY_SHARED vyhttp_request {
 // The size of the block a path converter writes the file path into.
 constexpr int kVyhttpFilePathSize = 261;
 
-// The host's callbacks, called concurrently on worker threads.
+// The host's callbacks, called concurrently on worker threads; while a quick handler is
+// installed, the path converter and the log handler are also called on the threads that own
+// the connections, so they must not block either.
 // 0 when the handler filled in the response.
 using FileHandler = int32_t (*)(vyhttp_request* request);
 // 0 when the file path was written (or a redirect prepared); else a refusal, answered
@@ -129,6 +131,14 @@ class VY_SHARED vyhttp {
  protected:
   // The root is a static object of the library; hosts never free it.
   virtual ~vyhttp() = default;
+
+ public:
+  // A second form of the handler added for the extension, which the server may try on the
+  // thread that owns the connection, sparing the hop to a worker, for a request without a
+  // body that no unanswered request of its connection precedes. It must not block: 0 when
+  // it answered the request, anything else leaves the request untouched for the handler on
+  // a worker. Ignored for an extension with no handler.
+  virtual void SetQuickFileHandler(const char* extension, FileHandler handler) = 0;
 };
 
 using GetVyhttpFunction = vyhttp* (*)();

@@ -147,6 +147,33 @@ TEST_F(PagesOverSockets, ConcurrentFirstRequestsLeaveOneValidCompiledFile) {
   EXPECT_EQ(BodyOf(Get("/busy.vyh")), bodies[0]);
 }
 
+// Files kept open are answered by the network thread, pages by workers: on one connection
+// the answers still come back in request order.
+TEST_F(PagesOverSockets, PipelinedPagesAndFilesOnOneConnectionArriveInOrder) {
+  root_.Write("www/a.html", "<p>a</p>");
+  root_.Write("www/answer.vyh", "@{ echo(6 * 7); }");
+  http_test::LoopbackClient client(root_.port());
+  std::string burst;
+  std::vector<std::pair<std::string, std::string>> expected;  // status line, body
+  const std::string ok = "HTTP/1.1 200 OK";
+  for (int round = 0; round < 3; ++round) {
+    burst += http_test::Get("/a.html") + http_test::Get("/answer.vyh") + http_test::Get("/a.html") +
+             "HEAD /a.html HTTP/1.1\r\nHost: t\r\n\r\n" + http_test::Get("/missing.html") +
+             http_test::Get("/answer.vyh") + http_test::Get("/answer.vyh") + http_test::Get("/a.html");
+    for (const auto& answer : std::vector<std::pair<std::string, std::string>>{
+             {ok, "<p>a</p>"}, {ok, kMark + "42"}, {ok, "<p>a</p>"}, {ok, ""},
+             {"HTTP/1.1 404 Not Found", ""}, {ok, kMark + "42"}, {ok, kMark + "42"}, {ok, "<p>a</p>"}}) {
+      expected.push_back(answer);
+    }
+  }
+  ASSERT_TRUE(client.Send(burst));
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string response = client.ReadResponse();
+    EXPECT_EQ(StatusLine(response), expected[i].first) << "answer " << i;
+    EXPECT_EQ(BodyOf(response), expected[i].second) << "answer " << i;
+  }
+}
+
 TEST_F(PagesOverSockets, ErrorPages) {
   root_.Write("www/bad.vyh", "@{ var = ; }");
   const std::string bad = Get("/bad.vyh");

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "http/http_job.h"
 #include "http/socket_request.h"
 #include "server/script_objects.h"
+#include "server/server_start.h"
 #include "server/url_resolver.h"
 #include "tests/server/library_roots.h"
 #include "tests/support/engine_host.h"
@@ -36,20 +38,22 @@ void PageServer::TearDown() {
   Roots().base = nullptr;
 }
 
-Answer Request(const std::string& target, const std::string& method, const std::string& headerLines,
-               const std::string& requestBody) {
+namespace {
+
+Answer Run(const std::string& raw, bool tryQuick) {
   HttpHooks hooks;
   hooks.converter = RecordResolve;
   hooks.handlers.Add("*", HandleStaticRequest);
   hooks.handlers.Add("aspx", HandleScriptRequest);
   hooks.handlers.Add("vyh", HandleScriptRequest);
+  hooks.handlers.SetQuick("*", HandleStaticRequestQuick);
   CSocketRequest request;
-  const std::string raw = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n" + requestBody;
   request.RequestData().Append(raw.data(), static_cast<int32_t>(raw.size()));
   g_resolved = -1;
-  ExecuteJob(request, hooks);
-
   Answer answer;
+  answer.quick = tryQuick && TryQuickJob(request, hooks);
+  if (!answer.quick) ExecuteJob(request, hooks);
+
   answer.resolved = g_resolved;
   answer.filePath = request.GetFilePath();
   answer.appName = request.GetAppName();
@@ -71,6 +75,21 @@ Answer Request(const std::string& target, const std::string& method, const std::
   }
   answer.dropped = request.IsDropped();
   return answer;
+}
+
+std::string RawRequest(const std::string& target, const std::string& method, const std::string& headerLines) {
+  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headerLines + "\r\n";
+}
+
+}  // namespace
+
+Answer Request(const std::string& target, const std::string& method, const std::string& headerLines,
+               const std::string& requestBody) {
+  return Run(RawRequest(target, method, headerLines) + requestBody, false);
+}
+
+Answer QuickRequest(const std::string& target, const std::string& method, const std::string& headerLines) {
+  return Run(RawRequest(target, method, headerLines), true);
 }
 
 }  // namespace server_test

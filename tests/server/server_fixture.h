@@ -37,6 +37,7 @@ struct Answer {
   std::string body;
   std::string bytes;  // the whole response as sent
   bool dropped = false;
+  bool quick = false;  // answered by the network thread's quick path
 };
 
 // Runs "METHOD target" with the extra header lines (and the body after them) through
@@ -53,5 +54,8 @@ class PageServer : public testing::Test {
 
 Answer Request(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "",
                const std::string& body = "");
+// The same tried first as the network thread tries it, with the static handler's quick form;
+// what that leaves goes on as on a worker.
+Answer QuickRequest(const std::string& target, const std::string& method = "GET", const std::string& headerLines = "");
 
 }  // namespace server_test

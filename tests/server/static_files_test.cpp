@@ -131,6 +131,49 @@ TEST_F(StaticFiles, FailuresGetTheErrorPage) {
   }
 }
 
+// The network thread answers from a file kept open with exactly the bytes a worker sends;
+// what it cannot answer without opening a file, or without a visit to log, it leaves.
+TEST_F(StaticFiles, TheQuickPathAnswersAsTheWorkerDoes) {
+  using server_test::QuickRequest;
+  const struct {
+    const char* target;
+    const char* method;
+    std::string headers;
+    bool quick;  // once the worker has kept the file open
+  } cases[] = {
+      {"/page.html", "GET", "", true},
+      {"/page.html", "HeAd", "", true},
+      {"/page.html", "GET", "If-Modified-Since: " + kModifiedText + "; length=12\r\n", true},
+      {"/empty.html", "GET", "", true},
+      {"/missing.html", "GET", "", true},  // the resolver's 404 needs no handler
+      {"/big.html", "GET", "", false},     // its error page is the worker's
+      {"/folder", "GET", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.headers);
+    const Answer worker = Request(c.target, c.method, c.headers);
+    const Answer quick = QuickRequest(c.target, c.method, c.headers);
+    EXPECT_EQ(quick.quick, c.quick);
+    EXPECT_EQ(quick.status, worker.status);
+    EXPECT_EQ(quick.bytes, worker.bytes);
+    EXPECT_EQ(quick.dropped, worker.dropped);
+  }
+
+  const std::string page = root_ / "www/page.html";
+  root_.Write("www/page.html", "<p>edited</p>");
+  SetModified(page, kModified);
+  Answer answer = QuickRequest("/page.html");
+  EXPECT_FALSE(answer.quick) << "the kept file is no longer the file";
+  EXPECT_EQ(answer.body, "<p>edited</p>");
+  answer = QuickRequest("/page.html");
+  EXPECT_TRUE(answer.quick) << "the edited file is kept in turn";
+  EXPECT_EQ(answer.body, "<p>edited</p>");
+
+  root_.settings().visitLogging = true;
+  EXPECT_FALSE(QuickRequest("/page.html").quick) << "a visit to log may wait on the database";
+  root_.settings().visitLogging = false;
+}
+
 TEST(ErrorPage, LengthCountsAnEarlierText) {
   CSocketRequest request;
   SendErrorPage(&request, "[3,4]syntax error near <b> & \"x\" 'y' \xD6\xD0<br/><br>");
