@@ -283,6 +283,7 @@ class Lowering {
         LoweredOp& op = New(node);
         Declare(declaration->GetName());
         op.name = module_.NameId(declaration->GetName());
+        op.slot = Resolve(declaration->GetName());
         if (declaration->GetInitializer()) op.a = Expression(declaration->GetInitializer());
         lowered::Declare(op);
         return Done(op);

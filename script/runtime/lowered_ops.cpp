@@ -4,6 +4,8 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <utility>
+
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
@@ -24,18 +26,26 @@ namespace lowered {
 
 namespace {
 
-// The slot of the innermost variable of the name: at the place the lowering found
-// when it still holds the name, else by the search through every frame.
-[[gnu::noinline]] int32_t SearchByName(const VariablePlace& slot, const CScriptContext& context) {
+// The slot of the innermost variable of the name: at the place the lowering found, else
+// by the search through every frame; -1 when no frame has it.
+[[gnu::noinline]] int32_t SlotAway(const VariablePlace& slot, const CScriptContext& context) {
+  if (slot.depth > 0) return context.SlotAtPlace(slot);
   return context.Variables().Find(slot.name);
 }
 
+// The innermost frame's variables and a function's parameters read from the block of
+// its body are most of the reads.
 [[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
-  if (slot.depth >= 0) [[likely]] {
-    const int32_t at = context.SlotAtPlace(slot);
-    if (at >= 0) [[likely]] return at;
+  int32_t at;
+  if (slot.depth == 0) [[likely]] {
+    at = context.TopSlot(slot.position);
+  } else if (slot.depth == 1) {
+    at = context.BelowTopSlot(slot.position);
+  } else {
+    return SlotAway(slot, context);
   }
-  return SearchByName(slot, context);
+  context.CheckPlace(at, slot);
+  return at;
 }
 
 inline NodeValue Value(const LoweredOp* op, CScriptContext& context) {
@@ -79,7 +89,8 @@ NodeValue VariableValue(const LoweredOp& op, CScriptContext& context) {
   return static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context);
 }
 
-bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   out = context.Variables().ValueAt(slot);
@@ -155,10 +166,11 @@ bool BinaryTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(Apply(left, right, CodeOf<kCode>(op)));
 }
 
-// The left operand a variable, the right an int constant (op.constant).
+// The left operand a variable (its place copied to op.slot), the right an int constant
+// (op.constant).
 template <int32_t kCode>
 [[gnu::always_inline]] inline bool VariableWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const int32_t slot = SlotOf(op.a->slot, context);
+  const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type == VT_INT) [[likely]] return ComputeInt(left.i, op.constant.i, CodeOf<kCode>(op), out);
@@ -166,7 +178,8 @@ template <int32_t kCode>
 }
 
 template <int32_t kCode>
-bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return VariableWithInt<kCode>(op, context, out);
 }
 
@@ -178,8 +191,9 @@ NodeValue VariableWithIntValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 template <int32_t kCode>
-bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
-  const int32_t slot = SlotOf(op.a->slot, context);
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] {
     const _vm_data& left = context.Variables().ValueAt(slot);
     if (left.type == VT_INT) [[likely]] {
@@ -190,10 +204,10 @@ bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
   return BinaryTruth<kCode>(op, context);
 }
 
-// Both operands variables.
+// Both operands variables, the left one's place copied to op.slot.
 template <int32_t kCode>
 [[gnu::always_inline]] inline bool TwoVariables(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const int32_t left = SlotOf(op.a->slot, context);
+  const int32_t left = SlotOf(op.slot, context);
   const int32_t right = SlotOf(op.b->slot, context);
   if ((left | right) < 0) [[unlikely]] return false;
   const VariableStack& variables = context.Variables();
@@ -204,7 +218,8 @@ template <int32_t kCode>
 }
 
 template <int32_t kCode>
-bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return TwoVariables<kCode>(op, context, out);
 }
 
@@ -216,7 +231,8 @@ NodeValue TwoVariablesValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 template <int32_t kCode>
-bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
   _vm_data out;
   if (TwoVariables<kCode>(op, context, out)) [[likely]] return IsTrue(out);
   return BinaryTruth<kCode>(op, context);
@@ -269,16 +285,31 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 
 // ---- assignment
 
+// A made value goes into a slot that holds no reference with the reference it carries:
+// nothing to count or give back.
+[[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
+  if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
+  variables.Store(slot, value);
+}
+
 void Store(const LoweredOp& op, CScriptContext& context) {
   NodeValue value = op.a->eval(*op.a, context);
   // The innermost variable of the name is the first frame's that has it.
   const int32_t slot = SlotOf(op.slot, context);
-  if (slot >= 0) context.Variables().Store(slot, value);
+  if (slot >= 0) StoreMade(context.Variables(), slot, value);
+}
+
+// A value made without effects comes as a plain record: no count to take or give back.
+void StorePlain(const LoweredOp& op, CScriptContext& context) {
+  _vm_data value;
+  if (!op.a->plain(*op.a, context, value)) [[unlikely]] return Store(op, context);
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) [[likely]] context.Variables().Store(slot, value);
 }
 
 // "x = x <op> y": the variable is found first; without it, the value is made and
 // dropped. Its int (or double) is worked out and stored in place.
-// Every update the int case below does not take.
+// Every update the number cases below do not take.
 template <int32_t kCode>
 [[gnu::noinline]] void UpdateAnyway(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
@@ -292,12 +323,7 @@ template <int32_t kCode>
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
     _vm_data operand;
-    _vm_data out;
     if (right.plain(right, context, operand)) {
-      if (ComputeDoubles(current, operand, CodeOf<kCode>(value), out)) {
-        *variables.PlainAt(slot) = out;
-        return;
-      }
       variables.Store(slot, Apply(current, operand, CodeOf<kCode>(value)));
       return;
     }
@@ -308,27 +334,83 @@ template <int32_t kCode>
   variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
 }
 
-// An int variable and a plain int operand: worked out and stored in place. Finding
+// The right operand's plain value: kPlain when the lowering knows the operation (see
+// WithInlinePlain), else through it.
+bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+
+template <LoweredOp::Plain kPlain>
+[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kPlain == AnyPlain) {
+    return op.plain(op, context, out);
+  } else {
+    return kPlain(op, context, out);
+  }
+}
+
+// Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
+// it is none of them.
+template <auto... kKnown, class Face, class Visit>
+bool VisitKnown(Face face, Visit& visit) {
+  return ((face == kKnown && (visit.template operator()<kKnown>(), true)) || ...);
+}
+
+// The plain faces of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitPlainOperators(LoweredOp::Plain face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntPlain<kCodes>..., &TwoVariablesPlain<kCodes>...>(face, visit);
+}
+
+// Calls visit.operator()<kPlain>() with the plain face of operand as a constant: an
+// arithmetic operator on a variable and an int constant or on two variables, a
+// variable, or AnyPlain.
+template <class Visit>
+void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
+  using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
+  if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
+  if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
+}
+
+// A number variable and a plain number operand: worked out and stored over the old
+// record, which holds no reference. The operand is an int constant (kOperand is
+// ConstantPlain; the constant copied to op.constant) or any plain operation. Finding
 // the variable and reading the operand have no effect, so any other case starts over.
-template <int32_t kCode>
-void Update(const LoweredOp& op, CScriptContext& context) {
+template <int32_t kCode, LoweredOp::Plain kOperand>
+// Inline where a statement runs it as a known operation.
+[[gnu::always_inline]] inline void Update(const LoweredOp& op, CScriptContext& context) {
+  _vm_data operand;
+  if constexpr (kOperand == ConstantPlain) {
+    operand = VmInt(op.constant.i);
+  } else {
+    const LoweredOp& right = *op.a->b;
+    if (!PlainOf<kOperand>(right, context, operand)) [[unlikely]] return UpdateAnyway<kCode>(op, context);
+  }
   const int32_t slot = SlotOf(op.slot, context);
-  const LoweredOp& right = *op.a->b;
-  if (slot >= 0 && right.plain) [[likely]] {
-    VariableStack& variables = context.Variables();
-    _vm_data* current = variables.PlainAt(slot);
-    _vm_data operand;
-    if (current->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
-      // Both records plain: the int goes over the int without a count.
+  if (slot >= 0) [[likely]] {
+    _vm_data* current = context.Variables().PlainAt(slot);
+    if (current->type == VT_INT && operand.type == VT_INT) [[likely]] {
       if (ComputeInt(current->i, operand.i, CodeOf<kCode>(*op.a), *current)) [[likely]] return;
+    } else if (ComputeDoubles(*current, operand, CodeOf<kCode>(*op.a), *current)) {
+      return;
     }
   }
   UpdateAnyway<kCode>(op, context);
 }
 
+// Sums, differences and products of a variable take their operand inline; the rest
+// (and every operator to come) through it.
 template <int32_t kCode>
 void SetUpdate(LoweredOp& op) {
-  op.run = Update<kCode>;
+  const LoweredOp& right = *op.a->b;
+  if (IsIntConstant(&right)) {
+    op.constant = right.constant;
+    op.run = Update<kCode, ConstantPlain>;
+  } else if (!right.plain) {
+    op.run = UpdateAnyway<kCode>;
+  } else if constexpr (kCode == OP_ADD || kCode == OP_SUB || kCode == OP_MUL) {
+    WithInlinePlain(right, [&]<LoweredOp::Plain kPlain>() { op.run = Update<kCode, kPlain>; });
+  } else {
+    op.run = Update<kCode, AnyPlain>;
+  }
 }
 
 // ---- calls
@@ -673,23 +755,90 @@ void RunFramed(const LoweredOp& op, CScriptContext& context) {
 }
 
 // Declared before the initialiser runs, so the initialiser sees the new null variable.
+// The variable goes to its place (op.slot) in the innermost frame and stays there while
+// the initialiser runs: calls only add frames above it.
 void RunDeclare(const LoweredOp& op, CScriptContext& context) {
-  ScriptFrame* frame = context.InnermostFrame();
-  const int32_t slot = frame->DeclareSlot(op.name, VmNull());
-  if (!op.a) return;
-  NodeValue value = op.a->eval(*op.a, context);
-  // The initialiser's own frames are gone again and never declare into this one, so
-  // the variable is where it was made; the name check only guards.
   VariableStack& variables = context.Variables();
-  if (slot >= 0 && slot < variables.GetCount() && variables.NameAt(slot) == op.name) [[likely]] {
-    variables.Store(slot, value);
-    return;
+  const int32_t slot = context.TopSlot(op.slot.position);
+  if (slot == variables.GetCount()) [[likely]] {
+    // The frame holds just the variables declared before this one: the name is new to it.
+    variables.PushPlain(op.name, VmNull());
+  } else {
+    context.InnermostFrame()->DeclareVar(op.name, VmNull());
+    context.KeepAtPlace(op.slot);
   }
-  frame->SetFrameVar(op.name, value);
+  if (!op.a) return;
+  _vm_data plain;
+  // Most often the variable still holds the null it was declared with.
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
+    if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, plain);
+    return variables.Store(slot, plain);
+  }
+  NodeValue value = op.a->eval(*op.a, context);
+  StoreMade(variables, slot, value);
 }
 
+// ---- conditions and steps the statements below run inline
+
+// The condition's own test: kTest when the lowering knows it (see WithInlineTest), else
+// through the operation.
+bool AnyTest(const LoweredOp& op, CScriptContext& context) { return op.test(op, context); }
+// A loop without a condition.
+bool Always(const LoweredOp&, CScriptContext&) { return true; }
+template <LoweredOp::Test kTest>
+[[gnu::always_inline]] inline bool Test(const LoweredOp* op, CScriptContext& context) {
+  if constexpr (kTest == Always) {
+    return true;
+  } else if constexpr (kTest == AnyTest) {
+    return op->test(*op, context);
+  } else {
+    return kTest(*op, context);
+  }
+}
+
+// The tests of the operators on a variable and an int constant or on two variables.
+template <int32_t... kCodes, class Visit>
+bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
+  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...>(face, visit);
+}
+
+// Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
+// of a variable with an int constant or with another variable, or Always or AnyTest.
+template <class Visit>
+void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  if (!condition) return visit.template operator()<Always>();
+  if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
+}
+
+// A loop's step: kStep when the lowering knows it, else through the operation.
+void AnyStep(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
+void NoStep(const LoweredOp&, CScriptContext&) {}
+template <LoweredOp::Run kStep>
+[[gnu::always_inline]] inline void Step(const LoweredOp* op, CScriptContext& context) {
+  if constexpr (kStep == NoStep) {
+    return;
+  } else if constexpr (kStep == AnyStep) {
+    op->run(*op, context);
+  } else {
+    kStep(*op, context);
+  }
+}
+
+// An int variable counted up or down by a constant, as "i++" and "i--" are.
+template <class Visit>
+void WithInlineStep(const LoweredOp* step, Visit&& visit) {
+  if (!step) return visit.template operator()<NoStep>();
+  if (step->run == Update<OP_ADD, ConstantPlain>) return visit.template operator()<Update<OP_ADD, ConstantPlain>>();
+  if (step->run == Update<OP_SUB, ConstantPlain>) return visit.template operator()<Update<OP_SUB, ConstantPlain>>();
+  visit.template operator()<AnyStep>();
+}
+
+// ---- statements with conditions
+
+template <LoweredOp::Test kTest>
 void RunIf(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) {
+  if (Test<kTest>(op.a, context)) {
     if (op.b) op.b->run(*op.b, context);
   } else if (op.c) {
     op.c->run(*op.c, context);
@@ -705,6 +854,14 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
   throw;
 }
 
+[[gnu::noinline]] BodyExit PendingExit(CScriptContext& context) {
+  switch (context.PendingFlow()) {
+    case CF_BREAK: context.TakeFlowValue(); return BodyExit::kBreak;
+    case CF_CONTINUE: context.TakeFlowValue(); return BodyExit::kContinue;
+    default: return BodyExit::kLeave;
+  }
+}
+
 // Runs a loop body; break and continue end here, every other signal passes on. A
 // signal comes raised in the context from the body's own statements, or thrown when
 // it left a function called in the body.
@@ -715,45 +872,42 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
   } catch (const CControlFlow& flow) {
     return ThrownFlow(flow);
   }
-  switch (context.PendingFlow()) {
-    case 0: return BodyExit::kNormal;
-    case CF_BREAK: context.TakeFlowValue(); return BodyExit::kBreak;
-    case CF_CONTINUE: context.TakeFlowValue(); return BodyExit::kContinue;
-    default: return BodyExit::kLeave;
-  }
+  if (!context.PendingFlow()) [[likely]] return BodyExit::kNormal;
+  return PendingExit(context);
 }
 
 inline bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit == BodyExit::kLeave; }
 
-inline bool Holds(const LoweredOp* condition, CScriptContext& context) {
-  return !condition || condition->test(*condition, context);
-}
 
 // a: initialiser, b: condition, c: step, d: body.
+template <LoweredOp::Test kTest, LoweredOp::Run kStep>
 void RunFor(const LoweredOp& op, CScriptContext& context) {
   if (op.a) op.a->run(*op.a, context);
-  while (Holds(op.b, context)) {
+  while (Test<kTest>(op.b, context)) {
     RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
-    if (op.c) op.c->run(*op.c, context);
+    Step<kStep>(op.c, context);
   }
 }
 
-// a: condition, d: body; code 1 tests after the body.
+// a: condition, d: body.
+template <LoweredOp::Test kTest>
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
-  if (op.code == 1) {
-    for (;;) {
-      RunTimeLimit::Turn();
-      const BodyExit exit = RunBody(op.d, context);
-      if (EndsLoop(exit)) break;
-      if (exit == BodyExit::kContinue) continue;
-      if (!Holds(op.a, context)) break;
-    }
-    return;
-  }
-  while (Holds(op.a, context)) {
+  while (Test<kTest>(op.a, context)) {
     RunTimeLimit::Turn();
     if (EndsLoop(RunBody(op.d, context))) break;
+  }
+}
+
+// The same, testing after the body.
+template <LoweredOp::Test kTest>
+void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
+  for (;;) {
+    RunTimeLimit::Turn();
+    const BodyExit exit = RunBody(op.d, context);
+    if (EndsLoop(exit)) break;
+    if (exit == BodyExit::kContinue) continue;
+    if (!Test<kTest>(op.a, context)) break;
   }
 }
 
@@ -844,8 +998,10 @@ void Binary(LoweredOp& op) {
   if (IsVariable(op.a) && IsIntConstant(op.b)) {
     operands = Operands::kVariableWithInt;
     op.constant = op.b->constant;
+    op.slot = op.a->slot;
   } else if (IsVariable(op.a) && IsVariable(op.b)) {
     operands = Operands::kTwoVariables;
+    op.slot = op.a->slot;
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
   if (!known) SetBinary<kAnyCode>(op, operands);
@@ -858,7 +1014,7 @@ void Question(LoweredOp& op) { op.eval = QuestionValue; }
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
 void Assign(LoweredOp& op) {
-  op.run = Store;
+  op.run = op.a && op.a->plain ? StorePlain : Store;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
   const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
@@ -905,11 +1061,19 @@ void Declare(LoweredOp& op) {
   op.declares = true;
 }
 
-void If(LoweredOp& op) { op.run = RunIf; }
+void If(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIf<kTest>; });
+}
 
-void For(LoweredOp& op) { op.run = RunFor; }
+void For(LoweredOp& op) {
+  WithInlineTest(op.b, [&]<LoweredOp::Test kTest>() {
+    WithInlineStep(op.c, [&]<LoweredOp::Run kStep>() { op.run = RunFor<kTest, kStep>; });
+  });
+}
 
-void While(LoweredOp& op) { op.run = RunWhile; }
+void While(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = op.code == 1 ? RunDoWhile<kTest> : RunWhile<kTest>; });
+}
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 

@@ -131,6 +131,12 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
   if (top_) topFirstSlot_ = top_->firstSlot_;
 }
 
+void CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
+  // Order within a frame means nothing to a search by name, which finds one variable
+  // of a name per frame.
+  variables_.Swap(slot, variables_.Find(name, topFirstSlot_));
+}
+
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }

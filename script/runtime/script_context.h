@@ -2,6 +2,7 @@
 // output buffer and the recorded call stack. Nothing is shared between contexts.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -93,20 +94,36 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // The slot of the innermost variable of name (a module string index), searched
   // through every frame; -1 when no frame has it.
   int32_t FindVariable(int32_t name) const { return variables_.Find(NameId(name)); }
-  // The slot at the place the executable form found (depth >= 0) when it holds the
-  // name, else -1.
-  int32_t SlotAtPlace(const VariablePlace& place) const {
+  // The slot at the place the executable form found (depth >= 0). The lowering follows
+  // every declaration the function's own frames take, and a declaration that finds its
+  // frame holding a variable nobody declared there moves the new one to its place
+  // (KeepAtPlace), so the place holds the name without a check.
+  [[gnu::always_inline]] int32_t SlotAtPlace(const VariablePlace& place) const {
     int32_t first;
     if (place.depth == 0) [[likely]] {
       first = topFirstSlot_;
-    } else if (const ScriptFrame* frame = FrameFromTop(place.depth)) {
-      first = frame->firstSlot_;
+    } else if (place.depth == 1) {
+      // A function's parameters, read from the block of its body.
+      first = top_->belowFirstSlot_;
     } else {
-      return -1;
+      first = FrameFromTop(place.depth)->firstSlot_;
     }
-    // The name check only guards: the place holds the name whenever the lowering was right.
-    const int32_t slot = first + place.position;
-    return slot < variables_.GetCount() && variables_.NameAt(slot) == place.name ? slot : -1;
+    const int32_t slot = Placed(first, place.position);
+    CheckPlace(slot, place);
+    return slot;
+  }
+  // Asserts in checked builds that the place holds the name.
+  void CheckPlace([[maybe_unused]] int32_t slot, [[maybe_unused]] const VariablePlace& place) const {
+    assert(slot < variables_.GetCount() && variables_.NameAt(slot) == place.name);
+  }
+  // SlotAtPlace at depth 0 and 1.
+  int32_t TopSlot(int32_t position) const { return Placed(topFirstSlot_, position); }
+  int32_t BelowTopSlot(int32_t position) const { return Placed(top_->belowFirstSlot_, position); }
+  // After a declaration into the innermost frame: the variable of place.name is moved to
+  // its place when a variable the lowering did not see stands there.
+  void KeepAtPlace(const VariablePlace& place) {
+    const int32_t slot = topFirstSlot_ + place.position;
+    if (variables_.NameAt(slot) != place.name) [[unlikely]] MoveToPlace(place.name, slot);
   }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
@@ -231,6 +248,12 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // Lets go of the run's class objects; a "delete" they run may raise an error.
   void ReleaseRunObjects();
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
+  [[gnu::cold, gnu::noinline]] void MoveToPlace(int32_t name, int32_t slot);
+  // A slot index is never negative: the callers need not test what a search gives.
+  static int32_t Placed(int32_t first, int32_t position) {
+    if (first < 0 || position < 0) __builtin_unreachable();
+    return first + position;
+  }
   // False for a module without its executable form, and for every module when
   // VY_PLAIN_TREE is set (to anything but "0"): the plain tree is what the executable
   // form must agree with.
@@ -306,20 +329,14 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context_->PopFrame(this);
 }
 
-inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) { DeclareSlot(name, value); }
-
-inline int32_t ScriptFrame::DeclareSlot(int32_t name, const _vm_data& value) {
+inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
   // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
-  if (context_->InnermostFrame() != this) {
-    DeclareBelowTop(name, value);
-    return -1;
-  }
+  if (context_->InnermostFrame() != this) return DeclareBelowTop(name, value);
   VariableStack& variables = context_->Variables();
   const int32_t slot = variables.Find(name, firstSlot_);
   if (slot >= 0) {
     variables.Store(slot, value);
-    return slot;
+  } else {
+    variables.Push(name, value);
   }
-  variables.Push(name, value);
-  return variables.GetCount() - 1;
 }

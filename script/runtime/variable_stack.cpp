@@ -29,6 +29,13 @@ void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
   HoldValue(value);
 }
 
+void VariableStack::Swap(int32_t i, int32_t j) {
+  ++layout_;
+  std::swap(slots_[i], slots_[j]);
+  const int32_t last = std::max(i, j);
+  if ((HoldsReference(slots_[i].value) || HoldsReference(slots_[j].value)) && heldEnd_ <= last) heldEnd_ = last + 1;
+}
+
 void VariableStack::DropFrom(int32_t first) {
   for (int32_t i = count_ - 1; i >= first; --i) {
     const _vm_data value = slots_[i].value;

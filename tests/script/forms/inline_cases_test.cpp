@@ -1,0 +1,87 @@
+// Pages that meet the executable form's inline cases (variables at their places, updates
+// of a number in place, loop and "if" conditions and loop steps worked out inside the
+// statement) with values each case must hand back to the general rules: both forms agree.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/script/forms/forms_check.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* body;  // the page's code inside @{ }
+};
+
+const Case kCases[] = {
+    {"sum wraps past the largest int",
+     "var s = 2147483 * 1000 + 600; var i = 0;\n"
+     "for (i = 0; i < 10; i++) s = s + 10; end\n"
+     "echo(s, \" \");\n"
+     "var p = 3; for (i = 0; i < 40; i++) p = p * 7; end echo(p, \" \");\n"
+     "var m = 0 - s; for (i = 10; i > 0; i--) m = m - 10; end echo(m);\n"},
+    {"doubles and ints mix",
+     "var s = 0.5; var i = 0; var n = 3;\n"
+     "for (i = 0; i < 9; i++) s = s + i % 7; s = s - i / 2; s = s * 1; end\n"
+     "var k = 1; k = k + 0.25; k = k * n; echo(s, \" \", k, \" \");\n"
+     "var d = 0; for (d = 0.5; d < 3; d++) n = n + d; end echo(d, \" \", n, \" \");\n"
+     "var w = 2; for (i = 0; i < 3; i = i + 0.5) w = w - i; end echo(i, \" \", w);\n"},
+    {"strings in an int loop",
+     "var s = \"a\"; var i = 0;\n"
+     "for (i = 0; i < 4; i++) s = s + i % 3; end echo(s, \" \");\n"
+     "var t = 5; for (i = 0; i < 3; i++) if (i == 1) t = \"x\"; end t = t + i; end echo(t, \" \");\n"
+     "var c = 0; for (i = 0; i < 5; i++) if (i == 2) i = \"3\"; end c = c + 1; if (c > 9) break; end end\n"
+     "echo(c, \" \", i, \" \");\n"
+     "for (i = 0; i < 5; i++) if (i == 1) i = 2.5; end c = c + i; end echo(c, \" \", i);\n"},
+    {"bools, chars, longs and null as operands",
+     "var s = 1; s = s + true; var l = 3000000000L; l = l + 1; l = l - 2; var h = 2; h = h * l;\n"
+     "echo(s, \" \", l, \" \", h, \" \");\n"
+     "var z; var i = 0; for (i = 0; i < 2; i++) z = z + i; end echo(z);\n"},
+    {"a name a called function declares",
+     "var i = 0; var s = 0;\n"
+     "function inner() var i = 100; return outer(); end\n"
+     "function outer() i = i + 1; s = s + i; return i; end\n"
+     "for (i = 0; i < 3; i++) s = s + inner(); end echo(i, \" \", s);\n"},
+    {"an update whose operand changes the variable",
+     "var s = 10;\n"
+     "function bump() s = s * 2; return 1; end\n"
+     "var i = 0; for (i = 0; i < 3; i++) s = s + bump(); end echo(s);\n"},
+    {"variables of outer blocks",
+     "var s = 0; var i = 0;\n"
+     "for (i = 0; i < 4; i++) var t = i * 2; var u = t; s = s + t; t = u + 1; s = s - t; end\n"
+     "var a = 1; var b = 2; echo(s, \" \");\n"
+     "if (a > 0) var c = a; var d = b + c; a = d; echo(a, \" \"); end echo(a, b);\n"},
+    {"conditions of every comparison on two variables",
+     "var i = 0; var n = 5; var c = 0;\n"
+     "while (i < n) i++; c = c + 1; end\n"
+     "while (i <= n) i++; end\n"
+     "while (i != 0) i--; end\n"
+     "while (i >= -3) i = i - 1; end\n"
+     "do c = c + 1; i++; when (i == 0 - 3);\n"
+     "for (; i > n - 10;) i--; end echo(i, \" \", c);\n"},
+    {"conditions on names no frame holds",
+     "function count() var c = 0; while (k < 3) c = c + 1; k = k + 1; if (c > 5) break; end end\n"
+     "  for (j = 0; j < 2; j++) c = c + 10; end return c; end\n"
+     "function outer() var k = 1; var j = 0.5; var n = count(); return n + k + j; end\n"
+     "var k = 0; var j = 0; echo(count(), \" \", outer(), \" \", k, \" \", j);\n"},
+    {"break, continue and return from inline loops",
+     "function f(var n) var i = 0; for (i = 0; i < n; i++) if (i == 3) return i * 10; end end return 0 - 1; end\n"
+     "var s = 0; var i = 0;\n"
+     "for (i = 0; i < 10; i++) if (i % 2 == 0) continue; end if (i > 7) break; end s = s + i; end\n"
+     "echo(s, \" \", i, \" \", f(9), \" \", f(2));\n"},
+    {"division by zero in an update", "var s = 5; var i = 0; for (i = 0; i < 3; i++) s = s % (2 - i); end echo(s);\n"},
+    {"quotient of the smallest int by -1",
+     "var s = 0 - 214748364 * 10 - 8; s = s / -1; echo(s, \" \"); var r = s; r = r % -1; echo(r);\n"},
+};
+
+TEST(InlineCases, AgreeWithThePlainTree) {
+  for (const Case& entry : kCases) {
+    const std::string page = std::string("@{\n") + entry.body + "}\n";
+    const forms::Verdict verdict = forms::CheckForms(page);
+    EXPECT_TRUE(verdict.compiled) << entry.name << ": " << verdict.compileError;
+    EXPECT_EQ(verdict.mismatch, "") << entry.name << ", page:\n" << page;
+  }
+}
+
+}  // namespace
