@@ -329,20 +329,14 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context_->PopFrame(this);
 }
 
-inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) { DeclareSlot(name, value); }
-
-inline int32_t ScriptFrame::DeclareSlot(int32_t name, const _vm_data& value) {
+inline void ScriptFrame::DeclareVar(int32_t name, const _vm_data& value) {
   // Blocks, calls and loops declare into the innermost frame, whose slots end the stack.
-  if (context_->InnermostFrame() != this) {
-    DeclareBelowTop(name, value);
-    return -1;
-  }
+  if (context_->InnermostFrame() != this) return DeclareBelowTop(name, value);
   VariableStack& variables = context_->Variables();
   const int32_t slot = variables.Find(name, firstSlot_);
   if (slot >= 0) {
     variables.Store(slot, value);
-    return slot;
+  } else {
+    variables.Push(name, value);
   }
-  variables.Push(name, value);
-  return variables.GetCount() - 1;
 }

@@ -52,8 +52,6 @@ class ScriptFrame {
   // Makes name a variable of this frame, replacing an earlier one of that name.
   // The name is a name number of the running module (CScriptContext::NameId).
   void DeclareVar(int32_t name, const _vm_data& value);
-  // DeclareVar giving the variable's slot, or -1 for a frame other frames stand on.
-  int32_t DeclareSlot(int32_t name, const _vm_data& value);
   // Stores into an existing variable: 1, or 0 when this frame lacks it.
   int32_t SetFrameVar(int32_t name, const _vm_data& value);
 
