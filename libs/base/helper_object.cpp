@@ -21,7 +21,9 @@ constexpr auto kMethods = MakeMembers<MembersOf<IHelperImpl>::Method>({
      }},
     {"ConvertToJson", MemberUse::kAnyObject,
      [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
-       return ReturnText(out, ConvertToJson(RequireArg(argc, argv)).c_str());
+       // Never empty: the text ends with a line break.
+       *out = VmString(ConvertToJson(RequireArg(argc, argv)).Detach());
+       return out;
      }},
     {"HtmlEncode", MemberUse::kAnyObject,
      [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
