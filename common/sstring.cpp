@@ -109,13 +109,19 @@ void sstring::Take(IScriptString* fresh, int32_t length) {
   Hold(fresh, length);
 }
 
-sstring sstring::Copied(std::string_view bytes) {
+sstring sstring::Sized(size_t n, char** data) {
   sstring result;
-  if (bytes.empty()) return result;
+  *data = nullptr;
+  if (n == 0) return result;
+  result.Take(NewBuffer(n, data), static_cast<int32_t>(n));
+  (*data)[n] = 0;
+  return result;
+}
+
+sstring sstring::Copied(std::string_view bytes) {
   char* data;
-  result.Take(NewBuffer(bytes.size(), &data), static_cast<int32_t>(bytes.size()));
-  std::memcpy(data, bytes.data(), bytes.size());
-  data[bytes.size()] = 0;
+  sstring result = Sized(bytes.size(), &data);
+  if (data) std::memcpy(data, bytes.data(), bytes.size());
   return result;
 }
 

@@ -32,6 +32,14 @@ class sstring {
   static IScriptString* NewStringObject();
 
   static sstring FromText(const char* text) { return sstring(text); }
+  // A new string of n bytes that fill(char* bytes) writes; they must hold no zero byte.
+  template <class Fill>
+  static sstring Written(size_t n, Fill fill) {
+    char* data = nullptr;
+    sstring result = Sized(n, &data);
+    if (data) fill(data);
+    return result;
+  }
   // The bytes up to the first zero byte among them; null when there are none.
   static sstring FromView(std::string_view bytes);
   sstring& Assign(const char* text);
@@ -107,6 +115,8 @@ class sstring {
   static std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
   // A new string of bytes that hold no zero byte; null when there are none.
   static sstring Copied(std::string_view bytes);
+  // A new string of n bytes, terminated, for the caller to fill; null when n is 0.
+  static sstring Sized(size_t n, char** data);
   static sstring ConcatViews(std::string_view a, std::string_view b);
   sstring& AppendView(std::string_view text);
 

@@ -250,6 +250,8 @@ TEST_F(Helper, HtmlEncode) {
       {"markup and quotes", Str("<a href=\"x\">"), "&lt;a&nbsp;href=&quot;x&quot;&gt;"},
       {"carriage return and GBK kept", Str("中\r"), "中\r"},
       {"number's text", VmInt(-3), "-3"},
+      {"all seven side by side", Str("&\"<> \n\t"), "&amp;&quot;&lt;&gt;&nbsp;<br>&nbsp;&nbsp;&nbsp;&nbsp;"},
+      {"nothing to encode", Str("plain"), "plain"},
       {"null", VmNull(), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Html(c.value), c.html) << c.name;
