@@ -25,13 +25,9 @@ bool IsEmptyText(const char* t) { return !t || !*t; }
 IScriptString* NewBuffer(size_t n, char** data) {
   // Lengths are int32: a longer one cut to 32 bits would allocate too little.
   if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
-  IScriptString* s = sstring::NewStringObject();
-  *data = s->Alloc(static_cast<int32_t>(n));
-  if (!*data) {
-    s->AddRef();
-    s->Release();
-    ThrowError("out of memory");
-  }
+  IScriptString* s = sstring::NewStringObject(static_cast<int32_t>(n));
+  if (!s) ThrowError("out of memory");
+  *data = const_cast<char*>(s->c_str());
   return s;
 }
 
@@ -77,6 +73,11 @@ void sstring::UseEngineStrings(bool on) { g_engineStrings.store(on, std::memory_
 IScriptString* sstring::NewStringObject() {
   if (g_engineStrings.load(std::memory_order_relaxed)) return new IScriptStringImplEx;
   return new IScriptStringImpl;
+}
+
+IScriptString* sstring::NewStringObject(int32_t room) {
+  if (g_engineStrings.load(std::memory_order_relaxed)) return IScriptStringImpl::NewWithRoom<IScriptStringImplEx>(room);
+  return IScriptStringImpl::NewWithRoom<IScriptStringImpl>(room);
 }
 
 sstring::sstring(const sstring& other) : p_(other.p_), length_(other.KnownLength()) {

@@ -30,6 +30,9 @@ class sstring {
   // Inside the engine, new string objects read "" instead of null when empty.
   static void UseEngineStrings(bool on);
   static IScriptString* NewStringObject();
+  // The same with room for a text of that many bytes in its own block (its text ""
+  // until written); null without memory.
+  static IScriptString* NewStringObject(int32_t room);
 
   static sstring FromText(const char* text) { return sstring(text); }
   // A new string of n bytes that fill(char* bytes) writes; they must hold no zero byte.

@@ -88,9 +88,8 @@ sstring Int64ToString(int64_t value) { return DigitsOf(MagnitudeOf(value), value
 sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }
 
 IScriptString* NewTextObject(const char* text) {
-  sobject<IScriptString> held(sstring::NewStringObject());
-  if (text && *text) held->Assign(text);
-  return AtCountZero(held.Leak());
+  if (!text || !*text) return AtCountZero(sobject<IScriptString>(sstring::NewStringObject()).Leak());
+  return sstring(text).Detach();
 }
 
 VmDataImpl TextValue(const sstring& text) {
