@@ -60,6 +60,8 @@ class sstring {
 
   static sstring ConcatText(const char* a, const char* b);
   static sstring Concat(const sstring& a, const sstring& b) { return ConcatViews(a.View(), b.View()); }
+  // The bytes of both; the views hold no zero byte.
+  static sstring ConcatViews(std::string_view a, std::string_view b);
   static sstring ConcatCStr(const sstring& a, const char* b);
   static sstring ConcatHolder(const char* a, const sstring& b);
   sstring& AppendText(const char* text);
@@ -120,7 +122,6 @@ class sstring {
   static sstring Copied(std::string_view bytes);
   // A new string of n bytes, terminated, for the caller to fill; null when n is 0.
   static sstring Sized(size_t n, char** data);
-  static sstring ConcatViews(std::string_view a, std::string_view b);
   sstring& AppendView(std::string_view text);
 
   // p_ = referenced (reference taken) with its length; the old object released.

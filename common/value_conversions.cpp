@@ -87,6 +87,22 @@ sstring Int64ToString(int64_t value) { return DigitsOf(MagnitudeOf(value), value
 
 sstring DoubleToString(double value) { return sstring::FromFormat("%.*G", 6, value); }
 
+ValueTextView::ValueTextView(const _vm_data& v) {
+  char* end = digits_ + sizeof digits_;
+  const char* begin = nullptr;
+  switch (v.type) {
+    case VT_STRING: view_ = TextOf(v.s); return;
+    case VT_CHAR: begin = WriteDecimal(end, MagnitudeOf(int32_t{v.c}), v.c < 0); break;
+    case VT_INT: begin = WriteDecimal(end, MagnitudeOf(v.i), v.i < 0); break;
+    case VT_LONG: begin = WriteDecimal(end, MagnitudeOf(v.l), v.l < 0); break;
+    default:
+      held_ = ValueText(v);
+      view_ = held_.View();
+      return;
+  }
+  view_ = std::string_view(begin, static_cast<size_t>(end - begin));
+}
+
 IScriptString* NewTextObject(const char* text) {
   if (!text || !*text) return AtCountZero(sobject<IScriptString>(sstring::NewStringObject()).Leak());
   return sstring(text).Detach();

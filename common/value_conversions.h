@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "common/script_object.h"
 #include "common/sstring.h"
@@ -81,6 +82,22 @@ sstring IntToString(int32_t value);
 sstring UIntToString(uint32_t value);
 sstring Int64ToString(int64_t value);
 sstring DoubleToString(double value);
+
+// A value's text form read without a string object where none is needed: a
+// string is read in place, an integer written into the form itself; other values
+// hold the text ValueText gives. Valid while the value and the form live.
+class ValueTextView {
+ public:
+  explicit ValueTextView(const _vm_data& v);
+  ValueTextView(const ValueTextView&) = delete;
+  ValueTextView& operator=(const ValueTextView&) = delete;
+  std::string_view View() const { return view_; }
+
+ private:
+  char digits_[24];
+  sstring held_;
+  std::string_view view_;
+};
 
 // A new string object (count 0) holding a copy of the text; never null, also when empty.
 IScriptString* NewTextObject(const char* text);

@@ -135,7 +135,7 @@ NodeValue StringResult(const sstring& text) { return TextValue(text); }
 
 NodeValue EvaluateString(const _vm_data& left, const _vm_data& right, int32_t code) {
   const char* leftText = TextOf(left.s);
-  if (code == OP_ADD) return StringResult(sstring::ConcatText(leftText, ValueText(right).c_str()));
+  if (code == OP_ADD) return StringResult(sstring::ConcatViews(leftText, ValueTextView(right).View()));
   if (code == OP_SUB) {
     sstring result(leftText);
     RemoveSubstring(result, ValueText(right).c_str());
