@@ -18,7 +18,11 @@ int32_t IScriptStringImpl::Release() {
 int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 
-IScriptStringImpl::~IScriptStringImpl() { delete[] buffer_; }
+IScriptStringImpl::~IScriptStringImpl() { DropBuffer(); }
+
+void IScriptStringImpl::DropBuffer() {
+  if (!InRoom(buffer_)) delete[] buffer_;
+}
 
 void IScriptStringImpl::Assign(const char* text) {
   if (text == buffer_ && text != nullptr) return;
@@ -29,19 +33,24 @@ void IScriptStringImpl::Assign(const char* text) {
     size_t n = std::strlen(text);
     // Every length is read back as an int32.
     if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
-    copy = new (std::nothrow) char[n + 1];
-    if (copy) std::memcpy(copy, text, n + 1);
+    if (room_ >= 0 && n <= static_cast<size_t>(room_)) {
+      std::memmove(Room(), text, n + 1);
+      copy = Room();
+    } else {
+      copy = new (std::nothrow) char[n + 1];
+      if (copy) std::memcpy(copy, text, n + 1);
+    }
   }
-  delete[] buffer_;
+  if (copy != buffer_) DropBuffer();
   buffer_ = copy;
   if (wanted && !copy) ThrowError("out of memory");
 }
 
 char* IScriptStringImpl::Alloc(int32_t n) {
-  delete[] buffer_;
+  DropBuffer();
   buffer_ = nullptr;
   if (n < 0) return nullptr;
-  char* fresh = new (std::nothrow) char[size_t(n) + 1];
+  char* fresh = n <= room_ ? Room() : new (std::nothrow) char[size_t(n) + 1];
   if (!fresh) return nullptr;
   fresh[0] = 0;
   buffer_ = fresh;

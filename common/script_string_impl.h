@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <new>
 
 #include "common/script_object.h"
 
@@ -29,11 +31,34 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
 
   virtual ~IScriptStringImpl();
 
+  // A new string object (count 0) of the class String, with room for a text of
+  // n bytes in its own block, so that making and dropping a text costs one
+  // allocation instead of two; its buffer holds "" at first. Null without memory.
+  template <class String>
+  static String* NewWithRoom(int32_t n) {
+    static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");
+    void* block = n < 0 ? nullptr : ::operator new(sizeof(String) + size_t(n) + 1, std::nothrow);
+    if (!block) return nullptr;
+    String* s = new (block) String;
+    s->room_ = n;
+    s->buffer_ = s->Room();
+    s->buffer_[0] = 0;
+    return s;
+  }
+  // Blocks made with room are one allocation of operator new, not of new String.
+  static void operator delete(void* block) { ::operator delete(block); }
+
  protected:
   char* buffer_ = nullptr;
 
  private:
+  char* Room() { return reinterpret_cast<char*>(this) + sizeof(IScriptStringImpl); }
+  bool InRoom(const char* p) { return room_ >= 0 && p == Room(); }
+  // Frees the buffer unless it is the room.
+  void DropBuffer();
+
   std::atomic<int32_t> count_{0};
+  int32_t room_ = -1;  // bytes of text the block holds after the object; -1 without room
 };
 
 // The engine's string object: an empty text reads as "" instead of null.

@@ -27,13 +27,9 @@ bool IsEmptyText(const char* t) { return !t || !*t; }
 IScriptString* NewBuffer(size_t n, char** data) {
   // Lengths are int32: a longer one cut to 32 bits would allocate too little.
   if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
-  IScriptString* s = sstring::NewStringObject();
-  *data = s->Alloc(static_cast<int32_t>(n));
-  if (!*data) {
-    s->AddRef();
-    s->Release();
-    ThrowError("out of memory");
-  }
+  IScriptString* s = sstring::NewStringObject(static_cast<int32_t>(n));
+  if (!s) ThrowError("out of memory");
+  *data = const_cast<char*>(s->c_str());
   return s;
 }
 
@@ -106,6 +102,11 @@ IScriptString* sstring::NewStringObject() {
   return new IScriptStringImpl;
 }
 
+IScriptString* sstring::NewStringObject(int32_t room) {
+  if (g_engineStrings.load(std::memory_order_relaxed)) return IScriptStringImpl::NewWithRoom<IScriptStringImplEx>(room);
+  return IScriptStringImpl::NewWithRoom<IScriptStringImpl>(room);
+}
+
 sstring::sstring(const sstring& other) : p_(other.p_), length_(other.KnownLength()) {
   if (p_) p_->AddRef();
 }
@@ -136,13 +137,19 @@ void sstring::Take(IScriptString* fresh, int32_t length) {
   Hold(fresh, length);
 }
 
-sstring sstring::Copied(std::string_view bytes) {
+sstring sstring::Sized(size_t n, char** data) {
   sstring result;
-  if (bytes.empty()) return result;
+  *data = nullptr;
+  if (n == 0) return result;
+  result.Take(NewBuffer(n, data), static_cast<int32_t>(n));
+  (*data)[n] = 0;
+  return result;
+}
+
+sstring sstring::Copied(std::string_view bytes) {
   char* data;
-  result.Take(NewBuffer(bytes.size(), &data), static_cast<int32_t>(bytes.size()));
-  std::memcpy(data, bytes.data(), bytes.size());
-  data[bytes.size()] = 0;
+  sstring result = Sized(bytes.size(), &data);
+  if (data) std::memcpy(data, bytes.data(), bytes.size());
   return result;
 }
 

@@ -33,8 +33,19 @@ class sstring {
   // Inside the engine, new string objects read "" instead of null when empty.
   static void UseEngineStrings(bool on);
   static IScriptString* NewStringObject();
+  // The same with room for a text of that many bytes in its own block (its text ""
+  // until written); null without memory.
+  static IScriptString* NewStringObject(int32_t room);
 
   static sstring FromText(const char* text) { return sstring(text); }
+  // A new string of n bytes that fill(char* bytes) writes; they must hold no zero byte.
+  template <class Fill>
+  static sstring Written(size_t n, Fill fill) {
+    char* data = nullptr;
+    sstring result = Sized(n, &data);
+    if (data) fill(data);
+    return result;
+  }
   // The bytes up to the first zero byte among them; null when there are none.
   static sstring FromView(std::string_view bytes);
   sstring& Assign(const char* text);
@@ -112,6 +123,8 @@ class sstring {
   static std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
   // A new string of bytes that hold no zero byte; null when there are none.
   static sstring Copied(std::string_view bytes);
+  // A new string of n bytes, terminated, for the caller to fill; null when n is 0.
+  static sstring Sized(size_t n, char** data);
   sstring& AppendView(std::string_view text);
 
   // p_ = referenced (reference taken) with its length; the old object released.

@@ -127,9 +127,8 @@ sstring DoubleToString(double value) {
 }
 
 IScriptString* NewTextObject(const char* text) {
-  sobject<IScriptString> held(sstring::NewStringObject());
-  if (text && *text) held->Assign(text);
-  return AtCountZero(held.Leak());
+  if (!text || !*text) return AtCountZero(sobject<IScriptString>(sstring::NewStringObject()).Leak());
+  return sstring(text).Detach();
 }
 
 VmDataImpl TextValue(const sstring& text) {

@@ -20,6 +20,11 @@ _vm_data* ReturnText(_vm_data* out, const char* text) {
   return out;
 }
 
+_vm_data* ReturnString(_vm_data* out, sstring text) {
+  *out = VmString(text.empty() ? nullptr : text.Detach());
+  return out;
+}
+
 _vm_data* ReturnNull(_vm_data* out) {
   *out = VmNull();
   return out;

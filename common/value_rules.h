@@ -12,6 +12,10 @@ bool IsName(const char* name, const char* expected);
 
 // Results are new strings; an empty text is the absent string.
 _vm_data* ReturnText(_vm_data* out, const char* text);
+// The same for a text already in a string object, which is handed on uncopied.
+// Any other holder of that object must outlive the call (an argument, the object
+// called): the result reaches the receiver at the count the others leave.
+_vm_data* ReturnString(_vm_data* out, sstring text);
 _vm_data* ReturnNull(_vm_data* out);
 
 // The first argument, or "missing arg".

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform {
@@ -99,16 +100,25 @@ Converters& ThreadConverters() {
   return converters;
 }
 
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 const char kWideQuestion[2] = {'?', 0};
 
 }  // namespace
+
+bool IsAscii(std::string_view bytes) {
+  // Eight bytes a step: whole pages of output pass through here.
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (word & kHighBits) return false;
+  }
+  for (; left; ++p, --left) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
+  }
+  return true;
+}
 
 std::u16string AnsiToWide(std::string_view ansi) {
   std::u16string wide;

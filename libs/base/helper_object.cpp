@@ -21,11 +21,11 @@ constexpr auto kMethods = MakeMembers<MembersOf<IHelperImpl>::Method>({
      }},
     {"ConvertToJson", MemberUse::kAnyObject,
      [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
-       return ReturnText(out, ConvertToJson(RequireArg(argc, argv)).c_str());
+       return ReturnString(out, ConvertToJson(RequireArg(argc, argv)));
      }},
     {"HtmlEncode", MemberUse::kAnyObject,
      [](IHelperImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
-       return ReturnText(out, HtmlEncode(ValueText(RequireArg(argc, argv))).c_str());
+       return ReturnString(out, HtmlEncode(ValueText(RequireArg(argc, argv))));
      }},
 });
 

@@ -3,5 +3,7 @@
 
 #include "common/sstring.h"
 
-// "&" first, so the entities of the later passes are not encoded again.
+// "&", the double quote, "<", ">", the space, the line break and the tab become
+// entities ("<br>" for the line break, four "&nbsp;" for the tab); an entity in the
+// text is encoded again, and every other byte is kept.
 sstring HtmlEncode(sstring text);

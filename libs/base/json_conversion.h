@@ -5,7 +5,7 @@
 #include "common/script_object.h"
 #include "common/sstring.h"
 
-// Written by jsoncpp's StyledWriter. Texts go in as UTF-8 converted from the ANSI
-// code page; the result is handed back in the ANSI code page. A value that holds
-// itself, or nesting past 1000 levels, fails instead of exhausting the stack.
+// Laid out as jsoncpp's StyledWriter lays it out, with its escapes: characters past
+// ASCII leave as \uXXXX escapes of their UTF-16 form. A value that holds itself,
+// or nesting past 1000 levels, fails instead of exhausting the stack.
 sstring ConvertToJson(const _vm_data& value);

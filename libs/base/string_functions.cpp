@@ -3,21 +3,8 @@
 
 #include <utility>
 
-#include "common/text_pieces.h"
 
 namespace text_functions {
-
-std::vector<sstring> Split(const sstring& s, const sstring& separator) {
-  std::vector<sstring> pieces;
-  if (separator.empty()) {
-    pieces.push_back(s);
-    return pieces;
-  }
-  ForEachPiece(s.View(), separator.View(), [&pieces](std::string_view piece) {
-    pieces.push_back(sstring::FromView(piece));
-  });
-  return pieces;
-}
 
 int Find(const sstring& s, const sstring& pattern, int start) {
   if (s.empty() || pattern.empty()) return -1;

@@ -1,14 +1,18 @@
 // The text functions behind String's methods, on byte strings of the ANSI code page.
 #pragma once
 
-#include <vector>
-
 #include "common/sstring.h"
+#include "common/text_pieces.h"
 
 namespace text_functions {
 
-// Pieces between separators, empty ones kept; no separator gives the whole text.
-std::vector<sstring> Split(const sstring& s, const sstring& separator);
+// Hands each piece between separators to add in order, empty ones kept; no
+// separator gives the whole text.
+template <class Add>
+void Split(const sstring& s, const sstring& separator, Add add) {
+  if (separator.empty()) return add(sstring(s));
+  ForEachPiece(s.View(), separator.View(), [&add](std::string_view piece) { add(sstring::FromView(piece)); });
+}
 int Find(const sstring& s, const sstring& pattern, int start);
 sstring Replace(const sstring& s, const sstring& from, const sstring& to);
 sstring Left(const sstring& s, int n);

@@ -18,15 +18,13 @@ _vm_data* ReturnInt(_vm_data* out, int32_t value) {
   return out;
 }
 
-_vm_data* ReturnPieces(_vm_data* out, const std::vector<sstring>& pieces) {
+_vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separator) {
   // Made as the root makes arrays: readable, but scripts cannot add to it.
   IArrayImpl* array = new IArrayImpl(false);
   sobject<IArrayImpl> hold(array);
-  for (const sstring& piece : pieces) {
-    // Strings never change once shared, so the array holds the pieces themselves.
-    VmDataImpl value(VmString(piece.empty() ? nullptr : piece.get()));
-    array->Add(value);
-  }
+  // Strings never change once shared, so the array holds the pieces themselves.
+  text_functions::Split(text, separator,
+                        [array](const sstring& piece) { array->Add(VmString(piece.empty() ? nullptr : piece.get())); });
   *out = VmObject(AtCountZero(hold.Leak()));
   return out;
 }
@@ -52,7 +50,7 @@ constexpr auto kMethods = MakeMembers<Method>({
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 1);
        sstring separator = argc > 1 ? ValueText(argv[1]) : sstring();
-       return ReturnPieces(out, tf::Split(ValueText(argv[0]), separator));
+       return ReturnPieces(out, ValueText(argv[0]), separator);
      }},
     {"Find", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {

@@ -4,7 +4,9 @@
 IScriptObject* ScriptRegistry::SetObject(const char* name, IScriptObject* object) {
   auto found = objects_.find(name);
   if (found == objects_.end()) {
-    objects_.emplace(sstring(name), Entry{object, -1});
+    auto added = objects_.emplace(sstring(name), Entry{}).first;
+    Index(objectsByText_, objects_, added);
+    added->second.object = object;
     if (object) object->AddRef();
     return object;
   }
@@ -31,21 +33,22 @@ IScriptObject* ScriptRegistry::MakeRunObject(int32_t slot) const {
 }
 
 void ScriptRegistry::SetNative(const char* name, NativeFunction function) {
-  natives_.insert_or_assign(sstring(name), function);
+  auto [stored, added] = natives_.insert_or_assign(sstring(name), function);
+  if (added) Index(nativesByText_, natives_, stored);
 }
 
 bool ScriptRegistry::FindObject(const char* name, IScriptObject** object, int32_t* runSlot) const {
-  auto found = objects_.find(name);
-  if (found == objects_.end()) return false;
-  *object = found->second.object;
-  if (runSlot) *runSlot = found->second.runSlot;
+  auto found = objectsByText_.find(Key(name));
+  if (found == objectsByText_.end()) return false;
+  *object = found->second->object;
+  if (runSlot) *runSlot = found->second->runSlot;
   return true;
 }
 
 bool ScriptRegistry::FindNative(const char* name, NativeFunction* function) const {
-  auto found = natives_.find(name);
-  if (found == natives_.end()) return false;
-  *function = found->second;
+  auto found = nativesByText_.find(Key(name));
+  if (found == nativesByText_.end()) return false;
+  *function = *found->second;
   return true;
 }
 
@@ -55,7 +58,9 @@ void ScriptRegistry::ClearRegistry() {
     entry.second.object = nullptr;
     if (object) object->Release();
   }
+  objectsByText_.clear();
   objects_.clear();
   makers_.clear();
+  nativesByText_.clear();
   natives_.clear();
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/script_object.h"
@@ -40,7 +42,32 @@ class ScriptRegistry {
     IScriptObject* object = nullptr;  // one reference
     int32_t runSlot = -1;             // made per run when not negative
   };
+  // Pages name predefined objects and natives at every use: found by a hash of the
+  // text, not by comparing it down a tree. Keys view the texts of the maps' keys.
+  struct TextHash {
+    size_t operator()(std::string_view text) const {
+      uint64_t hash = 14695981039346656037u;
+      for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+      return static_cast<size_t>(hash);
+    }
+  };
+  template <class Value>
+  using ByText = std::unordered_map<std::string_view, Value*, TextHash>;
+  static std::string_view Key(const char* name) { return name ? std::string_view(name) : std::string_view(); }
+  // Indexes an entry just added to map; without memory for that, takes it out again.
+  template <class Value, class Map>
+  static void Index(ByText<Value>& index, Map& map, typename Map::iterator added) {
+    try {
+      index.try_emplace(added->first.View(), &added->second);
+    } catch (...) {
+      map.erase(added);
+      throw;
+    }
+  }
+
   std::map<sstring, Entry, TextLess> objects_;
+  ByText<Entry> objectsByText_;
   std::vector<RunObjectMaker> makers_;
   std::map<sstring, NativeFunction, TextLess> natives_;
+  ByText<NativeFunction> nativesByText_;
 };

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "common/copy_bytes.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/value_conversions.h"
@@ -52,28 +53,7 @@ class IStringBuffer final : public IScriptObjectImpl {
   // Copies the bytes of a text in: short ones by a few fixed-size moves, inline.
   void AppendText(const char* text, size_t length) {
     if (length > capacity_ - size_) Reserve(length);
-    char* to = bytes_.get() + size_;
-    if (length >= 8 && length <= 16) {
-      uint64_t head;
-      uint64_t tail;
-      std::memcpy(&head, text, 8);
-      std::memcpy(&tail, text + length - 8, 8);
-      std::memcpy(to, &head, 8);
-      std::memcpy(to + length - 8, &tail, 8);
-    } else if (length >= 4 && length < 8) {
-      uint32_t head;
-      uint32_t tail;
-      std::memcpy(&head, text, 4);
-      std::memcpy(&tail, text + length - 4, 4);
-      std::memcpy(to, &head, 4);
-      std::memcpy(to + length - 4, &tail, 4);
-    } else if (length > 16) {
-      std::memcpy(to, text, length);
-    } else if (length) {
-      to[0] = text[0];
-      to[length - 1] = text[length - 1];
-      to[length / 2] = text[length / 2];
-    }
+    CopyBytes(bytes_.get() + size_, text, length);
     size_ += static_cast<uint32_t>(length);
   }
   void Clear();

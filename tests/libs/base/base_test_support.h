@@ -67,7 +67,9 @@ inline std::string TextForm(IScriptObject* o) {
 
 // Runs the cycle 100,000 times and expects no memory left behind by it.
 inline void ExpectNoLeakOverCycles(const std::function<void()>& cycle, int cycles = 100000) {
-  cycle();  // lets one-time caches settle before measuring
+  // Lets one-time caches settle before measuring, and the allocator's per-thread
+  // free lists, which count as used memory and fill over the first few cycles.
+  for (int i = 0; i < 3; ++i) cycle();
 #if defined(__SANITIZE_ADDRESS__)
   for (int i = 0; i < cycles; ++i) cycle();
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <json/json.h>
+
+#include <deque>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -8,6 +12,7 @@
 #include "libs/base/guid_text.h"
 #include "libs/base/helper_object.h"
 #include "libs/base/map_object.h"
+#include "platform/codepage.h"
 #include "tests/libs/base/base_test_support.h"
 
 using namespace base_test;
@@ -136,6 +141,106 @@ TEST_F(Helper, JsonRefusesNestingPastAThousandLevels) {
   EXPECT_EQ(ErrorOf([&] { Json(chain(1001)); }), "ConvertToJson: nesting too deep");
 }
 
+// The layout scripts receive is jsoncpp's StyledWriter's: the conversion as it
+// was first built on it, to compare the direct writer with.
+Json::Value ReferenceValue(const _vm_data& v) {
+  if (v.type != VT_OBJECT || !v.o) return Json::Value(platform::AnsiToUtf8(ValueText(v).View()));
+  if (auto* items = ContractOf<IScriptCollection>(v.o)) {
+    Json::Value array(Json::arrayValue);
+    for (int32_t i = 0; i < items->GetCount(); ++i) array.append(ReferenceValue(GetIndex(items, VmInt(i))));
+    return array;
+  }
+  Json::Value members(Json::objectValue);
+  for (int32_t i = 0; i < v.o->GetMemberVarCount(); ++i) {
+    sstring name;
+    name.AssignPointer(v.o->GetMemberVar(i));
+    members[platform::AnsiToUtf8(name.View())] = ReferenceValue(GetProperty(v.o, name.c_str()));
+  }
+  return members;
+}
+
+std::string ReferenceJson(const _vm_data& v) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+  Json::StyledWriter writer;
+  return platform::Utf8ToAnsi(writer.write(ReferenceValue(v)));
+#pragma GCC diagnostic pop
+}
+
+TEST_F(Helper, JsonEscapesTextsAsJsoncppDoes) {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  struct Case { const char* name; VmDataImpl value; };
+  const Case cases[] = {
+      {"empty string", Str("")},
+      {"every control character", Str(controls.c_str())},
+      {"quote, backslash, slash and DEL", Str("\"\\/\x7f'")},
+      {"double-byte text beside ASCII", Str("a中b文\t")},
+      {"euro sign byte and a lone 0xFF", Str("\x80\xff")},
+      {"lead byte at the end", Str("ab\x81")},
+      {"lead byte before an ASCII byte", Str("\x81\x20x")},
+      {"lead byte before a control character", Str("\xb0\x01")},
+      {"the most negative int", VmInt(INT32_MIN)},
+      {"the largest long", VmLong(INT64_MAX)},
+      {"a large double", VmDouble(1e300)},
+      {"a small negative double", VmDouble(-2.5e-7)},
+      {"bool false", VmBool(false)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Json(c.value), ReferenceJson(c.value)) << c.name;
+    EXPECT_EQ(Json(NewArray({c.value, c.value})), ReferenceJson(NewArray({c.value, c.value}))) << c.name;
+  }
+}
+
+// Random trees around the layout's edges: arrays near 25 elements and lines near
+// 74 columns, nested arrays and members whose names repeat or come unordered.
+class RandomValues {
+ public:
+  explicit RandomValues(uint32_t seed) : random_(seed) {}
+
+  VmDataImpl Value(int depth) {
+    const int kind = Below(depth > 3 ? 4 : 10);
+    if (kind < 5) return Str(Text(Below(4) == 0 ? 24 : 8).c_str());
+    if (kind < 6) return VmInt(static_cast<int32_t>(random_()));
+    if (kind < 8) {
+      std::vector<VmDataImpl> elements;
+      const int count = Below(4) == 0 ? 20 + Below(10) : Below(5);
+      for (int i = 0; i < count; ++i) elements.push_back(Value(depth + 1));
+      return NewArray(std::move(elements));
+    }
+    std::vector<std::pair<const char*, VmDataImpl>> members;
+    const int count = Below(5);
+    for (int i = 0; i < count; ++i) {
+      names_.push_back(Text(3));
+      members.emplace_back(names_.back().c_str(), Value(depth + 1));
+    }
+    records_.emplace_back(new Record(std::move(members)));
+    return VmDataImpl(VmObject(records_.back().get()));
+  }
+
+ private:
+  int Below(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  std::string Text(int longest) {
+    static const char* const kPieces[] = {"a", "b", "Z", " ", "\"", "\\", "\n", "\x01", "\x7f", "中", "文",
+                                          "\x81", "\xff", "/"};
+    std::string text;
+    for (int n = Below(longest + 1); n > 0; --n) text += kPieces[Below(14)];
+    return text;
+  }
+
+  std::mt19937 random_;
+  std::deque<std::string> names_;
+  std::vector<sobject<Record>> records_;
+};
+
+TEST_F(Helper, JsonLayoutIsStyledWritersOverRandomTrees) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    RandomValues values(seed);
+    VmDataImpl value = values.Value(0);
+    ASSERT_EQ(Json(value), ReferenceJson(value)) << "seed " << seed;
+  }
+}
+
 TEST_F(Helper, HtmlEncode) {
   struct Case { const char* name; VmDataImpl value; std::string html; };
   const Case cases[] = {
@@ -145,6 +250,8 @@ TEST_F(Helper, HtmlEncode) {
       {"markup and quotes", Str("<a href=\"x\">"), "&lt;a&nbsp;href=&quot;x&quot;&gt;"},
       {"carriage return and GBK kept", Str("中\r"), "中\r"},
       {"number's text", VmInt(-3), "-3"},
+      {"all seven side by side", Str("&\"<> \n\t"), "&amp;&quot;&lt;&gt;&nbsp;<br>&nbsp;&nbsp;&nbsp;&nbsp;"},
+      {"nothing to encode", Str("plain"), "plain"},
       {"null", VmNull(), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Html(c.value), c.html) << c.name;
