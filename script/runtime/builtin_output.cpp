@@ -29,6 +29,13 @@ std::string EscapeHtml(const char* text) {
 
 _vm_data* NativeEcho(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_data* argv) {
   for (int32_t i = 0; i < argc; ++i) {
+    // A string is written as it is, without a count: the caller holds it for the call.
+    // Page texts are constants shared by every thread running the module, so a count
+    // here would bounce one counter between the cores.
+    if (argv[i].type == VT_STRING) {
+      if (argv[i].s) engine->Echo(argv[i].s);
+      continue;
+    }
     sstring text = ValueText(argv[i]);
     if (!text.empty()) engine->Echo(text.get());
   }
