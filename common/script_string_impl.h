@@ -39,13 +39,15 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
     static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");
     void* block = n < 0 ? nullptr : ::operator new(sizeof(String) + size_t(n) + 1, std::nothrow);
     if (!block) return nullptr;
-    String* s = new (block) String;
+    String* s = ::new (block) String;
     s->room_ = n;
     s->buffer_ = s->Room();
     s->buffer_[0] = 0;
     return s;
   }
-  // Blocks made with room are one allocation of operator new, not of new String.
+  // Blocks made with room are one allocation of operator new, not of new String, so
+  // deleting one must not pass the object's size; the pair keeps new and delete matched.
+  static void* operator new(size_t n) { return ::operator new(n); }
   static void operator delete(void* block) { ::operator delete(block); }
 
  protected:
