@@ -587,22 +587,22 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
-// The evaluated target of a call, held while the call runs. An instance gives its
-// reference back without the virtual call.
+// The evaluated target of a call, held while the call runs: the method may rebind the
+// variable that held it (a name it does not declare is the caller's). An instance is
+// counted without a virtual call.
 struct HeldTarget {
   HeldTarget() = default;
   HeldTarget(const HeldTarget&) = delete;
   HeldTarget& operator=(const HeldTarget&) = delete;
   ~HeldTarget() {
-    if (value.type != VT_OBJECT || !value.o) {
-      DropValue(value);
-    } else if (_UserObject* instance = AsInstance(value.o)) {
-      instance->_UserObject::Release();
+    if (instance) {
+      instance->Release();
     } else {
-      value.o->Release();
+      DropValue(value);
     }
   }
-  _vm_data value = MakeVm(VT_NONE);
+  _UserObject* instance = nullptr;
+  _vm_data value = MakeVm(VT_NONE);  // any other target
 };
 
 // Every method call the direct entry below does not take.
@@ -614,8 +614,8 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   if (!entry) {
     return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
   }
-  const CMetaFunction* method = entry->value;
-  const CMetaClass* metaClass = instance->ClassAt(entry->depth);
+  const CMetaFunction* method = entry->value.method;
+  const CMetaClass* metaClass = entry->value.level;
   if (method->RunsLowered(context)) [[likely]] {
     return method->CallLowered(context, object, metaClass, instance, arguments.Count(op), arguments.Data(op),
                                arguments.MayHold());
@@ -624,43 +624,96 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 }
 
 [[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
-                                             _UserObject* instance, const MethodTable::Entry* entry) {
+                                             _UserObject* instance) {
+  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
   if (op.count <= FewArguments::kSlots) [[likely]] {
     return CallMethodWith<FewArguments>(op, context, object, instance, entry);
   }
   return CallMethodWith<ManyArguments>(op, context, object, instance, entry);
 }
 
-// A method of an instance at its own level is found in its class's table, a lookup
-// without effect that may come before the arguments; when they fill its parameters
-// one to one, the call enters it at once.
+// The target of any kind, evaluated and held: the instance behind it, or null.
+[[gnu::noinline]] _UserObject* EvaluateTarget(const LoweredOp& op, CScriptContext& context, HeldTarget& target) {
+  target.value = op.a->eval(*op.a, context).Detach();
+  if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
+  _UserObject* instance = AsInstance(target.value.o);
+  if (instance) {
+    target.instance = instance;
+    target.value = MakeVm(VT_NONE);
+  }
+  return instance;
+}
+
+// A target read from a variable is taken from its slot, without a value made and dropped.
+[[gnu::always_inline]] inline _UserObject* HoldTarget(const LoweredOp& op, CScriptContext& context,
+                                                      HeldTarget& target) {
+  if (op.a->eval == VariableValue) [[likely]] {
+    const int32_t slot = SlotOf(op.a->slot, context);
+    if (slot >= 0) [[likely]] {
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      _UserObject* instance = value.type == VT_OBJECT ? AsInstance(value.o) : nullptr;
+      if (instance) [[likely]] {
+        instance->AddRef();
+        target.instance = instance;
+        return instance;
+      }
+    }
+  }
+  return EvaluateTarget(op, context, target);
+}
+
+// The class-table entry of the call's method when the arguments enter it directly,
+// kept by the call site for the next instance of the same class; else null.
+[[gnu::noinline]] const MethodTable::Entry* EnteredEntry(const LoweredOp& op, CScriptContext& context,
+                                                         const _UserObject& instance) {
+  const MethodTable::Entry* entry = instance.LinkedEntry(context.GetModule(), op.name);
+  if (!entry || !EntersWith(*entry->value.method, op) || !entry->value.method->RunsLowered(context)) return nullptr;
+  if (entry->value.owner == instance.CallClass()) op.site->entry.store(entry, std::memory_order_relaxed);
+  return entry;
+}
+
+// A method of an instance at its own level is found in its class's table, through the
+// entry the call site kept when the class is the same; when the arguments fill its
+// parameters one to one, the call enters it at once.
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
   HeldTarget target;
   if (!instance || instance->GetLevel() != 0) {
-    target.value = op.a->eval(*op.a, context).Detach();
-    if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
-    object = target.value.o;
-    instance = AsInstance(object);
+    instance = HoldTarget(op, context, target);
+    object = instance ? instance : target.value.o;
   }
-  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
-  if (entry && EntersWith(*entry->value, op) && entry->value->RunsLowered(context)) [[likely]] {
-    StackArguments arguments(context);
-    arguments.Evaluate(op, context);
-    return entry->value->EnterLowered(context, object, instance->ClassAt(entry->depth), instance,
-                                      arguments.First());
+  if (instance) [[likely]] {
+    // Every entry a site keeps is of the module whose run this is.
+    const MethodTable::Entry* entry = op.site->entry.load(std::memory_order_relaxed);
+    if (!entry || entry->value.owner != instance->CallClass() || !context.Lowered()) [[unlikely]] {
+      entry = EnteredEntry(op, context, *instance);
+    }
+    if (entry) [[likely]] {
+      StackArguments arguments(context);
+      arguments.Evaluate(op, context);
+      return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+    }
   }
-  return CallMethodAnyway(op, context, object, instance, entry);
+  return CallMethodAnyway(op, context, object, instance);
 }
 
 // ---- members and elements
 
 // A member of `this` through its class's table: null when the table cannot tell.
+[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
+                                              const _UserObject& self) {
+  return self.LinkedMember(context.GetModule(), op.name);
+}
+
+// A member of `this`: at the place the lowering found when the instance is of the
+// method's own class, else through the instance's class table; null when neither tells.
 [[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
-  return self ? self->LinkedMember(context.GetModule(), op.name) : nullptr;
+  if (!self) [[unlikely]] return nullptr;
+  if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
+  return LinkedOwnMember(op, context, *self);
 }
 
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
