@@ -67,6 +67,21 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
+// A member of `this` through its class's table: null when the table cannot tell.
+[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
+                                              const _UserObject& self) {
+  return self.LinkedMember(context.GetModule(), op.name);
+}
+
+// A member of `this`: at the place the lowering found when the instance is of the
+// method's own class, else through the instance's class table; null when neither tells.
+[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* self = RunningInstance(context);
+  if (!self) [[unlikely]] return nullptr;
+  if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
+  return LinkedOwnMember(op, context, *self);
+}
+
 // ---- values
 
 NodeValue TreeValue(const LoweredOp& op, CScriptContext& context) { return op.node->Execute(context); }
@@ -239,7 +254,29 @@ template <int32_t kCode>
   return BinaryTruth<kCode>(op, context);
 }
 
-enum class Operands { kAny, kVariableWithInt, kTwoVariables };
+// The left operand a member of `this` (op.a), the right a variable (op.b): "n + k".
+template <int32_t kCode>
+bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* left = OwnMember(*op.a, context);
+  _vm_data right;
+  if (!left || !VariablePlain(*op.b, context, right)) [[unlikely]] return false;
+  if (left->type == VT_INT && right.type == VT_INT) [[likely]] return ComputeInt(left->i, right.i, CodeOf<kCode>(op), out);
+  return ComputeDoubles(*left, right, CodeOf<kCode>(op), out);
+}
+
+// The value and the truth of an operator through its plain face kKnown, inline.
+template <LoweredOp::Plain kKnown, int32_t kCode>
+NodeValue KnownValue(const LoweredOp& op, CScriptContext& context) {
+  if (_vm_data out; kKnown(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryValue<kCode>(op, context);
+}
+template <LoweredOp::Plain kKnown, int32_t kCode>
+bool KnownTruth(const LoweredOp& op, CScriptContext& context) {
+  if (_vm_data out; kKnown(op, context, out)) [[likely]] return IsTrue(out);
+  return BinaryTruth<kCode>(op, context);
+}
+
+enum class Operands { kAny, kVariableWithInt, kTwoVariables, kMemberWithVariable };
 
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
@@ -253,6 +290,11 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
       op.plain = TwoVariablesPlain<kCode>;
+      return;
+    case Operands::kMemberWithVariable:
+      op.eval = KnownValue<MemberWithVariable<kCode>, kCode>;
+      op.test = KnownTruth<MemberWithVariable<kCode>, kCode>;
+      op.plain = MemberWithVariable<kCode>;
       return;
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -675,7 +717,7 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
 // parameters one to one, the call enters it at once.
-NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
+[[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
@@ -699,22 +741,12 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   return CallMethodAnyway(op, context, object, instance);
 }
 
+NodeValue CallObject(const LoweredOp& op, CScriptContext& context) { return CallObjectInline(op, context); }
+
+// A call as a statement, its value dropped.
+void RunCallObject(const LoweredOp& op, CScriptContext& context) { CallObjectInline(op, context); }
+
 // ---- members and elements
-
-// A member of `this` through its class's table: null when the table cannot tell.
-[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
-                                              const _UserObject& self) {
-  return self.LinkedMember(context.GetModule(), op.name);
-}
-
-// A member of `this`: at the place the lowering found when the instance is of the
-// method's own class, else through the instance's class table; null when neither tells.
-[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
-  const _UserObject* self = RunningInstance(context);
-  if (!self) [[unlikely]] return nullptr;
-  if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
-  return LinkedOwnMember(op, context, *self);
-}
 
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
@@ -723,6 +755,12 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   }
   NodeValue object = op.a->eval(*op.a, context);
   return ReadProperty(context, object, op.name, op.text);
+}
+
+// ReadProp of a member of `this`.
+NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
+  return ReadProp(op, context);
 }
 
 bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -751,19 +789,44 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   WriteProperty(context, object, op.name, op.text, value);
 }
 
+// WriteProp of a plain value (op.b has a plain face) to a member of `this`: stored
+// without a value made. Reading the value has no effect, so any other case starts over.
+template <bool kVariable>
+void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
+  _vm_data value;
+  bool plain;
+  if constexpr (kVariable) {
+    plain = VariablePlain(*op.b, context, value);
+  } else {
+    plain = op.b->plain(*op.b, context, value);
+  }
+  if (plain) [[likely]] {
+    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+      *member = value;
+      return;
+    }
+  }
+  WriteProp(op, context);
+}
+
 // "n = n <op> y" on a member of `this`: an int member and a plain int operand are
 // worked out and stored in place. Finding the member and reading the operand have no
-// effect, so any other case starts over as the store of the operator's value.
-template <int32_t kCode>
+// effect, so any other case starts over as the store of the operator's value. The
+// operand is read inline when it is a variable.
+template <int32_t kCode, bool kVariable>
 void UpdateMember(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& right = *op.b->b;
-  if (right.plain) [[likely]] {
-    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
-      _vm_data operand;
-      if (member->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
-        // Both records plain: the int goes over the int without a count.
-        if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
-      }
+  if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+    _vm_data operand;
+    bool plain;
+    if constexpr (kVariable) {
+      plain = VariablePlain(right, context, operand);
+    } else {
+      plain = right.plain(right, context, operand);
+    }
+    if (member->type == VT_INT && plain && operand.type == VT_INT) [[likely]] {
+      // Both records plain: the int goes over the int without a count.
+      if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
     }
   }
   WriteProp(op, context);
@@ -1105,6 +1168,8 @@ void Binary(LoweredOp& op) {
   } else if (IsVariable(op.a) && IsVariable(op.b)) {
     operands = Operands::kTwoVariables;
     op.slot = op.a->slot;
+  } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
+    operands = Operands::kMemberWithVariable;
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
   if (!known) SetBinary<kAnyCode>(op, operands);
@@ -1134,23 +1199,32 @@ void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterMod
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
-void ObjectCall(LoweredOp& op) { op.eval = CallObject; }
+void ObjectCall(LoweredOp& op) {
+  op.eval = CallObject;
+  op.run = RunCallObject;
+}
 
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
-  if (op.self) op.plain = OwnMemberPlain;
+  if (!op.self) return;
+  op.eval = ReadOwnProp;
+  op.plain = OwnMemberPlain;
 }
 
 void SetProp(LoweredOp& op) {
   op.run = WriteProp;
   const LoweredOp* value = op.b;
+  if (op.self && value && value->plain) op.run = IsVariable(value) ? WriteOwnProp<true> : WriteOwnProp<false>;
   // An update of the member itself by an operator (never "&&" or "||").
   const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
-                       value->a && value->a->eval == ReadProp && value->a->self && value->a->name == op.name &&
+                       value->b->plain && value->a && value->a->eval == ReadOwnProp && value->a->name == op.name &&
                        value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
   if (!updates) return;
-  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { op.run = UpdateMember<kCode>; });
-  if (!known) op.run = UpdateMember<kAnyCode>;
+  const bool variable = IsVariable(value->b);
+  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() {
+    op.run = variable ? UpdateMember<kCode, true> : UpdateMember<kCode, false>;
+  });
+  if (!known) op.run = variable ? UpdateMember<kAnyCode, true> : UpdateMember<kAnyCode, false>;
 }
 
 void ArrayGet(LoweredOp& op) {
@@ -1200,7 +1274,7 @@ bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 
 bool ReadsOnly(const LoweredOp& op) {
   return op.eval == ConstantValue || op.eval == TextValue || op.eval == VariableValue ||
-         (op.eval == ReadProp && op.self);
+         op.eval == ReadOwnProp;
 }
 
 }  // namespace lowered
