@@ -802,7 +802,12 @@ void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
   }
   if (plain) [[likely]] {
     if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
-      *member = value;
+      // Over a record without a reference nothing is counted or given back.
+      if (!HoldsReference(*member)) [[likely]] {
+        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
+      } else {
+        *member = value;
+      }
       return;
     }
   }
