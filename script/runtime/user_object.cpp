@@ -302,6 +302,7 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
                       _vm_data* argv) {
   for (const CMetaClass* c = metaClass; c; c = ParentOf(c, context, instance->levels_)) {
     sobject<_ClassObjectInfo> level(new _ClassObjectInfo(context.GetModule(), context.GetRegistry(), c));
+    level->members.reserve(c->PublicVars().size() + c->PrivateVars().size());
     EnterMembers(*level, c->PublicVars());
     EnterMembers(*level, c->PrivateVars());
     instance->levels_.Append(level.get());
