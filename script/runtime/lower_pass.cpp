@@ -25,10 +25,14 @@ class Lowering {
 
   void Module() {
     // Every function's parameters first, so that each call is lowered knowing its callee's.
-    ForEachFunction([this](const CMetaFunction& function) { Parameters(function); });
+    ForEachFunction([this](const CMetaFunction& function, const CMetaClass*) { Parameters(function); });
     // The main block is the outermost frame of a run, pushed whether it declares or not.
     code_.main_ = Block(module_.GetMainFrame(), true);
-    ForEachFunction([this](const CMetaFunction& function) { Function(function); });
+    ForEachFunction([this](const CMetaFunction& function, const CMetaClass* owner) {
+      owner_ = owner;
+      Function(function);
+      owner_ = nullptr;
+    });
   }
 
  private:
@@ -47,14 +51,15 @@ class Lowering {
     return &op;
   }
 
+  // Visits each method with its class, then each function with null.
   template <class Visit>
   void ForEachFunction(Visit visit) {
     for (const auto& entry : module_.Classes()) {
       const CMetaClass& metaClass = *entry.second;
-      for (const auto& method : metaClass.PublicMethods()) visit(*method.second);
-      for (const auto& method : metaClass.PrivateMethods()) visit(*method.second);
+      for (const auto& method : metaClass.PublicMethods()) visit(*method.second, &metaClass);
+      for (const auto& method : metaClass.PrivateMethods()) visit(*method.second, &metaClass);
     }
-    for (const auto& entry : module_.Functions()) visit(*entry.second);
+    for (const auto& entry : module_.Functions()) visit(*entry.second, nullptr);
   }
 
   void Parameters(const CMetaFunction& function) {
@@ -434,6 +439,7 @@ class Lowering {
         Name(op, call->GetName());
         op.self = IsThis(call->GetTarget());
         op.a = Expression(call->GetTarget());
+        op.site = &code_.sites_.emplace_back();
         Items(op, call->GetArguments());
         lowered::ObjectCall(op);
         break;
@@ -443,6 +449,7 @@ class Lowering {
         Name(op, access->GetName());
         op.self = IsThis(access->GetObject());
         op.a = Expression(access->GetObject());
+        OwnMember(op);
         lowered::GetProp(op);
         break;
       }
@@ -451,6 +458,7 @@ class Lowering {
         Name(op, access->GetName());
         op.self = IsThis(access->GetObject());
         op.a = Expression(access->GetObject());
+        OwnMember(op);
         if (access->GetValue()) op.b = Expression(access->GetValue());
         lowered::SetProp(op);
         break;
@@ -483,6 +491,16 @@ class Lowering {
     op.text = module_.TextAt(index);
   }
 
+  // A member of `this` in a method: where an instance of the method's own class keeps it.
+  void OwnMember(LoweredOp& op) const {
+    if (!op.self || !owner_) return;
+    const MemberTable::Entry* entry = owner_->LinkedMember(op.name, &module_);
+    if (!entry) return;
+    op.owner = owner_;
+    op.level = entry->depth;
+    op.place = entry->value;
+  }
+
   static bool IsThis(const CMetaExpr* node) {
     if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
     const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
@@ -491,6 +509,7 @@ class Lowering {
 
   LoweredCode& code_;
   const CMetaModule& module_;
+  const CMetaClass* owner_ = nullptr;  // the class of the method being lowered
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
 };

@@ -6,6 +6,7 @@
 // tree runs it. Owned by the module, never saved, only read while pages run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -13,12 +14,22 @@
 
 #include "common/vm_data.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/method_table.h"
 #include "script/runtime/node_value.h"
 
+class CMetaClass;
 class CMetaFunction;
 class CMetaModule;
 class CScriptContext;
 class IScriptString;
+
+// A method call's last entry of a class table that its arguments enter directly. The
+// entries are the module's and never change once it is linked, and each names the class
+// it holds for, so any run on any thread may take one another stored: one word, written
+// and read whole.
+struct MethodSite {
+  std::atomic<const MethodTable::Entry*> entry{nullptr};
+};
 
 struct LoweredOp {
   using Eval = NodeValue (*)(const LoweredOp&, CScriptContext&);
@@ -53,6 +64,12 @@ struct LoweredOp {
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
+  // A member of `this` in a method: the method's class, and the member's level and
+  // place in an instance of exactly that class (CMetaClass::LinkedMember).
+  const CMetaClass* owner = nullptr;
+  int32_t level = 0;
+  int32_t place = 0;
+  MethodSite* site = nullptr;  // a method call's
 };
 
 // What a call needs to enter a lowered body.
@@ -84,6 +101,7 @@ class LoweredCode {
   std::deque<LoweredOp> ops_;  // a deque keeps the addresses operations hold
   std::deque<std::vector<const LoweredOp*>> lists_;
   std::deque<LoweredFunction> functions_;
+  std::deque<MethodSite> sites_;
   const LoweredOp* main_ = nullptr;
 };
 

@@ -67,6 +67,21 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
+// A member of `this` through its class's table: null when the table cannot tell.
+[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
+                                              const _UserObject& self) {
+  return self.LinkedMember(context.GetModule(), op.name);
+}
+
+// A member of `this`: at the place the lowering found when the instance is of the
+// method's own class, else through the instance's class table; null when neither tells.
+[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* self = RunningInstance(context);
+  if (!self) [[unlikely]] return nullptr;
+  if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
+  return LinkedOwnMember(op, context, *self);
+}
+
 // ---- values
 
 NodeValue TreeValue(const LoweredOp& op, CScriptContext& context) { return op.node->Execute(context); }
@@ -239,7 +254,29 @@ template <int32_t kCode>
   return BinaryTruth<kCode>(op, context);
 }
 
-enum class Operands { kAny, kVariableWithInt, kTwoVariables };
+// The left operand a member of `this` (op.a), the right a variable (op.b): "n + k".
+template <int32_t kCode>
+bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* left = OwnMember(*op.a, context);
+  _vm_data right;
+  if (!left || !VariablePlain(*op.b, context, right)) [[unlikely]] return false;
+  if (left->type == VT_INT && right.type == VT_INT) [[likely]] return ComputeInt(left->i, right.i, CodeOf<kCode>(op), out);
+  return ComputeDoubles(*left, right, CodeOf<kCode>(op), out);
+}
+
+// The value and the truth of an operator through its plain face kKnown, inline.
+template <LoweredOp::Plain kKnown, int32_t kCode>
+NodeValue KnownValue(const LoweredOp& op, CScriptContext& context) {
+  if (_vm_data out; kKnown(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryValue<kCode>(op, context);
+}
+template <LoweredOp::Plain kKnown, int32_t kCode>
+bool KnownTruth(const LoweredOp& op, CScriptContext& context) {
+  if (_vm_data out; kKnown(op, context, out)) [[likely]] return IsTrue(out);
+  return BinaryTruth<kCode>(op, context);
+}
+
+enum class Operands { kAny, kVariableWithInt, kTwoVariables, kMemberWithVariable };
 
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
@@ -253,6 +290,11 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
       op.plain = TwoVariablesPlain<kCode>;
+      return;
+    case Operands::kMemberWithVariable:
+      op.eval = KnownValue<MemberWithVariable<kCode>, kCode>;
+      op.test = KnownTruth<MemberWithVariable<kCode>, kCode>;
+      op.plain = MemberWithVariable<kCode>;
       return;
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -587,22 +629,22 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
-// The evaluated target of a call, held while the call runs. An instance gives its
-// reference back without the virtual call.
+// The evaluated target of a call, held while the call runs: the method may rebind the
+// variable that held it (a name it does not declare is the caller's). An instance is
+// counted without a virtual call.
 struct HeldTarget {
   HeldTarget() = default;
   HeldTarget(const HeldTarget&) = delete;
   HeldTarget& operator=(const HeldTarget&) = delete;
   ~HeldTarget() {
-    if (value.type != VT_OBJECT || !value.o) {
-      DropValue(value);
-    } else if (_UserObject* instance = AsInstance(value.o)) {
-      instance->_UserObject::Release();
+    if (instance) {
+      instance->Release();
     } else {
-      value.o->Release();
+      DropValue(value);
     }
   }
-  _vm_data value = MakeVm(VT_NONE);
+  _UserObject* instance = nullptr;
+  _vm_data value = MakeVm(VT_NONE);  // any other target
 };
 
 // Every method call the direct entry below does not take.
@@ -614,8 +656,8 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   if (!entry) {
     return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
   }
-  const CMetaFunction* method = entry->value;
-  const CMetaClass* metaClass = instance->ClassAt(entry->depth);
+  const CMetaFunction* method = entry->value.method;
+  const CMetaClass* metaClass = entry->value.level;
   if (method->RunsLowered(context)) [[likely]] {
     return method->CallLowered(context, object, metaClass, instance, arguments.Count(op), arguments.Data(op),
                                arguments.MayHold());
@@ -624,44 +666,87 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 }
 
 [[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
-                                             _UserObject* instance, const MethodTable::Entry* entry) {
+                                             _UserObject* instance) {
+  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
   if (op.count <= FewArguments::kSlots) [[likely]] {
     return CallMethodWith<FewArguments>(op, context, object, instance, entry);
   }
   return CallMethodWith<ManyArguments>(op, context, object, instance, entry);
 }
 
-// A method of an instance at its own level is found in its class's table, a lookup
-// without effect that may come before the arguments; when they fill its parameters
-// one to one, the call enters it at once.
-NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
+// The target of any kind, evaluated and held: the instance behind it, or null.
+[[gnu::noinline]] _UserObject* EvaluateTarget(const LoweredOp& op, CScriptContext& context, HeldTarget& target) {
+  target.value = op.a->eval(*op.a, context).Detach();
+  if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
+  _UserObject* instance = AsInstance(target.value.o);
+  if (instance) {
+    target.instance = instance;
+    target.value = MakeVm(VT_NONE);
+  }
+  return instance;
+}
+
+// A target read from a variable is taken from its slot, without a value made and dropped.
+[[gnu::always_inline]] inline _UserObject* HoldTarget(const LoweredOp& op, CScriptContext& context,
+                                                      HeldTarget& target) {
+  if (op.a->eval == VariableValue) [[likely]] {
+    const int32_t slot = SlotOf(op.a->slot, context);
+    if (slot >= 0) [[likely]] {
+      const _vm_data& value = context.Variables().ValueAt(slot);
+      _UserObject* instance = value.type == VT_OBJECT ? AsInstance(value.o) : nullptr;
+      if (instance) [[likely]] {
+        instance->AddRef();
+        target.instance = instance;
+        return instance;
+      }
+    }
+  }
+  return EvaluateTarget(op, context, target);
+}
+
+// The class-table entry of the call's method when the arguments enter it directly,
+// kept by the call site for the next instance of the same class; else null.
+[[gnu::noinline]] const MethodTable::Entry* EnteredEntry(const LoweredOp& op, CScriptContext& context,
+                                                         const _UserObject& instance) {
+  const MethodTable::Entry* entry = instance.LinkedEntry(context.GetModule(), op.name);
+  if (!entry || !EntersWith(*entry->value.method, op) || !entry->value.method->RunsLowered(context)) return nullptr;
+  if (entry->value.owner == instance.CallClass()) op.site->entry.store(entry, std::memory_order_relaxed);
+  return entry;
+}
+
+// A method of an instance at its own level is found in its class's table, through the
+// entry the call site kept when the class is the same; when the arguments fill its
+// parameters one to one, the call enters it at once.
+[[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
   HeldTarget target;
   if (!instance || instance->GetLevel() != 0) {
-    target.value = op.a->eval(*op.a, context).Detach();
-    if (target.value.type != VT_OBJECT || !target.value.o) [[unlikely]] CheckCallTarget(target.value);
-    object = target.value.o;
-    instance = AsInstance(object);
+    instance = HoldTarget(op, context, target);
+    object = instance ? instance : target.value.o;
   }
-  const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
-  if (entry && EntersWith(*entry->value, op) && entry->value->RunsLowered(context)) [[likely]] {
-    StackArguments arguments(context);
-    arguments.Evaluate(op, context);
-    return entry->value->EnterLowered(context, object, instance->ClassAt(entry->depth), instance,
-                                      arguments.First());
+  if (instance) [[likely]] {
+    // Every entry a site keeps is of the module whose run this is.
+    const MethodTable::Entry* entry = op.site->entry.load(std::memory_order_relaxed);
+    if (!entry || entry->value.owner != instance->CallClass() || !context.Lowered()) [[unlikely]] {
+      entry = EnteredEntry(op, context, *instance);
+    }
+    if (entry) [[likely]] {
+      StackArguments arguments(context);
+      arguments.Evaluate(op, context);
+      return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+    }
   }
-  return CallMethodAnyway(op, context, object, instance, entry);
+  return CallMethodAnyway(op, context, object, instance);
 }
+
+NodeValue CallObject(const LoweredOp& op, CScriptContext& context) { return CallObjectInline(op, context); }
+
+// A call as a statement, its value dropped.
+void RunCallObject(const LoweredOp& op, CScriptContext& context) { CallObjectInline(op, context); }
 
 // ---- members and elements
-
-// A member of `this` through its class's table: null when the table cannot tell.
-[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
-  const _UserObject* self = RunningInstance(context);
-  return self ? self->LinkedMember(context.GetModule(), op.name) : nullptr;
-}
 
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
@@ -670,6 +755,12 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   }
   NodeValue object = op.a->eval(*op.a, context);
   return ReadProperty(context, object, op.name, op.text);
+}
+
+// ReadProp of a member of `this`.
+NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
+  return ReadProp(op, context);
 }
 
 bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -698,19 +789,49 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   WriteProperty(context, object, op.name, op.text, value);
 }
 
+// WriteProp of a plain value (op.b has a plain face) to a member of `this`: stored
+// without a value made. Reading the value has no effect, so any other case starts over.
+template <bool kVariable>
+void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
+  _vm_data value;
+  bool plain;
+  if constexpr (kVariable) {
+    plain = VariablePlain(*op.b, context, value);
+  } else {
+    plain = op.b->plain(*op.b, context, value);
+  }
+  if (plain) [[likely]] {
+    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+      // Over a record without a reference nothing is counted or given back.
+      if (!HoldsReference(*member)) [[likely]] {
+        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
+      } else {
+        *member = value;
+      }
+      return;
+    }
+  }
+  WriteProp(op, context);
+}
+
 // "n = n <op> y" on a member of `this`: an int member and a plain int operand are
 // worked out and stored in place. Finding the member and reading the operand have no
-// effect, so any other case starts over as the store of the operator's value.
-template <int32_t kCode>
+// effect, so any other case starts over as the store of the operator's value. The
+// operand is read inline when it is a variable.
+template <int32_t kCode, bool kVariable>
 void UpdateMember(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& right = *op.b->b;
-  if (right.plain) [[likely]] {
-    if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
-      _vm_data operand;
-      if (member->type == VT_INT && right.plain(right, context, operand) && operand.type == VT_INT) [[likely]] {
-        // Both records plain: the int goes over the int without a count.
-        if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
-      }
+  if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+    _vm_data operand;
+    bool plain;
+    if constexpr (kVariable) {
+      plain = VariablePlain(right, context, operand);
+    } else {
+      plain = right.plain(right, context, operand);
+    }
+    if (member->type == VT_INT && plain && operand.type == VT_INT) [[likely]] {
+      // Both records plain: the int goes over the int without a count.
+      if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
     }
   }
   WriteProp(op, context);
@@ -1052,6 +1173,8 @@ void Binary(LoweredOp& op) {
   } else if (IsVariable(op.a) && IsVariable(op.b)) {
     operands = Operands::kTwoVariables;
     op.slot = op.a->slot;
+  } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
+    operands = Operands::kMemberWithVariable;
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
   if (!known) SetBinary<kAnyCode>(op, operands);
@@ -1081,23 +1204,32 @@ void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterMod
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
-void ObjectCall(LoweredOp& op) { op.eval = CallObject; }
+void ObjectCall(LoweredOp& op) {
+  op.eval = CallObject;
+  op.run = RunCallObject;
+}
 
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
-  if (op.self) op.plain = OwnMemberPlain;
+  if (!op.self) return;
+  op.eval = ReadOwnProp;
+  op.plain = OwnMemberPlain;
 }
 
 void SetProp(LoweredOp& op) {
   op.run = WriteProp;
   const LoweredOp* value = op.b;
+  if (op.self && value && value->plain) op.run = IsVariable(value) ? WriteOwnProp<true> : WriteOwnProp<false>;
   // An update of the member itself by an operator (never "&&" or "||").
   const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
-                       value->a && value->a->eval == ReadProp && value->a->self && value->a->name == op.name &&
+                       value->b->plain && value->a && value->a->eval == ReadOwnProp && value->a->name == op.name &&
                        value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
   if (!updates) return;
-  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { op.run = UpdateMember<kCode>; });
-  if (!known) op.run = UpdateMember<kAnyCode>;
+  const bool variable = IsVariable(value->b);
+  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() {
+    op.run = variable ? UpdateMember<kCode, true> : UpdateMember<kCode, false>;
+  });
+  if (!known) op.run = variable ? UpdateMember<kAnyCode, true> : UpdateMember<kAnyCode, false>;
 }
 
 void ArrayGet(LoweredOp& op) {
@@ -1147,7 +1279,7 @@ bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 
 bool ReadsOnly(const LoweredOp& op) {
   return op.eval == ConstantValue || op.eval == TextValue || op.eval == VariableValue ||
-         (op.eval == ReadProp && op.self);
+         op.eval == ReadOwnProp;
 }
 
 }  // namespace lowered

@@ -77,7 +77,7 @@ void CMetaClass::Link(const CMetaModule& module) {
       const CMetaFunction* method = chain[depth]->FindPublicMethod(name, module);
       if (!method && depth == 0) method = FindPrivateMethod(name, module);
       if (method) {
-        linkedMethods_.Add(name, static_cast<int32_t>(depth), method);
+        linkedMethods_.Add(name, static_cast<int32_t>(depth), MethodTarget{method, chain[depth], this});
         break;
       }
     }

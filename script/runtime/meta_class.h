@@ -54,6 +54,16 @@ class CMetaClass final : public CMetaObject {
     if (!LinkedFor(module, levels) || name < 0) return nullptr;
     return linkedMembers_.Find(name);
   }
+  // The same for the lowering of a method of this class, which reaches members of
+  // `this` at places that hold whenever the instance is of exactly this class.
+  const MemberTable::Entry* LinkedMember(int32_t name, const CMetaModule* module) const {
+    return LinkedMember(name, module, linkedLevels_);
+  }
+  // True when an instance made by a run of module with levels levels finds its
+  // methods and members in this class's tables.
+  bool LinkedFor(const CMetaModule* module, int32_t levels) const {
+    return linkedModule_.load(std::memory_order_acquire) == module && levels == linkedLevels_;
+  }
   // The member names of one level of an instance of this class, in the order the
   // level keeps them (_ClassObjectInfo::Enter): by text, each text once, public first.
   std::vector<int32_t> MemberOrder(const CMetaModule& module) const;
@@ -102,10 +112,6 @@ class CMetaClass final : public CMetaObject {
   MethodMap privateMethods_;
   NameIndex<CMetaFunction> publicIndex_;
   NameIndex<CMetaFunction> privateIndex_;
-  bool LinkedFor(const CMetaModule* module, int32_t levels) const {
-    return linkedModule_.load(std::memory_order_acquire) == module && levels == linkedLevels_;
-  }
-
   std::atomic<const CMetaModule*> linkedModule_{nullptr};
   int32_t linkedLevels_ = 0;
   MethodTable linkedMethods_;

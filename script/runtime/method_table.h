@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class CMetaClass;
 class CMetaFunction;
 
 template <class Value>
@@ -55,9 +56,17 @@ class LinkedNameTable {
   uint32_t mask_ = 0;
 };
 
+// What a call at level 0 finds: the method, the class of the level that has it (the
+// call's frame class) and the class whose table this is, so that an entry kept by a
+// call site tells for which instances it holds.
+struct MethodTarget {
+  const CMetaFunction* method = nullptr;
+  const CMetaClass* level = nullptr;
+  const CMetaClass* owner = nullptr;
+};
 // A call at level 0: the class's own public then private methods, then its parents'
 // public ones, nearest first.
-using MethodTable = LinkedNameTable<const CMetaFunction*>;
+using MethodTable = LinkedNameTable<MethodTarget>;
 // A member read or stored from level 0 on: the first level that has it and its place
 // among that level's members.
 using MemberTable = LinkedNameTable<int32_t>;

@@ -125,12 +125,9 @@ _UserObject::~_UserObject() {
   levels_.Clear();
 }
 
-int32_t _UserObject::Release() {
-  const int32_t count = Unref();
-  if (count != 0) return count;
+void _UserObject::Free() {
   if (constructed_ == 1) DestroyUserObject();
   delete this;
-  return 0;
 }
 
 const char* _UserObject::GetTypeName() {
@@ -171,7 +168,7 @@ void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_da
 bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
   if (const MethodTable::Entry* linked = LinkedEntry(name.module, name.number)) {
     found.level = levels_[linked->depth];
-    found.method = linked->value;
+    found.method = linked->value.method;
     return true;
   }
   for (int32_t i = level_; i < levels_.GetCount(); ++i) {
@@ -258,6 +255,7 @@ _vm_data* _UserObject::Operate(_vm_data* out, int32_t, _vm_data) {
 _UserObject* _UserObject::NewView(int32_t level) const {
   sobject<_UserObject> view(new _UserObject);
   for (_ClassObjectInfo* info : levels_) view->levels_.Append(info);
+  view->linkedClass_ = linkedClass_;
   view->level_ = level;
   return AtCountZero(view.Leak());
 }
@@ -304,11 +302,13 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
                       _vm_data* argv) {
   for (const CMetaClass* c = metaClass; c; c = ParentOf(c, context, instance->levels_)) {
     sobject<_ClassObjectInfo> level(new _ClassObjectInfo(context.GetModule(), context.GetRegistry(), c));
+    level->members.reserve(c->PublicVars().size() + c->PrivateVars().size());
     EnterMembers(*level, c->PublicVars());
     EnterMembers(*level, c->PrivateVars());
     instance->levels_.Append(level.get());
   }
   const int32_t count = instance->levels_.GetCount();
+  if (metaClass->LinkedFor(context.GetModule(), count)) instance->linkedClass_ = metaClass;
   for (int32_t i = count - 1; i >= 0; --i) {
     _ClassObjectInfo& level = *instance->levels_[i];
     RunInitializers(level, context, level.metaClass->PublicVars());

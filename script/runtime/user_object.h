@@ -57,8 +57,13 @@ class _UserObject final : public IScriptObjectImpl {
 
   // The last release of the constructed instance runs every level's "delete" before
   // the object goes. Never throws: an error of a "delete" becomes the releasing run's
-  // pending error (CScriptContext::RaiseError).
-  int32_t Release() override;
+  // pending error (CScriptContext::RaiseError). Inline: every call on an instance held
+  // in a variable takes and gives back a reference.
+  int32_t Release() override {
+    const int32_t count = Unref();
+    if (count == 0) [[unlikely]] Free();
+    return count;
+  }
 
   // The class named in "new", whatever the level.
   const char* GetTypeName() override;
@@ -117,6 +122,21 @@ class _UserObject final : public IScriptObjectImpl {
     return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
   }
   const CMetaClass* ClassAt(int32_t level) const { return levels_[level]->metaClass; }
+  // The class of level 0 when its tables describe this instance (CMetaClass::LinkedFor
+  // held when it was made), else null.
+  const CMetaClass* LinkedClass() const { return linkedClass_; }
+  // The same for a call at the instance's own level: null for a view at another level.
+  const CMetaClass* CallClass() const { return level_ == 0 ? linkedClass_ : nullptr; }
+  // The member the lowering of a method of owner placed at place of level: when the
+  // instance is of exactly that class and the level is not emptied yet, the member
+  // the search from level 0 finds; else null.
+  VmDataImpl* MemberOf(const CMetaClass* owner, int32_t level, int32_t place, int32_t name) const {
+    if (linkedClass_ != owner || !owner) return nullptr;
+    std::vector<_ClassObjectInfo::Member>& members = levels_[level]->members;
+    _ClassObjectInfo::Member* member = members.data() + place;
+    if (member >= members.data() + members.size()) return nullptr;
+    return member->name == name ? &member->value : nullptr;
+  }
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t) override { return 0; }
@@ -170,9 +190,12 @@ class _UserObject final : public IScriptObjectImpl {
   void Write(const MemberName& name, int32_t firstLevel, const _vm_data& value);
   // The "delete" methods, level 0 first, each level's members cleared after its own.
   void DestroyUserObject();
+  // The last reference is gone.
+  [[gnu::noinline]] void Free();
   void RunDelete(int32_t level);
 
   sobjarray<_ClassObjectInfo> levels_;
+  const CMetaClass* linkedClass_ = nullptr;
   int32_t level_ = 0;
   uint8_t constructed_ = 0;
 };

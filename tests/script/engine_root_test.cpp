@@ -190,6 +190,13 @@ TEST(EngineRoot, OneModuleRunsOnEightThreadsAtOnce) {
                       "@{ class Acc public var n = 0; public function Add(var k) n = n + k; return this; end\n"
                       "  public function Inc(var k) n = n + k; return n; end\n"
                       "  public function Twice(var k) var m = k * 2; var o = m + n; return o; end end\n"
+                      // Call sites that see two classes in turn: the threads keep changing
+                      // what each site remembers.
+                      "class Sub : Acc public var m = 1;\n"
+                      "  public function Inc(var k) n = n - k; m = m * 3 % 1000; return m; end end\n"
+                      "var b = new(\"Sub\"); var o = b; var j = 0;\n"
+                      "for (j = 0; j < 40; j++) o = b; if (j % 3 == 1) o = new(\"Acc\"); end o.Inc(j);\n"
+                      "  echo(o.Twice(j) % 10); end echo(\":\", b.n, \":\", b.m, \":\");\n"
                       "function fib(var n) var t = n; if (t < 2) return t; end return fib(n - 1) + fib(n - 2); end\n"
                       "function branchy(var n) if (n > 2) var d = n * 2; return d; end return n; end\n"
                       "function flat(var n) if (n < 2) return n; end return flat(n - 1) + flat(n - 2); end\n"
