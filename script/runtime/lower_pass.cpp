@@ -88,7 +88,7 @@ class Lowering {
     }
     // Filled in by Parameters, and not yet run.
     auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
-    entry.body = function.GetBody() ? TailBlock(function.GetBody()) : nullptr;
+    entry.body = Body(function.GetBody());
     scopes_.clear();
   }
 
@@ -156,6 +156,32 @@ class Lowering {
     const LoweredOp* op = TailList(block, statements, 0, framed);
     if (framed) scopes_.pop_back();
     return op;
+  }
+
+  // A function's body. Its own variables join the call's frame after the parameters
+  // instead of a frame of their own, unless one takes a parameter's name: in a frame of
+  // its own it stands beside the parameter until the call is over.
+  const LoweredOp* Body(const CMetaFrame* block) {
+    if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
+    LoweredOp& op = New(block);
+    op.slot.position = static_cast<int32_t>(scopes_.back().size());
+    std::vector<const CMetaObject*> statements;
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement) statements.push_back(statement);
+    }
+    op.a = TailList(block, statements, 0, false);
+    lowered::TailLocals(op);
+    return Done(op);
+  }
+
+  bool ShadowsParameter(const CMetaFrame* block) const {
+    const Scope& parameters = scopes_.back();
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (!statement || statement->GetMetaType() != MT_VAR) continue;
+      const int32_t name = module_.NameId(static_cast<const CMetaVar*>(statement)->GetName());
+      if (std::find(parameters.begin(), parameters.end(), name) != parameters.end()) return true;
+    }
+    return false;
   }
 
   // The statements from `from` on, the last one in tail form. An `if` without `else`

@@ -4,6 +4,7 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <iterator>
 #include <utility>
 
 #include "common/counted.h"
@@ -499,10 +500,14 @@ class StackArguments {
     if (held_) [[unlikely]] Release();
   }
 
+  // kCount, when known, is op.count.
+  template <int32_t kCount = -1>
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    for (int32_t i = 0; i < op.count; ++i) {
+    const int32_t count = kCount >= 0 ? kCount : op.count;
+    variables_.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
-      _vm_data* slot = variables_.PushUnnamed();
+      _vm_data* slot = variables_.PushUnnamedInRoom();
       if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
       Place(argument, context, i);
     }
@@ -547,11 +552,12 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
   return lowered && lowered->pushes && lowered->count == op.count && op.count <= StackArguments::kSlots;
 }
 
-// A call of a module function whose parameters its arguments fill one to one.
+// A call of a module function whose kCount parameters its arguments fill one to one.
+template <int32_t kCount>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArguments arguments(context);
-  arguments.Evaluate(op, context);
-  return op.callee->EnterLowered(context, nullptr, nullptr, nullptr, arguments.First());
+  arguments.Evaluate<kCount>(op, context);
+  return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -1007,6 +1013,34 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
+// A body's own variables stand in its call's frame after the parameters, and go as the
+// body's frame of their own would let them go: before the parameters, with the return
+// raised, and while an exception unwinds the call, before the call takes it.
+class LocalsLeaving {
+ public:
+  LocalsLeaving(CScriptContext& context, int32_t first) : context_(context), first_(first) {}
+  LocalsLeaving(const LocalsLeaving&) = delete;
+  LocalsLeaving& operator=(const LocalsLeaving&) = delete;
+  ~LocalsLeaving() {
+    if (!context_.Variables().PlainFrom(first_)) [[unlikely]] ReleaseVariablesFrom(context_, first_);
+  }
+
+ private:
+  CScriptContext& context_;
+  const int32_t first_;
+};
+
+// op.a is the body in tail form, op.slot.position the first local's place in the frame.
+NodeValue TailLocalsValue(const LoweredOp& op, CScriptContext& context) {
+  const int32_t first = context.TopSlot(op.slot.position);
+  LocalsLeaving leaving(context, first);
+  NodeValue value = op.a->eval(*op.a, context);
+  if (!context.Variables().PlainFrom(first) && !context.PendingFlow()) [[unlikely]] {
+    context.RaiseFlow(CF_RETURN, std::move(value));
+  }
+  return value;
+}
+
 NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
   op.a->run(*op.a, context);
   return NullValue();
@@ -1077,7 +1111,14 @@ void Assign(LoweredOp& op) {
   op.eval = DropThenNull;
 }
 
-void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterModuleFunction : CallModule; }
+void ModuleCall(LoweredOp& op) {
+  op.eval = CallModule;
+  if (!EntersWith(*op.callee, op)) return;
+  static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
+                                               EnterModuleFunction<3>, EnterModuleFunction<4>};
+  static_assert(std::size(kEnter) == StackArguments::kSlots + 1);
+  op.eval = kEnter[op.count];
+}
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
@@ -1142,6 +1183,8 @@ void TailIf(LoweredOp& op) { op.eval = TailIfValue; }
 void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+void TailLocals(LoweredOp& op) { op.eval = TailLocalsValue; }
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 
