@@ -834,6 +834,29 @@ void RunDeclare(const LoweredOp& op, CScriptContext& context) {
   StoreMade(variables, slot, value);
 }
 
+// A declaration whose initialiser has a plain face that reads no variable of the
+// declared name: nothing can tell the value made before the variable from the value
+// stored after it, so the variable is pushed with its value at once.
+void RunDeclarePlain(const LoweredOp& op, CScriptContext& context) {
+  VariableStack& variables = context.Variables();
+  _vm_data value;
+  if (context.TopSlot(op.slot.position) == variables.GetCount() && op.a->plain(*op.a, context, value)) [[likely]] {
+    return variables.PushPlain(op.name, value);
+  }
+  RunDeclare(op, context);
+}
+
+// True when the plain face of op reads no variable of that name: a constant, another
+// variable, a member of `this`, or an operator over those.
+bool PlainAvoids(const LoweredOp* op, int32_t name) {
+  if (!op || !op->plain) return false;
+  if (op->eval == ConstantValue) return true;
+  if (op->eval == VariableValue) return op->slot.name != name;
+  if (op->plain == OwnMemberPlain) return true;
+  const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
+  return binary && !op->c && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
+}
+
 // ---- conditions and steps the statements below run inline
 
 // The condition's own test: kTest when the lowering knows it (see WithInlineTest), else
@@ -988,8 +1011,9 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
 
 // Tail operations are never null (the lowering stands a null constant in for none),
 // so each passes the call on to the next.
+template <LoweredOp::Test kTest>
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) return op.b->eval(*op.b, context);
+  if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
   return op.c->eval(*op.c, context);
@@ -1156,7 +1180,7 @@ void ArraySet(LoweredOp& op) {
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 
 void Declare(LoweredOp& op) {
-  op.run = RunDeclare;
+  op.run = PlainAvoids(op.a, op.name) ? RunDeclarePlain : RunDeclare;
   op.declares = true;
 }
 
@@ -1178,7 +1202,9 @@ void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 
-void TailIf(LoweredOp& op) { op.eval = TailIfValue; }
+void TailIf(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.eval = TailIfValue<kTest>; });
+}
 
 void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
 
