@@ -163,15 +163,12 @@ class Lowering {
   // its own it stands beside the parameter until the call is over.
   const LoweredOp* Body(const CMetaFrame* block) {
     if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
-    LoweredOp& op = New(block);
-    op.slot.position = static_cast<int32_t>(scopes_.back().size());
+    const auto locals = static_cast<int32_t>(scopes_.back().size());
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) statements.push_back(statement);
     }
-    op.a = TailList(block, statements, 0, false);
-    lowered::TailLocals(op);
-    return Done(op);
+    return TailList(block, statements, 0, false, locals);
   }
 
   bool ShadowsParameter(const CMetaFrame* block) const {
@@ -187,8 +184,10 @@ class Lowering {
   // The statements from `from` on, the last one in tail form. An `if` without `else`
   // whose branch always leaves takes the statements after it as its else branch, so
   // that a return in the branch is in tail form too.
+  // locals >= 0: the list is a body whose own variables join its call's frame from
+  // that place on (Body).
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
-                            size_t from, bool framed) {
+                            size_t from, bool framed, int32_t locals = -1) {
     std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
@@ -202,13 +201,18 @@ class Lowering {
         list.push_back(Statement(statement));
       }
     }
-    if (!framed && list.empty() && last) return last;
+    if (!framed && locals < 0 && list.empty() && last) return last;
     LoweredOp& op = New(node);
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
     op.d = OrNull(last);
     op.framed = framed;
-    lowered::TailBlock(op);
+    if (locals >= 0) {
+      op.slot.position = locals;
+      lowered::TailLocals(op);
+    } else {
+      lowered::TailBlock(op);
+    }
     return Done(op);
   }
 

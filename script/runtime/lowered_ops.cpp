@@ -837,10 +837,12 @@ void RunDeclare(const LoweredOp& op, CScriptContext& context) {
 // A declaration whose initialiser has a plain face that reads no variable of the
 // declared name: nothing can tell the value made before the variable from the value
 // stored after it, so the variable is pushed with its value at once.
+// kPlain is op.a's plain face when the lowering knows it (WithInlinePlain), else AnyPlain.
+template <LoweredOp::Plain kPlain>
 void RunDeclarePlain(const LoweredOp& op, CScriptContext& context) {
   VariableStack& variables = context.Variables();
   _vm_data value;
-  if (context.TopSlot(op.slot.position) == variables.GetCount() && op.a->plain(*op.a, context, value)) [[likely]] {
+  if (context.TopSlot(op.slot.position) == variables.GetCount() && PlainOf<kPlain>(*op.a, context, value)) [[likely]] {
     return variables.PushPlain(op.name, value);
   }
   RunDeclare(op, context);
@@ -1054,11 +1056,13 @@ class LocalsLeaving {
   const int32_t first_;
 };
 
-// op.a is the body in tail form, op.slot.position the first local's place in the frame.
+// TailBlockValue for a body whose variables from op.slot.position on are its own;
+// kList false when op.list is empty.
+template <bool kList>
 NodeValue TailLocalsValue(const LoweredOp& op, CScriptContext& context) {
   const int32_t first = context.TopSlot(op.slot.position);
   LocalsLeaving leaving(context, first);
-  NodeValue value = op.a->eval(*op.a, context);
+  NodeValue value = kList ? TailStatements(op, context) : op.d->eval(*op.d, context);
   if (!context.Variables().PlainFrom(first) && !context.PendingFlow()) [[unlikely]] {
     context.RaiseFlow(CF_RETURN, std::move(value));
   }
@@ -1180,8 +1184,14 @@ void ArraySet(LoweredOp& op) {
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 
 void Declare(LoweredOp& op) {
-  op.run = PlainAvoids(op.a, op.name) ? RunDeclarePlain : RunDeclare;
   op.declares = true;
+  op.run = RunDeclare;
+  if (!PlainAvoids(op.a, op.name)) return;
+  if (op.a->plain == ConstantPlain) {
+    op.run = RunDeclarePlain<ConstantPlain>;
+    return;
+  }
+  WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = RunDeclarePlain<kPlain>; });
 }
 
 void If(LoweredOp& op) {
@@ -1210,7 +1220,7 @@ void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBloc
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
 
-void TailLocals(LoweredOp& op) { op.eval = TailLocalsValue; }
+void TailLocals(LoweredOp& op) { op.eval = op.count ? TailLocalsValue<true> : TailLocalsValue<false>; }
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 
