@@ -93,7 +93,7 @@ class Lowering {
     }
     // Filled in by Parameters, and not yet run.
     auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
-    entry.body = function.GetBody() ? TailBlock(function.GetBody()) : nullptr;
+    entry.body = Body(function.GetBody());
     scopes_.clear();
   }
 
@@ -163,11 +163,36 @@ class Lowering {
     return op;
   }
 
+  // A function's body. Its own variables join the call's frame after the parameters
+  // instead of a frame of their own, unless one takes a parameter's name: in a frame of
+  // its own it stands beside the parameter until the call is over.
+  const LoweredOp* Body(const CMetaFrame* block) {
+    if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
+    const auto locals = static_cast<int32_t>(scopes_.back().size());
+    std::vector<const CMetaObject*> statements;
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement) statements.push_back(statement);
+    }
+    return TailList(block, statements, 0, false, locals);
+  }
+
+  bool ShadowsParameter(const CMetaFrame* block) const {
+    const Scope& parameters = scopes_.back();
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (!statement || statement->GetMetaType() != MT_VAR) continue;
+      const int32_t name = module_.NameId(static_cast<const CMetaVar*>(statement)->GetName());
+      if (std::find(parameters.begin(), parameters.end(), name) != parameters.end()) return true;
+    }
+    return false;
+  }
+
   // The statements from `from` on, the last one in tail form. An `if` without `else`
   // whose branch always leaves takes the statements after it as its else branch, so
   // that a return in the branch is in tail form too.
+  // locals >= 0: the list is a body whose own variables join its call's frame from
+  // that place on (Body).
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
-                            size_t from, bool framed) {
+                            size_t from, bool framed, int32_t locals = -1) {
     std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
@@ -181,13 +206,18 @@ class Lowering {
         list.push_back(Statement(statement));
       }
     }
-    if (!framed && list.empty() && last) return last;
+    if (!framed && locals < 0 && list.empty() && last) return last;
     LoweredOp& op = New(node);
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
     op.d = OrNull(last);
     op.framed = framed;
-    lowered::TailBlock(op);
+    if (locals >= 0) {
+      op.slot.position = locals;
+      lowered::TailLocals(op);
+    } else {
+      lowered::TailBlock(op);
+    }
     return Done(op);
   }
 

@@ -64,13 +64,14 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return RunLowered(context, frame, argc, argv, held);
 }
 
+template <int32_t kCount>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
                                                                     const CMetaClass* metaClass,
                                                                     _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
   CScriptContext::CallLevel level(context);
   const LoweredFunction& lowered = *lowered_;
-  context.Variables().Name(first, lowered.parameters.data(), lowered.count);
+  context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
   ScriptFrame frame(context, metaClass, this, object, instance, first);
   NodeValue result = call_exit::RunBody(lowered.body, context);
   if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);

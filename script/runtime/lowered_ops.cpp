@@ -4,6 +4,7 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <iterator>
 #include <utility>
 
 #include "common/counted.h"
@@ -541,10 +542,14 @@ class StackArguments {
     if (held_) [[unlikely]] Release();
   }
 
+  // kCount, when known, is op.count.
+  template <int32_t kCount = -1>
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    for (int32_t i = 0; i < op.count; ++i) {
+    const int32_t count = kCount >= 0 ? kCount : op.count;
+    variables_.Reserve(count);
+    for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
-      _vm_data* slot = variables_.PushUnnamed();
+      _vm_data* slot = variables_.PushUnnamedInRoom();
       if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
       Place(argument, context, i);
     }
@@ -589,11 +594,12 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
   return lowered && lowered->pushes && lowered->count == op.count && op.count <= StackArguments::kSlots;
 }
 
-// A call of a module function whose parameters its arguments fill one to one.
+// A call of a module function whose kCount parameters its arguments fill one to one.
+template <int32_t kCount>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArguments arguments(context);
-  arguments.Evaluate(op, context);
-  return op.callee->EnterLowered(context, nullptr, nullptr, nullptr, arguments.First());
+  arguments.Evaluate<kCount>(op, context);
+  return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -949,6 +955,31 @@ void RunDeclare(const LoweredOp& op, CScriptContext& context) {
   StoreMade(variables, slot, value);
 }
 
+// A declaration whose initialiser has a plain face that reads no variable of the
+// declared name: nothing can tell the value made before the variable from the value
+// stored after it, so the variable is pushed with its value at once.
+// kPlain is op.a's plain face when the lowering knows it (WithInlinePlain), else AnyPlain.
+template <LoweredOp::Plain kPlain>
+void RunDeclarePlain(const LoweredOp& op, CScriptContext& context) {
+  VariableStack& variables = context.Variables();
+  _vm_data value;
+  if (context.TopSlot(op.slot.position) == variables.GetCount() && PlainOf<kPlain>(*op.a, context, value)) [[likely]] {
+    return variables.PushPlain(op.name, value);
+  }
+  RunDeclare(op, context);
+}
+
+// True when the plain face of op reads no variable of that name: a constant, another
+// variable, a member of `this`, or an operator over those.
+bool PlainAvoids(const LoweredOp* op, int32_t name) {
+  if (!op || !op->plain) return false;
+  if (op->eval == ConstantValue) return true;
+  if (op->eval == VariableValue) return op->slot.name != name;
+  if (op->plain == OwnMemberPlain) return true;
+  const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
+  return binary && !op->c && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
+}
+
 // ---- conditions and steps the statements below run inline
 
 // The condition's own test: kTest when the lowering knows it (see WithInlineTest), else
@@ -1103,8 +1134,9 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
 
 // Tail operations are never null (the lowering stands a null constant in for none),
 // so each passes the call on to the next.
+template <LoweredOp::Test kTest>
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
-  if (op.a->test(*op.a, context)) return op.b->eval(*op.b, context);
+  if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
   return op.c->eval(*op.c, context);
@@ -1123,6 +1155,36 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
   ScriptFrame frame(context);
   NodeValue value = TailStatements(op, context);
   if (!context.Variables().PlainFrom(frame.GetFirstSlot()) && !context.PendingFlow()) [[unlikely]] {
+    context.RaiseFlow(CF_RETURN, std::move(value));
+  }
+  return value;
+}
+
+// A body's own variables stand in its call's frame after the parameters, and go as the
+// body's frame of their own would let them go: before the parameters, with the return
+// raised, and while an exception unwinds the call, before the call takes it.
+class LocalsLeaving {
+ public:
+  LocalsLeaving(CScriptContext& context, int32_t first) : context_(context), first_(first) {}
+  LocalsLeaving(const LocalsLeaving&) = delete;
+  LocalsLeaving& operator=(const LocalsLeaving&) = delete;
+  ~LocalsLeaving() {
+    if (!context_.Variables().PlainFrom(first_)) [[unlikely]] ReleaseVariablesFrom(context_, first_);
+  }
+
+ private:
+  CScriptContext& context_;
+  const int32_t first_;
+};
+
+// TailBlockValue for a body whose variables from op.slot.position on are its own;
+// kList false when op.list is empty.
+template <bool kList>
+NodeValue TailLocalsValue(const LoweredOp& op, CScriptContext& context) {
+  const int32_t first = context.TopSlot(op.slot.position);
+  LocalsLeaving leaving(context, first);
+  NodeValue value = kList ? TailStatements(op, context) : op.d->eval(*op.d, context);
+  if (!context.Variables().PlainFrom(first) && !context.PendingFlow()) [[unlikely]] {
     context.RaiseFlow(CF_RETURN, std::move(value));
   }
   return value;
@@ -1200,7 +1262,14 @@ void Assign(LoweredOp& op) {
   op.eval = DropThenNull;
 }
 
-void ModuleCall(LoweredOp& op) { op.eval = EntersWith(*op.callee, op) ? EnterModuleFunction : CallModule; }
+void ModuleCall(LoweredOp& op) {
+  op.eval = CallModule;
+  if (!EntersWith(*op.callee, op)) return;
+  static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
+                                               EnterModuleFunction<3>, EnterModuleFunction<4>};
+  static_assert(std::size(kEnter) == StackArguments::kSlots + 1);
+  op.eval = kEnter[op.count];
+}
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
@@ -1247,8 +1316,14 @@ void ArraySet(LoweredOp& op) {
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 
 void Declare(LoweredOp& op) {
-  op.run = RunDeclare;
   op.declares = true;
+  op.run = RunDeclare;
+  if (!PlainAvoids(op.a, op.name)) return;
+  if (op.a->plain == ConstantPlain) {
+    op.run = RunDeclarePlain<ConstantPlain>;
+    return;
+  }
+  WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = RunDeclarePlain<kPlain>; });
 }
 
 void If(LoweredOp& op) {
@@ -1269,11 +1344,15 @@ void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 
-void TailIf(LoweredOp& op) { op.eval = TailIfValue; }
+void TailIf(LoweredOp& op) {
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.eval = TailIfValue<kTest>; });
+}
 
 void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+void TailLocals(LoweredOp& op) { op.eval = op.count ? TailLocalsValue<true> : TailLocalsValue<false>; }
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 

@@ -50,7 +50,9 @@ class CMetaFunction final : public CMetaObject {
                                _UserObject* instance, int32_t argc, const _vm_data* argv, bool held = true) const;
   // CallLowered for a function whose parameters are all there and distinct
   // (LoweredFunction::pushes), with the arguments already in the variable stack's
-  // slots from first on, unnamed (VariableStack::PushUnnamed), one per parameter.
+  // slots from first on, unnamed (VariableStack::PushUnnamed), one per parameter;
+  // kCount, when known, is the count of parameters.
+  template <int32_t kCount = -1>
   inline NodeValue EnterLowered(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                 _UserObject* instance, int32_t first) const;
 

@@ -6,42 +6,42 @@
 
 #include "script/runtime/script_context.h"
 
-void ScriptFrame::ReleaseVariables() {
-  // Values go before the frame leaves the stack: releasing one may run script
-  // code, which then finds this frame already empty.
-  VariableStack& variables = context_->Variables();
+void ScriptFrame::ReleaseVariables() { ReleaseVariablesFrom(*context_, firstSlot_); }
+
+void ReleaseVariablesFrom(CScriptContext& context, int32_t first) {
+  VariableStack& variables = context.Variables();
   const int32_t count = variables.GetCount();
   int32_t held = 0;
   int32_t lastHeld = -1;
-  for (int32_t i = firstSlot_; i < count; ++i) {
+  for (int32_t i = first; i < count; ++i) {
     if (!HoldsReference(variables.ValueAt(i))) continue;
     ++held;
     lastHeld = i;
   }
   if (held <= 1) {
     const _vm_data value = held ? variables.ValueAt(lastHeld) : MakeVm(VT_NONE);
-    variables.Truncate(firstSlot_);
+    variables.Truncate(first);
     DropValue(value);
     return;
   }
   std::vector<VariableStack::Slot> dying;
   try {
-    dying.reserve(static_cast<size_t>(count - firstSlot_));
+    dying.reserve(static_cast<size_t>(count - first));
   } catch (...) {
     // No room to order them: they still go, the last declared first, each off the stack
     // before its release.
-    for (int32_t i = count - 1; i >= firstSlot_; --i) {
+    for (int32_t i = count - 1; i >= first; --i) {
       const _vm_data value = variables.ValueAt(i);
       variables.Truncate(i);
       DropValue(value);
     }
     return;
   }
-  variables.CutFrom(firstSlot_, dying);
+  variables.CutFrom(first, dying);
   // A release may run a "delete" method: they run in the order of a name-ordered
   // map's destruction, the greatest name first.
-  std::sort(dying.begin(), dying.end(), [this](const VariableStack::Slot& a, const VariableStack::Slot& b) {
-    return CompareText(context_->TextOfName(a.name), context_->TextOfName(b.name)) > 0;
+  std::sort(dying.begin(), dying.end(), [&context](const VariableStack::Slot& a, const VariableStack::Slot& b) {
+    return CompareText(context.TextOfName(a.name), context.TextOfName(b.name)) > 0;
   });
   for (const VariableStack::Slot& slot : dying) DropValue(slot.value);
 }

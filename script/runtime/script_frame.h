@@ -81,6 +81,11 @@ class ScriptFrame {
   int32_t belowFirstSlot_;  // below_'s first slot, or 0: the innermost one's again after the pop
 };
 
+// Releases the variables from slot first on as a frame leaving releases its own: values
+// go before the frame leaves the stack, since releasing one may run script code, which
+// then finds them already gone.
+void ReleaseVariablesFrom(CScriptContext& context, int32_t first);
+
 // The spellings the blocks, functions and loops use.
 inline void DeclareVar(ScriptFrame& frame, const sstring& name, const _vm_data& value) {
   frame.DeclareVar(name, value);

@@ -91,6 +91,16 @@ class VariableStack {
     slot.value = MakeVm(VT_NONE);
     return &slot.value;
   }
+  // Room for count more slots, so that PushUnnamedInRoom needs no test.
+  void Reserve(int32_t count) {
+    if (capacity_ - count_ < count) [[unlikely]] GrowFor(count);
+  }
+  // PushUnnamed after Reserve, with the value left for the caller to write.
+  _vm_data* PushUnnamedInRoom() {
+    Slot& slot = slots_[count_++];
+    slot.name = kUnnamed;
+    return &slot.value;
+  }
   // Stores into slot i, which holds nothing of its own, a value whose reference the
   // stack takes over.
   void Adopt(int32_t i, const _vm_data& owned) {
