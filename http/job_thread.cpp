@@ -2,13 +2,6 @@
 
 #include "http/http_job.h"
 
-namespace {
-
-// An idle worker looks at the stop flag at least this often.
-constexpr std::chrono::milliseconds kIdleWait(10);
-
-}  // namespace
-
 CHttpJobThread::Queues::~Queues() { DeleteAll(); }
 
 void CHttpJobThread::Queues::DeleteAll() {
@@ -54,9 +47,10 @@ void CHttpJobThread::Run() {
     CSocketRequest* request;
     {
       std::unique_lock<std::mutex> lock(q->mutex);
-      q->arrived.wait_for(lock, kIdleWait, [&] { return !q->jobs.empty() || q->stopping.load(); });
+      // No timed wake-ups: idle workers would take turns on the cores the network threads
+      // need. Stop sets the flag under the lock and wakes every worker.
+      q->arrived.wait(lock, [&] { return !q->jobs.empty() || q->stopping.load(); });
       if (q->stopping.load()) return;
-      if (q->jobs.empty()) continue;
       request = q->jobs.front();
       q->jobs.pop_front();
     }

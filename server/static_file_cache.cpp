@@ -60,7 +60,7 @@ StaticFileCache::Shard& StaticFileCache::ShardOf(const std::string& path) {
 
 sobject<OpenStaticFile> StaticFileCache::Kept(const std::string& path, const struct stat& info) {
   Shard& shard = ShardOf(path);
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::shared_lock<std::shared_mutex> lock(shard.mutex);
   auto found = shard.files.find(path);
   if (found == shard.files.end() || !(found->second->Version() == VersionOf(info))) return sobject<OpenStaticFile>();
   found->second->Touch(platform::TickCount());
@@ -72,7 +72,7 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
   Shard& shard = ShardOf(path);
   struct stat info {};
   if (!StatRegularFile(path, &info)) {
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<std::shared_mutex> lock(shard.mutex);
     shard.files.erase(path);
     return sobject<OpenStaticFile>();
   }
@@ -100,7 +100,7 @@ sobject<OpenStaticFile> StaticFileCache::FindCurrent(const char* ansiPath) {
 
 void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now) {
   file->Touch(now);
-  std::lock_guard<std::mutex> lock(shard.mutex);
+  std::lock_guard<std::shared_mutex> lock(shard.mutex);
   for (auto it = shard.files.begin(); it != shard.files.end();) {
     it = now - it->second->LastUsed() > kUnusedMs ? shard.files.erase(it) : std::next(it);
   }
@@ -116,7 +116,7 @@ void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<
 
 void StaticFileCache::Clear() {
   for (Shard& shard : shards_) {
-    std::lock_guard<std::mutex> lock(shard.mutex);
+    std::lock_guard<std::shared_mutex> lock(shard.mutex);
     shard.files.clear();
   }
 }

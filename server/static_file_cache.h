@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -48,7 +49,10 @@ class OpenStaticFile final : public vyhttp_file {
   int64_t Size() const { return version_.size; }
   int64_t ModifiedSeconds() const { return version_.modifiedSeconds; }
   const char* LastModifiedText() const { return lastModified_; }
-  void Touch(uint32_t now) { lastUsed_.store(now, std::memory_order_relaxed); }
+  // Written only when the tick moved: every network thread touches a busy file.
+  void Touch(uint32_t now) {
+    if (lastUsed_.load(std::memory_order_relaxed) != now) lastUsed_.store(now, std::memory_order_relaxed);
+  }
   uint32_t LastUsed() const { return lastUsed_.load(std::memory_order_relaxed); }
 
  private:
@@ -74,8 +78,10 @@ class StaticFileCache {
   void Clear();
 
  private:
+  // Looks share the lock: a network thread descheduled inside one holds up no other
+  // thread's look at the same file, only a change to the shard.
   struct Shard {
-    std::mutex mutex;
+    std::shared_mutex mutex;
     std::unordered_map<std::string, sobject<OpenStaticFile>> files;
   };
   static constexpr int kShards = 16;
