@@ -6,7 +6,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
+#include "common/contracts/script_methods.h"
 #include "common/script_exception.h"
 #include "common/script_object.h"
 
@@ -72,10 +74,16 @@ class MemberTable {
   // instance and the object is not created.
   const Handler* Reach(const char* name, bool created = true) const {
     const Member<Handler>* member = Find(name);
-    const MemberUse use = member ? member->use : unknownUse_;
-    if (!created && use == MemberUse::kCreatedOnly) ThrowError(notCreated_);
+    Require(member ? member->use : unknownUse_, created);
     return member ? &member->handler : nullptr;
   }
+  // Fails with the table's message when the use needs an instance and the object is not one.
+  void Require(MemberUse use, bool created) const {
+    if (!created && use == MemberUse::kCreatedOnly) ThrowError(notCreated_);
+  }
+
+  size_t IndexOf(const Member<Handler>* member) const { return static_cast<size_t>(member - members_.data()); }
+  const Member<Handler>& At(size_t index) const { return members_[index]; }
 
  private:
   std::array<Member<Handler>, N> members_{};
@@ -98,3 +106,48 @@ struct MembersOf {
   using Getter = _vm_data* (*)(Object& self, _vm_data* out);
   using Setter = void (*)(Object& self, const _vm_data& value);
 };
+
+// A class's method table offered through the contract (IScriptMethods), with the same
+// members and rules as the class's Call: what is not in the table goes to Call by name.
+// created tells whether an object is one that Create made; null when every object is.
+template <class Object, size_t N>
+class MethodContract final : public IScriptMethods {
+ public:
+  using Handler = typename MembersOf<Object>::Method;
+  using Created = bool (*)(const Object& object);
+  static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
+
+  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr)
+      : table_(table), created_(created) {
+    for (size_t i = 0; i < N; ++i) found_[i] = ScriptMethod{this, static_cast<int32_t>(i)};
+  }
+  MethodContract(const MethodContract&) = delete;
+  MethodContract& operator=(const MethodContract&) = delete;
+
+  const ScriptMethod* FindMethod(const char* name) const override {
+    const Member<Handler>* member = table_.Find(name);
+    return member ? &found_[table_.IndexOf(member)] : nullptr;
+  }
+  _vm_data* CallMethod(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
+                       _vm_data* argv) const override {
+    Object& self = static_cast<Object&>(*object);
+    const Member<Handler>& member = table_.At(static_cast<size_t>(method->number));
+    table_.Require(member.use, !created_ || created_(self));
+    return member.handler(self, out, argc, argv);
+  }
+
+ private:
+  const MemberTable<Handler, N>& table_;
+  Created created_;
+  std::array<ScriptMethod, N> found_{};
+};
+
+// QueryContract's answer for CK_METHODS: the table is constant, and read as constant.
+inline void* MethodsAnswer(const IScriptMethods& methods) { return const_cast<IScriptMethods*>(&methods); }
+
+// The contract of Object's methods: static const auto kContract = MethodsOf<Object>(kMethods);
+template <class Object, class Handler, size_t N>
+MethodContract<Object, N> MethodsOf(const MemberTable<Handler, N>& table,
+                                    typename MethodContract<Object, N>::Created created = nullptr) {
+  return MethodContract<Object, N>(table, created);
+}

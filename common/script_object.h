@@ -80,6 +80,7 @@ enum ContractKind : int32_t {
   CK_STRING,
   CK_CONNECTION,
   CK_STATEMENT,
+  CK_METHODS,  // not the object itself: its class's method table (IScriptMethods)
 };
 
 // Operation order is part of every cross-library contract.

@@ -36,9 +36,14 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   // allocation instead of two; its buffer holds "" at first. Null without memory.
   template <class String>
   static String* NewWithRoom(int32_t n) {
-    static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");
     void* block = n < 0 ? nullptr : ::operator new(sizeof(String) + size_t(n) + 1, std::nothrow);
-    if (!block) return nullptr;
+    return block ? PlaceWithRoom<String>(block, n) : nullptr;
+  }
+  // The same in memory the caller gives (sizeof(String) + n + 1 bytes), whose String
+  // frees it in its own operator delete.
+  template <class String>
+  static String* PlaceWithRoom(void* block, int32_t n) {
+    static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");
     String* s = ::new (block) String;
     s->room_ = n;
     s->buffer_ = s->Room();

@@ -97,6 +97,8 @@ int CompareTextN(const char* a, const char* b, int n) {
 
 void sstring::UseEngineStrings(bool on) { g_engineStrings.store(on, std::memory_order_relaxed); }
 
+bool sstring::EngineStrings() { return g_engineStrings.load(std::memory_order_relaxed); }
+
 IScriptString* sstring::NewStringObject() {
   if (g_engineStrings.load(std::memory_order_relaxed)) return new IScriptStringImplEx;
   return new IScriptStringImpl;

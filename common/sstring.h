@@ -32,6 +32,7 @@ class sstring {
 
   // Inside the engine, new string objects read "" instead of null when empty.
   static void UseEngineStrings(bool on);
+  static bool EngineStrings();
   static IScriptString* NewStringObject();
   // The same with room for a text of that many bytes in its own block (its text ""
   // until written); null without memory.

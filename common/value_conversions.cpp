@@ -1,5 +1,6 @@
 // Value conversions and new string objects.
 #include "common/value_conversions.h"
+#include "common/value_text_view.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,6 @@ double ValueToDouble(const _vm_data& v) {
 namespace {
 
 // Room for the longest number text: a sign and 20 digits for a long, 13 bytes for a double.
-using NumberRoom = char[32];
 
 template <class Unsigned>
 std::string_view DecimalText(NumberRoom& room, Unsigned magnitude, bool negative) {
@@ -93,6 +93,14 @@ sstring ValueText(const _vm_data& v) {
     }
     default: return sstring();
   }
+}
+
+std::string_view ValueTextView(const _vm_data& v, NumberRoom& room, sstring& holder) {
+  std::string_view number;
+  if (NumberText(v, room, number)) return number;
+  if (v.type == VT_STRING) return TextOf(v.s);
+  holder = ValueText(v);
+  return holder.View();
 }
 
 sstring ConcatValueText(std::string_view text, const _vm_data& v) {

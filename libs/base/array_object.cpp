@@ -55,6 +55,15 @@ _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
   ThrowUnknownProperty(GetTypeName(), name);
 }
 
+void* IArrayImpl::QueryContract(int32_t kind) {
+  if (kind == CK_METHODS) {
+    static const auto methods =
+        MethodsOf<IArrayImpl>(Members::kMethods, [](const IArrayImpl& array) { return array.created_; });
+    return MethodsAnswer(methods);
+  }
+  return ScriptEnumableBase<IArray>::QueryContract(kind);
+}
+
 _vm_data* IArrayImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   if (auto* method = Members::kMethods.Reach(name, created_)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);

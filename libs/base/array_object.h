@@ -17,6 +17,7 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   _vm_data* GetProp(_vm_data* out, const char* name) override;
   void SetProp(const char*, _vm_data) override {}
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  void* QueryContract(int32_t kind) override;
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t op) override { return op == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override;

@@ -31,6 +31,14 @@ constexpr auto kMethods = MakeMembers<MembersOf<IHelperImpl>::Method>({
 
 }  // namespace
 
+void* IHelperImpl::QueryContract(int32_t kind) {
+  if (kind == CK_METHODS) {
+    static const auto methods = MethodsOf<IHelperImpl>(kMethods);
+    return MethodsAnswer(methods);
+  }
+  return ScriptObjectBase<IHelper>::QueryContract(kind);
+}
+
 _vm_data* IHelperImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   if (auto* method = kMethods.Reach(name)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);

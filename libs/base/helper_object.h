@@ -10,6 +10,7 @@ class IHelperImpl final : public ScriptObjectBase<IHelper> {
   _vm_data* GetProp(_vm_data* out, const char* name) override;
   void SetProp(const char*, _vm_data) override {}
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  void* QueryContract(int32_t kind) override;
 
   IScriptString* NewGUID() override;
 };

@@ -113,6 +113,14 @@ _vm_data* IMapImpl::GetProp(_vm_data* out, const char* name) {
 
 void IMapImpl::SetProp(const char*, _vm_data) { RequireCreated(); }
 
+void* IMapImpl::QueryContract(int32_t kind) {
+  if (kind == CK_METHODS) {
+    static const auto methods = MethodsOf<IMapImpl>(Members::kMethods, [](const IMapImpl& map) { return map.created_; });
+    return MethodsAnswer(methods);
+  }
+  return ScriptEnumableBase<IMap>::QueryContract(kind);
+}
+
 _vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   if (auto* method = Members::kMethods.Reach(name, created_)) return (*method)(*this, out, argc, argv);
   ThrowUnknownMethod(GetTypeName(), name);

@@ -105,6 +105,7 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   _vm_data* GetProp(_vm_data* out, const char* name) override;
   void SetProp(const char* name, _vm_data value) override;
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  void* QueryContract(int32_t kind) override;
 
   _vm_data* GetArrayProp(_vm_data* out, _vm_data key) override;
   void SetArrayProp(_vm_data key, _vm_data value) override;

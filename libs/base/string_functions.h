@@ -6,13 +6,6 @@
 
 namespace text_functions {
 
-// Hands each piece between separators to add in order, empty ones kept; no
-// separator gives the whole text.
-template <class Add>
-void Split(const sstring& s, const sstring& separator, Add add) {
-  if (separator.empty()) return add(sstring(s));
-  ForEachPiece(s.View(), separator.View(), [&add](std::string_view piece) { add(sstring::FromView(piece)); });
-}
 int Find(const sstring& s, const sstring& pattern, int start);
 sstring Replace(const sstring& s, const sstring& from, const sstring& to);
 sstring Left(const sstring& s, int n);

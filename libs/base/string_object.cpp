@@ -3,6 +3,8 @@
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
+#include "common/string_blocks.h"
+#include "common/text_pieces.h"
 #include "libs/base/array_object.h"
 #include "libs/base/string_functions.h"
 #include "common/value_rules.h"
@@ -22,9 +24,22 @@ _vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separa
   // Made as the root makes arrays: readable, but scripts cannot add to it.
   IArrayImpl* array = new IArrayImpl(false);
   sobject<IArrayImpl> hold(array);
-  // Strings never change once shared, so the array holds the pieces themselves.
-  text_functions::Split(text, separator,
-                        [array](const sstring& piece) { array->Add(VmString(piece.empty() ? nullptr : piece.get())); });
+  if (separator.empty()) {
+    // Strings never change once shared, so the array holds the text itself.
+    array->Add(VmString(text.empty() ? nullptr : text.get()));
+  } else {
+    StringBlocks pieces;
+    ForEachPiece(text.View(), separator.View(), [array, &pieces](std::string_view bytes) {
+      IScriptString* piece = pieces.Make(bytes);
+      try {
+        array->Add(VmString(piece));
+      } catch (...) {
+        // Freed by its first and last reference.
+        if (piece) piece->AddRef(), piece->Release();
+        throw;
+      }
+    });
+  }
   *out = VmObject(AtCountZero(hold.Leak()));
   return out;
 }
@@ -94,6 +109,14 @@ _vm_data* IStringImpl::GetProp(_vm_data*, const char* name) {
 }
 
 IScriptString* IStringImpl::ToString() { return NewTextObject(text_.c_str()); }
+
+void* IStringImpl::QueryContract(int32_t kind) {
+  if (kind == CK_METHODS) {
+    static const auto methods = MethodsOf<IStringImpl>(kMethods);
+    return MethodsAnswer(methods);
+  }
+  return ScriptObjectBase<IString>::QueryContract(kind);
+}
 
 _vm_data* IStringImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
   if (auto* method = kMethods.Reach(name)) return (*method)(*this, out, argc, argv);

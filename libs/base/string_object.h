@@ -11,6 +11,7 @@ class IStringImpl final : public ScriptObjectBase<IString> {
   _vm_data* GetProp(_vm_data*, const char* name) override;
   void SetProp(const char*, _vm_data) override {}
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
+  void* QueryContract(int32_t kind) override;
   IScriptString* ToString() override;
 
  private:

@@ -126,6 +126,24 @@ class Lowering {
     op.count = static_cast<int32_t>(list.size());
   }
 
+  // A text constant with operands added to it one by one ("a" + b + c): each "+" joins
+  // a text with its operand's text form, so the chain joins them all at once.
+  void TextChain(LoweredOp& op) {
+    std::vector<const LoweredOp*> operands;
+    const LoweredOp* left = &op;
+    while (left->code == OP_ADD && left->a && left->b && left->node &&
+           left->node->GetMetaType() == MT_EXPR_COMPUTE) {
+      operands.push_back(left->b);
+      left = left->a;
+    }
+    if (!left->string || operands.size() > lowered::kTextChainOperands) return;
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
+    op.c = left;
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+    lowered::TextJoin(op);
+  }
+
   // A block runs in a frame of its own when it declares, and each "var" makes its
   // variable before the initialiser runs.
   const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
@@ -426,6 +444,7 @@ class Lowering {
           lowered::Logical(op);
         } else {
           lowered::Binary(op);
+          if (node->GetMetaType() == MT_EXPR_COMPUTE && op.code == OP_ADD) TextChain(op);
         }
         break;
       }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/contracts/script_methods.h"
 #include "common/vm_data.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/method_table.h"
@@ -61,6 +62,9 @@ struct LoweredOp {
   const char* text = "";  // a member's, method's or native's name
   IScriptString* string = nullptr;  // a text constant, owned by the module
   const CMetaFunction* callee = nullptr;
+  // A method call: the method of a library class it last found, shared by every run on
+  // every thread; it names its class's table, so an object of another class finds its own.
+  mutable std::atomic<const ScriptMethod*> method{nullptr};
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`

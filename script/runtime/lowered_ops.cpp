@@ -7,7 +7,9 @@
 #include <iterator>
 #include <utility>
 
+#include "common/copy_bytes.h"
 #include "common/counted.h"
+#include "common/value_text_view.h"
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/int_operators.h"
@@ -306,6 +308,46 @@ void SetBinary(LoweredOp& op, Operands operands) {
   }
 }
 
+// "text" + a + b ...: each operand's text form is taken right after it runs, as each "+"
+// takes it, and the texts are joined into one new string at the end. An object operand
+// goes right after its text form is taken, as it goes after its "+"; strings are held
+// until their texts are copied (their going runs nothing).
+NodeValue TextJoinValue(const LoweredOp& op, CScriptContext& context) {
+  struct Strings {
+    IScriptString* held[kTextChainOperands];
+    int32_t count = 0;
+    ~Strings() {
+      while (count > 0) held[--count]->Release();
+    }
+  } strings;
+  NumberRoom rooms[kTextChainOperands];
+  std::string_view texts[kTextChainOperands];
+  std::vector<sstring> objectTexts;  // made by the objects' classes
+  sstring none;                      // the text of no value: empty
+  const std::string_view head = TextOf(op.c->string);
+  size_t total = head.size();
+  for (int32_t i = 0; i < op.count; ++i) {
+    NodeValue value = op.list[i]->eval(*op.list[i], context);
+    if (value.type == VT_STRING) {
+      texts[i] = TextOf(value.s);
+      if (value.s) strings.held[strings.count++] = value.Detach().s;
+    } else if (value.type == VT_OBJECT) {
+      texts[i] = ValueTextView(value, rooms[i], objectTexts.emplace_back());
+    } else {
+      texts[i] = ValueTextView(value, rooms[i], none);
+    }
+    total += texts[i].size();
+  }
+  return ::TextValue(sstring::Written(total, [&](char* out) {
+    CopyBytes(out, head.data(), head.size());
+    out += head.size();
+    for (int32_t i = 0; i < op.count; ++i) {
+      CopyBytes(out, texts[i].data(), texts[i].size());
+      out += texts[i].size();
+    }
+  }));
+}
+
 bool IsVariable(const LoweredOp* op) { return op && op->eval == VariableValue; }
 
 bool IsIntConstant(const LoweredOp* op) { return op && op->eval == ConstantValue && op->constant.type == VT_INT; }
@@ -479,14 +521,15 @@ void Arguments(const LoweredOp& op, CScriptContext& context, ArgumentArray& valu
 
 // A few arguments in fixed room: plain records, and a bit for each that holds a
 // reference of its own, released when the call is over (the last one first).
-class FewArguments {
+template <int32_t kCount>
+class FixedArguments {
  public:
-  static constexpr int32_t kSlots = 4;
+  static constexpr int32_t kSlots = kCount;
 
-  FewArguments() = default;
-  FewArguments(const FewArguments&) = delete;
-  FewArguments& operator=(const FewArguments&) = delete;
-  ~FewArguments() {
+  FixedArguments() = default;
+  FixedArguments(const FixedArguments&) = delete;
+  FixedArguments& operator=(const FixedArguments&) = delete;
+  ~FixedArguments() {
     if (held_) [[unlikely]] Release();
   }
 
@@ -513,8 +556,10 @@ class FewArguments {
 
  private:
   [[gnu::noinline]] void Release() {
-    for (int32_t i = kSlots - 1; i >= 0; --i) {
-      if (held_ & (1u << i)) DropValue(values_[i]);
+    while (held_) {
+      const int32_t i = 31 - __builtin_clz(held_);
+      held_ &= ~(1u << i);
+      DropValue(values_[i]);
     }
   }
 
@@ -522,6 +567,10 @@ class FewArguments {
   bool borrowed_ = false;
   _vm_data values_[kSlots];
 };
+
+using FewArguments = FixedArguments<4>;
+// Library methods take their arguments as one span, however many the call has.
+using LibraryArguments = FixedArguments<8>;
 
 // A call's arguments evaluated straight into new slots at the end of the variable
 // stack, where they become the callee's parameters once its frame is pushed over them
@@ -671,6 +720,38 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   return method->Invoke(context, object, metaClass, method, arguments.Count(op), arguments.Data(op), instance);
 }
 
+// The method of a library object's class that the call names, found by the class's table
+// once per class the call site meets; null when the object answers the name only by
+// name (or has no table).
+[[gnu::always_inline]] inline const ScriptMethod* LibraryMethod(const LoweredOp& op, IScriptObject* object) {
+  const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
+  if (!table) return nullptr;
+  const ScriptMethod* method = op.method.load(std::memory_order_acquire);
+  if (method && method->table == table) [[likely]] return method;
+  method = table->FindMethod(op.text);
+  if (method) op.method.store(method, std::memory_order_release);
+  return method;
+}
+
+template <class Arguments>
+NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                          const ScriptMethod* method) {
+  Arguments arguments;
+  arguments.Evaluate(op, context);
+  _vm_data out = VmNull();
+  return NodeValue(*method->table->CallMethod(object, &out, method, arguments.Count(op), arguments.Data(op)));
+}
+
+// A method of a library object called by its number: no name is looked up, and the
+// arguments stay in fixed room when they are few.
+[[gnu::noinline]] NodeValue CallLibraryMethod(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                                              const ScriptMethod* method) {
+  if (op.count <= LibraryArguments::kSlots) [[likely]] {
+    return CallLibraryWith<LibraryArguments>(op, context, object, method);
+  }
+  return CallLibraryWith<ManyArguments>(op, context, object, method);
+}
+
 [[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
                                              _UserObject* instance) {
   const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
@@ -731,6 +812,9 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   if (!instance || instance->GetLevel() != 0) {
     instance = HoldTarget(op, context, target);
     object = instance ? instance : target.value.o;
+    if (!instance) {
+      if (const ScriptMethod* method = LibraryMethod(op, object)) return CallLibraryMethod(op, context, object, method);
+    }
   }
   if (instance) [[likely]] {
     // Every entry a site keeps is of the module whose run this is.
@@ -1240,6 +1324,13 @@ void Binary(LoweredOp& op) {
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
   if (!known) SetBinary<kAnyCode>(op, operands);
+}
+
+void TextJoin(LoweredOp& op) {
+  op.eval = TextJoinValue;
+  // The value is a new string, never a plain record.
+  op.plain = nullptr;
+  op.test = nullptr;
 }
 
 void Logical(LoweredOp& op) { op.eval = op.code == OP_AND ? AndValue : OrValue; }

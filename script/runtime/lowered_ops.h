@@ -2,6 +2,7 @@
 // node kind, and beside it variants for the operand kinds most code meets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/runtime/lowered_code.h"
@@ -21,6 +22,9 @@ void Assign(LoweredOp& op);
 // op.a is the value, op.b (optional) the variable read on the value's left when the
 // value is an operator on the assigned variable itself.
 void Binary(LoweredOp& op);
+// A "+" chain on a text constant (op.c), its operands in op.list; at most this many.
+constexpr size_t kTextChainOperands = 8;
+void TextJoin(LoweredOp& op);
 void Logical(LoweredOp& op);
 void Question(LoweredOp& op);
 void Cast(LoweredOp& op);

@@ -58,9 +58,7 @@ NodeValue CallObjectMethod(CScriptContext& context, IScriptObject* target, _User
 
 NativeFunction FindNativeFunction(const CScriptContext& context, const char* name) {
   NativeFunction function = nullptr;
-  const ScriptRegistry* registry = context.GetRegistry();
-  if (!registry || !registry->FindNative(name, &function)) return nullptr;
-  return function;
+  return context.FindNative(name, &function) ? function : nullptr;
 }
 
 NodeValue CallNativeFunction(CScriptContext& context, NativeFunction function, ArgumentArray& arguments) {

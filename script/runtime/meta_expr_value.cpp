@@ -59,8 +59,7 @@ NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const { return Eva
 NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
   IScriptObject* object = nullptr;
   int32_t runSlot = -1;
-  const ScriptRegistry* registry = context.GetRegistry();
-  if (!registry || !registry->FindObject(context.NameText(name_), &object, &runSlot)) return NullValue();
+  if (!context.FindPredefined(context.NameText(name_), &object, &runSlot)) return NullValue();
   if (runSlot >= 0) object = context.RunObject(runSlot);
   return NodeValue(VmObject(object));
 }

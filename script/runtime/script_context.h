@@ -18,6 +18,7 @@
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/node_value.h"
+#include "script/runtime/registry_cache.h"
 #include "script/runtime/run_time_limit.h"
 #include "common/contracts/script_engine.h"
 #include "script/runtime/script_frame.h"
@@ -51,6 +52,13 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   CMetaModule* GetModule() const { return module_; }
   const ScriptRegistry* GetRegistry() const { return registry_; }
+  // The registry's object or native of a module text's name, asked once per run.
+  bool FindPredefined(const char* name, IScriptObject** object, int32_t* runSlot) const {
+    return registryCache_.FindObject(registry_, name, object, runSlot);
+  }
+  bool FindNative(const char* name, NativeFunction* function) const {
+    return registryCache_.FindNative(registry_, name, function);
+  }
   // The run on this thread, innermost first; null outside every run.
   static CScriptContext* Current();
   // This run's own class object of a registry slot (ScriptRegistry::SetRunObject),
@@ -205,6 +213,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // Lets a context made for a call outside its run (an instance's method called
   // after its run) run module; the caller keeps module alive.
   void Adopt(CMetaModule* module) {
+    // Hosts may register other objects between runs.
+    registryCache_.Clear();
     module_ = module;
     lowered_ = UsesLowered(module);
   }
@@ -261,6 +271,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
   CMetaModule* module_ = nullptr;  // no reference: the caller keeps the module alive
   const ScriptRegistry* registry_;
+  mutable RegistryCache registryCache_;
   CompileDriver compiler_;
   ScriptFrame* top_ = nullptr;  // the innermost frame; each links to the one below
   // The innermost frame's first slot, kept here since most variable reads are of it.

@@ -32,6 +32,15 @@ struct IStringBuffer::Members {
       MemberUse::kCreatedOnly, kNotInstanced);
 };
 
+void* IStringBuffer::QueryContract(int32_t kind) {
+  if (kind == CK_METHODS) {
+    static const auto methods =
+        MethodsOf<IStringBuffer>(Members::kMethods, [](const IStringBuffer& b) { return b.IsInstance(); });
+    return MethodsAnswer(methods);
+  }
+  return IScriptObjectImpl::QueryContract(kind);
+}
+
 void IStringBuffer::RequireInstance() const {
   if (!instance_) ThrowError(Members::kNotInstanced);
 }

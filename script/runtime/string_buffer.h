@@ -24,6 +24,7 @@ class IStringBuffer final : public IScriptObjectImpl {
   IScriptString* ToString() override;
   int32_t CanOperate(int32_t code) override { return code == OP_ADD; }
   _vm_data* Operate(_vm_data* out, int32_t code, _vm_data value) override;
+  void* QueryContract(int32_t kind) override;
 
   // The buffer behind an object, or null. Buffers are made only by this library,
   // so the type's one record identifies them: a pointer test, cheaper than a cast

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/member_table.h"
+#include "common/script_object_impl.h"
 #include "tests/common/thrown_text.h"
 
 namespace {
@@ -48,6 +49,55 @@ TEST(MemberTable, CreatedRuleOfMembersAndUnknownNames) {
   EXPECT_EQ(ThrownText([] { kTable.Reach(nullptr, false); }), "thing must be created");
   EXPECT_EQ(kOpen.Reach("Nope", false), nullptr);
   EXPECT_EQ(*kOpen.Reach("Only", false), 7);
+}
+
+// A class whose methods a call site reaches by number through its table.
+class Counter final : public IScriptObjectImpl {
+ public:
+  explicit Counter(bool created) : created_(created) {}
+  struct Members;
+  bool created_;
+  int32_t total = 0;
+};
+
+struct Counter::Members {
+  static constexpr auto kMethods = MakeMembers<MembersOf<Counter>::Method>(
+      {
+          {"Add", MemberUse::kCreatedOnly,
+           [](Counter& self, _vm_data* out, int32_t argc, _vm_data* argv) {
+             for (int32_t i = 0; i < argc; ++i) self.total += argv[i].i;
+             *out = VmInt(self.total);
+             return out;
+           }},
+          {"Create", MemberUse::kAnyObject,
+           [](Counter&, _vm_data* out, int32_t, _vm_data*) {
+             *out = VmInt(-1);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, "counter must be created");
+};
+
+TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
+  static const auto methods =
+      MethodsOf<Counter>(Counter::Members::kMethods, [](const Counter& c) { return c.created_; });
+  const ScriptMethod* add = methods.FindMethod("Add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add->table, &methods);
+  EXPECT_EQ(methods.FindMethod("Add"), add);  // the same record every time
+  EXPECT_NE(methods.FindMethod("Create"), add);
+  // Names only Call answers are not in the table.
+  for (const char* name : {"ToString", "add", "", "Nope"}) EXPECT_EQ(methods.FindMethod(name), nullptr) << name;
+  EXPECT_EQ(methods.FindMethod(nullptr), nullptr);
+
+  Counter created(true);
+  Counter prototype(false);
+  _vm_data out = VmNull();
+  _vm_data args[] = {VmInt(2), VmInt(5)};
+  EXPECT_EQ(methods.CallMethod(&created, &out, add, 2, args)->i, 7);
+  EXPECT_EQ(methods.CallMethod(&prototype, &out, methods.FindMethod("Create"), 0, nullptr)->i, -1);
+  EXPECT_EQ(ThrownText([&] { methods.CallMethod(&prototype, &out, add, 2, args); }), "counter must be created");
+  EXPECT_EQ(prototype.total, 0);
 }
 
 }  // namespace

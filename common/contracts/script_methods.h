@@ -1,0 +1,35 @@
+// Methods of a library class called by number. IScriptObject::Call finds the method
+// by its name on every call; a call site that asks the class's table once keeps what
+// it found and calls through it after, for every object of that class.
+#pragma once
+
+#include <cstdint>
+
+#include "common/script_object.h"
+#include "common/visibility.h"
+
+class IScriptMethods;
+
+// A method a table found: constant data of the library, valid while it is loaded,
+// so a call site shared by many runs and threads may keep a pointer to it.
+struct ScriptMethod {
+  const IScriptMethods* table;  // the table that found it, one per class
+  int32_t number;
+};
+
+// Asked as QueryContract(CK_METHODS): one table per class, shared by its objects.
+class VY_SHARED IScriptMethods {
+ public:
+  static constexpr int32_t kContract = CK_METHODS;
+
+  // The method of that name, or null for a name the object answers only through Call
+  // (the methods every object has, an unknown name): Call gives its result or error.
+  virtual const ScriptMethod* FindMethod(const char* name) const = 0;
+  // What object->Call with the method's name gives, errors included, for an object
+  // whose QueryContract(CK_METHODS) gave this table.
+  virtual _vm_data* CallMethod(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
+                               _vm_data* argv) const = 0;
+
+ protected:
+  ~IScriptMethods() = default;
+};
