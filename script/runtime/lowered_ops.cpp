@@ -753,10 +753,24 @@ template <bool kVariableIndex>
 NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index)) [[likely]] {
+    if (const _vm_data* element = items->PeekElement(index)) [[likely]] return NodeValue(*element);
     _vm_data out = VmNull();
     return NodeValue(*items->GetArrayProp(&out, index));
   }
   return ReadElement(op, context);
+}
+
+// An element found without effect that holds no reference; a missing one is left to
+// the read, which fails as it should.
+template <bool kVariableIndex>
+bool VariableElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data index;
+  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
+  if (!items) [[unlikely]] return false;
+  const _vm_data* element = items->PeekElement(index);
+  if (!element || HoldsReference(*element)) [[unlikely]] return false;
+  out = MakeVm(element->type, element->raw);
+  return true;
 }
 
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
@@ -774,6 +788,11 @@ void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
   if (!items) [[unlikely]] return WriteElement(op, context);
+  // A plain value over a plain element: nothing runs, nothing is released.
+  _vm_data plain;
+  if (op.c && op.c->plain && op.c->plain(*op.c, context, plain) && items->StorePlain(index, plain)) [[likely]] {
+    return;
+  }
   const sobject<IScriptCollection> hold(items);
   NodeValue value = Value(op.c, context);
   items->SetArrayProp(index, value);
@@ -1104,6 +1123,7 @@ void ArrayGet(LoweredOp& op) {
   op.eval = ReadElement;
   if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
   op.eval = IsVariable(op.b) ? ReadVariableElement<true> : ReadVariableElement<false>;
+  op.plain = IsVariable(op.b) ? VariableElementPlain<true> : VariableElementPlain<false>;
 }
 
 void ArraySet(LoweredOp& op) {
