@@ -16,6 +16,7 @@
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_loop.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/run_time_limit.h"
@@ -980,6 +981,27 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// a: the collection, d: the body; op.name: the loop variable, declared in a frame of
+// each turn's own (the body's variables go in a frame above it). The iterator is asked
+// again each turn, so a collection changed by the body walks as it now stands.
+void RunEach(const LoweredOp& op, CScriptContext& context) {
+  if (!op.a) return;
+  NodeValue value = op.a->eval(*op.a, context);
+  IScriptEnumable* items = EnumableToWalk(value);
+  _vm_data out = VmNull();
+  NodeValue it(*items->Iterator(&out));
+  while (!items->IsEnd(it)) {
+    RunTimeLimit::Turn();
+    ScriptFrame frame(context);
+    out = VmNull();
+    NodeValue element(*items->Each(&out, it));
+    frame.DeclareVar(op.name, element);
+    if (EndsLoop(RunBody(op.d, context))) break;
+    out = VmNull();
+    it = *items->NextIterator(&out, it);
+  }
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -1152,6 +1174,8 @@ void For(LoweredOp& op) {
 void While(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = op.code == 1 ? RunDoWhile<kTest> : RunWhile<kTest>; });
 }
+
+void Each(LoweredOp& op) { op.run = RunEach; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
