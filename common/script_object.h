@@ -133,6 +133,14 @@ class VY_SHARED IScriptCollection : public IScriptObject {
   virtual void Clear() = 0;
   virtual void Add(_vm_data value) = 0;
   virtual void Remove(_vm_data key) = 0;
+  // The stored record the key addresses, found without any effect, for the caller to
+  // copy at once (it lasts until the collection changes); null, with nothing done, when
+  // finding it could fail or would need a text form: the caller then asks GetArrayProp.
+  virtual const _vm_data* PeekElement(_vm_data key) = 0;
+  // Stores value, which holds no reference, over the element the key addresses when
+  // that element holds none either, so nothing is released; false, with nothing done,
+  // in any other case: the caller then asks SetArrayProp.
+  virtual bool StorePlain(_vm_data key, _vm_data value) = 0;
 
  protected:
   ~IScriptCollection() = default;

@@ -128,6 +128,8 @@ class ScriptCollectionBase : public ScriptObjectBase<Interface> {
   void Clear() override { ThrowNotImplementedCall(this->GetTypeName(), "Clear"); }
   void Add(_vm_data) override { ThrowNotImplementedCall(this->GetTypeName(), "Add"); }
   void Remove(_vm_data) override { ThrowNotImplementedCall(this->GetTypeName(), "Remove"); }
+  const _vm_data* PeekElement(_vm_data) override { return nullptr; }
+  bool StorePlain(_vm_data, _vm_data) override { return false; }
 };
 
 // Defaults of IScriptEnumable.

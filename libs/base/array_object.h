@@ -28,6 +28,12 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   void Clear() override;
   void Add(_vm_data value) override { elements_.emplace_back(value); }
   void Remove(_vm_data key) override;
+  const _vm_data* PeekElement(_vm_data key) override {
+    // An int in range: any other index goes through its int value, which may fail.
+    if (key.type != VT_INT || static_cast<uint32_t>(key.i) >= elements_.size()) return nullptr;
+    return &elements_[static_cast<uint32_t>(key.i)];
+  }
+  bool StorePlain(_vm_data key, _vm_data value) override;
 
   _vm_data* Iterator(_vm_data* out) override;
   _vm_data* NextIterator(_vm_data* out, _vm_data iterator) override;

@@ -144,8 +144,23 @@ void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
   entries_.emplace_hint(at, text.Key(), value);
 }
 
+// Only ints and strings: their key text comes without a new string.
+const _vm_data* IMapImpl::PeekElement(_vm_data key) {
+  if (key.type != VT_INT && key.type != VT_STRING) return nullptr;
+  const auto found = entries_.find(KeyText(key).Bytes());
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+bool IMapImpl::StorePlain(_vm_data key, _vm_data value) {
+  if (key.type != VT_INT && key.type != VT_STRING) return false;
+  const auto found = entries_.find(KeyText(key).Bytes());
+  if (found == entries_.end() || HoldsReference(found->second)) return false;
+  static_cast<_vm_data&>(found->second) = MakeVm(value.type, value.raw);
+  return true;
+}
+
 void IMapImpl::Clear() {
-  MapEntries old;
+  MapEntries old(entries_.get_allocator());
   old.swap(entries_);
   // The keys go at once; the values through the release queue, which bounds how
   // deep maps holding maps are freed inside one another.

@@ -13,6 +13,7 @@
 #include "common/sstring.h"
 #include "common/vm_data.h"
 #include "common/contracts/vybase.h"
+#include "libs/base/node_pool.h"
 
 class IMapImpl;
 
@@ -69,7 +70,8 @@ struct MapKeyOrder {
   bool operator()(const KeyBytes& a, const KeyBytes& b) const { return Compare(a, b) < 0; }
 };
 
-using MapEntries = std::map<MapKey, VmDataImpl, MapKeyOrder>;
+using MapEntries =
+    std::map<MapKey, VmDataImpl, MapKeyOrder, PoolAllocator<std::pair<const MapKey, VmDataImpl>>>;
 
 // A position in one map. Scripts only carry it between enumeration calls; it
 // holds no reference to its map, so it must not outlive it.
@@ -120,6 +122,9 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   bool IsEnd(_vm_data iterator) override;
   void RemoveIterator(_vm_data iterator) override;
 
+  const _vm_data* PeekElement(_vm_data key) override;
+  bool StorePlain(_vm_data key, _vm_data value) override;
+
   IScriptString* GetKey(_vm_data iterator) override;
   _vm_data* Find(_vm_data* out, const char* key) override;
 
@@ -128,6 +133,7 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   void RequireCreated() const;
   _vm_data* NewIterator(_vm_data* out, MapEntries::iterator position);
 
-  MapEntries entries_;
+  NodePool pool_;  // before the entries, which give their nodes back to it
+  MapEntries entries_{MapKeyOrder(), MapEntries::allocator_type(&pool_)};
   bool created_;
 };

@@ -386,8 +386,20 @@ class Lowering {
         lowered::Jump(op);
         return Done(op);
       }
+      case MT_EACH: {
+        const auto* loop = static_cast<const CMetaEach*>(node);
+        LoweredOp& op = New(node);
+        if (loop->GetCollection()) op.a = Expression(loop->GetCollection());
+        // Each turn's frame holds the loop variable alone.
+        scopes_.emplace_back();
+        Declare(loop->GetName());
+        op.name = module_.NameId(loop->GetName());
+        op.d = Block(loop->GetBody(), false);
+        scopes_.pop_back();
+        lowered::Each(op);
+        return Done(op);
+      }
       // Rare statements run as the tree runs them, their blocks included.
-      case MT_EACH:
       case MT_TRY:
       case MT_SELECT:
       case MT_USING:

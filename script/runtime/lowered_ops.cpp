@@ -19,6 +19,7 @@
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_loop.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
 #include "script/runtime/run_time_limit.h"
@@ -964,10 +965,24 @@ template <bool kVariableIndex>
 NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index)) [[likely]] {
+    if (const _vm_data* element = items->PeekElement(index)) [[likely]] return NodeValue(*element);
     _vm_data out = VmNull();
     return NodeValue(*items->GetArrayProp(&out, index));
   }
   return ReadElement(op, context);
+}
+
+// An element found without effect that holds no reference; a missing one is left to
+// the read, which fails as it should.
+template <bool kVariableIndex>
+bool VariableElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data index;
+  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
+  if (!items) [[unlikely]] return false;
+  const _vm_data* element = items->PeekElement(index);
+  if (!element || HoldsReference(*element)) [[unlikely]] return false;
+  out = MakeVm(element->type, element->raw);
+  return true;
 }
 
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
@@ -985,6 +1000,11 @@ void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
   if (!items) [[unlikely]] return WriteElement(op, context);
+  // A plain value over a plain element: nothing runs, nothing is released.
+  _vm_data plain;
+  if (op.c && op.c->plain && op.c->plain(*op.c, context, plain) && items->StorePlain(index, plain)) [[likely]] {
+    return;
+  }
   const sobject<IScriptCollection> hold(items);
   NodeValue value = Value(op.c, context);
   items->SetArrayProp(index, value);
@@ -1197,6 +1217,27 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// a: the collection, d: the body; op.name: the loop variable, declared in a frame of
+// each turn's own (the body's variables go in a frame above it). The iterator is asked
+// again each turn, so a collection changed by the body walks as it now stands.
+void RunEach(const LoweredOp& op, CScriptContext& context) {
+  if (!op.a) return;
+  NodeValue value = op.a->eval(*op.a, context);
+  IScriptEnumable* items = EnumableToWalk(value);
+  _vm_data out = VmNull();
+  NodeValue it(*items->Iterator(&out));
+  while (!items->IsEnd(it)) {
+    RunTimeLimit::Turn();
+    ScriptFrame frame(context);
+    out = VmNull();
+    NodeValue element(*items->Each(&out, it));
+    frame.DeclareVar(op.name, element);
+    if (EndsLoop(RunBody(op.d, context))) break;
+    out = VmNull();
+    it = *items->NextIterator(&out, it);
+  }
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -1396,6 +1437,7 @@ void ArrayGet(LoweredOp& op) {
   op.eval = ReadElement;
   if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
   op.eval = IsVariable(op.b) ? ReadVariableElement<true> : ReadVariableElement<false>;
+  op.plain = IsVariable(op.b) ? VariableElementPlain<true> : VariableElementPlain<false>;
 }
 
 void ArraySet(LoweredOp& op) {
@@ -1430,6 +1472,8 @@ void For(LoweredOp& op) {
 void While(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = op.code == 1 ? RunDoWhile<kTest> : RunWhile<kTest>; });
 }
+
+void Each(LoweredOp& op) { op.run = RunEach; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 

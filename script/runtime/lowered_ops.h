@@ -41,6 +41,7 @@ void Declare(LoweredOp& op);
 void If(LoweredOp& op);
 void For(LoweredOp& op);
 void While(LoweredOp& op);
+void Each(LoweredOp& op);
 void Jump(LoweredOp& op);
 
 // A function's body in tail form: the eval of its statement that runs last gives the

@@ -56,6 +56,12 @@ bool ConditionHolds(const CMetaExpr* condition, CScriptContext& context) {
 
 }  // namespace
 
+IScriptEnumable* EnumableToWalk(const _vm_data& value) {
+  IScriptEnumable* items = value.type == VT_OBJECT ? ContractOf<IScriptEnumable>(value.o) : nullptr;
+  if (!items) RefuseCollection(value);
+  return items;
+}
+
 NodeValue CMetaFor::Execute(CScriptContext& context) const {
   Evaluate(initializer_.get(), context);
   while (ConditionHolds(condition_.get(), context)) {
@@ -87,8 +93,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
 NodeValue CMetaEach::Execute(CScriptContext& context) const {
   if (!collection_) return NullValue();
   NodeValue value = collection_->Execute(context);
-  IScriptEnumable* items = value.type == VT_OBJECT ? ContractOf<IScriptEnumable>(value.o) : nullptr;
-  if (!items) RefuseCollection(value);
+  IScriptEnumable* items = EnumableToWalk(value);
   const int32_t name = context.NameId(name_);
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));

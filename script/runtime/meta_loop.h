@@ -54,6 +54,9 @@ class CMetaWhile final : public CMetaObject {
 };
 
 // Each element is bound to the loop variable in a frame of its own.
+// The enumerable an `each` walks; fails "each on unenumable object" for any other value.
+IScriptEnumable* EnumableToWalk(const _vm_data& value);
+
 class CMetaEach final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_EACH; }

@@ -94,6 +94,31 @@ TEST(Array, OutOfRangeIndexFailsAndLeavesTheArrayAlone) {
   EXPECT_EQ(a->GetCount(), 0);
 }
 
+// The engine's in-place reads and stores take only what they can do without effect
+// and leave every other case, failures included, to the index operations.
+TEST(Array, PeekAndPlainStoreTakeOnlyIntIndexesInRangeOverPlainElements) {
+  sobject<Probe> probe(new Probe);
+  auto a = NewInstance();
+  a->Add(VmInt(7));
+  a->Add(VmObject(probe.get()));
+  a->Add(VmNull());
+  ASSERT_NE(a->PeekElement(VmInt(0)), nullptr);
+  EXPECT_EQ(a->PeekElement(VmInt(0))->i, 7);
+  EXPECT_EQ(a->PeekElement(VmInt(1))->o, probe.get());
+  for (const VmDataImpl& key : {VmDataImpl(VmInt(-1)), VmDataImpl(VmInt(3)), VmDataImpl(Str("0")),
+                                VmDataImpl(VmDouble(0.0))}) {
+    EXPECT_EQ(a->PeekElement(key), nullptr);
+    EXPECT_FALSE(a->StorePlain(key, VmInt(1)));
+  }
+  EXPECT_TRUE(a->StorePlain(VmInt(0), VmDouble(1.5)));
+  EXPECT_TRUE(a->StorePlain(VmInt(2), VmInt(3)));  // a null object holds nothing
+  // Over an object the store would release it: left to the index operation.
+  EXPECT_FALSE(a->StorePlain(VmInt(1), VmInt(2)));
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
+  EXPECT_EQ(Texts(a.get())[0], "1.5");
+  EXPECT_EQ(GetIndex(a.get(), VmInt(2)).i, 3);
+}
+
 TEST(Array, PlusAppendsAndYieldsTheSameArray) {
   auto a = NewInstance();
   EXPECT_EQ(a->CanOperate(OP_ADD), 1);

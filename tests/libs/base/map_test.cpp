@@ -183,6 +183,46 @@ TEST(Map, RemovingDuringTheWalkVisitsEveryEntry) {
   EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"c", "d"}));
 }
 
+TEST(Map, PeekAndPlainStoreFindIntAndStringKeysOnly) {
+  sobject<Probe> probe(new Probe);
+  auto m = NewInstance();
+  m->SetArrayProp(VmInt(7), VmInt(70));
+  m->SetArrayProp(Str("s"), VmObject(probe.get()));
+  ASSERT_NE(m->PeekElement(Str("7")), nullptr);
+  EXPECT_EQ(m->PeekElement(VmInt(7))->i, 70);
+  EXPECT_EQ(m->PeekElement(Str("s"))->o, probe.get());
+  // Missing keys fail in the index read; a double's text form is left to it too.
+  EXPECT_EQ(m->PeekElement(VmInt(8)), nullptr);
+  EXPECT_EQ(m->PeekElement(VmDouble(7)), nullptr);
+  EXPECT_FALSE(m->StorePlain(VmInt(8), VmInt(1)));
+  EXPECT_FALSE(m->StorePlain(Str("s"), VmInt(1)));
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
+  EXPECT_TRUE(m->StorePlain(Str("7"), VmInt(71)));
+  EXPECT_EQ(GetIndex(m.get(), VmInt(7)).i, 71);
+  EXPECT_EQ(m->GetCount(), 2);
+}
+
+// Entries removed during a walk give their room to entries added later in it; the
+// walk still follows the keys: an added key after the position is visited, one before
+// it is not.
+TEST(Map, EntriesAddedAfterRemovalsDuringAWalkKeepTheOrder) {
+  auto m = NewInstance();
+  for (const char* key : {"b1", "b2", "b3", "b4"}) m->SetArrayProp(Str(key), Str(key));
+  std::vector<std::string> seen;
+  _vm_data out;
+  VmDataImpl it(*m->Iterator(&out));
+  for (; !m->IsEnd(it); m->NextIterator(&out, it)) {
+    std::string value = Text(*m->Each(&out, it));
+    seen.push_back(value);
+    if (value == "b1" || value == "b2") m->RemoveIterator(it);
+    if (value == "b2") {
+      for (const char* key : {"a", "b", "b5", "b25"}) m->SetArrayProp(Str(key), Str(key));
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"b1", "b2", "b3", "b4", "b5"}));
+  EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"a", "b", "b25", "b3", "b4", "b5"}));
+}
+
 TEST(Map, AnotherMapsIteratorRemovesNothing) {
   auto m = NewInstance(), other = NewInstance();
   m->SetArrayProp(Str("a"), VmInt(1));
