@@ -303,7 +303,7 @@ bool VariableWithTextTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(BinaryOfValues<kCode>(op, context));
 }
 
-enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kVariableWithText };
+enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kVariableWithText, kPlainWithInt };
 
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
@@ -328,6 +328,7 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.test = VariableWithTextTruth<kCode>;
       op.plain = VariableWithTextPlain<kCode>;
       return;
+    case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
       op.test = BinaryTruth<kCode>;
@@ -509,8 +510,9 @@ void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
   if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
 }
 
-// A plain operation compared with an int constant (op.constant), as "i % 3 == 0" is:
-// the left operand's plain face kLeft runs inline when the lowering knows it.
+// A plain operation with an int constant (op.constant), as "(i + j) % 4" and "i % 3 == 0"
+// are: a comparison runs the left operand's plain face kLeft inline when the lowering
+// knows it.
 template <int32_t kCode, LoweredOp::Plain kLeft>
 [[gnu::always_inline]] inline bool PlainWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
@@ -541,10 +543,15 @@ bool PlainWithIntTruth(const LoweredOp& op, CScriptContext& context) {
 template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
   op.eval = PlainWithIntValue<kCode>;
-  WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() {
-    op.test = PlainWithIntTruth<kCode, kLeft>;
-    op.plain = PlainWithIntPlain<kCode, kLeft>;
-  });
+  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+    WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() {
+      op.test = PlainWithIntTruth<kCode, kLeft>;
+      op.plain = PlainWithIntPlain<kCode, kLeft>;
+    });
+  } else {
+    op.test = PlainWithIntTruth<kCode, AnyPlain>;
+    op.plain = PlainWithIntPlain<kCode, AnyPlain>;
+  }
 }
 
 // A number variable and a plain number operand: worked out and stored over the old
@@ -1271,18 +1278,20 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
-  } else if (op.a && op.a->plain && IsIntConstant(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+  } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
+    operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
-    WithIntOperator(op.code, [&]<int32_t kCode>() { SetPlainWithInt<kCode>(op); });
-    return;
   } else if (!op.a && (op.code == OP_NOT || op.code == OP_BITNOT) && op.b->plain) {
     op.eval = UnaryValue;
     op.test = UnaryTruth;
     op.plain = UnaryPlain;
     return;
   }
-  const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
-  if (!known) SetBinary<kAnyCode>(op, operands);
+  const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() {
+    if (operands == Operands::kPlainWithInt) return SetPlainWithInt<kCode>(op);
+    SetBinary<kCode>(op, operands);
+  });
+  if (!known) SetBinary<kAnyCode>(op, operands == Operands::kPlainWithInt ? Operands::kAny : operands);
 }
 
 void Logical(LoweredOp& op) {

@@ -98,6 +98,11 @@ auto MethodMaps(const CMetaClass& c) {
 }  // namespace
 
 void _ClassObjectInfo::Enter(int32_t name, const sstring& text) {
+  // A class's variables come in text order, so most names go last.
+  if (members.empty() || CompareText(members.back().text.c_str(), text.c_str()) < 0) {
+    members.push_back(Member{name, text, VmDataImpl(VmNull())});
+    return;
+  }
   auto at = std::lower_bound(members.begin(), members.end(), text.c_str(), [](const Member& m, const char* t) {
     return CompareText(m.text.c_str(), t) < 0;
   });
@@ -304,6 +309,7 @@ void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMet
                       _vm_data* argv) {
   for (const CMetaClass* c = metaClass; c; c = ParentOf(c, context, instance->levels_)) {
     sobject<_ClassObjectInfo> level(new _ClassObjectInfo(context.GetModule(), context.GetRegistry(), c));
+    level->members.reserve(c->PublicVars().size() + c->PrivateVars().size());
     EnterMembers(*level, c->PublicVars());
     EnterMembers(*level, c->PrivateVars());
     instance->levels_.Append(level.get());
