@@ -211,32 +211,29 @@ template <int32_t kCode>
   return BinaryTruth<kCode>(op, context);
 }
 
+// The value and truth of an operator whose operands' kind kFast (its plain face) works
+// out when the kind holds; any other case takes the general operation.
+template <int32_t kCode, LoweredOp::Plain kFast>
+NodeValue FastValue(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (kFast(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryOfValues<kCode>(op, context);
+}
+
+template <int32_t kCode, LoweredOp::Plain kFast>
+bool FastTruth(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (kFast(op, context, out)) [[likely]] return IsTrue(out);
+  return BinaryTruth<kCode>(op, context);
+}
+
 // The left operand a variable (its place copied to op.slot), the right a double
 // constant (op.constant).
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
-}
-
-template <int32_t kCode>
-bool VariableWithDoublePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  return VariableWithDouble<kCode>(op, context, out);
-}
-
-template <int32_t kCode>
-NodeValue VariableWithDoubleValue(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (VariableWithDouble<kCode>(op, context, out)) [[likely]] return NodeValue(out);
-  return BinaryValue<kCode>(op, context);
-}
-
-template <int32_t kCode>
-bool VariableWithDoubleTruth(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (VariableWithDouble<kCode>(op, context, out)) [[likely]] return IsTrue(out);
-  return BinaryTruth<kCode>(op, context);
 }
 
 // Both operands variables, the left one's place copied to op.slot.
@@ -278,29 +275,10 @@ template <int32_t kCode>
 // (op.constant, the module's string borrowed), under a comparison: a string variable
 // compares in place.
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
-}
-
-template <int32_t kCode>
-bool VariableWithTextPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  return VariableWithText<kCode>(op, context, out);
-}
-
-template <int32_t kCode>
-NodeValue VariableWithTextValue(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (VariableWithText<kCode>(op, context, out)) [[likely]] return NodeValue(out);
-  return BinaryOfValues<kCode>(op, context);
-}
-
-template <int32_t kCode>
-bool VariableWithTextTruth(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (VariableWithText<kCode>(op, context, out)) [[likely]] return VmBoolOf(out);
-  return IsTrue(BinaryOfValues<kCode>(op, context));
 }
 
 enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kVariableWithText, kPlainWithInt };
@@ -314,9 +292,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.plain = VariableWithIntPlain<kCode>;
       return;
     case Operands::kVariableWithDouble:
-      op.eval = VariableWithDoubleValue<kCode>;
-      op.test = VariableWithDoubleTruth<kCode>;
-      op.plain = VariableWithDoublePlain<kCode>;
+      op.eval = FastValue<kCode, VariableWithDouble<kCode>>;
+      op.test = FastTruth<kCode, VariableWithDouble<kCode>>;
+      op.plain = VariableWithDouble<kCode>;
       return;
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
@@ -324,9 +302,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.plain = TwoVariablesPlain<kCode>;
       return;
     case Operands::kVariableWithText:
-      op.eval = VariableWithTextValue<kCode>;
-      op.test = VariableWithTextTruth<kCode>;
-      op.plain = VariableWithTextPlain<kCode>;
+      op.eval = FastValue<kCode, VariableWithText<kCode>>;
+      op.test = FastTruth<kCode, VariableWithText<kCode>>;
+      op.plain = VariableWithText<kCode>;
       return;
     case Operands::kPlainWithInt:
     case Operands::kAny:
@@ -527,29 +505,15 @@ bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& o
 }
 
 template <int32_t kCode>
-NodeValue PlainWithIntValue(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (PlainWithInt<kCode, AnyPlain>(op, context, out)) [[likely]] return NodeValue(out);
-  return BinaryValue<kCode>(op, context);
-}
-
-template <int32_t kCode, LoweredOp::Plain kLeft>
-bool PlainWithIntTruth(const LoweredOp& op, CScriptContext& context) {
-  _vm_data out;
-  if (PlainWithInt<kCode, kLeft>(op, context, out)) [[likely]] return IsTrue(out);
-  return BinaryTruth<kCode>(op, context);
-}
-
-template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
-  op.eval = PlainWithIntValue<kCode>;
+  op.eval = FastValue<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
   if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
     WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() {
-      op.test = PlainWithIntTruth<kCode, kLeft>;
+      op.test = FastTruth<kCode, PlainWithIntPlain<kCode, kLeft>>;
       op.plain = PlainWithIntPlain<kCode, kLeft>;
     });
   } else {
-    op.test = PlainWithIntTruth<kCode, AnyPlain>;
+    op.test = FastTruth<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
     op.plain = PlainWithIntPlain<kCode, AnyPlain>;
   }
 }
