@@ -246,8 +246,13 @@ template <int32_t kCode>
   const _vm_data& a = variables.ValueAt(left);
   const _vm_data& b = variables.ValueAt(right);
   if (a.type == VT_INT && b.type == VT_INT) [[likely]] return ComputeInt(a.i, b.i, CodeOf<kCode>(op), out);
+  if (ComputeDoubles(a, b, CodeOf<kCode>(op), out)) return true;
+  if constexpr (kCode != kAnyCode && (kCode < OP_LT || kCode > OP_NE)) return false;
   // Two texts compare in place, without a count taken on either.
-  return ComputeDoubles(a, b, CodeOf<kCode>(op), out) || CompareStrings(a, b, CodeOf<kCode>(op), out);
+  const int32_t truth = CompareStrings(a, b, CodeOf<kCode>(op));
+  if (truth < 0) return false;
+  out = VmBool(truth != 0);
+  return true;
 }
 
 template <int32_t kCode>
@@ -278,7 +283,10 @@ template <int32_t kCode>
 bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
-  return CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
+  const int32_t truth = CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op));
+  if (truth < 0) return false;
+  out = VmBool(truth != 0);
+  return true;
 }
 
 enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kVariableWithText, kPlainWithInt };
@@ -507,15 +515,8 @@ bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& o
 template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
   op.eval = FastValue<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
-  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
-    WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() {
-      op.test = FastTruth<kCode, PlainWithIntPlain<kCode, kLeft>>;
-      op.plain = PlainWithIntPlain<kCode, kLeft>;
-    });
-  } else {
-    op.test = FastTruth<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
-    op.plain = PlainWithIntPlain<kCode, AnyPlain>;
-  }
+  op.test = FastTruth<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
+  op.plain = PlainWithIntPlain<kCode, AnyPlain>;
 }
 
 // A number variable and a plain number operand: worked out and stored over the old

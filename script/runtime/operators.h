@@ -32,11 +32,12 @@ template <class Number>
 // and products wrap as two's complement. False for the rest (division by 0 or -1 among
 // them), which the general rules decide.
 [[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
-  const auto wrap = [](uint32_t n) { return VmInt(static_cast<int32_t>(n)); };
+  const auto ua = static_cast<uint32_t>(a);
+  const auto ub = static_cast<uint32_t>(b);
   switch (code) {
-    case OP_ADD: out = wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); return true;
-    case OP_SUB: out = wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); return true;
-    case OP_MUL: out = wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); return true;
+    case OP_ADD: out = VmInt(static_cast<int32_t>(ua + ub)); return true;
+    case OP_SUB: out = VmInt(static_cast<int32_t>(ua - ub)); return true;
+    case OP_MUL: out = VmInt(static_cast<int32_t>(ua * ub)); return true;
     case OP_LT: out = VmInt(a < b ? 1 : 0); return true;
     case OP_LE: out = VmInt(a <= b ? 1 : 0); return true;
     case OP_GT: out = VmInt(a > b ? 1 : 0); return true;
@@ -57,7 +58,7 @@ template <class Number>
     // Shift counts use only the low 8 bits of the right operand.
     case OP_SHL: {
       const int32_t n = b & 0xFF;
-      out = VmInt(n >= 32 ? 0 : static_cast<int32_t>(static_cast<uint32_t>(a) << n));
+      out = VmInt(n >= 32 ? 0 : static_cast<int32_t>(ua << n));
       return true;
     }
     case OP_SHR: {
@@ -108,9 +109,9 @@ template <class Number>
   }
 }
 
-// Two strings under a comparison, as the string rules compare them: a bool. False for
-// any other operands or operator, which the general rules decide.
-bool CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code, _vm_data& out);
+// Two strings under a comparison, as the string rules compare them: 1 or 0. -1 for any
+// other operands or operator, which the general rules decide.
+int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code);
 
 // Two ints under arithmetic or a comparison are most of what a page computes, so
 // that case is worked out here (ComputeInt); it gives what the general rules give.
