@@ -155,7 +155,10 @@ NodeValue BinaryValue(const LoweredOp& op, CScriptContext& context) {
     _vm_data out;
     if (BinaryPlain<kCode>(op, context, out)) [[likely]] return NodeValue(out);
   }
-  return BinaryOfValues<kCode>(op, context);
+  // As BinaryOfValues does, written here so that calls' sums stay inline.
+  NodeValue left = Value(op.a, context);
+  NodeValue right = op.b->eval(*op.b, context);
+  return Apply(left, right, CodeOf<kCode>(op));
 }
 
 template <int32_t kCode>
