@@ -4,7 +4,9 @@
 # to PHP; then counts instructions per unit of work with callgrind, each program at two sizes
 # so that start-up cancels out (stable on a loaded machine): Vyrkel on its executable form, on
 # the plain tree, PHP and Lua; and times compiling a large page against loading it compiled.
-#   scripts/bench.sh [--times | --instructions] [--runs N] [program...]
+#   scripts/bench.sh [--times | --instructions] [--runs N] [--dir FOLDER] [program...]
+# --dir takes the programs of another folder laid out like bench/ (peers/ beside them), listed
+# with their sizes in FOLDER/sizes, one "program written small large unit" a line.
 # A bare number is taken as the runs (default 5). Every program's output must equal its peers'.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,9 +34,15 @@ add quicksort 10000 2000 10000 1
 add split 100000 2000 20000 1
 add json 100 10 50 1000
 
-mode=all runs=5 programs=()
+mode=all runs=5 programs=() dir=bench
 while [ $# -gt 0 ]; do
   case $1 in
+    --dir)
+      dir=$2 all=()
+      shift
+      while read -r name rest; do
+        [[ -z $name || $name == \#* ]] || add "$name" $rest
+      done <"$dir/sizes" ;;
     --times) mode=times ;;
     --instructions) mode=instructions ;;
     --runs) runs=$2; shift ;;
@@ -62,9 +70,9 @@ trap 'rm -rf "$work"' EXIT
 source_of() {  # language program -> its file, empty when the program has no such peer
   local file
   case $1 in
-    vyrkel | plain) file=bench/$2.vyh ;;
-    php) file=bench/peers/$2.php ;;
-    lua) file=bench/peers/$2.lua ;;
+    vyrkel | plain) file=$dir/$2.vyh ;;
+    php) file=$dir/peers/$2.php ;;
+    lua) file=$dir/peers/$2.lua ;;
   esac
   [ -f "$file" ] && echo "$file" || true
 }

@@ -399,9 +399,26 @@ class Lowering {
         lowered::Each(op);
         return Done(op);
       }
+      case MT_SELECT: {
+        const auto* select = static_cast<const CMetaSelect*>(node);
+        LoweredOp& op = New(node);
+        op.a = Expression(select->GetSubject());
+        std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+        for (const CMetaCase* entry : select->GetCases()) {
+          if (!entry) continue;
+          LoweredOp& lowered = New(entry);
+          lowered.a = Expression(entry->GetValue());
+          lowered.b = Block(entry->GetBlock(), false);
+          cases.push_back(Done(lowered));
+        }
+        op.list = cases.data();
+        op.count = static_cast<int32_t>(cases.size());
+        if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
+        lowered::Select(op);
+        return Done(op);
+      }
       // Rare statements run as the tree runs them, their blocks included.
       case MT_TRY:
-      case MT_SELECT:
       case MT_USING:
       case MT_ELSE:
       case MT_CASE: return OnTree(node);

@@ -160,12 +160,21 @@ bool BinaryPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return true;
 }
 
+// Each operand made as a value.
+template <int32_t kCode>
+NodeValue BinaryOfValues(const LoweredOp& op, CScriptContext& context) {
+  NodeValue left = Value(op.a, context);
+  NodeValue right = op.b->eval(*op.b, context);
+  return Apply(left, right, CodeOf<kCode>(op));
+}
+
 template <int32_t kCode>
 NodeValue BinaryValue(const LoweredOp& op, CScriptContext& context) {
   if (op.plain) {
     _vm_data out;
     if (BinaryPlain<kCode>(op, context, out)) [[likely]] return NodeValue(out);
   }
+  // As BinaryOfValues does, written here so that calls' sums stay inline.
   NodeValue left = Value(op.a, context);
   NodeValue right = op.b->eval(*op.b, context);
   return Apply(left, right, CodeOf<kCode>(op));
@@ -224,6 +233,31 @@ template <int32_t kCode>
   return BinaryTruth<kCode>(op, context);
 }
 
+// The value and truth of an operator whose operands' kind kFast (its plain face) works
+// out when the kind holds; any other case takes the general operation.
+template <int32_t kCode, LoweredOp::Plain kFast>
+NodeValue FastValue(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (kFast(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryOfValues<kCode>(op, context);
+}
+
+template <int32_t kCode, LoweredOp::Plain kFast>
+bool FastTruth(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (kFast(op, context, out)) [[likely]] return IsTrue(out);
+  return BinaryTruth<kCode>(op, context);
+}
+
+// The left operand a variable (its place copied to op.slot), the right a double
+// constant (op.constant).
+template <int32_t kCode>
+bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot < 0) [[unlikely]] return false;
+  return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
+}
+
 // Both operands variables, the left one's place copied to op.slot.
 template <int32_t kCode>
 [[gnu::always_inline]] inline bool TwoVariables(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -234,7 +268,13 @@ template <int32_t kCode>
   const _vm_data& a = variables.ValueAt(left);
   const _vm_data& b = variables.ValueAt(right);
   if (a.type == VT_INT && b.type == VT_INT) [[likely]] return ComputeInt(a.i, b.i, CodeOf<kCode>(op), out);
-  return ComputeDoubles(a, b, CodeOf<kCode>(op), out);
+  if (ComputeDoubles(a, b, CodeOf<kCode>(op), out)) return true;
+  if constexpr (kCode != kAnyCode && (kCode < OP_LT || kCode > OP_NE)) return false;
+  // Two texts compare in place, without a count taken on either.
+  const int32_t truth = CompareStrings(a, b, CodeOf<kCode>(op));
+  if (truth < 0) return false;
+  out = VmBool(truth != 0);
+  return true;
 }
 
 template <int32_t kCode>
@@ -268,19 +308,20 @@ bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& 
   return ComputeDoubles(*left, right, CodeOf<kCode>(op), out);
 }
 
-// The value and the truth of an operator through its plain face kKnown, inline.
-template <LoweredOp::Plain kKnown, int32_t kCode>
-NodeValue KnownValue(const LoweredOp& op, CScriptContext& context) {
-  if (_vm_data out; kKnown(op, context, out)) [[likely]] return NodeValue(out);
-  return BinaryValue<kCode>(op, context);
-}
-template <LoweredOp::Plain kKnown, int32_t kCode>
-bool KnownTruth(const LoweredOp& op, CScriptContext& context) {
-  if (_vm_data out; kKnown(op, context, out)) [[likely]] return IsTrue(out);
-  return BinaryTruth<kCode>(op, context);
+// The left operand a variable (its place copied to op.slot), the right a text constant
+// (op.constant, the module's string borrowed), under a comparison: a string variable
+// compares in place.
+template <int32_t kCode>
+bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot < 0) [[unlikely]] return false;
+  const int32_t truth = CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op));
+  if (truth < 0) return false;
+  out = VmBool(truth != 0);
+  return true;
 }
 
-enum class Operands { kAny, kVariableWithInt, kTwoVariables, kMemberWithVariable };
+enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt };
 
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
@@ -290,16 +331,27 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.test = VariableWithIntTruth<kCode>;
       op.plain = VariableWithIntPlain<kCode>;
       return;
+    case Operands::kVariableWithDouble:
+      op.eval = FastValue<kCode, VariableWithDouble<kCode>>;
+      op.test = FastTruth<kCode, VariableWithDouble<kCode>>;
+      op.plain = VariableWithDouble<kCode>;
+      return;
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
       op.plain = TwoVariablesPlain<kCode>;
       return;
     case Operands::kMemberWithVariable:
-      op.eval = KnownValue<MemberWithVariable<kCode>, kCode>;
-      op.test = KnownTruth<MemberWithVariable<kCode>, kCode>;
+      op.eval = FastValue<kCode, MemberWithVariable<kCode>>;
+      op.test = FastTruth<kCode, MemberWithVariable<kCode>>;
       op.plain = MemberWithVariable<kCode>;
       return;
+    case Operands::kVariableWithText:
+      op.eval = FastValue<kCode, VariableWithText<kCode>>;
+      op.test = FastTruth<kCode, VariableWithText<kCode>>;
+      op.plain = VariableWithText<kCode>;
+      return;
+    case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
       op.test = BinaryTruth<kCode>;
@@ -352,6 +404,65 @@ NodeValue TextJoinValue(const LoweredOp& op, CScriptContext& context) {
 bool IsVariable(const LoweredOp* op) { return op && op->eval == VariableValue; }
 
 bool IsIntConstant(const LoweredOp* op) { return op && op->eval == ConstantValue && op->constant.type == VT_INT; }
+
+bool IsDoubleConstant(const LoweredOp* op) {
+  return op && op->eval == ConstantValue && op->constant.type == VT_DOUBLE;
+}
+
+bool IsText(const LoweredOp* op) { return op && op->eval == TextValue; }
+
+// "!" and "~" have their one operand on the right; an int or a bool is worked out here,
+// anything else by the general rules when it is plain.
+bool UnaryPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data right;
+  if (!op.b->plain(*op.b, context, right)) return false;
+  int32_t b;
+  if (right.type == VT_INT) [[likely]] {
+    b = right.i;
+  } else if (right.type == VT_BOOL) {
+    b = VmBoolOf(right) ? 1 : 0;
+  } else {
+    NodeValue value = EvaluateAnyOperator(VmNull(), right, op.code);
+    if (HoldsReference(value)) return false;
+    out = value;
+    return true;
+  }
+  out = VmInt(op.code == OP_NOT ? (b == 0 ? 1 : 0) : ~b);
+  return true;
+}
+
+NodeValue UnaryValue(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (UnaryPlain(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryOfValues<kAnyCode>(op, context);
+}
+
+bool UnaryTruth(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (UnaryPlain(op, context, out)) [[likely]] return IsTrue(out);
+  return IsTrue(BinaryOfValues<kAnyCode>(op, context));
+}
+
+// "&&" and "||" as conditions: the truth of the operand that decides. Their values
+// are plain when both operands' are.
+bool AndTruth(const LoweredOp& op, CScriptContext& context) {
+  return op.a->test(*op.a, context) && op.b->test(*op.b, context);
+}
+
+bool OrTruth(const LoweredOp& op, CScriptContext& context) {
+  return op.a->test(*op.a, context) || op.b->test(*op.b, context);
+}
+
+template <bool kAnd>
+bool LogicalPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left;
+  if (!op.a->plain(*op.a, context, left)) return false;
+  if (IsTrue(left) != kAnd) {
+    out = VmBool(!kAnd);
+    return true;
+  }
+  return op.b->plain(*op.b, context, out);
+}
 
 NodeValue AndValue(const LoweredOp& op, CScriptContext& context) {
   if (!IsTrue(Value(op.a, context))) return NodeValue(VmBool(false));
@@ -424,6 +535,11 @@ template <int32_t kCode>
 // The right operand's plain value: kPlain when the lowering knows the operation (see
 // WithInlinePlain), else through it.
 bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+// Marks a double constant operand (copied to op.constant) for Update.
+bool DoubleConstantPlain(const LoweredOp& op, CScriptContext&, _vm_data& out) {
+  out = VmDouble(op.constant.d);
+  return true;
+}
 
 template <LoweredOp::Plain kPlain>
 [[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -457,6 +573,29 @@ void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
   if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
 }
 
+// A plain operation with an int constant (op.constant), as "(i + j) % 4" and "i % 3 == 0"
+// are: a comparison runs the left operand's plain face kLeft inline when the lowering
+// knows it.
+template <int32_t kCode, LoweredOp::Plain kLeft>
+[[gnu::always_inline]] inline bool PlainWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left;
+  if (!PlainOf<kLeft>(*op.a, context, left)) [[unlikely]] return false;
+  if (left.type == VT_INT) [[likely]] return ComputeInt(left.i, op.constant.i, CodeOf<kCode>(op), out);
+  return ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out);
+}
+
+template <int32_t kCode, LoweredOp::Plain kLeft>
+bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  return PlainWithInt<kCode, kLeft>(op, context, out) || BinaryPlain<kCode>(op, context, out);
+}
+
+template <int32_t kCode>
+void SetPlainWithInt(LoweredOp& op) {
+  op.eval = FastValue<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
+  op.test = FastTruth<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
+  op.plain = PlainWithIntPlain<kCode, AnyPlain>;
+}
+
 // A number variable and a plain number operand: worked out and stored over the old
 // record, which holds no reference. The operand is an int constant (kOperand is
 // ConstantPlain; the constant copied to op.constant) or any plain operation. Finding
@@ -467,6 +606,8 @@ template <int32_t kCode, LoweredOp::Plain kOperand>
   _vm_data operand;
   if constexpr (kOperand == ConstantPlain) {
     operand = VmInt(op.constant.i);
+  } else if constexpr (kOperand == DoubleConstantPlain) {
+    operand = VmDouble(op.constant.d);
   } else {
     const LoweredOp& right = *op.a->b;
     if (!PlainOf<kOperand>(right, context, operand)) [[unlikely]] return UpdateAnyway<kCode>(op, context);
@@ -491,6 +632,9 @@ void SetUpdate(LoweredOp& op) {
   if (IsIntConstant(&right)) {
     op.constant = right.constant;
     op.run = Update<kCode, ConstantPlain>;
+  } else if (IsDoubleConstant(&right)) {
+    op.constant = right.constant;
+    op.run = Update<kCode, DoubleConstantPlain>;
   } else if (!right.plain) {
     op.run = UpdateAnyway<kCode>;
   } else if constexpr (kCode == OP_ADD || kCode == OP_SUB || kCode == OP_MUL) {
@@ -1238,6 +1382,36 @@ void RunEach(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// The first case whose value "==" the subject runs its block, else the else block.
+// list: the cases (a: value, b: block); c: the else block.
+bool Matches(const _vm_data& subject, const LoweredOp& value, CScriptContext& context) {
+  _vm_data plain;
+  if (value.eval == ConstantValue) [[likely]] {
+    plain = value.constant;
+  } else if (!value.plain || !value.plain(value, context, plain)) {
+    return IsTrue(EvaluateOperator(subject, value.eval(value, context), OP_EQ));
+  }
+  if (subject.type == VT_INT && plain.type == VT_INT) [[likely]] return subject.i == plain.i;
+  return IsTrue(EvaluateOperator(subject, plain, OP_EQ));
+}
+
+void RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
+  for (int32_t i = 0; i < op.count; ++i) {
+    const LoweredOp& entry = *op.list[i];
+    if (!Matches(subject, *entry.a, context)) continue;
+    if (entry.b) entry.b->run(*entry.b, context);
+    return;
+  }
+  if (op.c) op.c->run(*op.c, context);
+}
+
+void RunSelect(const LoweredOp& op, CScriptContext& context) {
+  _vm_data plain;
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases(op, context, plain);
+  const NodeValue subject = op.a->eval(*op.a, context);
+  RunCases(op, context, subject);
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -1357,14 +1531,33 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithInt;
     op.constant = op.b->constant;
     op.slot = op.a->slot;
+  } else if (IsVariable(op.a) && IsDoubleConstant(op.b)) {
+    operands = Operands::kVariableWithDouble;
+    op.constant = op.b->constant;
+    op.slot = op.a->slot;
   } else if (IsVariable(op.a) && IsVariable(op.b)) {
     operands = Operands::kTwoVariables;
     op.slot = op.a->slot;
   } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
     operands = Operands::kMemberWithVariable;
+  } else if (IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+    operands = Operands::kVariableWithText;
+    op.slot = op.a->slot;
+    op.constant = VmString(op.b->string);
+  } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
+    operands = Operands::kPlainWithInt;
+    op.constant = op.b->constant;
+  } else if (!op.a && (op.code == OP_NOT || op.code == OP_BITNOT) && op.b->plain) {
+    op.eval = UnaryValue;
+    op.test = UnaryTruth;
+    op.plain = UnaryPlain;
+    return;
   }
-  const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() { SetBinary<kCode>(op, operands); });
-  if (!known) SetBinary<kAnyCode>(op, operands);
+  const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() {
+    if (operands == Operands::kPlainWithInt) return SetPlainWithInt<kCode>(op);
+    SetBinary<kCode>(op, operands);
+  });
+  if (!known) SetBinary<kAnyCode>(op, operands == Operands::kPlainWithInt ? Operands::kAny : operands);
 }
 
 void TextJoin(LoweredOp& op) {
@@ -1374,7 +1567,13 @@ void TextJoin(LoweredOp& op) {
   op.test = nullptr;
 }
 
-void Logical(LoweredOp& op) { op.eval = op.code == OP_AND ? AndValue : OrValue; }
+void Logical(LoweredOp& op) {
+  const bool isAnd = op.code == OP_AND;
+  op.eval = isAnd ? AndValue : OrValue;
+  if (!op.a) return;
+  op.test = isAnd ? AndTruth : OrTruth;
+  if (op.a->plain && op.b->plain) op.plain = isAnd ? LogicalPlain<true> : LogicalPlain<false>;
+}
 
 void Question(LoweredOp& op) { op.eval = QuestionValue; }
 
@@ -1476,6 +1675,8 @@ void While(LoweredOp& op) {
 void Each(LoweredOp& op) { op.run = RunEach; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
+
+void Select(LoweredOp& op) { op.run = RunSelect; }
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 

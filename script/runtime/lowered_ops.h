@@ -43,6 +43,8 @@ void For(LoweredOp& op);
 void While(LoweredOp& op);
 void Each(LoweredOp& op);
 void Jump(LoweredOp& op);
+// list: the cases, each with a: its value and b: its block; c: the else block.
+void Select(LoweredOp& op);
 
 // A function's body in tail form: the eval of its statement that runs last gives the
 // returned value. A return there hands its value back without raising a flow; every

@@ -142,7 +142,8 @@ NodeValue EvaluateString(const _vm_data& left, const _vm_data& right, int32_t co
     return StringResult(result);
   }
   if (!IsComparison(code)) Fail("无效操作符");
-  int order = CompareText(leftText, ValueText(right).c_str());
+  const int order =
+      right.type == VT_STRING ? CompareText(leftText, TextOf(right.s)) : CompareText(leftText, ValueText(right).c_str());
   return NodeValue(VmBool(Compare(order, 0, code)));
 }
 
@@ -176,6 +177,13 @@ NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32
   if (left.type == VT_OBJECT) return EvaluateObject(left, right, code);
   if (left.type == VT_STRING) return EvaluateString(left, right, code);
   return EvaluateNumeric(left, right, code);
+}
+
+int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code) {
+  if (left.type != VT_STRING || right.type != VT_STRING || !IsComparison(code)) return -1;
+  // Equal texts are most often the one string object.
+  const int order = left.s == right.s ? 0 : CompareText(TextOf(left.s), TextOf(right.s));
+  return Compare(order, 0, code) ? 1 : 0;
 }
 
 void RemoveSubstring(sstring& s, const char* text) {

@@ -28,15 +28,16 @@ template <class Number>
   }
 }
 
-// Two ints under arithmetic or a comparison, as a plain record; sums and products wrap
-// as two's complement. False for the rest (division by 0 or -1 among them), which the
-// general rules decide.
+// Two ints under arithmetic, a bitwise operator or a comparison, as a plain record; sums
+// and products wrap as two's complement. False for the rest (division by 0 or -1 among
+// them), which the general rules decide.
 [[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
-  const auto wrap = [](uint32_t n) { return VmInt(static_cast<int32_t>(n)); };
+  const auto ua = static_cast<uint32_t>(a);
+  const auto ub = static_cast<uint32_t>(b);
   switch (code) {
-    case OP_ADD: out = wrap(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); return true;
-    case OP_SUB: out = wrap(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); return true;
-    case OP_MUL: out = wrap(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); return true;
+    case OP_ADD: out = VmInt(static_cast<int32_t>(ua + ub)); return true;
+    case OP_SUB: out = VmInt(static_cast<int32_t>(ua - ub)); return true;
+    case OP_MUL: out = VmInt(static_cast<int32_t>(ua * ub)); return true;
     case OP_LT: out = VmInt(a < b ? 1 : 0); return true;
     case OP_LE: out = VmInt(a <= b ? 1 : 0); return true;
     case OP_GT: out = VmInt(a > b ? 1 : 0); return true;
@@ -51,6 +52,20 @@ template <class Number>
       if (b == 0 || b == -1) return false;
       out = VmInt(a % b);
       return true;
+    case OP_BITAND: out = VmInt(a & b); return true;
+    case OP_BITOR: out = VmInt(a | b); return true;
+    case OP_XOR: out = VmInt(a ^ b); return true;
+    // Shift counts use only the low 8 bits of the right operand.
+    case OP_SHL: {
+      const int32_t n = b & 0xFF;
+      out = VmInt(n >= 32 ? 0 : static_cast<int32_t>(ua << n));
+      return true;
+    }
+    case OP_SHR: {
+      const int32_t n = b & 0xFF;
+      out = VmInt(n >= 32 ? (a < 0 ? -1 : 0) : a >> n);
+      return true;
+    }
     default: return false;
   }
 }
@@ -80,6 +95,10 @@ template <class Number>
     case OP_ADD: out = VmDouble(a + b); return true;
     case OP_SUB: out = VmDouble(a - b); return true;
     case OP_MUL: out = VmDouble(a * b); return true;
+    case OP_DIV:
+      if (b == 0) return false;
+      out = VmDouble(a / b);
+      return true;
     case OP_LT: out = VmInt(a < b ? 1 : 0); return true;
     case OP_LE: out = VmInt(a <= b ? 1 : 0); return true;
     case OP_GT: out = VmInt(a > b ? 1 : 0); return true;
@@ -89,6 +108,10 @@ template <class Number>
     default: return false;
   }
 }
+
+// Two strings under a comparison, as the string rules compare them: 1 or 0. -1 for any
+// other operands or operator, which the general rules decide.
+int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code);
 
 // Two ints under arithmetic or a comparison are most of what a page computes, so
 // that case is worked out here (ComputeInt); it gives what the general rules give.

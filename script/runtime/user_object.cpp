@@ -98,6 +98,11 @@ auto MethodMaps(const CMetaClass& c) {
 }  // namespace
 
 void _ClassObjectInfo::Enter(int32_t name, const sstring& text) {
+  // A class's variables come in text order, so most names go last.
+  if (members.empty() || CompareText(members.back().text.c_str(), text.c_str()) < 0) {
+    members.push_back(Member{name, text, VmDataImpl(VmNull())});
+    return;
+  }
   auto at = std::lower_bound(members.begin(), members.end(), text.c_str(), [](const Member& m, const char* t) {
     return CompareText(m.text.c_str(), t) < 0;
   });
