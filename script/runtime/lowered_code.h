@@ -38,6 +38,8 @@ struct LoweredOp {
   using Run = void (*)(const LoweredOp&, CScriptContext&);
   // The value as a record without a reference, made without any effect; false, with
   // nothing done, when it is of another kind. Null for operations that may have effects.
+  // It may still throw the error the general operation gives (an operator's), so a
+  // caller writes its result nowhere that a throw would leave half made.
   using Plain = bool (*)(const LoweredOp&, CScriptContext&, _vm_data&);
 
   Eval eval = nullptr;  // the value
