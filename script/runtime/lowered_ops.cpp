@@ -743,14 +743,11 @@ class StackArguments {
     variables_.Reserve(count);
     for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
-      // Worked out before its slot is pushed: a plain face can still throw (an operator's
-      // error), and the slot must not hold a stray record while it does.
-      _vm_data plain;
-      if (argument.plain && argument.plain(argument, context, plain)) [[likely]] {
-        *variables_.PushUnnamedInRoom() = plain;
-        continue;
-      }
-      variables_.PushUnnamedInRoom();
+      _vm_data* slot = variables_.PushUnnamedInRoom();
+      // A plain face can still throw (an operator's error): the slot must not hold a
+      // stray record then.
+      slot->type = VT_NONE;
+      if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
       Place(argument, context, i);
     }
   }
