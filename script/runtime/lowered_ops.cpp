@@ -1364,25 +1364,12 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
-// a: the collection, d: the body; op.name: the loop variable, declared in a frame of
-// each turn's own (the body's variables go in a frame above it). The iterator is asked
-// again each turn, so a collection changed by the body walks as it now stands.
+// a: the collection, d: the body (its variables go in a frame above the turn's);
+// op.name: the loop variable.
 void RunEach(const LoweredOp& op, CScriptContext& context) {
   if (!op.a) return;
   NodeValue value = op.a->eval(*op.a, context);
-  IScriptEnumable* items = EnumableToWalk(value);
-  _vm_data out = VmNull();
-  NodeValue it(*items->Iterator(&out));
-  while (!items->IsEnd(it)) {
-    RunTimeLimit::Turn();
-    ScriptFrame frame(context);
-    out = VmNull();
-    NodeValue element(*items->Each(&out, it));
-    frame.DeclareVar(op.name, element);
-    if (EndsLoop(RunBody(op.d, context))) break;
-    out = VmNull();
-    it = *items->NextIterator(&out, it);
-  }
+  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody(op.d, context)); });
 }
 
 // The first case whose value "==" the subject runs its block, else the else block.

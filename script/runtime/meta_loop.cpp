@@ -93,20 +93,7 @@ NodeValue CMetaWhile::Execute(CScriptContext& context) const {
 NodeValue CMetaEach::Execute(CScriptContext& context) const {
   if (!collection_) return NullValue();
   NodeValue value = collection_->Execute(context);
-  IScriptEnumable* items = EnumableToWalk(value);
-  const int32_t name = context.NameId(name_);
-  _vm_data out = VmNull();
-  NodeValue it(*items->Iterator(&out));
-  while (!items->IsEnd(it)) {
-    RunTimeLimit::Turn();
-    ScriptFrame frame(context);
-    out = VmNull();
-    NodeValue element(*items->Each(&out, it));
-    frame.DeclareVar(name, element);
-    if (EndsLoop(RunBody(body_.get(), context))) break;
-    out = VmNull();
-    it = *items->NextIterator(&out, it);
-  }
+  WalkEach(context, value, context.NameId(name_), [&] { return EndsLoop(RunBody(body_.get(), context)); });
   return NullValue();
 }
 

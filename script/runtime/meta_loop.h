@@ -6,6 +6,8 @@
 
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/run_time_limit.h"
+#include "script/runtime/script_frame.h"
 
 class CMetaFor final : public CMetaObject {
  public:
@@ -56,6 +58,26 @@ class CMetaWhile final : public CMetaObject {
 // Each element is bound to the loop variable in a frame of its own.
 // The enumerable an `each` walks; fails "each on unenumable object" for any other value.
 IScriptEnumable* EnumableToWalk(const _vm_data& value);
+
+// The walk of an `each` on both forms: each element is bound to name in a frame of each
+// turn's own, and turn() runs the body and says whether the loop ends. The iterator is
+// asked again each turn, so a collection changed by the body walks as it now stands.
+template <class Turn>
+void WalkEach(CScriptContext& context, const _vm_data& value, int32_t name, Turn turn) {
+  IScriptEnumable* items = EnumableToWalk(value);
+  _vm_data out = VmNull();
+  NodeValue it(*items->Iterator(&out));
+  while (!items->IsEnd(it)) {
+    RunTimeLimit::Turn();
+    ScriptFrame frame(context);
+    out = VmNull();
+    NodeValue element(*items->Each(&out, it));
+    frame.DeclareVar(name, element);
+    if (turn()) break;
+    out = VmNull();
+    it = *items->NextIterator(&out, it);
+  }
+}
 
 class CMetaEach final : public CMetaObject {
  public:
