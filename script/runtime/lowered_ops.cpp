@@ -323,6 +323,14 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
 
 enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt };
 
+// The three faces of an operator whose operands' kind kFast works out.
+template <int32_t kCode, LoweredOp::Plain kFast>
+void SetFast(LoweredOp& op) {
+  op.eval = FastValue<kCode, kFast>;
+  op.test = FastTruth<kCode, kFast>;
+  op.plain = kFast;
+}
+
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
   switch (operands) {
@@ -332,25 +340,16 @@ void SetBinary(LoweredOp& op, Operands operands) {
       op.plain = VariableWithIntPlain<kCode>;
       return;
     case Operands::kVariableWithDouble:
-      op.eval = FastValue<kCode, VariableWithDouble<kCode>>;
-      op.test = FastTruth<kCode, VariableWithDouble<kCode>>;
-      op.plain = VariableWithDouble<kCode>;
-      return;
+      return SetFast<kCode, VariableWithDouble<kCode>>(op);
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
       op.plain = TwoVariablesPlain<kCode>;
       return;
     case Operands::kMemberWithVariable:
-      op.eval = FastValue<kCode, MemberWithVariable<kCode>>;
-      op.test = FastTruth<kCode, MemberWithVariable<kCode>>;
-      op.plain = MemberWithVariable<kCode>;
-      return;
+      return SetFast<kCode, MemberWithVariable<kCode>>(op);
     case Operands::kVariableWithText:
-      op.eval = FastValue<kCode, VariableWithText<kCode>>;
-      op.test = FastTruth<kCode, VariableWithText<kCode>>;
-      op.plain = VariableWithText<kCode>;
-      return;
+      return SetFast<kCode, VariableWithText<kCode>>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
