@@ -25,6 +25,8 @@ constexpr int kBudgetPollMs = 10;
 constexpr size_t kReceiveChunk = 64 * 1024;
 // One connection reads at most this much per pass, so a fast sender cannot starve the rest.
 constexpr size_t kReceivePerPass = 1024 * 1024;
+// And sends at most about this much per pass: a send may pass it by one file chunk.
+constexpr int64_t kSendPerTurn = 1024 * 1024;
 
 }  // namespace
 
@@ -398,6 +400,7 @@ void CNetworkLoop::CollectFinishedJobs() {
 void CNetworkLoop::SendResponses(CSocketConnection& connection) {
   if (connection.closing || connection.socket < 0 || connection.lingering) return;
   auto& pending = connection.pending;
+  int64_t sentThisTurn = 0;
   // Requests handed out or answered here as sending frees the budget; what is answered here
   // goes out in the next turn.
   do {
@@ -406,9 +409,12 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
         MarkClosing(connection);
         return;
       }
-      ssize_t sent = SendFront(connection);
-      if (sent < 0 && errno == EINTR) continue;
-      if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A connection that took its share of this turn waits for the socket's next event,
+      // behind the others ready now, so that large files do not hold up small answers.
+      const bool turnTaken = sentThisTurn >= kSendPerTurn;
+      ssize_t sent = turnTaken ? -1 : SendFront(connection);
+      if (sent < 0 && !turnTaken && errno == EINTR) continue;
+      if (turnTaken || (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
         if (!connection.watchingWrites) {
           connection.watchingWrites = true;
           WatchEvents(connection);
@@ -423,6 +429,7 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
       }
       connection.lastActivity = platform::TickCount();
       connection.unsentBytes -= sent;
+      sentThisTurn += sent;
       if (AdvanceSent(connection, static_cast<size_t>(sent))) {
         BeginLingering(connection);
         return;

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr int kPartsPerSend = 64;
-// sendfile moves at most this much in one call.
-constexpr int64_t kMaxSendfile = 0x7ffff000;
+// One sendfile call moves at most this much, so that the connection's turn ends soon.
+constexpr int64_t kSendfileChunk = 1024 * 1024;
 
 // The response's file part when its bytes go out with sendfile.
 bool SentFromDescriptor(CSocketRequest& response) {
@@ -20,7 +20,7 @@ bool SentFromDescriptor(CSocketRequest& response) {
 
 ssize_t SendFileBytes(int socket, CSocketRequest& response, int64_t from) {
   off_t offset = static_cast<off_t>(from);
-  size_t count = static_cast<size_t>(std::min(response.BodyFileLength() - from, kMaxSendfile));
+  size_t count = static_cast<size_t>(std::min(response.BodyFileLength() - from, kSendfileChunk));
   ssize_t sent = sendfile(socket, response.BodyFile()->GetDescriptor(), &offset, count);
   // Nothing left to read before the announced end: the file shrank. A short answer would
   // corrupt every later response of the connection, so the caller closes it.

@@ -3,8 +3,9 @@
 # 64 and 1000 connections, then the script page beside the same page in PHP from PHP-FPM
 # behind nginx. Both sides run pinned with taskset to the same cores and wrk to the cores
 # from 4 up; each row alternates the two servers for a number of rounds and prints the
-# medians (requests per second, p50 and p99 latency in ms) and the median of the per-round
-# ratios, which is what matters on a shared machine.
+# medians (requests per second, p50 and p99 latency in ms) and the medians of the per-round
+# ratios of rates and of p99 latencies (vyas / other), which is what matters on a shared
+# machine: a p99 ratio at or below 1 is the goal.
 #   scripts/bench-nginx.sh [seconds per run] [rounds]      (default 5 s, 3 rounds)
 #   CORES="1 4" SIZES="13 4096 1048576" CONNECTIONS="64 1000" PAGES=1 select the rows.
 set -euo pipefail
@@ -78,23 +79,24 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] :
 
 # Alternates the two URLs for the rounds and prints one row of medians.
 row() {  # name vyas-url other-url connections
-  local a=() b=() ratios=() errors=0
+  local a=() b=() ratios=() tails=() errors=0
   for _ in $(seq "$rounds"); do
     read -r rps p50 p99 err < <(measure "$2" "$4")
     a+=("$rps $p50 $p99"); errors=$((errors + err))
     read -r rps2 q50 q99 err < <(measure "$3" "$4")
     b+=("$rps2 $q50 $q99"); errors=$((errors + err))
     ratios+=("$(awk -v x="$rps" -v y="$rps2" 'BEGIN { printf "%.3f", (y > 0 ? x / y : 0) }')")
+    tails+=("$(awk -v x="$p99" -v y="$q99" 'BEGIN { printf "%.3f", (y > 0 ? x / y : 0) }')")
   done
   col() { printf '%s\n' "${@:2}" | awk -v c="$1" '{ print $c }' | median; }
-  printf '%-34s %9.0f %8.2f %8.2f %9.0f %8.2f %8.2f %6.2f %s\n' "$1" \
+  printf '%-34s %9.0f %8.2f %8.2f %9.0f %8.2f %8.2f %6.2f %6.2f %s\n' "$1" \
     "$(col 1 "${a[@]}")" "$(col 2 "${a[@]}")" "$(col 3 "${a[@]}")" \
     "$(col 1 "${b[@]}")" "$(col 2 "${b[@]}")" "$(col 3 "${b[@]}")" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" "$([ "$errors" -gt 0 ] && echo "errors:$errors")"
+    "$(printf '%s\n' "${ratios[@]}" | median)" "$(printf '%s\n' "${tails[@]}" | median)" "$([ "$errors" -gt 0 ] && echo "errors:$errors")"
 }
 
 echo "wrk -t4 on cores $client_cores, ${seconds}s x $rounds alternating rounds; medians; latency in ms"
-printf '%-34s %9s %8s %8s %9s %8s %8s %6s\n' case vyas_rps p50 p99 other_rps p50 p99 ratio
+printf '%-34s %9s %8s %8s %9s %8s %8s %6s %6s\n' case vyas_rps p50 p99 other_rps p50 p99 ratio p99/p99
 for cores in $core_counts; do
   start_servers "$cores"
   for size in $sizes; do

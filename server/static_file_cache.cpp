@@ -34,7 +34,11 @@ FileVersion VersionOf(const struct stat& info) {
   return version;
 }
 
-bool StatRegularFile(const std::string& path, struct stat* info) {
+bool StatRegularFile(const std::string& path, const struct stat* seen, struct stat* info) {
+  if (seen != nullptr) {
+    *info = *seen;
+    return S_ISREG(info->st_mode);
+  }
   return !path.empty() && stat(path.c_str(), info) == 0 && S_ISREG(info->st_mode);
 }
 
@@ -71,7 +75,7 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
   const std::string path = platform::FileSystemPath(ansiPath);
   Shard& shard = ShardOf(path);
   struct stat info {};
-  if (!StatRegularFile(path, &info)) {
+  if (!StatRegularFile(path, nullptr, &info)) {
     std::lock_guard<std::shared_mutex> lock(shard.mutex);
     shard.files.erase(path);
     return sobject<OpenStaticFile>();
@@ -92,10 +96,10 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
   return file;
 }
 
-sobject<OpenStaticFile> StaticFileCache::FindCurrent(const char* ansiPath) {
+sobject<OpenStaticFile> StaticFileCache::FindCurrent(const char* ansiPath, const struct stat* seen) {
   const std::string path = platform::FileSystemPath(ansiPath);
   struct stat info {};
-  return StatRegularFile(path, &info) ? Kept(path, info) : sobject<OpenStaticFile>();
+  return StatRegularFile(path, seen, &info) ? Kept(path, info) : sobject<OpenStaticFile>();
 }
 
 void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now) {

@@ -72,8 +72,9 @@ class StaticFileCache {
   // no regular file.
   sobject<OpenStaticFile> Open(const char* ansiPath);
   // The kept file when it is still the file at the path; null when it must be opened anew
-  // (or is gone). Only looks: opens nothing.
-  sobject<OpenStaticFile> FindCurrent(const char* ansiPath);
+  // (or is gone). Only looks: opens nothing. A caller that has just looked at the path
+  // passes what it saw, else the path is looked at here.
+  sobject<OpenStaticFile> FindCurrent(const char* ansiPath, const struct stat* seen = nullptr);
   // Lets go of every kept file (each closes once its last response is sent).
   void Clear();
 

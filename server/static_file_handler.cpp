@@ -7,6 +7,7 @@
 #include "server/error_page.h"
 #include "server/file_utils.h"
 #include "server/http_date.h"
+#include "server/resolved_file.h"
 #include "server/server_state.h"
 
 namespace {
@@ -52,7 +53,11 @@ bool CFileHandlerDefault::HandleQuick(vyhttp_request* request) {
   // A visit logged to the database would hold up every connection of the thread.
   if (settings == nullptr || settings->visitLogging) return false;
   // Only a file kept open already: opening and mapping one may wait on the disk.
-  sobject<OpenStaticFile> file = files_->FindCurrent(request->GetFilePath());
+  // The resolver looked at the file just before, on this thread: its look decides whether
+  // the kept one is current, with no second look.
+  struct stat seen {};
+  const bool resolved = TakeResolvedFile(request, request->GetFilePath(), &seen);
+  sobject<OpenStaticFile> file = files_->FindCurrent(request->GetFilePath(), resolved ? &seen : nullptr);
   if (!file || file->Size() > MaxFileSize()) return false;
   Answer(request, *file);
   return true;

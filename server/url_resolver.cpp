@@ -12,6 +12,7 @@
 #include "server/file_handler.h"
 #include "server/file_utils.h"
 #include "server/html_text.h"
+#include "server/resolved_file.h"
 #include "server/server_state.h"
 
 namespace {
@@ -119,6 +120,7 @@ bool CheckExtensionAllowed(const CVyApp& app, const char* extension) {
 }
 
 int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* filePath) {
+  ForgetResolvedFile();
   ServerSettings* settings = Settings();
   if (settings == nullptr) return Refuse(request, 404, kNoApplication);
   std::string path = decodedPath != nullptr ? decodedPath : "";
@@ -160,14 +162,14 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
     for (const sstring& name : app->GetDefaultFiles()) {
       std::string candidate = file + name.c_str();
       platform::ToForwardSlashes(candidate);
-      if (FileExists(candidate.c_str()) && CopyPath(candidate, filePath)) return kResolved;
+      if (ExistsForRequest(request, candidate.c_str()) && CopyPath(candidate, filePath)) return kResolved;
     }
     return Refuse(request, 404, kNoFile);
   }
 
   const char* extension = SplitExtension(file.c_str());
   if (!CheckExtensionAllowed(*app, extension)) return Refuse(request, 403, kExtensionRefused);
-  if (FileExists(file.c_str())) {
+  if (ExistsForRequest(request, file.c_str())) {
     CopyPath(file, filePath);
     return kResolved;
   }

@@ -4,7 +4,9 @@
 #include <map>
 #include <string>
 
+#include "http/socket_request.h"
 #include "platform/codepage.h"
+#include "server/resolved_file.h"
 #include "server/url_resolver.h"
 #include "tests/server/server_fixture.h"
 
@@ -168,6 +170,29 @@ TEST_F(Resolver, WithoutADomainTheRedirectIsBare) {
   EXPECT_EQ(answer.headers, (std::map<std::string, std::string>{{"Content-Length", "0"}}))
       << "a kept-alive client must learn that no body follows";
   EXPECT_EQ(answer.body, "");
+}
+
+// The resolver's look at a file serves only the handler of the same request right after it:
+// never another request, another path, a second time, or after a resolve that found nothing.
+TEST_F(Resolver, ItsLookAtTheFileServesOnlyTheSameRequestOnce) {
+  CSocketRequest first;
+  CSocketRequest second;
+  char filePath[kVyhttpFilePathSize];
+  const std::string index = root_ / "www/index.html";
+  struct stat seen {};
+  ASSERT_EQ(ResolveUrl(&first, "/index.html", filePath), 0);
+  EXPECT_FALSE(TakeResolvedFile(&second, filePath, &seen));
+  EXPECT_FALSE(TakeResolvedFile(&first, (root_ / "www/LICENSE").c_str(), &seen));
+  ASSERT_TRUE(TakeResolvedFile(&first, filePath, &seen));
+  EXPECT_EQ(seen.st_size, 11);
+  EXPECT_FALSE(TakeResolvedFile(&first, filePath, &seen)) << "handed out once";
+
+  ASSERT_EQ(ResolveUrl(&first, "/index.html", filePath), 0);
+  EXPECT_EQ(ResolveUrl(&first, "/missing.html", filePath), 3);
+  EXPECT_FALSE(TakeResolvedFile(&first, index.c_str(), &seen)) << "a later resolve replaces it";
+  ASSERT_EQ(ResolveUrl(&first, "/index.html", filePath), 0);
+  EXPECT_EQ(ResolveUrl(&first, "/shop", filePath), 0);  // a redirect looks at no file
+  EXPECT_FALSE(TakeResolvedFile(&first, index.c_str(), &seen));
 }
 
 TEST(ResolverWithoutUnnamedApplication, RootIsNotFound) {
