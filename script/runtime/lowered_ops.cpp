@@ -32,22 +32,20 @@ namespace lowered {
 namespace {
 
 // The slot of the innermost variable of the name: at the place the lowering found, else
-// by the search through every frame; -1 when no frame has it.
-[[gnu::noinline]] int32_t SlotAway(const VariablePlace& slot, const CScriptContext& context) {
-  if (slot.depth > 0) return context.SlotAtPlace(slot);
-  return context.Variables().Find(slot.name);
-}
-
-// The innermost frame's variables and a function's parameters read from the block of
-// its body are most of the reads.
+// by the search through every frame; -1 when no frame has it. The innermost frame's
+// variables and a function's parameters read from the block of its body are most of the
+// reads. No path calls out, so the operations that read a variable need no frame of
+// their own on the machine stack.
 [[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   int32_t at;
   if (slot.depth == 0) [[likely]] {
     at = context.TopSlot(slot.position);
   } else if (slot.depth == 1) {
     at = context.BelowTopSlot(slot.position);
+  } else if (slot.depth > 0) {
+    return context.SlotAtPlace(slot);
   } else {
-    return SlotAway(slot, context);
+    return context.Variables().Find(slot.name);
   }
   context.CheckPlace(at, slot);
   return at;
@@ -730,9 +728,13 @@ class StackArguments {
   StackArguments(const StackArguments&) = delete;
   StackArguments& operator=(const StackArguments&) = delete;
   ~StackArguments() {
-    // Still there when an argument or the call's entry threw before the frame took them.
-    if (variables_.GetCount() > first_) [[unlikely]] variables_.DropFrom(first_);
     if (held_) [[unlikely]] Release();
+  }
+  // From the handler of a throw: the arguments are still there when an argument or the
+  // call's entry threw before the frame took them. Apart from the destructor, so that a
+  // call that returns does not look.
+  [[gnu::cold, gnu::noinline]] void Abandon() {
+    if (variables_.GetCount() > first_) variables_.DropFrom(first_);
   }
 
   // kCount, when known, is op.count.
@@ -794,8 +796,13 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
 template <int32_t kCount>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArguments arguments(context);
-  arguments.Evaluate<kCount>(op, context);
-  return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
+  try {
+    arguments.Evaluate<kCount>(op, context);
+    return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
+  } catch (...) {
+    arguments.Abandon();
+    throw;
+  }
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -971,8 +978,13 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
     }
     if (entry) [[likely]] {
       StackArguments arguments(context);
-      arguments.Evaluate(op, context);
-      return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+      try {
+        arguments.Evaluate(op, context);
+        return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+      } catch (...) {
+        arguments.Abandon();
+        throw;
+      }
     }
   }
   return CallMethodAnyway(op, context, object, instance);
