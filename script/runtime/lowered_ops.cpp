@@ -957,7 +957,9 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
-// parameters one to one, the call enters it at once.
+// parameters one to one, the call enters it at once. kCount, when known, is op.count,
+// which a method entered that way has as its count of parameters.
+template <int32_t kCount>
 [[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
@@ -979,8 +981,9 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
     if (entry) [[likely]] {
       StackArguments arguments(context);
       try {
-        arguments.Evaluate(op, context);
-        return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+        arguments.Evaluate<kCount>(op, context);
+        return entry->value.method->EnterLowered<kCount>(context, object, entry->value.level, instance,
+                                                          arguments.First());
       } catch (...) {
         arguments.Abandon();
         throw;
@@ -990,10 +993,16 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
   return CallMethodAnyway(op, context, object, instance);
 }
 
-NodeValue CallObject(const LoweredOp& op, CScriptContext& context) { return CallObjectInline(op, context); }
+template <int32_t kCount>
+NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
+  return CallObjectInline<kCount>(op, context);
+}
 
 // A call as a statement, its value dropped.
-void RunCallObject(const LoweredOp& op, CScriptContext& context) { CallObjectInline(op, context); }
+template <int32_t kCount>
+void RunCallObject(const LoweredOp& op, CScriptContext& context) {
+  CallObjectInline<kCount>(op, context);
+}
 
 // ---- members and elements
 
@@ -1606,8 +1615,14 @@ void ModuleCall(LoweredOp& op) {
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
 void ObjectCall(LoweredOp& op) {
-  op.eval = CallObject;
-  op.run = RunCallObject;
+  static constexpr LoweredOp::Eval kValues[] = {CallObject<0>, CallObject<1>, CallObject<2>, CallObject<3>,
+                                                CallObject<4>};
+  static constexpr LoweredOp::Run kRuns[] = {RunCallObject<0>, RunCallObject<1>, RunCallObject<2>,
+                                             RunCallObject<3>, RunCallObject<4>};
+  static_assert(std::size(kValues) == StackArguments::kSlots + 1 && std::size(kRuns) == std::size(kValues));
+  const bool few = op.count >= 0 && op.count <= StackArguments::kSlots;
+  op.eval = few ? kValues[op.count] : CallObject<-1>;
+  op.run = few ? kRuns[op.count] : RunCallObject<-1>;
 }
 
 void GetProp(LoweredOp& op) {
