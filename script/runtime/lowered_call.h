@@ -69,6 +69,15 @@ template <int32_t kCount>
                                                                     const CMetaClass* metaClass,
                                                                     _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
+  return EnterNamed<kCount>(context, object, metaClass, instance, first);
+}
+
+// Apart from EnterLowered so that its one named result is the caller's own: the body
+// writes the returned value where the call's value goes.
+template <int32_t kCount>
+[[gnu::always_inline]] inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
+                                                                  const CMetaClass* metaClass,
+                                                                  _UserObject* instance, int32_t first) const {
   CScriptContext::CallLevel level(context);
   const LoweredFunction& lowered = *lowered_;
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);

@@ -32,22 +32,20 @@ namespace lowered {
 namespace {
 
 // The slot of the innermost variable of the name: at the place the lowering found, else
-// by the search through every frame; -1 when no frame has it.
-[[gnu::noinline]] int32_t SlotAway(const VariablePlace& slot, const CScriptContext& context) {
-  if (slot.depth > 0) return context.SlotAtPlace(slot);
-  return context.Variables().Find(slot.name);
-}
-
-// The innermost frame's variables and a function's parameters read from the block of
-// its body are most of the reads.
+// by the search through every frame; -1 when no frame has it. The innermost frame's
+// variables and a function's parameters read from the block of its body are most of the
+// reads. No path calls out, so the operations that read a variable need no frame of
+// their own on the machine stack.
 [[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   int32_t at;
   if (slot.depth == 0) [[likely]] {
     at = context.TopSlot(slot.position);
   } else if (slot.depth == 1) {
     at = context.BelowTopSlot(slot.position);
+  } else if (slot.depth > 0) {
+    return context.SlotAtPlace(slot);
   } else {
-    return SlotAway(slot, context);
+    return context.Variables().Find(slot.name);
   }
   context.CheckPlace(at, slot);
   return at;
@@ -730,9 +728,13 @@ class StackArguments {
   StackArguments(const StackArguments&) = delete;
   StackArguments& operator=(const StackArguments&) = delete;
   ~StackArguments() {
-    // Still there when an argument or the call's entry threw before the frame took them.
-    if (variables_.GetCount() > first_) [[unlikely]] variables_.DropFrom(first_);
     if (held_) [[unlikely]] Release();
+  }
+  // From the handler of a throw: the arguments are still there when an argument or the
+  // call's entry threw before the frame took them. Apart from the destructor, so that a
+  // call that returns does not look.
+  [[gnu::cold, gnu::noinline]] void Abandon() {
+    if (variables_.GetCount() > first_) variables_.DropFrom(first_);
   }
 
   // kCount, when known, is op.count.
@@ -794,8 +796,13 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
 template <int32_t kCount>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArguments arguments(context);
-  arguments.Evaluate<kCount>(op, context);
-  return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
+  try {
+    arguments.Evaluate<kCount>(op, context);
+    return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
+  } catch (...) {
+    arguments.Abandon();
+    throw;
+  }
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -950,7 +957,9 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
-// parameters one to one, the call enters it at once.
+// parameters one to one, the call enters it at once. kCount, when known, is op.count,
+// which a method entered that way has as its count of parameters.
+template <int32_t kCount>
 [[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
@@ -971,17 +980,29 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
     }
     if (entry) [[likely]] {
       StackArguments arguments(context);
-      arguments.Evaluate(op, context);
-      return entry->value.method->EnterLowered(context, object, entry->value.level, instance, arguments.First());
+      try {
+        arguments.Evaluate<kCount>(op, context);
+        return entry->value.method->EnterLowered<kCount>(context, object, entry->value.level, instance,
+                                                          arguments.First());
+      } catch (...) {
+        arguments.Abandon();
+        throw;
+      }
     }
   }
   return CallMethodAnyway(op, context, object, instance);
 }
 
-NodeValue CallObject(const LoweredOp& op, CScriptContext& context) { return CallObjectInline(op, context); }
+template <int32_t kCount>
+NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
+  return CallObjectInline<kCount>(op, context);
+}
 
 // A call as a statement, its value dropped.
-void RunCallObject(const LoweredOp& op, CScriptContext& context) { CallObjectInline(op, context); }
+template <int32_t kCount>
+void RunCallObject(const LoweredOp& op, CScriptContext& context) {
+  CallObjectInline<kCount>(op, context);
+}
 
 // ---- members and elements
 
@@ -1594,8 +1615,14 @@ void ModuleCall(LoweredOp& op) {
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 
 void ObjectCall(LoweredOp& op) {
-  op.eval = CallObject;
-  op.run = RunCallObject;
+  static constexpr LoweredOp::Eval kValues[] = {CallObject<0>, CallObject<1>, CallObject<2>, CallObject<3>,
+                                                CallObject<4>};
+  static constexpr LoweredOp::Run kRuns[] = {RunCallObject<0>, RunCallObject<1>, RunCallObject<2>,
+                                             RunCallObject<3>, RunCallObject<4>};
+  static_assert(std::size(kValues) == StackArguments::kSlots + 1 && std::size(kRuns) == std::size(kValues));
+  const bool few = op.count >= 0 && op.count <= StackArguments::kSlots;
+  op.eval = few ? kValues[op.count] : CallObject<-1>;
+  op.run = few ? kRuns[op.count] : RunCallObject<-1>;
 }
 
 void GetProp(LoweredOp& op) {

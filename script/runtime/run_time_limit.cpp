@@ -30,6 +30,7 @@ class RunWatchdog {
 
   void Watch(RunTimeLimit* run, Clock::time_point deadline) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (run->outer_) run->outer_->inner_ = run;
     bool earliest = runs_.empty() || deadline < runs_.begin()->first;
     runs_.emplace(deadline, run);
     if (!threadRunning_ && !ended_) {
@@ -45,6 +46,7 @@ class RunWatchdog {
   // The run is over: no longer watched, and no longer counted as overdue.
   void Forget(RunTimeLimit* run) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (run->outer_) run->outer_->inner_ = nullptr;
     for (auto it = runs_.begin(); it != runs_.end(); ++it) {
       if (it->second == run) {
         // The thread may be waiting for this very limit.
@@ -93,11 +95,18 @@ class RunWatchdog {
         changed_.wait_until(lock, deadline);
         continue;
       }
-      first->second->overdue_.store(true, std::memory_order_relaxed);
+      RunTimeLimit* overdue = first->second;
+      overdue->overdue_.store(true, std::memory_order_relaxed);
       RunTimeLimit::overdueRuns_.fetch_add(1, std::memory_order_relaxed);
+      // The runs inside it end with it.
+      for (RunTimeLimit* run = overdue; run; run = run->inner_) {
+        if (run->gate_) run->gate_->store(0, std::memory_order_relaxed);
+      }
       runs_.erase(first);
     }
   }
+
+  friend class RunTimeLimit::CallGate;
 
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -121,6 +130,34 @@ RunTimeLimit::~RunTimeLimit() {
   if (!watched_) return;
   RunWatchdog::Instance().Forget(this);
   t_innermost = outer_;
+}
+
+bool RunTimeLimit::PassedHereOrOutside() const {
+  for (const RunTimeLimit* run = this; run; run = run->outer_) {
+    if (run->Passed()) return true;
+  }
+  return false;
+}
+
+RunTimeLimit::CallGate::CallGate(std::atomic<int32_t>& word, int32_t open) : run_(t_innermost) {
+  if (!run_) {
+    word.store(open, std::memory_order_relaxed);
+    return;
+  }
+  RunWatchdog& watchdog = RunWatchdog::Instance();
+  std::lock_guard<std::mutex> lock(watchdog.mutex_);
+  previous_ = run_->gate_;
+  run_->gate_ = &word;
+  word.store(run_->PassedHereOrOutside() ? 0 : open, std::memory_order_relaxed);
+}
+
+RunTimeLimit::CallGate::~CallGate() {
+  if (!run_) return;
+  RunWatchdog& watchdog = RunWatchdog::Instance();
+  std::lock_guard<std::mutex> lock(watchdog.mutex_);
+  run_->gate_ = previous_;
+  // The limit may have passed while the inner run held the gate.
+  if (previous_ && run_->PassedHereOrOutside()) previous_->store(0, std::memory_order_relaxed);
 }
 
 void RunTimeLimit::EndIfOverdue() {

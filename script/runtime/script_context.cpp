@@ -45,12 +45,18 @@ CScriptContext::~CScriptContext() {
 
 CScriptContext* CScriptContext::Current() { return t_current; }
 
-CScriptContext::Entered::Entered(CScriptContext& context) : previous_(t_current) {
+CScriptContext::Entered::Entered(CScriptContext& context)
+    : previous_(t_current), gate_(context.callGate_, kMaxCallDepth) {
   t_current = &context;
   if (!context.stackFloor_) context.stackFloor_ = CallStackFloor();
 }
 
 CScriptContext::Entered::~Entered() { t_current = previous_; }
+
+void CScriptContext::RefuseCall(uintptr_t stackAt) const {
+  RunTimeLimit::EndIfOverdue();
+  if (callDepth_ >= kMaxCallDepth || stackAt < stackFloor_) ThrowError("call stack overflow");
+}
 
 IScriptObject* CScriptContext::RunObject(int32_t slot) {
   if (slot >= static_cast<int32_t>(runObjects_.size())) runObjects_.resize(slot + 1, nullptr);

@@ -2,6 +2,7 @@
 // output buffer and the recorded call stack. Nothing is shared between contexts.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <exception>
@@ -148,14 +149,18 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // kMaxCallDepth a call fails with "call stack overflow" before it runs: endless
   // recursion in a page ends its run instead of the thread's stack. Calls that each
   // hold deeply nested expressions fail the same way once the run has used half of
-  // its thread's stack.
+  // its thread's stack. The depth is compared with the run's call gate, which holds
+  // kMaxCallDepth until the run's time limit passes and 0 after (RunTimeLimit::CallGate),
+  // so one compare checks both.
   static constexpr int32_t kMaxCallDepth = 1000;
   class CallLevel {
    public:
-    explicit CallLevel(CScriptContext& context) : context_(context) {
-      RunTimeLimit::Turn();
+    [[gnu::always_inline]] explicit CallLevel(CScriptContext& context) : context_(context) {
       const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-      if (context.callDepth_ >= kMaxCallDepth || stackAt < context.stackFloor_) ThrowError("call stack overflow");
+      if (context.callDepth_ >= context.callGate_.load(std::memory_order_relaxed) || stackAt < context.stackFloor_)
+          [[unlikely]] {
+        context.RefuseCall(stackAt);
+      }
       ++context.callDepth_;
     }
     ~CallLevel() { --context_.callDepth_; }
@@ -209,6 +214,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
 
    private:
     CScriptContext* previous_;
+    RunTimeLimit::CallGate gate_;
   };
   // Lets a context made for a call outside its run (an instance's method called
   // after its run) run module; the caller keeps module alive.
@@ -253,6 +259,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
   void LeakCheck();
+  // A call that met the gate or the stack floor: the run's time limit passed, or the
+  // calls are too deep; else the call goes on.
+  [[gnu::cold, gnu::noinline]] void RefuseCall(uintptr_t stackAt) const;
   // Out of the way of the flows every return raises and takes.
   [[gnu::cold, gnu::noinline]] void ForgetError();
   // Lets go of the run's class objects; a "delete" they run may raise an error.
@@ -289,6 +298,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   std::unique_ptr<std::exception_ptr> flowError_;
   std::vector<IScriptObject*> runObjects_;  // one reference each; sized when first used
   int32_t callDepth_ = 0;
+  // Written by the time limit's watchdog thread.
+  std::atomic<int32_t> callGate_{kMaxCallDepth};
   uintptr_t stackFloor_ = 0;  // set for the thread of each run
 };
 
