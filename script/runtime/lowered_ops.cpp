@@ -12,6 +12,7 @@
 #include "common/value_text_view.h"
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/builtin_natives.h"
 #include "script/runtime/int_operators.h"
 #include "script/runtime/lowered_call.h"
 #include "script/runtime/meta_expr_access.h"
@@ -831,6 +832,26 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
+// new("C") of a class of the module, found when lowering (op.owner): the class's plan
+// builds the instance without searching any name. The arguments are evaluated as the
+// native's are; the class name, a text constant, has no effect of its own.
+template <class Values>
+NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
+  Values arguments;
+  arguments.Evaluate(op, context);
+  const int32_t argc = arguments.Count(op) - 1;
+  return NodeValue(VmObject(NewUserObject(context, op.owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
+}
+
+NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
+  // A host may have put another native in the place of "new".
+  if (FindNativeFunction(context, op.text) != NativeNew || !op.owner->PlanFor(context.GetModule())) [[unlikely]] {
+    return CallNative(op, context);
+  }
+  if (op.count <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
+  return NewWith<ManyArguments>(op, context);
+}
+
 // The evaluated target of a call, held while the call runs: the method may rebind the
 // variable that held it (a name it does not declare is the caller's). An instance is
 // counted without a virtual call.
@@ -1592,6 +1613,7 @@ void ModuleCall(LoweredOp& op) {
 }
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
+void NewInstance(LoweredOp& op) { op.eval = NewObject; }
 
 void ObjectCall(LoweredOp& op) {
   op.eval = CallObject;

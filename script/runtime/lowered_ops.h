@@ -30,6 +30,8 @@ void Question(LoweredOp& op);
 void Cast(LoweredOp& op);
 void ModuleCall(LoweredOp& op);
 void NativeCall(LoweredOp& op);
+// new("C"), op.owner the class C.
+void NewInstance(LoweredOp& op);
 void ObjectCall(LoweredOp& op);
 void GetProp(LoweredOp& op);
 void SetProp(LoweredOp& op);
