@@ -70,6 +70,7 @@ class Lowering {
       for (ObjectPlan::Initializer& initializer : plan.initializers) {
         initializer.lowered = initializer.node ? Expression(initializer.node) : nullptr;
       }
+      FoldConstantInitializers(plan);
     }
   }
 

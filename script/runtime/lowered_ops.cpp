@@ -1615,6 +1615,8 @@ void ModuleCall(LoweredOp& op) {
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
 void NewInstance(LoweredOp& op) { op.eval = NewObject; }
 
+bool IsConstant(const LoweredOp& op) { return op.eval == ConstantValue && !HoldsReference(op.constant); }
+
 void ObjectCall(LoweredOp& op) {
   op.eval = CallObject;
   op.run = RunCallObject;

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "common/sstring.h"
+#include "script/runtime/lowered_code.h"
+#include "script/runtime/lowered_ops.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_module.h"
 
@@ -68,4 +70,18 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PrivateVars(), module);
   }
   return plan;
+}
+
+void FoldConstantInitializers(ObjectPlan& plan) {
+  std::vector<int32_t> users(plan.members.size());
+  for (const ObjectPlan::Initializer& initializer : plan.initializers) {
+    if (initializer.place >= 0) ++users[initializer.place];
+  }
+  std::erase_if(plan.initializers, [&](const ObjectPlan::Initializer& initializer) {
+    if (!initializer.lowered || !lowered::IsConstant(*initializer.lowered)) return false;
+    if (initializer.place < 0) return true;
+    if (users[initializer.place] != 1) return false;
+    plan.members[initializer.place].initial = initializer.lowered->constant;
+    return true;
+  });
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/vm_data.h"
+
 class CMetaClass;
 class CMetaExpr;
 class CMetaFunction;
@@ -21,10 +23,11 @@ struct ObjectPlan {
     int32_t first = 0;  // its first member's place among all the instance's members
     int32_t count = 0;
   };
-  // A member's name number and its text, the module's.
+  // A member's name number, its text (the module's) and the value it starts with.
   struct Member {
     int32_t name;
     const char* text;
+    _vm_data initial = VmNull();
   };
   struct Initializer {
     int32_t place;  // among all members; -1 when none takes the value (it runs for its effects)
@@ -36,6 +39,10 @@ struct ObjectPlan {
   std::vector<Member> members;
   std::vector<Initializer> initializers;  // in the order they run: the root level's first
 };
+
+// Moves the initialisers that are constants of their member alone into its initial
+// value: they have no effect, so only the order of those sharing a member matters.
+void FoldConstantInitializers(ObjectPlan& plan);
 
 // The plan of metaClass for instances made by runs of module, the module's class.
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module);

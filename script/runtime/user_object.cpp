@@ -93,8 +93,13 @@ _UserObject::~_UserObject() {
 void _UserObject::Free() {
   if (constructed_ == 1) DestroyUserObject();
   ObjectBody* body = body_;
-  if (body && body->Instance() == this) {
+  if (!body) {
+    delete this;
+  } else if (body->Instance() == this) {
     this->~_UserObject();
+  } else if (body->Spare() == this) {
+    this->~_UserObject();
+    body->GiveBackSpare();
   } else {
     delete this;
   }
@@ -224,7 +229,8 @@ _vm_data* _UserObject::Operate(_vm_data* out, int32_t, _vm_data) {
 }
 
 _UserObject* _UserObject::NewView(int32_t level) const {
-  auto* view = new _UserObject;
+  void* spare = body_ ? body_->TakeSpare() : nullptr;
+  auto* view = spare ? new (spare) _UserObject : new _UserObject;
   view->body_ = body_;
   if (body_) body_->Hold();
   view->levels_ = levels_;
@@ -258,14 +264,29 @@ void _UserObject::RunDelete(int32_t level) {
   }
 }
 
+bool _UserObject::RunsOrReleases() const {
+  for (const _ClassObjectInfo* level : levels_) {
+    if (level->destructor) return true;
+    for (const _ClassObjectInfo::Member& member : level->members) {
+      if (HoldsReference(member.value)) return true;
+    }
+  }
+  return false;
+}
+
 void _UserObject::DestroyUserObject() {
-  NestedRelease releases;
   constructed_ = 0;
   if (platform::TraceEnabled()) {
     platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
   }
+  // Levels of plain values and no "delete" end without anything to run or release.
+  if (!RunsOrReleases()) {
+    for (_ClassObjectInfo* level : levels_) level->members.count_ = 0;
+    return;
+  }
+  NestedRelease releases;
   for (int32_t i = 0; i < levels_.GetCount(); ++i) {
-    RunDelete(i);
+    if (levels_[i]->destructor) RunDelete(i);
     _ClassObjectInfo::Members& members = levels_[i]->members;
     for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
     // What a release stored back meanwhile goes with the level.
@@ -278,13 +299,16 @@ namespace {
 
 constexpr size_t Rounded(size_t size) { return (size + 15) & ~size_t{15}; }
 constexpr size_t kInstanceAt = Rounded(sizeof(ObjectBody));
-constexpr size_t kLevelsAt = kInstanceAt + Rounded(sizeof(_UserObject));
+constexpr size_t kSpareAt = kInstanceAt + Rounded(sizeof(_UserObject));
+constexpr size_t kLevelsAt = kSpareAt + Rounded(sizeof(_UserObject));
 
 }  // namespace
 
 _UserObject* ObjectBody::Instance() {
   return std::launder(reinterpret_cast<_UserObject*>(reinterpret_cast<char*>(this) + kInstanceAt));
 }
+
+void* ObjectBody::Spare() { return reinterpret_cast<char*>(this) + kSpareAt; }
 
 _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const ScriptRegistry* registry) {
   const auto levelCount = static_cast<int32_t>(plan.levels.size());
@@ -293,7 +317,8 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
   auto* body = new (block) ObjectBody(module, levelCount);
   auto* members = reinterpret_cast<_ClassObjectInfo::Member*>(block + membersAt);
   for (size_t i = 0; i < plan.members.size(); ++i) {
-    new (members + i) _ClassObjectInfo::Member{plan.members[i].name, plan.members[i].text, VmDataImpl(VmNull())};
+    new (members + i) _ClassObjectInfo::Member{plan.members[i].name, plan.members[i].text,
+                                                VmDataImpl(plan.members[i].initial)};
   }
   auto* levels = reinterpret_cast<_ClassObjectInfo*>(block + kLevelsAt);
   for (int32_t i = 0; i < levelCount; ++i) {

@@ -106,12 +106,18 @@ class ObjectBody {
     if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
   }
   _UserObject* Instance();
+  // Room in the block for one view, so that the view a constructor or a "delete" runs
+  // on takes no allocation of its own: null when a view stands there already.
+  void* TakeSpare() { return spareTaken_.exchange(true, std::memory_order_acquire) ? nullptr : Spare(); }
+  void GiveBackSpare() { spareTaken_.store(false, std::memory_order_release); }
+  void* Spare();
 
  private:
   ObjectBody(CMetaModule* module, int32_t levels) : levelCount_(levels), module_(module) {}
   void Free();
 
   std::atomic<int32_t> holds_{1};
+  std::atomic<bool> spareTaken_{false};
   int32_t levelCount_;
   sobject<CMetaModule> module_;
 };
@@ -259,6 +265,8 @@ class _UserObject final : public IScriptObjectImpl {
   void Write(const MemberName& name, int32_t firstLevel, const _vm_data& value);
   // The "delete" methods, level 0 first, each level's members cleared after its own.
   void DestroyUserObject();
+  // True when a level has a "delete" method or a member holds a reference.
+  bool RunsOrReleases() const;
   // The last reference is gone.
   [[gnu::noinline]] void Free();
   void RunDelete(int32_t level);
