@@ -1015,6 +1015,31 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   return ReadProperty(context, object, op.name, op.text);
 }
 
+// The member of an instance held in a variable (op.a) that its class's table places,
+// found without counting the instance: a member read runs nothing that could let it
+// go. Null when the table cannot tell and the general read decides.
+const VmDataImpl* VariableInstanceMember(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.a->slot, context);
+  if (slot < 0) [[unlikely]] return nullptr;
+  const _vm_data& object = context.Variables().ValueAt(slot);
+  if (object.type != VT_OBJECT) return nullptr;
+  const _UserObject* instance = AsInstance(object.o);
+  if (!instance || instance->GetLevel() != 0) return nullptr;
+  return instance->LinkedMember(context.GetModule(), op.name);
+}
+
+NodeValue ReadVariableProp(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = VariableInstanceMember(op, context)) [[likely]] return NodeValue(*member);
+  return ReadProp(op, context);
+}
+
+bool VariablePropPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = VariableInstanceMember(op, context);
+  if (!member || HoldsReference(*member)) return false;
+  out = *member;
+  return true;
+}
+
 // ReadProp of a member of `this`.
 NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
   if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
@@ -1624,6 +1649,10 @@ void ObjectCall(LoweredOp& op) {
 
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
+  if (!op.self && IsVariable(op.a)) {
+    op.eval = ReadVariableProp;
+    op.plain = VariablePropPlain;
+  }
   if (!op.self) return;
   op.eval = ReadOwnProp;
   op.plain = OwnMemberPlain;
