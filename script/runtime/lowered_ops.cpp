@@ -1018,7 +1018,7 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
 // The member of an instance held in a variable (op.a) that its class's table places,
 // found without counting the instance: a member read runs nothing that could let it
 // go. Null when the table cannot tell and the general read decides.
-const VmDataImpl* VariableInstanceMember(const LoweredOp& op, CScriptContext& context) {
+const VmDataImpl* VariableInstanceMember(const LoweredOp& op, const CScriptContext& context) {
   const int32_t slot = SlotOf(op.a->slot, context);
   if (slot < 0) [[unlikely]] return nullptr;
   const _vm_data& object = context.Variables().ValueAt(slot);
@@ -1028,30 +1028,26 @@ const VmDataImpl* VariableInstanceMember(const LoweredOp& op, CScriptContext& co
   return instance->LinkedMember(context.GetModule(), op.name);
 }
 
-NodeValue ReadVariableProp(const LoweredOp& op, CScriptContext& context) {
-  if (const VmDataImpl* member = VariableInstanceMember(op, context)) [[likely]] return NodeValue(*member);
+// A member that kFind reaches without counting anything, else read as ReadProp reads it.
+template <auto kFind>
+NodeValue ReadFoundMember(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
   return ReadProp(op, context);
 }
 
-bool VariablePropPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const VmDataImpl* member = VariableInstanceMember(op, context);
+template <auto kFind>
+bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = kFind(op, context);
   if (!member || HoldsReference(*member)) return false;
   out = *member;
   return true;
 }
 
+constexpr LoweredOp::Eval ReadVariableProp = ReadFoundMember<VariableInstanceMember>;
+constexpr LoweredOp::Plain VariablePropPlain = FoundMemberPlain<VariableInstanceMember>;
 // ReadProp of a member of `this`.
-NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
-  if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
-  return ReadProp(op, context);
-}
-
-bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const VmDataImpl* member = OwnMember(op, context);
-  if (!member || HoldsReference(*member)) return false;
-  out = *member;
-  return true;
-}
+constexpr LoweredOp::Eval ReadOwnProp = ReadFoundMember<OwnMember>;
+constexpr LoweredOp::Plain OwnMemberPlain = FoundMemberPlain<OwnMember>;
 
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
