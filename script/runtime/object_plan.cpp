@@ -7,6 +7,8 @@
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/lowered_ops.h"
 #include "script/runtime/meta_class.h"
+#include "script/runtime/meta_frame.h"
+#include "script/runtime/meta_function.h"
 #include "script/runtime/meta_module.h"
 
 namespace {
@@ -43,6 +45,19 @@ void PlanInitializers(ObjectPlan& plan, const ObjectPlan::Level& level, const CM
   }
 }
 
+// A function that runs nothing, whatever its arguments.
+bool RunsNothing(const CMetaFunction& function) {
+  for (const CMetaVar* parameter : function.GetParameters()) {
+    if (!parameter || parameter->GetInitializer()) return false;
+  }
+  if (const CMetaFrame* body = function.GetBody()) {
+    for (const CMetaObject* statement : body->GetStatements()) {
+      if (statement) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module) {
@@ -52,6 +67,7 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     ObjectPlan::Level& level = plan.levels.emplace_back();
     level.metaClass = c;
     level.constructor = c->FindPublicMethod("new");
+    level.constructorEmpty = level.constructor && RunsNothing(*level.constructor);
     level.destructor = c->FindPublicMethod("delete");
     std::vector<ObjectPlan::Member> members;
     EnterMembers(members, c->PublicVars(), module);

@@ -19,6 +19,7 @@ struct ObjectPlan {
   struct Level {
     const CMetaClass* metaClass = nullptr;
     const CMetaFunction* constructor = nullptr;  // its public "new", or null
+    bool constructorEmpty = false;  // "new" has no statements and no parameter defaults
     const CMetaFunction* destructor = nullptr;   // its public "delete", or null
     int32_t first = 0;  // its first member's place among all the instance's members
     int32_t count = 0;

@@ -374,6 +374,11 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
   for (int32_t i = count - 1; i >= 0; --i) {
     const ObjectPlan::Level& level = plan->levels[i];
     if (!level.constructor) continue;
+    if (level.constructorEmpty) {
+      // Nothing runs, but the call still counts against the depth and the time limits.
+      CScriptContext::CallLevel call(context);
+      continue;
+    }
     if (!view) view = instance->NewView(i);
     view->level_ = i;
     level.constructor->Invoke(context, view.get(), level.metaClass, level.constructor, argc, argv, view.get());
