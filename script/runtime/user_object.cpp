@@ -281,7 +281,7 @@ void _UserObject::DestroyUserObject() {
   }
   // Levels of plain values and no "delete" end without anything to run or release.
   if (!RunsOrReleases()) {
-    for (_ClassObjectInfo* level : levels_) level->members.count_ = 0;
+    for (_ClassObjectInfo* level : levels_) level->members.end_ = level->members.first_;
     return;
   }
   NestedRelease releases;
@@ -291,7 +291,7 @@ void _UserObject::DestroyUserObject() {
     for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
     // What a release stored back meanwhile goes with the level.
     for (_ClassObjectInfo::Member& member : members) member.value = VmDataImpl();
-    members.count_ = 0;
+    members.end_ = members.first_;
   }
 }
 
@@ -329,7 +329,7 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
     level->metaClass = planned.metaClass;
     level->destructor = planned.destructor;
     level->members.first_ = members + planned.first;
-    level->members.count_ = planned.count;
+    level->members.end_ = members + planned.first + planned.count;
   }
   auto* instance = new (block + kInstanceAt) _UserObject;
   instance->body_ = body;

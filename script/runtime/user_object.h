@@ -35,16 +35,16 @@ class _ClassObjectInfo final {
   class Members {
    public:
     Member* begin() const { return first_; }
-    Member* end() const { return first_ + count_; }
+    Member* end() const { return end_; }
     Member* data() const { return first_; }
-    size_t size() const { return static_cast<size_t>(count_); }
-    bool empty() const { return count_ == 0; }
+    size_t size() const { return static_cast<size_t>(end_ - first_); }
+    bool empty() const { return end_ == first_; }
 
    private:
     friend class ObjectBody;
     friend class _UserObject;
     Member* first_ = nullptr;
-    int32_t count_ = 0;
+    Member* end_ = nullptr;
   };
 
   // The member's value, or null.
@@ -178,7 +178,7 @@ class _UserObject final : public IScriptObjectImpl {
     _ClassObjectInfo::Members& members = levels_[entry->depth]->members;
     // Compared as places, which spares dividing by the record's size.
     _ClassObjectInfo::Member* member = members.data() + entry->value;
-    if (member >= members.data() + members.size()) return nullptr;
+    if (member >= members.end()) return nullptr;
     return member->name == name ? &member->value : nullptr;
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
@@ -208,7 +208,7 @@ class _UserObject final : public IScriptObjectImpl {
     if (linkedClass_ != owner || !owner) return nullptr;
     _ClassObjectInfo::Members& members = levels_[level]->members;
     _ClassObjectInfo::Member* member = members.data() + place;
-    if (member >= members.data() + members.size()) return nullptr;
+    if (member >= members.end()) return nullptr;
     return member->name == name ? &member->value : nullptr;
   }
   // The class's own "ToString", else the base text form.
