@@ -51,9 +51,6 @@ _vm_data* NativeNew(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_d
   sstring name = ValueText(argv[0]);
   const CMetaClass* metaClass = context.GetModule() ? context.GetModule()->FindClass(name.c_str()) : nullptr;
   if (!metaClass) ThrowError(("class " + std::string(name.c_str()) + " not exists").c_str());
-  // Held while it is built, so a failure frees it without running any "delete".
-  sobject<_UserObject> instance(new _UserObject);
-  CreateUserObject(instance.get(), context, metaClass, argc - 1, argc > 1 ? argv + 1 : nullptr);
-  *result = VmObject(AtCountZero(instance.Leak()));
+  *result = VmObject(NewUserObject(context, metaClass, argc - 1, argc > 1 ? argv + 1 : nullptr));
   return result;
 }

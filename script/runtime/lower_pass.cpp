@@ -2,6 +2,7 @@
 // function, method and the main block, with the places of the variables each
 // function declares before it reads them.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "script/runtime/lowered_code.h"
@@ -28,6 +29,7 @@ class Lowering {
     ForEachFunction([this](const CMetaFunction& function, const CMetaClass*) { Parameters(function); });
     // The main block is the outermost frame of a run, pushed whether it declares or not.
     code_.main_ = Block(module_.GetMainFrame(), true);
+    Initializers();
     ForEachFunction([this](const CMetaFunction& function, const CMetaClass* owner) {
       owner_ = owner;
       Function(function);
@@ -49,6 +51,27 @@ class Lowering {
   const LoweredOp* Done(LoweredOp& op) {
     lowered::Complete(op);
     return &op;
+  }
+
+  // The class of new("C") when the module holds C; null for any other call.
+  const CMetaClass* NewClass(const CMetaExprCall& call) const {
+    if (std::strcmp(module_.TextAt(call.GetName()), "new") != 0 || call.GetArguments().GetCount() == 0) return nullptr;
+    const CMetaExpr* name = call.GetArguments()[0];
+    if (!name || name->GetMetaType() != MT_EXPR_STRING) return nullptr;
+    return module_.FindClass(module_.GetString(static_cast<const CMetaExprString*>(name)->GetName()).c_str());
+  }
+
+  // Each class's initialisers run in the frames of whoever makes an instance, so every
+  // name they read is searched by name.
+  void Initializers() {
+    scopes_.clear();
+    for (const auto& entry : module_.Classes()) {
+      ObjectPlan& plan = const_cast<CMetaClass&>(*entry.second).LinkedPlan();
+      for (ObjectPlan::Initializer& initializer : plan.initializers) {
+        initializer.lowered = initializer.node ? Expression(initializer.node) : nullptr;
+      }
+      FoldConstantInitializers(plan);
+    }
   }
 
   // Visits each method with its class, then each function with null.
@@ -509,7 +532,12 @@ class Lowering {
         const auto* call = static_cast<const CMetaExprCall*>(node);
         op.text = module_.TextAt(call->GetName());
         Items(op, call->GetArguments());
-        lowered::NativeCall(op);
+        op.owner = NewClass(*call);
+        if (op.owner) {
+          lowered::NewInstance(op);
+        } else {
+          lowered::NativeCall(op);
+        }
         break;
       }
       case MT_EXPR_OBJECT_CALL: {

@@ -12,6 +12,7 @@
 #include "common/value_text_view.h"
 #include "common/script_exception.h"
 #include "script/runtime/control_flow.h"
+#include "script/runtime/builtin_natives.h"
 #include "script/runtime/int_operators.h"
 #include "script/runtime/lowered_call.h"
 #include "script/runtime/meta_expr_access.h"
@@ -838,6 +839,26 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
+// new("C") of a class of the module, found when lowering (op.owner): the class's plan
+// builds the instance without searching any name. The arguments are evaluated as the
+// native's are; the class name, a text constant, has no effect of its own.
+template <class Values>
+NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
+  Values arguments;
+  arguments.Evaluate(op, context);
+  const int32_t argc = arguments.Count(op) - 1;
+  return NodeValue(VmObject(NewUserObject(context, op.owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
+}
+
+NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
+  // A host may have put another native in the place of "new".
+  if (FindNativeFunction(context, op.text) != NativeNew || !op.owner->PlanFor(context.GetModule())) [[unlikely]] {
+    return CallNative(op, context);
+  }
+  if (op.count <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
+  return NewWith<ManyArguments>(op, context);
+}
+
 // The evaluated target of a call, held while the call runs: the method may rebind the
 // variable that held it (a name it does not declare is the caller's). An instance is
 // counted without a virtual call.
@@ -1015,18 +1036,39 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   return ReadProperty(context, object, op.name, op.text);
 }
 
-// ReadProp of a member of `this`.
-NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
-  if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
+// The member of an instance held in a variable (op.a) that its class's table places,
+// found without counting the instance: a member read runs nothing that could let it
+// go. Null when the table cannot tell and the general read decides.
+const VmDataImpl* VariableInstanceMember(const LoweredOp& op, const CScriptContext& context) {
+  const int32_t slot = SlotOf(op.a->slot, context);
+  if (slot < 0) [[unlikely]] return nullptr;
+  const _vm_data& object = context.Variables().ValueAt(slot);
+  if (object.type != VT_OBJECT) return nullptr;
+  const _UserObject* instance = AsInstance(object.o);
+  if (!instance || instance->GetLevel() != 0) return nullptr;
+  return instance->LinkedMember(context.GetModule(), op.name);
+}
+
+// A member that kFind reaches without counting anything, else read as ReadProp reads it.
+template <auto kFind>
+NodeValue ReadFoundMember(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
   return ReadProp(op, context);
 }
 
-bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const VmDataImpl* member = OwnMember(op, context);
+template <auto kFind>
+bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = kFind(op, context);
   if (!member || HoldsReference(*member)) return false;
   out = *member;
   return true;
 }
+
+constexpr LoweredOp::Eval ReadVariableProp = ReadFoundMember<VariableInstanceMember>;
+constexpr LoweredOp::Plain VariablePropPlain = FoundMemberPlain<VariableInstanceMember>;
+// ReadProp of a member of `this`.
+constexpr LoweredOp::Eval ReadOwnProp = ReadFoundMember<OwnMember>;
+constexpr LoweredOp::Plain OwnMemberPlain = FoundMemberPlain<OwnMember>;
 
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
@@ -1613,6 +1655,9 @@ void ModuleCall(LoweredOp& op) {
 }
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
+void NewInstance(LoweredOp& op) { op.eval = NewObject; }
+
+bool IsConstant(const LoweredOp& op) { return op.eval == ConstantValue && !HoldsReference(op.constant); }
 
 void ObjectCall(LoweredOp& op) {
   static constexpr LoweredOp::Eval kValues[] = {CallObject<0>, CallObject<1>, CallObject<2>, CallObject<3>,
@@ -1627,6 +1672,10 @@ void ObjectCall(LoweredOp& op) {
 
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
+  if (!op.self && IsVariable(op.a)) {
+    op.eval = ReadVariableProp;
+    op.plain = VariablePropPlain;
+  }
   if (!op.self) return;
   op.eval = ReadOwnProp;
   op.plain = OwnMemberPlain;

@@ -30,6 +30,10 @@ void Question(LoweredOp& op);
 void Cast(LoweredOp& op);
 void ModuleCall(LoweredOp& op);
 void NativeCall(LoweredOp& op);
+// new("C"), op.owner the class C.
+void NewInstance(LoweredOp& op);
+// A constant without effect whose value (op.constant) holds no reference.
+bool IsConstant(const LoweredOp& op);
 void ObjectCall(LoweredOp& op);
 void GetProp(LoweredOp& op);
 void SetProp(LoweredOp& op);

@@ -34,32 +34,11 @@ const CMetaFunction* CMetaClass::FindPrivateMethod(int32_t name, const CMetaModu
   return name < 0 ? FindPrivateMethod("") : privateIndex_.Find(name, privateMethods_, module);
 }
 
-std::vector<int32_t> CMetaClass::MemberOrder(const CMetaModule& module) const {
-  // Each text has one name number, so keeping the first of each number keeps public
-  // before private.
-  std::vector<int32_t> names;
-  for (const VarMap* vars : {&publicVars_, &privateVars_}) {
-    for (const auto& entry : *vars) {
-      const int32_t name = module.NameId(entry.second->GetName());
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-    }
-  }
-  std::stable_sort(names.begin(), names.end(), [&module](int32_t a, int32_t b) {
-    return CompareText(module.TextAt(a), module.TextAt(b)) < 0;
-  });
-  return names;
-}
-
 void CMetaClass::Link(const CMetaModule& module) {
   linkedModule_.store(nullptr);
-  // The levels an instance gets: parents as the module names them, up to a class that
-  // comes back.
-  std::vector<const CMetaClass*> chain{this};
-  for (const CMetaClass* c = this; c->GetParent() >= 0;) {
-    c = module.FindClass(module.GetString(c->GetParent()).c_str());
-    if (!c || std::find(chain.begin(), chain.end(), c) != chain.end()) break;
-    chain.push_back(c);
-  }
+  plan_ = BuildObjectPlan(*this, module);
+  std::vector<const CMetaClass*> chain;
+  for (const ObjectPlan::Level& level : plan_.levels) chain.push_back(level.metaClass);
   // Only names some level has a method of can be found; each is searched as a call
   // at level 0 would search it.
   std::vector<int32_t> names;
@@ -83,17 +62,12 @@ void CMetaClass::Link(const CMetaModule& module) {
     }
   }
   // A member is the first level's of its name, searched from level 0 on.
-  std::vector<std::vector<int32_t>> orders;
-  size_t count = 0;
-  for (const CMetaClass* c : chain) {
-    orders.push_back(c->MemberOrder(module));
-    count += orders.back().size();
-  }
-  linkedMembers_.Reset(static_cast<int32_t>(count));
-  for (size_t depth = 0; depth < orders.size(); ++depth) {
-    for (size_t index = 0; index < orders[depth].size(); ++index) {
-      const int32_t name = orders[depth][index];
-      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), static_cast<int32_t>(index));
+  linkedMembers_.Reset(static_cast<int32_t>(plan_.members.size()));
+  for (size_t depth = 0; depth < plan_.levels.size(); ++depth) {
+    const ObjectPlan::Level& level = plan_.levels[depth];
+    for (int32_t index = 0; index < level.count; ++index) {
+      const int32_t name = plan_.members[level.first + index].name;
+      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), index);
     }
   }
   linkedLevels_ = static_cast<int32_t>(chain.size());

@@ -10,6 +10,7 @@
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/name_index.h"
+#include "script/runtime/object_plan.h"
 #include "script/runtime/meta_var.h"
 #include "script/runtime/method_table.h"
 #include "script/runtime/text_less.h"
@@ -64,10 +65,13 @@ class CMetaClass final : public CMetaObject {
   bool LinkedFor(const CMetaModule* module, int32_t levels) const {
     return linkedModule_.load(std::memory_order_acquire) == module && levels == linkedLevels_;
   }
-  // The member names of one level of an instance of this class, in the order the
-  // level keeps them (_ClassObjectInfo::Enter): by text, each text once, public first.
-  std::vector<int32_t> MemberOrder(const CMetaModule& module) const;
-
+  // How instances of this class made by runs of module are built, when the class's
+  // tables describe them; else null.
+  const ObjectPlan* PlanFor(const CMetaModule* module) const {
+    return linkedModule_.load(std::memory_order_acquire) == module ? &plan_ : nullptr;
+  }
+  // The same for the lowering, which adds the initialisers' operations.
+  ObjectPlan& LinkedPlan() { return plan_; }
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   // -1 or an empty name when there is no parent.
@@ -116,4 +120,5 @@ class CMetaClass final : public CMetaObject {
   int32_t linkedLevels_ = 0;
   MethodTable linkedMethods_;
   MemberTable linkedMembers_;
+  ObjectPlan plan_;
 };

@@ -2,6 +2,7 @@
 #include "script/runtime/user_object.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/lowered_code.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/out_record.h"
 #include "script/runtime/script_context.h"
@@ -23,7 +25,7 @@ const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level-
 // instance kept beyond the page that made it).
 [[gnu::noinline]] NodeValue InvokeAt(const _ClassObjectInfo& level, CScriptContext* run, IScriptObject* object,
                    const CMetaFunction* method, int32_t argc, const _vm_data* argv) {
-  CMetaModule* module = level.module.get();
+  CMetaModule* module = level.module;
   if (!run || run->GetModule() != module) run = CScriptContext::Current();
   if (run && run->GetModule() == module) return method->Invoke(*run, object, level.metaClass, method, argc, argv);
   CScriptContext own(level.registry);
@@ -34,37 +36,9 @@ const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level-
   return result;
 }
 
-// The parent as the running module names it; a chain that comes back to a class
-// already in it ends there.
-const CMetaClass* ParentOf(const CMetaClass* metaClass, CScriptContext& context,
-                           const sobjarray<_ClassObjectInfo>& levels) {
-  if (metaClass->GetParent() < 0 || !context.GetModule()) return nullptr;
-  const CMetaClass* parent = context.GetModule()->FindClass(context.NameAt(metaClass->GetParent()).c_str());
-  for (const _ClassObjectInfo* level : levels) {
-    if (level->metaClass == parent) return nullptr;
-  }
-  return parent;
-}
-
-void EnterMembers(_ClassObjectInfo& level, const CMetaClass::VarMap& vars) {
-  for (const auto& entry : vars) {
-    const int32_t name = entry.second->GetName();
-    level.Enter(level.module->NameId(name), level.module->GetString(name));
-  }
-}
-
-void RunInitializers(_ClassObjectInfo& level, CScriptContext& context, const CMetaClass::VarMap& vars) {
-  for (const auto& entry : vars) {
-    const CMetaExpr* initializer = entry.second->GetInitializer();
-    if (!initializer) continue;
-    NodeValue value = initializer->Execute(context);
-    if (VmDataImpl* member = level.Find(level.module->NameId(entry.second->GetName()))) *member = value;
-  }
-}
-
 // Counts or picks out names of one map kind (variables or methods) over all levels.
 template <class Select>
-int32_t CountNames(const sobjarray<_ClassObjectInfo>& levels, Select select) {
+int32_t CountNames(const LevelList& levels, Select select) {
   int32_t count = 0;
   for (const _ClassObjectInfo* level : levels) {
     auto [first, second] = select(*level->metaClass);
@@ -74,7 +48,7 @@ int32_t CountNames(const sobjarray<_ClassObjectInfo>& levels, Select select) {
 }
 
 template <class Map, class Select>
-IScriptString* NameAtIndex(const sobjarray<_ClassObjectInfo>& levels, int32_t index, Select select) {
+IScriptString* NameAtIndex(const LevelList& levels, int32_t index, Select select) {
   if (index < 0) return nullptr;
   for (const _ClassObjectInfo* level : levels) {
     auto [first, second] = select(*level->metaClass);
@@ -97,19 +71,6 @@ auto MethodMaps(const CMetaClass& c) {
 
 }  // namespace
 
-void _ClassObjectInfo::Enter(int32_t name, const sstring& text) {
-  // A class's variables come in text order, so most names go last.
-  if (members.empty() || CompareText(members.back().text.c_str(), text.c_str()) < 0) {
-    members.push_back(Member{name, text, VmDataImpl(VmNull())});
-    return;
-  }
-  auto at = std::lower_bound(members.begin(), members.end(), text.c_str(), [](const Member& m, const char* t) {
-    return CompareText(m.text.c_str(), t) < 0;
-  });
-  if (at != members.end() && CompareText(at->text.c_str(), text.c_str()) == 0) return;
-  members.insert(at, Member{name, text, VmDataImpl(VmNull())});
-}
-
 VmDataImpl* _ClassObjectInfo::Find(int32_t name) {
   for (Member& member : members) {
     if (member.name == name) return &member.value;
@@ -119,7 +80,7 @@ VmDataImpl* _ClassObjectInfo::Find(int32_t name) {
 
 VmDataImpl* _ClassObjectInfo::Find(const char* text) {
   for (Member& member : members) {
-    if (CompareText(member.text.c_str(), text) == 0) return &member.value;
+    if (CompareText(member.text, text) == 0) return &member.value;
   }
   return nullptr;
 }
@@ -127,12 +88,22 @@ VmDataImpl* _ClassObjectInfo::Find(const char* text) {
 _UserObject::~_UserObject() {
   // Only an instance freed without its last Release still has "delete" methods to run.
   if (constructed_ == 1) DestroyUserObject();
-  levels_.Clear();
 }
 
 void _UserObject::Free() {
   if (constructed_ == 1) DestroyUserObject();
-  delete this;
+  ObjectBody* body = body_;
+  if (!body) {
+    delete this;
+  } else if (body->Instance() == this) {
+    this->~_UserObject();
+  } else if (body->Spare() == this) {
+    this->~_UserObject();
+    body->GiveBackSpare();
+  } else {
+    delete this;
+  }
+  if (body) body->Drop();
 }
 
 const char* _UserObject::GetTypeName() {
@@ -143,7 +114,7 @@ const char* _UserObject::GetTypeName() {
 VmDataImpl* _UserObject::FindMember(const MemberName& name, int32_t firstLevel) const {
   for (int32_t i = firstLevel; i < levels_.GetCount(); ++i) {
     _ClassObjectInfo* level = levels_[i];
-    VmDataImpl* value = level->module.get() == name.module ? level->Find(name.number) : level->Find(name.text);
+    VmDataImpl* value = level->module == name.module ? level->Find(name.number) : level->Find(name.text);
     if (value) return value;
   }
   return nullptr;
@@ -180,7 +151,7 @@ bool _UserObject::FindMethod(const MemberName& name, FoundMethod& found) const {
     const _ClassObjectInfo* level = levels_[i];
     const CMetaClass* metaClass = level->metaClass;
     const CMetaFunction* method = nullptr;
-    if (level->module.get() == name.module) {
+    if (level->module == name.module) {
       method = metaClass->FindPublicMethod(name.number, *name.module);
       if (!method && i == level_) method = metaClass->FindPrivateMethod(name.number, *name.module);
     } else {
@@ -214,7 +185,7 @@ _vm_data* _UserObject::CallMethod(_vm_data* out, CScriptContext& context, int32_
 NodeValue _UserObject::CallMethodValue(CScriptContext& context, int32_t name, const char* text, int32_t argc,
                                        _vm_data* argv) {
   FoundMethod found;
-  if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module.get()) {
+  if (FindMethod({context.GetModule(), name, text}, found) && context.GetModule() == found.level->module) {
     return found.method->Invoke(context, this, found.level->metaClass, found.method, argc, argv, this);
   }
   _vm_data out = VmNull();
@@ -225,7 +196,7 @@ _vm_data* _UserObject::CallFound(const FoundMethod& found, CScriptContext* run, 
                                  _vm_data* argv) {
   const _ClassObjectInfo& level = *found.level;
   // Nearly always the page's own run calling its own class.
-  if (run && run->GetModule() == level.module.get()) {
+  if (run && run->GetModule() == level.module) {
     return HandOut(found.method->Invoke(*run, this, level.metaClass, found.method, argc, argv), out);
   }
   return HandOut(InvokeAt(level, run, this, found.method, argc, argv), out);
@@ -258,11 +229,14 @@ _vm_data* _UserObject::Operate(_vm_data* out, int32_t, _vm_data) {
 }
 
 _UserObject* _UserObject::NewView(int32_t level) const {
-  sobject<_UserObject> view(new _UserObject);
-  for (_ClassObjectInfo* info : levels_) view->levels_.Append(info);
+  void* spare = body_ ? body_->TakeSpare() : nullptr;
+  auto* view = spare ? new (spare) _UserObject : new _UserObject;
+  view->body_ = body_;
+  if (body_) body_->Hold();
+  view->levels_ = levels_;
   view->linkedClass_ = linkedClass_;
   view->level_ = level;
-  return AtCountZero(view.Leak());
+  return view;
 }
 
 bool _UserObject::HasClassNamed(const char* name) const {
@@ -274,7 +248,7 @@ bool _UserObject::HasClassNamed(const char* name) const {
 
 void _UserObject::RunDelete(int32_t level) {
   const _ClassObjectInfo* info = levels_[level];
-  const CMetaFunction* method = info->metaClass->FindPublicMethod("delete");
+  const CMetaFunction* method = info->destructor;
   if (!method) return;
   try {
     sobject<_UserObject> view(NewView(level));
@@ -290,45 +264,128 @@ void _UserObject::RunDelete(int32_t level) {
   }
 }
 
+bool _UserObject::RunsOrReleases() const {
+  for (const _ClassObjectInfo* level : levels_) {
+    if (level->destructor) return true;
+    for (const _ClassObjectInfo::Member& member : level->members) {
+      if (HoldsReference(member.value)) return true;
+    }
+  }
+  return false;
+}
+
 void _UserObject::DestroyUserObject() {
-  NestedRelease releases;
   constructed_ = 0;
-  platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
+  if (platform::TraceEnabled()) {
+    platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
+  }
+  // Levels of plain values and no "delete" end without anything to run or release.
+  if (!RunsOrReleases()) {
+    for (_ClassObjectInfo* level : levels_) level->members.end_ = level->members.first_;
+    return;
+  }
+  NestedRelease releases;
   for (int32_t i = 0; i < levels_.GetCount(); ++i) {
-    RunDelete(i);
-    std::vector<_ClassObjectInfo::Member>& members = levels_[i]->members;
+    if (levels_[i]->destructor) RunDelete(i);
+    _ClassObjectInfo::Members& members = levels_[i]->members;
     for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
-    std::vector<_ClassObjectInfo::Member> dying;
-    dying.swap(members);
+    // What a release stored back meanwhile goes with the level.
+    for (_ClassObjectInfo::Member& member : members) member.value = VmDataImpl();
+    members.end_ = members.first_;
   }
 }
 
-void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
-                      _vm_data* argv) {
-  for (const CMetaClass* c = metaClass; c; c = ParentOf(c, context, instance->levels_)) {
-    sobject<_ClassObjectInfo> level(new _ClassObjectInfo(context.GetModule(), context.GetRegistry(), c));
-    level->members.reserve(c->PublicVars().size() + c->PrivateVars().size());
-    EnterMembers(*level, c->PublicVars());
-    EnterMembers(*level, c->PrivateVars());
-    instance->levels_.Append(level.get());
+namespace {
+
+constexpr size_t Rounded(size_t size) { return (size + 15) & ~size_t{15}; }
+constexpr size_t kInstanceAt = Rounded(sizeof(ObjectBody));
+constexpr size_t kSpareAt = kInstanceAt + Rounded(sizeof(_UserObject));
+constexpr size_t kLevelsAt = kSpareAt + Rounded(sizeof(_UserObject));
+
+}  // namespace
+
+_UserObject* ObjectBody::Instance() {
+  return std::launder(reinterpret_cast<_UserObject*>(reinterpret_cast<char*>(this) + kInstanceAt));
+}
+
+void* ObjectBody::Spare() { return reinterpret_cast<char*>(this) + kSpareAt; }
+
+_UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const ScriptRegistry* registry) {
+  const auto levelCount = static_cast<int32_t>(plan.levels.size());
+  const size_t membersAt = kLevelsAt + Rounded(plan.levels.size() * sizeof(_ClassObjectInfo));
+  char* block = static_cast<char*>(::operator new(membersAt + plan.members.size() * sizeof(_ClassObjectInfo::Member)));
+  auto* body = new (block) ObjectBody(module, levelCount);
+  auto* members = reinterpret_cast<_ClassObjectInfo::Member*>(block + membersAt);
+  for (size_t i = 0; i < plan.members.size(); ++i) {
+    new (members + i) _ClassObjectInfo::Member{plan.members[i].name, plan.members[i].text,
+                                                VmDataImpl(plan.members[i].initial)};
   }
+  auto* levels = reinterpret_cast<_ClassObjectInfo*>(block + kLevelsAt);
+  for (int32_t i = 0; i < levelCount; ++i) {
+    const ObjectPlan::Level& planned = plan.levels[i];
+    auto* level = new (levels + i) _ClassObjectInfo;
+    level->module = module;
+    level->registry = registry;
+    level->metaClass = planned.metaClass;
+    level->destructor = planned.destructor;
+    level->members.first_ = members + planned.first;
+    level->members.end_ = members + planned.first + planned.count;
+  }
+  auto* instance = new (block + kInstanceAt) _UserObject;
+  instance->body_ = body;
+  instance->levels_ = LevelList(levels, levelCount);
+  return instance;
+}
+
+void ObjectBody::Free() {
+  // The instance is gone already; the levels an instance never emptied (its
+  // construction failed) let go of their members here.
+  auto* levels = reinterpret_cast<_ClassObjectInfo*>(reinterpret_cast<char*>(this) + kLevelsAt);
+  for (int32_t i = 0; i < levelCount_; ++i) {
+    for (_ClassObjectInfo::Member& member : levels[i].members) member.~Member();
+    levels[i].~_ClassObjectInfo();
+  }
+  this->~ObjectBody();
+  ::operator delete(static_cast<void*>(this));
+}
+
+_UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv) {
+  CMetaModule* module = context.GetModule();
+  if (!module) ThrowError("no running script");
+  // A class changed since its module was linked is planned afresh.
+  const ObjectPlan* plan = metaClass->PlanFor(module);
+  ObjectPlan own;
+  if (!plan) {
+    own = BuildObjectPlan(*metaClass, *module);
+    plan = &own;
+  }
+  // Held while it is built, so a failure frees it without running any "delete".
+  sobject<_UserObject> instance(ObjectBody::Make(*plan, module, context.GetRegistry()));
   const int32_t count = instance->levels_.GetCount();
-  if (metaClass->LinkedFor(context.GetModule(), count)) instance->linkedClass_ = metaClass;
-  for (int32_t i = count - 1; i >= 0; --i) {
-    _ClassObjectInfo& level = *instance->levels_[i];
-    RunInitializers(level, context, level.metaClass->PublicVars());
-    RunInitializers(level, context, level.metaClass->PrivateVars());
+  if (metaClass->LinkedFor(module, count)) instance->linkedClass_ = metaClass;
+  _ClassObjectInfo::Member* members = instance->levels_[0]->members.data();
+  const bool lowered = context.Lowered();
+  for (const ObjectPlan::Initializer& initializer : plan->initializers) {
+    NodeValue value = lowered && initializer.lowered ? initializer.lowered->eval(*initializer.lowered, context)
+                                                     : initializer.node->Execute(context);
+    if (initializer.place >= 0) members[initializer.place].value = std::move(value);
   }
-  sobject<_UserObject> view(instance->NewView(0));
+  sobject<_UserObject> view;
   for (int32_t i = count - 1; i >= 0; --i) {
-    const _ClassObjectInfo* level = instance->levels_[i];
-    const CMetaFunction* constructor = level->metaClass->FindPublicMethod("new");
-    if (!constructor) continue;
+    const ObjectPlan::Level& level = plan->levels[i];
+    if (!level.constructor) continue;
+    if (level.constructorEmpty) {
+      // Nothing runs, but the call still counts against the depth and the time limits.
+      CScriptContext::CallLevel call(context);
+      continue;
+    }
+    if (!view) view = instance->NewView(i);
     view->level_ = i;
-    constructor->Invoke(context, view.get(), level->metaClass, constructor, argc, argv);
+    level.constructor->Invoke(context, view.get(), level.metaClass, level.constructor, argc, argv, view.get());
   }
   view.Reset();
   instance->constructed_ = 1;
+  return AtCountZero(instance.Leak());
 }
 
 _UserObject* AsUserObject(IScriptObject* object) { return AsInstance(object); }

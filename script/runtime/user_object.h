@@ -2,6 +2,7 @@
 // through which this and super reach an instance at another level.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -13,39 +14,112 @@
 #include "common/vm_data.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_module.h"
+#include "script/runtime/object_plan.h"
 
 class CMetaClass;
 class CMetaFunction;
 class CScriptContext;
 class ScriptRegistry;
 
-// The members of one class of an instance's chain.
-class _ClassObjectInfo final : public sobject_base {
+// The members of one class of an instance's chain, in place in the instance's block.
+class _ClassObjectInfo final {
  public:
   // A member variable: its name number in the level's module, its text and its value.
   struct Member {
     int32_t name;
-    sstring text;
+    const char* text;  // the module's
     VmDataImpl value;
   };
+  // Public and private alike, ordered by text as a name map would be, so they are
+  // emptied in that order; never grows, and is empty once the delete methods ran.
+  class Members {
+   public:
+    Member* begin() const { return first_; }
+    Member* end() const { return end_; }
+    Member* data() const { return first_; }
+    size_t size() const { return static_cast<size_t>(end_ - first_); }
+    bool empty() const { return end_ == first_; }
 
-  _ClassObjectInfo(CMetaModule* module, const ScriptRegistry* registry, const CMetaClass* metaClass)
-      : module(module), registry(registry), metaClass(metaClass) {}
+   private:
+    friend class ObjectBody;
+    friend class _UserObject;
+    Member* first_ = nullptr;
+    Member* end_ = nullptr;
+  };
 
-  // Enters a member with null unless one of that text is there already.
-  void Enter(int32_t name, const sstring& text);
   // The member's value, or null.
   VmDataImpl* Find(int32_t name);
   VmDataImpl* Find(const char* text);
 
-  // The module of the class, kept while the instance lives: its names number the
-  // members, and its code runs the methods, even after the run that made it.
-  sobject<CMetaModule> module;
-  const ScriptRegistry* registry;  // the engine's, for a run made for a late call
-  const CMetaClass* metaClass;     // owned by module
-  // Public and private alike, ordered by text as a name map would be, so they are
-  // emptied in that order; never grows after creation.
-  std::vector<Member> members;
+  // The module of the class, held by the instance's block while the instance or a view
+  // lives: its names number the members, and its code runs the methods, even after the
+  // run that made it.
+  CMetaModule* module = nullptr;
+  const ScriptRegistry* registry = nullptr;  // the engine's, for a run made for a late call
+  const CMetaClass* metaClass = nullptr;     // owned by module
+  const CMetaFunction* destructor = nullptr;  // the class's public "delete"
+  Members members;
+};
+
+// An instance's levels as its views see them too: pointers in, as the level list of
+// an instance always was.
+class LevelList {
+ public:
+  class Iterator {
+   public:
+    explicit Iterator(_ClassObjectInfo* at) : at_(at) {}
+    _ClassObjectInfo* operator*() const { return at_; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    _ClassObjectInfo* at_;
+  };
+  LevelList() = default;
+  LevelList(_ClassObjectInfo* first, int32_t count) : first_(first), count_(count) {}
+  int32_t GetCount() const { return count_; }
+  _ClassObjectInfo* operator[](int32_t i) const { return first_ + i; }
+  Iterator begin() const { return Iterator(first_); }
+  Iterator end() const { return Iterator(first_ + count_); }
+
+ private:
+  _ClassObjectInfo* first_ = nullptr;
+  int32_t count_ = 0;
+};
+
+class _UserObject;
+
+// One block holds an instance, its levels and their members, so that making one takes
+// one allocation. The instance and its views each hold the block; the last to go frees it.
+class ObjectBody {
+ public:
+  ObjectBody(const ObjectBody&) = delete;
+  ObjectBody& operator=(const ObjectBody&) = delete;
+
+  // A block for an instance (count 0) of plan made by a run of module, its members null.
+  static _UserObject* Make(const ObjectPlan& plan, CMetaModule* module, const ScriptRegistry* registry);
+  void Hold() { holds_.fetch_add(1, std::memory_order_relaxed); }
+  void Drop() {
+    if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
+  }
+  _UserObject* Instance();
+  // Room in the block for one view, so that the view a constructor or a "delete" runs
+  // on takes no allocation of its own: null when a view stands there already.
+  void* TakeSpare() { return spareTaken_.exchange(true, std::memory_order_acquire) ? nullptr : Spare(); }
+  void GiveBackSpare() { spareTaken_.store(false, std::memory_order_release); }
+  void* Spare();
+
+ private:
+  ObjectBody(CMetaModule* module, int32_t levels) : levelCount_(levels), module_(module) {}
+  void Free();
+
+  std::atomic<int32_t> holds_{1};
+  std::atomic<bool> spareTaken_{false};
+  int32_t levelCount_;
+  sobject<CMetaModule> module_;
 };
 
 // An instance (level 0, made by "new") or a view of one at another level. Views
@@ -98,13 +172,13 @@ class _UserObject final : public IScriptObjectImpl {
     const int32_t count = levels_.GetCount();
     if (count == 0) return nullptr;
     const _ClassObjectInfo* first = levels_[0];
-    if (first->module.get() != module) return nullptr;
+    if (first->module != module) return nullptr;
     const MemberTable::Entry* entry = first->metaClass->LinkedMember(name, module, count);
     if (!entry) return nullptr;
-    std::vector<_ClassObjectInfo::Member>& members = levels_[entry->depth]->members;
+    _ClassObjectInfo::Members& members = levels_[entry->depth]->members;
     // Compared as places, which spares dividing by the record's size.
     _ClassObjectInfo::Member* member = members.data() + entry->value;
-    if (member >= members.data() + members.size()) return nullptr;
+    if (member >= members.end()) return nullptr;
     return member->name == name ? &member->value : nullptr;
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
@@ -118,7 +192,7 @@ class _UserObject final : public IScriptObjectImpl {
   const MethodTable::Entry* LinkedEntry(const CMetaModule* module, int32_t name) const {
     if (level_ != 0 || levels_.GetCount() == 0 || !module) return nullptr;
     const _ClassObjectInfo* first = levels_[0];
-    if (first->module.get() != module) return nullptr;
+    if (first->module != module) return nullptr;
     return first->metaClass->LinkedMethod(name, module, levels_.GetCount());
   }
   const CMetaClass* ClassAt(int32_t level) const { return levels_[level]->metaClass; }
@@ -132,9 +206,9 @@ class _UserObject final : public IScriptObjectImpl {
   // the search from level 0 finds; else null.
   VmDataImpl* MemberOf(const CMetaClass* owner, int32_t level, int32_t place, int32_t name) const {
     if (linkedClass_ != owner || !owner) return nullptr;
-    std::vector<_ClassObjectInfo::Member>& members = levels_[level]->members;
+    _ClassObjectInfo::Members& members = levels_[level]->members;
     _ClassObjectInfo::Member* member = members.data() + place;
-    if (member >= members.data() + members.size()) return nullptr;
+    if (member >= members.end()) return nullptr;
     return member->name == name ? &member->value : nullptr;
   }
   // The class's own "ToString", else the base text form.
@@ -153,10 +227,11 @@ class _UserObject final : public IScriptObjectImpl {
   // True when any class of the chain has this name.
   bool HasClassNamed(const char* name) const;
 
-  // Builds the levels of an empty instance and runs the initialisers and "new"
-  // methods, root first. What they throw passes to the caller.
-  friend void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass,
-                               int32_t argc, _vm_data* argv);
+  // A new instance (count 0) of metaClass, a class of the running module: its levels
+  // built, the initialisers and "new" methods run, root first. What they throw passes
+  // to the caller, and the instance goes without running any "delete".
+  friend _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
+                                    _vm_data* argv);
 
  private:
   friend struct TestAccess;  // tests read inner state through it (tests/support)
@@ -176,7 +251,7 @@ class _UserObject final : public IScriptObjectImpl {
   VmDataImpl* MemberAtLevel(const CMetaModule* module, int32_t name, int32_t firstLevel) const {
     if (firstLevel < 0 || firstLevel >= levels_.GetCount()) return nullptr;
     _ClassObjectInfo* level = levels_[firstLevel];
-    if (level->module.get() != module) return nullptr;
+    if (level->module != module) return nullptr;
     for (_ClassObjectInfo::Member& member : level->members) {
       if (member.name == name) return &member.value;
     }
@@ -190,18 +265,22 @@ class _UserObject final : public IScriptObjectImpl {
   void Write(const MemberName& name, int32_t firstLevel, const _vm_data& value);
   // The "delete" methods, level 0 first, each level's members cleared after its own.
   void DestroyUserObject();
+  // True when a level has a "delete" method or a member holds a reference.
+  bool RunsOrReleases() const;
   // The last reference is gone.
   [[gnu::noinline]] void Free();
   void RunDelete(int32_t level);
 
-  sobjarray<_ClassObjectInfo> levels_;
+  friend class ObjectBody;
+  // The block this instance or view holds; null for neither (never made by "new").
+  ObjectBody* body_ = nullptr;
+  LevelList levels_;
   const CMetaClass* linkedClass_ = nullptr;
   int32_t level_ = 0;
   uint8_t constructed_ = 0;
 };
 
-void CreateUserObject(_UserObject* instance, CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
-                      _vm_data* argv);
+_UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv);
 
 // The instance or view behind an object, or null.
 _UserObject* AsUserObject(IScriptObject* object);

@@ -245,8 +245,7 @@ TEST(UserObjects, InstancesAnswerAsScriptObjects) {
   // Built by hand, outside a run, to look at the flags.
   CScriptContext context;
   context.Adopt(b.module());
-  sobject<_UserObject> instance(new _UserObject);
-  CreateUserObject(instance.get(), context, b.module()->FindClass("K"), 0, nullptr);
+  sobject<_UserObject> instance(NewUserObject(context, b.module()->FindClass("K"), 0, nullptr));
   EXPECT_EQ(instance->IsUserObject(), 1);
   EXPECT_EQ(instance->IsObject(), 1);
   EXPECT_EQ(instance->IsCollection(), 0);
