@@ -123,7 +123,9 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   void RemoveIterator(_vm_data iterator) override;
 
   const _vm_data* PeekElement(_vm_data key) override;
-  bool StorePlain(_vm_data key, _vm_data value) override;
+  _vm_data* PlainElement(_vm_data key) override;
+  const _vm_data* PeekTextElement(const char* text, int32_t size) override;
+  bool StoreTextElement(const char* text, int32_t size, _vm_data value) override;
 
   IScriptString* GetKey(_vm_data iterator) override;
   _vm_data* Find(_vm_data* out, const char* key) override;
