@@ -123,6 +123,62 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context));
 }
 
+// ---- elements in place
+
+// The index as a plain record; a variable index is read in place.
+template <bool kVariableIndex>
+[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
+  if constexpr (kVariableIndex) {
+    const int32_t slot = SlotOf(op.b->slot, context);
+    if (slot < 0) [[unlikely]] return false;
+    index = context.Variables().ValueAt(slot);
+    return !HoldsReference(index);
+  } else {
+    return op.b->plain(*op.b, context, index);
+  }
+}
+
+// Where a collection operand's record is kept, read in place without any effect: the
+// record stays until something runs that has one. Null when it is kept nowhere.
+using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
+
+[[gnu::always_inline]] inline const _vm_data* VariableRecord(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
+  return slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
+}
+
+// The object a collection operand holds (op.a, found by kRecord) and its plain index
+// (op.b): the object as the operand keeps it, without a reference of its own; null
+// when they are of another kind, with nothing done.
+template <RecordOf kRecord, bool kVariableIndex>
+[[gnu::always_inline]] inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
+                                                       _vm_data& index) {
+  const _vm_data* record = kRecord(*op.a, context);
+  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
+    return nullptr;
+  }
+  return record->o;
+}
+
+// An element of a collection kept in place, found by its plain index in one call: the
+// element stays in place too, so elements of elements are read the same way.
+template <RecordOf kRecord, bool kVariableIndex>
+[[gnu::always_inline]] inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  return items ? items->PeekElement(index) : nullptr;
+}
+
+// An element found without effect that holds no reference; a missing one is left to
+// the read, which fails as it should.
+template <RecordOf kRecord, bool kVariableIndex>
+bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context);
+  if (!element || HoldsReference(*element)) [[unlikely]] return false;
+  out = MakeVm(element->type, element->raw);
+  return true;
+}
+
 // ---- operators
 
 constexpr int32_t kAnyCode = -1;
@@ -321,7 +377,29 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
-enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt };
+// The left operand an element read in place (op.a, of a variable's collection at a
+// plain index, a variable index when kVariableIndex), the right a variable (op.b):
+// "a[i] < p". The element is not copied, so nothing is counted.
+template <int32_t kCode, bool kVariableIndex>
+bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* left = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  const _vm_data* right = VariableRecord(*op.b, context);
+  if (!left || !right) [[unlikely]] return false;
+  if (left->type == VT_INT && right->type == VT_INT) [[likely]] return ComputeInt(left->i, right->i, CodeOf<kCode>(op), out);
+  return ComputeDoubles(*left, *right, CodeOf<kCode>(op), out);
+}
+
+enum class Operands {
+  kAny,
+  kVariableWithInt,
+  kVariableWithDouble,
+  kTwoVariables,
+  kMemberWithVariable,
+  kVariableWithText,
+  kPlainWithInt,
+  kElementWithVariable,
+  kVariableElementWithVariable,
+};
 
 // The three faces of an operator whose operands' kind kFast works out.
 template <int32_t kCode, LoweredOp::Plain kFast>
@@ -350,6 +428,10 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return SetFast<kCode, MemberWithVariable<kCode>>(op);
     case Operands::kVariableWithText:
       return SetFast<kCode, VariableWithText<kCode>>(op);
+    case Operands::kElementWithVariable:
+      return SetFast<kCode, ElementWithVariable<kCode, false>>(op);
+    case Operands::kVariableElementWithVariable:
+      return SetFast<kCode, ElementWithVariable<kCode, true>>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -1101,50 +1183,6 @@ NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   return GetElement(collection, index);
 }
 
-// The index as a plain record; a variable index is read in place.
-template <bool kVariableIndex>
-[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
-  if constexpr (kVariableIndex) {
-    const int32_t slot = SlotOf(op.b->slot, context);
-    if (slot < 0) [[unlikely]] return false;
-    index = context.Variables().ValueAt(slot);
-    return !HoldsReference(index);
-  } else {
-    return op.b->plain(*op.b, context, index);
-  }
-}
-
-// Where a collection operand's record is kept, read in place without any effect: the
-// record stays until something runs that has one. Null when it is kept nowhere.
-using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
-
-[[gnu::always_inline]] inline const _vm_data* VariableRecord(const LoweredOp& op, CScriptContext& context) {
-  const int32_t slot = SlotOf(op.slot, context);
-  return slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
-}
-
-// The object a collection operand holds (op.a, found by kRecord) and its plain index
-// (op.b): the object as the operand keeps it, without a reference of its own; null
-// when they are of another kind, with nothing done.
-template <RecordOf kRecord, bool kVariableIndex>
-[[gnu::always_inline]] inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
-                                                       _vm_data& index) {
-  const _vm_data* record = kRecord(*op.a, context);
-  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
-    return nullptr;
-  }
-  return record->o;
-}
-
-// An element of a collection kept in place, found by its plain index in one call: the
-// element stays in place too, so elements of elements are read the same way.
-template <RecordOf kRecord, bool kVariableIndex>
-const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
-  _vm_data index;
-  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
-  return items ? items->PeekElement(index) : nullptr;
-}
-
 // The operand keeps the collection alive: with a plain key no collection runs script
 // code while it finds the element (no text form is asked for), so nothing can rebind
 // the variable before the element is copied out. Any other case starts over.
@@ -1154,16 +1192,6 @@ NodeValue ReadHeldElement(const LoweredOp& op, CScriptContext& context) {
     return NodeValue(*element);
   }
   return ReadElement(op, context);
-}
-
-// An element found without effect that holds no reference; a missing one is left to
-// the read, which fails as it should.
-template <RecordOf kRecord, bool kVariableIndex>
-bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context);
-  if (!element || HoldsReference(*element)) [[unlikely]] return false;
-  out = MakeVm(element->type, element->raw);
-  return true;
 }
 
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
@@ -1610,6 +1638,10 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
+  } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false> && IsVariable(op.b)) {
+    operands = Operands::kElementWithVariable;
+  } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {
+    operands = Operands::kVariableElementWithVariable;
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
