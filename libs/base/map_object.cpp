@@ -22,15 +22,11 @@ class KeyText {
   KeyText& operator=(const KeyText&) = delete;
 
   const KeyBytes& Bytes() const { return probe_; }
-  // The stored key; the empty text is no string.
+  // The stored key: a long one shares the key's string where there is one.
   MapKey Key() {
-    if (probe_.Bytes().empty()) return MapKey(sstring(), probe_);
-    if (string_) {
-      text_.AssignPointer(string_);
-    } else if (!text_.get()) {
-      text_ = sstring::FromView(probe_.Bytes());
-    }
-    return MapKey(std::move(text_), probe_);
+    if (probe_.Bytes().size() <= MapKey::kInline) return MapKey(probe_);
+    if (string_) text_.AssignPointer(string_);
+    return text_.get() ? MapKey(std::move(text_), probe_) : MapKey(probe_);
   }
 
  private:
@@ -172,7 +168,7 @@ const _vm_data* IMapImpl::PeekTextElement(const char* text, int32_t size) {
 bool IMapImpl::StoreTextElement(const char* text, int32_t size, _vm_data value) {
   const KeyBytes probe(std::string_view(text, static_cast<size_t>(size)));
   Store(entries_, probe, value, [&] {
-    return MapKey(probe.Bytes().empty() ? sstring() : sstring::FromView(probe.Bytes()), probe);
+    return MapKey(probe);
   });
   return true;
 }

@@ -452,7 +452,12 @@ class TextParts {
     count_ = op.count;
     for (int32_t i = 0; i < op.count; ++i) {
       NodeValue value = op.list[i]->eval(*op.list[i], context);
-      if (value.type == VT_STRING) {
+      if (value.type == VT_INT) {
+        // The common part of a key or a label, written without the general conversion.
+        char* end = rooms_[i] + sizeof rooms_[i];
+        const char* begin = WriteDecimal(end, MagnitudeOf(value.i), value.i < 0);
+        texts_[i] = std::string_view(begin, static_cast<size_t>(end - begin));
+      } else if (value.type == VT_STRING) {
         texts_[i] = TextOf(value.s);
         if (value.s) held_.strings[held_.count++] = value.Detach().s;
       } else if (value.type == VT_OBJECT) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "tests/support/ref_count.h"
 
@@ -222,6 +223,27 @@ TEST(Map, TextKeysAddressTheEntriesOfTheirText) {
   EXPECT_EQ(m->PeekTextElement("c", 1), nullptr);
   ASSERT_TRUE(m->StoreTextElement("b", 1, VmInt(5)));  // the object is given back
   EXPECT_EQ(RefCountOf(probe.get()), 1);
+}
+
+// A short key's string is made when a walk first asks for it, once, also when walks on
+// several threads ask at the same moment; a long key keeps the string it was stored with.
+TEST(Map, KeyStringsAreMadeOnceWhenWalksAskForThem) {
+  auto m = NewInstance();
+  const std::string longKey(40, 'k');
+  sstring longText = sstring::FromView(longKey);
+  m->SetArrayProp(VmString(longText.get()), VmInt(1));
+  ASSERT_TRUE(m->StoreTextElement("short", 5, VmInt(2)));
+  EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{longKey, "short"}));
+  std::vector<IScriptString*> seen(8, nullptr);
+  std::vector<std::thread> walkers;
+  _vm_data out;
+  VmDataImpl last(*m->Find(&out, "short"));
+  for (auto& key : seen) walkers.emplace_back([&] { key = m->GetKey(last); });
+  for (auto& walker : walkers) walker.join();
+  for (IScriptString* key : seen) EXPECT_EQ(key, seen[0]);
+  EXPECT_STREQ(TextOf(seen[0]), "short");
+  VmDataImpl first(*m->Find(&out, longKey.c_str()));
+  EXPECT_EQ(m->GetKey(first), longText.get());
 }
 
 // Entries removed during a walk give their room to entries added later in it; the
