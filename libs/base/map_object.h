@@ -101,7 +101,7 @@ class MapKey : public KeyBytes {
 
  private:
   bool Short() const { return Bytes().size() <= kInline; }
-  // Every byte, a zero byte too, so that the string's bytes are the key's.
+  // All the bytes, so that the key's bytes lie within its string whatever they hold.
   static sstring Copy(std::string_view bytes) {
     return sstring::Written(bytes.size(), [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); });
   }
