@@ -113,6 +113,24 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
   virtual _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) = 0;
   // The object as the interface of that kind (a ContractKind), or null when it is not one.
   virtual void* QueryContract(int32_t kind) = 0;
+  // Element access in one call, asked of any object so that an element costs no contract
+  // query: only a collection answers. The stored record the key addresses, found without
+  // any effect, for the caller to copy at once (it lasts until the collection changes);
+  // null, with nothing done, when the object is no collection or finding the element
+  // could fail or would need a text form: the caller then asks GetArrayProp.
+  virtual const _vm_data* PeekElement(_vm_data key) = 0;
+  // The stored record the key addresses when it holds no reference, found as PeekElement
+  // finds it, for the caller to read or to overwrite at once with a record that holds
+  // none either, so nothing is released; null, with nothing done, in any other case: the
+  // caller then asks SetArrayProp.
+  virtual _vm_data* PlainElement(_vm_data key) = 0;
+  // As PeekElement for the key whose text form is the size bytes at text, which need not
+  // end in a zero byte; null, with nothing done, when the object does not find elements
+  // by their keys' text: the caller then makes the key a string.
+  virtual const _vm_data* PeekTextElement(const char* text, int32_t size) = 0;
+  // As SetArrayProp for a key whose text form is the size bytes at text; false, with
+  // nothing done, when the object does not find elements by their keys' text.
+  virtual bool StoreTextElement(const char* text, int32_t size, _vm_data value) = 0;
 
  protected:
   ~IScriptObject() = default;
@@ -133,14 +151,6 @@ class VY_SHARED IScriptCollection : public IScriptObject {
   virtual void Clear() = 0;
   virtual void Add(_vm_data value) = 0;
   virtual void Remove(_vm_data key) = 0;
-  // The stored record the key addresses, found without any effect, for the caller to
-  // copy at once (it lasts until the collection changes); null, with nothing done, when
-  // finding it could fail or would need a text form: the caller then asks GetArrayProp.
-  virtual const _vm_data* PeekElement(_vm_data key) = 0;
-  // Stores value, which holds no reference, over the element the key addresses when
-  // that element holds none either, so nothing is released; false, with nothing done,
-  // in any other case: the caller then asks SetArrayProp.
-  virtual bool StorePlain(_vm_data key, _vm_data value) = 0;
 
  protected:
   ~IScriptCollection() = default;

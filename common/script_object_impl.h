@@ -107,6 +107,10 @@ class ScriptObjectBase : public ScriptCounted<Interface> {
     return out;
   }
   void* QueryContract(int32_t kind) override { return ContractAnswer<Interface>(this, kind); }
+  const _vm_data* PeekElement(_vm_data) override { return nullptr; }
+  _vm_data* PlainElement(_vm_data) override { return nullptr; }
+  const _vm_data* PeekTextElement(const char*, int32_t) override { return nullptr; }
+  bool StoreTextElement(const char*, int32_t, _vm_data) override { return false; }
 };
 
 // Defaults of IScriptCollection.
@@ -128,8 +132,6 @@ class ScriptCollectionBase : public ScriptObjectBase<Interface> {
   void Clear() override { ThrowNotImplementedCall(this->GetTypeName(), "Clear"); }
   void Add(_vm_data) override { ThrowNotImplementedCall(this->GetTypeName(), "Add"); }
   void Remove(_vm_data) override { ThrowNotImplementedCall(this->GetTypeName(), "Remove"); }
-  const _vm_data* PeekElement(_vm_data) override { return nullptr; }
-  bool StorePlain(_vm_data, _vm_data) override { return false; }
 };
 
 // Defaults of IScriptEnumable.

@@ -142,14 +142,6 @@ void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
   elements_[CheckedIndex(key, "out of bound(array)")] = value;
 }
 
-bool IArrayImpl::StorePlain(_vm_data key, _vm_data value) {
-  if (key.type != VT_INT || static_cast<uint32_t>(key.i) >= elements_.size()) return false;
-  _vm_data& element = elements_[static_cast<uint32_t>(key.i)];
-  if (HoldsReference(element)) return false;
-  element = MakeVm(value.type, value.raw);
-  return true;
-}
-
 IArrayImpl::~IArrayImpl() { ReleaseValues(elements_); }
 
 void IArrayImpl::Clear() {

@@ -33,7 +33,11 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
     if (key.type != VT_INT || static_cast<uint32_t>(key.i) >= elements_.size()) return nullptr;
     return &elements_[static_cast<uint32_t>(key.i)];
   }
-  bool StorePlain(_vm_data key, _vm_data value) override;
+  _vm_data* PlainElement(_vm_data key) override {
+    if (key.type != VT_INT || static_cast<uint32_t>(key.i) >= elements_.size()) return nullptr;
+    _vm_data& element = elements_[static_cast<uint32_t>(key.i)];
+    return HoldsReference(element) ? nullptr : &element;
+  }
 
   _vm_data* Iterator(_vm_data* out) override;
   _vm_data* NextIterator(_vm_data* out, _vm_data iterator) override;

@@ -22,15 +22,11 @@ class KeyText {
   KeyText& operator=(const KeyText&) = delete;
 
   const KeyBytes& Bytes() const { return probe_; }
-  // The stored key; the empty text is no string.
+  // The stored key: a long one shares the key's string where there is one.
   MapKey Key() {
-    if (probe_.Bytes().empty()) return MapKey(sstring(), probe_);
-    if (string_) {
-      text_.AssignPointer(string_);
-    } else if (!text_.get()) {
-      text_ = sstring::FromView(probe_.Bytes());
-    }
-    return MapKey(std::move(text_), probe_);
+    if (probe_.Bytes().size() <= MapKey::kInline) return MapKey(probe_);
+    if (string_) text_.AssignPointer(string_);
+    return text_.get() ? MapKey(std::move(text_), probe_) : MapKey(probe_);
   }
 
  private:
@@ -53,6 +49,18 @@ class KeyText {
   sstring text_;
   KeyBytes probe_;  // last: made by Read, which fills the members above
 };
+
+// The value over the entry of the key, or a new entry whose key makeKey gives, made
+// only then.
+template <class MakeKey>
+void Store(MapEntries& entries, const KeyBytes& probe, _vm_data value, MakeKey&& makeKey) {
+  const auto at = entries.lower_bound(probe);
+  if (at != entries.end() && Compare(at->first, probe) == 0) {
+    at->second = value;
+    return;
+  }
+  entries.emplace_hint(at, makeKey(), value);
+}
 
 }  // namespace
 
@@ -135,13 +143,7 @@ _vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
 
 void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
   KeyText text(key);
-  const KeyBytes& probe = text.Bytes();
-  const auto at = entries_.lower_bound(probe);
-  if (at != entries_.end() && Compare(at->first, probe) == 0) {
-    at->second = value;
-    return;
-  }
-  entries_.emplace_hint(at, text.Key(), value);
+  Store(entries_, text.Bytes(), value, [&] { return text.Key(); });
 }
 
 // Only ints and strings: their key text comes without a new string.
@@ -151,11 +153,23 @@ const _vm_data* IMapImpl::PeekElement(_vm_data key) {
   return found == entries_.end() ? nullptr : &found->second;
 }
 
-bool IMapImpl::StorePlain(_vm_data key, _vm_data value) {
-  if (key.type != VT_INT && key.type != VT_STRING) return false;
+_vm_data* IMapImpl::PlainElement(_vm_data key) {
+  if (key.type != VT_INT && key.type != VT_STRING) return nullptr;
   const auto found = entries_.find(KeyText(key).Bytes());
-  if (found == entries_.end() || HoldsReference(found->second)) return false;
-  static_cast<_vm_data&>(found->second) = MakeVm(value.type, value.raw);
+  if (found == entries_.end() || HoldsReference(found->second)) return nullptr;
+  return &found->second;
+}
+
+const _vm_data* IMapImpl::PeekTextElement(const char* text, int32_t size) {
+  const auto found = entries_.find(KeyBytes(std::string_view(text, static_cast<size_t>(size))));
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+bool IMapImpl::StoreTextElement(const char* text, int32_t size, _vm_data value) {
+  const KeyBytes probe(std::string_view(text, static_cast<size_t>(size)));
+  Store(entries_, probe, value, [&] {
+    return MapKey(probe);
+  });
   return true;
 }
 

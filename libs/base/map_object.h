@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -25,9 +26,13 @@ class IMapImpl;
 class KeyBytes {
  public:
   explicit KeyBytes(std::string_view bytes) : bytes_(bytes), head_(HeadOf(bytes)) {}
-  // The same bytes kept elsewhere.
-  KeyBytes(const char* data, const KeyBytes& same) : bytes_(data, same.bytes_.size()), head_(same.head_) {}
   std::string_view Bytes() const { return bytes_; }
+
+ protected:
+  // The same bytes, now kept at data.
+  void Rebase(const char* data) { bytes_ = std::string_view(data, bytes_.size()); }
+
+ public:
 
   friend int Compare(const KeyBytes& a, const KeyBytes& b) {
     if (a.head_ != b.head_) return a.head_ < b.head_ ? -1 : 1;
@@ -51,17 +56,67 @@ class KeyBytes {
   uint64_t head_;
 };
 
-// A key: its counted string (null for the empty text) and the string's bytes, taken
-// once, so that ordering never asks the string object again: a shared string never
-// changes.
+// A key: its bytes, kept in the key itself when they are few, else in a counted string,
+// taken once so that ordering never asks the string object again (a shared string never
+// changes). A short key's string is made only when it is asked for, which walks over
+// keys do and lookups and stores never do.
 class MapKey : public KeyBytes {
  public:
-  // text holds the bytes of same.
-  MapKey(sstring text, const KeyBytes& same) : KeyBytes(text.c_str(), same), text_(std::move(text)) {}
-  IScriptString* String() const { return text_.get(); }
+  static constexpr size_t kInline = 24;
+  // A key of the probe's bytes.
+  explicit MapKey(const KeyBytes& probe) : KeyBytes(probe) {
+    if (Short()) {
+      Keep();
+    } else {
+      Own(Copy(Bytes()));
+    }
+  }
+  // A key of the probe's bytes, which text holds.
+  MapKey(sstring text, const KeyBytes& probe) : KeyBytes(probe) {
+    if (Short()) {
+      Keep();
+    } else {
+      Own(text);
+    }
+  }
+  MapKey(MapKey&& other) noexcept : KeyBytes(other), string_(other.string_.exchange(nullptr)) {
+    if (Short()) Keep();
+  }
+  MapKey(const MapKey&) = delete;
+  MapKey& operator=(const MapKey&) = delete;
+  ~MapKey() {
+    if (IScriptString* s = string_.load(std::memory_order_relaxed)) s->Release();
+  }
+
+  // Null for the empty text. Readers on several threads may ask at once: one string wins.
+  IScriptString* String() const {
+    IScriptString* s = string_.load(std::memory_order_acquire);
+    if (s || Bytes().empty()) return s;
+    const sstring fresh = Copy(Bytes());  // holds it until the key does
+    IScriptString* made = fresh.get();
+    if (!string_.compare_exchange_strong(s, made, std::memory_order_acq_rel)) return s;
+    made->AddRef();
+    return made;
+  }
 
  private:
-  sstring text_;
+  bool Short() const { return Bytes().size() <= kInline; }
+  // All the bytes, so that the key's bytes lie within its string whatever they hold.
+  static sstring Copy(std::string_view bytes) {
+    return sstring::Written(bytes.size(), [&](char* out) { std::memcpy(out, bytes.data(), bytes.size()); });
+  }
+  void Keep() {
+    std::memcpy(bytes_, Bytes().data(), Bytes().size());
+    Rebase(bytes_);
+  }
+  void Own(const sstring& text) {
+    Rebase(text.c_str());
+    text.get()->AddRef();
+    string_.store(text.get(), std::memory_order_relaxed);
+  }
+
+  char bytes_[kInline];
+  mutable std::atomic<IScriptString*> string_{nullptr};
 };
 
 // The common library's text order; keys are found by their bytes alone.
@@ -123,7 +178,9 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   void RemoveIterator(_vm_data iterator) override;
 
   const _vm_data* PeekElement(_vm_data key) override;
-  bool StorePlain(_vm_data key, _vm_data value) override;
+  _vm_data* PlainElement(_vm_data key) override;
+  const _vm_data* PeekTextElement(const char* text, int32_t size) override;
+  bool StoreTextElement(const char* text, int32_t size, _vm_data value) override;
 
   IScriptString* GetKey(_vm_data iterator) override;
   _vm_data* Find(_vm_data* out, const char* key) override;

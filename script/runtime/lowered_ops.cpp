@@ -122,6 +122,62 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context));
 }
 
+// ---- elements in place
+
+// The index as a plain record; a variable index is read in place.
+template <bool kVariableIndex>
+[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
+  if constexpr (kVariableIndex) {
+    const int32_t slot = SlotOf(op.b->slot, context);
+    if (slot < 0) [[unlikely]] return false;
+    index = context.Variables().ValueAt(slot);
+    return !HoldsReference(index);
+  } else {
+    return op.b->plain(*op.b, context, index);
+  }
+}
+
+// Where a collection operand's record is kept, read in place without any effect: the
+// record stays until something runs that has one. Null when it is kept nowhere.
+using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
+
+[[gnu::always_inline]] inline const _vm_data* VariableRecord(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
+  return slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
+}
+
+// The object a collection operand holds (op.a, found by kRecord) and its plain index
+// (op.b): the object as the operand keeps it, without a reference of its own; null
+// when they are of another kind, with nothing done.
+template <RecordOf kRecord, bool kVariableIndex>
+[[gnu::always_inline]] inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
+                                                       _vm_data& index) {
+  const _vm_data* record = kRecord(*op.a, context);
+  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
+    return nullptr;
+  }
+  return record->o;
+}
+
+// An element of a collection kept in place, found by its plain index in one call: the
+// element stays in place too, so elements of elements are read the same way.
+template <RecordOf kRecord, bool kVariableIndex>
+[[gnu::always_inline]] inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  return items ? items->PeekElement(index) : nullptr;
+}
+
+// An element found without effect that holds no reference; a missing one is left to
+// the read, which fails as it should.
+template <RecordOf kRecord, bool kVariableIndex>
+bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context);
+  if (!element || HoldsReference(*element)) [[unlikely]] return false;
+  out = MakeVm(element->type, element->raw);
+  return true;
+}
+
 // ---- operators
 
 constexpr int32_t kAnyCode = -1;
@@ -320,7 +376,29 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
-enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt };
+// The left operand an element read in place (op.a, of a variable's collection at a
+// plain index, a variable index when kVariableIndex), the right a variable (op.b):
+// "a[i] < p". The element is not copied, so nothing is counted.
+template <int32_t kCode, bool kVariableIndex>
+bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* left = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  const _vm_data* right = VariableRecord(*op.b, context);
+  if (!left || !right) [[unlikely]] return false;
+  if (left->type == VT_INT && right->type == VT_INT) [[likely]] return ComputeInt(left->i, right->i, CodeOf<kCode>(op), out);
+  return ComputeDoubles(*left, *right, CodeOf<kCode>(op), out);
+}
+
+enum class Operands {
+  kAny,
+  kVariableWithInt,
+  kVariableWithDouble,
+  kTwoVariables,
+  kMemberWithVariable,
+  kVariableWithText,
+  kPlainWithInt,
+  kElementWithVariable,
+  kVariableElementWithVariable,
+};
 
 // The three faces of an operator whose operands' kind kFast works out.
 template <int32_t kCode, LoweredOp::Plain kFast>
@@ -349,6 +427,10 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return SetFast<kCode, MemberWithVariable<kCode>>(op);
     case Operands::kVariableWithText:
       return SetFast<kCode, VariableWithText<kCode>>(op);
+    case Operands::kElementWithVariable:
+      return SetFast<kCode, ElementWithVariable<kCode, false>>(op);
+    case Operands::kVariableElementWithVariable:
+      return SetFast<kCode, ElementWithVariable<kCode, true>>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -360,44 +442,67 @@ void SetBinary(LoweredOp& op, Operands operands) {
 }
 
 // "text" + a + b ...: each operand's text form is taken right after it runs, as each "+"
-// takes it, and the texts are joined into one new string at the end. An object operand
-// goes right after its text form is taken, as it goes after its "+"; strings are held
-// until their texts are copied (their going runs nothing).
-NodeValue TextJoinValue(const LoweredOp& op, CScriptContext& context) {
-  struct Strings {
-    IScriptString* held[kTextChainOperands];
-    int32_t count = 0;
-    ~Strings() {
-      while (count > 0) held[--count]->Release();
-    }
-  } strings;
-  NumberRoom rooms[kTextChainOperands];
-  std::string_view texts[kTextChainOperands];
-  std::vector<sstring> objectTexts;  // made by the objects' classes
-  sstring none;                      // the text of no value: empty
-  const std::string_view head = TextOf(op.c->string);
-  size_t total = head.size();
-  for (int32_t i = 0; i < op.count; ++i) {
-    NodeValue value = op.list[i]->eval(*op.list[i], context);
-    if (value.type == VT_STRING) {
-      texts[i] = TextOf(value.s);
-      if (value.s) strings.held[strings.count++] = value.Detach().s;
-    } else if (value.type == VT_OBJECT) {
-      texts[i] = ValueTextView(value, rooms[i], objectTexts.emplace_back());
-    } else {
-      texts[i] = ValueTextView(value, rooms[i], none);
-    }
-    total += texts[i].size();
-  }
-  return ::TextValue(sstring::Written(total, [&](char* out) {
-    CopyBytes(out, head.data(), head.size());
-    out += head.size();
+// takes it, and the texts are joined at the end. An object operand goes right after its
+// text form is taken, as it goes after its "+"; strings are held until their texts are
+// copied (their going runs nothing).
+class TextParts {
+ public:
+  TextParts(const LoweredOp& op, CScriptContext& context) : head_(TextOf(op.c->string)), total_(head_.size()) {
+    count_ = op.count;
     for (int32_t i = 0; i < op.count; ++i) {
-      CopyBytes(out, texts[i].data(), texts[i].size());
-      out += texts[i].size();
+      NodeValue value = op.list[i]->eval(*op.list[i], context);
+      if (value.type == VT_INT) {
+        // The common part of a key or a label, written without the general conversion.
+        char* end = rooms_[i] + sizeof rooms_[i];
+        const char* begin = WriteDecimal(end, MagnitudeOf(value.i), value.i < 0);
+        texts_[i] = std::string_view(begin, static_cast<size_t>(end - begin));
+      } else if (value.type == VT_STRING) {
+        texts_[i] = TextOf(value.s);
+        if (value.s) held_.strings[held_.count++] = value.Detach().s;
+      } else if (value.type == VT_OBJECT) {
+        texts_[i] = ValueTextView(value, rooms_[i], objectTexts_.emplace_back());
+      } else {
+        texts_[i] = ValueTextView(value, rooms_[i], none_);
+      }
+      total_ += texts_[i].size();
     }
-  }));
-}
+  }
+  TextParts(const TextParts&) = delete;
+  TextParts& operator=(const TextParts&) = delete;
+
+  size_t Size() const { return total_; }
+  // Writes the Size() bytes of the joined text.
+  void CopyTo(char* out) const {
+    CopyBytes(out, head_.data(), head_.size());
+    out += head_.size();
+    for (int32_t i = 0; i < count_; ++i) {
+      CopyBytes(out, texts_[i].data(), texts_[i].size());
+      out += texts_[i].size();
+    }
+  }
+  NodeValue Joined() const {
+    return ::TextValue(sstring::Written(total_, [&](char* out) { CopyTo(out); }));
+  }
+
+ private:
+  // A member of its own, so that a throw while the parts run gives the strings back.
+  struct Held {
+    IScriptString* strings[kTextChainOperands];
+    int32_t count = 0;
+    ~Held() {
+      while (count > 0) strings[--count]->Release();
+    }
+  } held_;
+  NumberRoom rooms_[kTextChainOperands];
+  std::string_view texts_[kTextChainOperands];
+  std::vector<sstring> objectTexts_;  // made by the objects' classes
+  sstring none_;                      // the text of no value: empty
+  std::string_view head_;
+  size_t total_;
+  int32_t count_ = 0;
+};
+
+NodeValue TextJoinValue(const LoweredOp& op, CScriptContext& context) { return TextParts(op, context).Joined(); }
 
 bool IsVariable(const LoweredOp* op) { return op && op->eval == VariableValue; }
 
@@ -1140,58 +1245,21 @@ void UpdateMember(const LoweredOp& op, CScriptContext& context) {
 NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
+  if (collection.type == VT_OBJECT && collection.o) [[likely]] {
+    if (const _vm_data* element = collection.o->PeekElement(index)) [[likely]] return NodeValue(*element);
+  }
   return GetElement(collection, index);
 }
 
-// The index as a plain record; a variable index is read in place.
-template <bool kVariableIndex>
-[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
-  if constexpr (kVariableIndex) {
-    const int32_t slot = SlotOf(op.b->slot, context);
-    if (slot < 0) [[unlikely]] return false;
-    index = context.Variables().ValueAt(slot);
-    return !HoldsReference(index);
-  } else {
-    return op.b->plain(*op.b, context, index);
-  }
-}
-
-// The collection in a variable (op.a) and its plain index (op.b): the collection as
-// the variable holds it, without a reference of its own; null when they are of
-// another kind, with nothing done.
-template <bool kVariableIndex>
-[[gnu::always_inline]] inline IScriptCollection* HeldCollection(const LoweredOp& op, CScriptContext& context,
-                                                                _vm_data& index) {
-  const int32_t slot = SlotOf(op.a->slot, context);
-  if (slot < 0 || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] return nullptr;
-  return CollectionOf(context.Variables().ValueAt(slot));
-}
-
-// The variable keeps the collection alive: with a plain key no collection runs script
+// The operand keeps the collection alive: with a plain key no collection runs script
 // code while it finds the element (no text form is asked for), so nothing can rebind
-// the variable before the element is copied out.
-template <bool kVariableIndex>
-NodeValue ReadVariableElement(const LoweredOp& op, CScriptContext& context) {
-  _vm_data index;
-  if (IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index)) [[likely]] {
-    if (const _vm_data* element = items->PeekElement(index)) [[likely]] return NodeValue(*element);
-    _vm_data out = VmNull();
-    return NodeValue(*items->GetArrayProp(&out, index));
+// the variable before the element is copied out. Any other case starts over.
+template <RecordOf kRecord, bool kVariableIndex>
+NodeValue ReadHeldElement(const LoweredOp& op, CScriptContext& context) {
+  if (const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context)) [[likely]] {
+    return NodeValue(*element);
   }
   return ReadElement(op, context);
-}
-
-// An element found without effect that holds no reference; a missing one is left to
-// the read, which fails as it should.
-template <bool kVariableIndex>
-bool VariableElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  _vm_data index;
-  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
-  if (!items) [[unlikely]] return false;
-  const _vm_data* element = items->PeekElement(index);
-  if (!element || HoldsReference(*element)) [[unlikely]] return false;
-  out = MakeVm(element->type, element->raw);
-  return true;
 }
 
 void WriteElement(const LoweredOp& op, CScriptContext& context) {
@@ -1202,21 +1270,63 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   items->SetArrayProp(index, value);
 }
 
-// The value may run script code and the store may release an object whose "delete"
-// does, so the collection is held for both; only the variable's reference is skipped.
-template <bool kVariableIndex>
-void WriteVariableElement(const LoweredOp& op, CScriptContext& context) {
+// The element is found first, which proves the collection one, so the value is worked
+// out where the general store would work it out; the value may run script code and the
+// store may release an object whose "delete" does, so outside the plain case the store
+// starts over.
+template <RecordOf kRecord, bool kVariableIndex>
+void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  IScriptCollection* items = HeldCollection<kVariableIndex>(op, context, index);
-  if (!items) [[unlikely]] return WriteElement(op, context);
-  // A plain value over a plain element: nothing runs, nothing is released.
-  _vm_data plain;
-  if (op.c && op.c->plain && op.c->plain(*op.c, context, plain) && items->StorePlain(index, plain)) [[likely]] {
-    return;
+  if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+    // A plain value over a plain element: nothing runs, nothing is released.
+    _vm_data plain;
+    _vm_data* element = items->PlainElement(index);
+    if (element && op.c->plain(*op.c, context, plain)) [[likely]] {
+      *element = MakeVm(plain.type, plain.raw);
+      return;
+    }
   }
-  const sobject<IScriptCollection> hold(items);
+  WriteElement(op, context);
+}
+
+// A key written as a text chain ("key" + i): its text is joined on the stack and the
+// collection finds the element by those bytes, so no string is made unless the
+// collection does not find elements by text or a new entry keeps the key.
+class ChainKey {
+ public:
+  ChainKey(const LoweredOp& chain, CScriptContext& context) : parts_(chain, context) {
+    fits_ = parts_.Size() <= sizeof bytes_;
+    if (fits_) parts_.CopyTo(bytes_);
+  }
+  bool Fits() const { return fits_; }
+  const char* Bytes() const { return bytes_; }
+  int32_t Size() const { return static_cast<int32_t>(parts_.Size()); }
+  NodeValue String() const { return parts_.Joined(); }
+
+ private:
+  TextParts parts_;
+  bool fits_;
+  char bytes_[128];
+};
+
+NodeValue ReadChainElement(const LoweredOp& op, CScriptContext& context) {
+  NodeValue collection = Value(op.a, context);
+  const ChainKey key(*op.b, context);
+  if (key.Fits() && collection.type == VT_OBJECT && collection.o) [[likely]] {
+    if (const _vm_data* element = collection.o->PeekTextElement(key.Bytes(), key.Size())) [[likely]] {
+      return NodeValue(*element);
+    }
+  }
+  return GetElement(collection, key.String());
+}
+
+void WriteChainElement(const LoweredOp& op, CScriptContext& context) {
+  NodeValue collection = Value(op.a, context);
+  const ChainKey key(*op.b, context);
+  IScriptCollection* items = CollectionForSet(collection);
   NodeValue value = Value(op.c, context);
-  items->SetArrayProp(index, value);
+  if (key.Fits() && items->StoreTextElement(key.Bytes(), key.Size(), value)) [[likely]] return;
+  items->SetArrayProp(key.String(), value);
 }
 
 // ---- statements
@@ -1596,6 +1706,10 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
+  } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false> && IsVariable(op.b)) {
+    operands = Operands::kElementWithVariable;
+  } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {
+    operands = Operands::kVariableElementWithVariable;
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
@@ -1697,17 +1811,49 @@ void SetProp(LoweredOp& op) {
   if (!known) op.run = variable ? UpdateMember<kAnyCode, true> : UpdateMember<kAnyCode, false>;
 }
 
+namespace {
+
+// Whether a collection operand's record is kept in place (a variable, or an element of
+// a variable's collection at a plain index), and where.
+template <class Then>
+bool WithRecord(const LoweredOp* collection, Then&& then) {
+  if (IsVariable(collection)) {
+    then.template operator()<VariableRecord>();
+    return true;
+  }
+  if (!collection || !collection->plain) return false;
+  if (collection->plain == HeldElementPlain<VariableRecord, true>) {
+    then.template operator()<ElementRecord<VariableRecord, true>>();
+    return true;
+  }
+  if (collection->plain == HeldElementPlain<VariableRecord, false>) {
+    then.template operator()<ElementRecord<VariableRecord, false>>();
+    return true;
+  }
+  return false;
+}
+
+bool IsTextChain(const LoweredOp* op) { return op && op->eval == TextJoinValue; }
+
+}  // namespace
+
 void ArrayGet(LoweredOp& op) {
-  op.eval = ReadElement;
-  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
-  op.eval = IsVariable(op.b) ? ReadVariableElement<true> : ReadVariableElement<false>;
-  op.plain = IsVariable(op.b) ? VariableElementPlain<true> : VariableElementPlain<false>;
+  op.eval = IsTextChain(op.b) ? ReadChainElement : ReadElement;
+  if (!op.b || !op.b->plain) return;
+  const bool variable = IsVariable(op.b);
+  WithRecord(op.a, [&]<RecordOf kRecord>() {
+    op.eval = variable ? ReadHeldElement<kRecord, true> : ReadHeldElement<kRecord, false>;
+    op.plain = variable ? HeldElementPlain<kRecord, true> : HeldElementPlain<kRecord, false>;
+  });
 }
 
 void ArraySet(LoweredOp& op) {
-  op.run = WriteElement;
-  if (!IsVariable(op.a) || !op.b || !op.b->plain) return;
-  op.run = IsVariable(op.b) ? WriteVariableElement<true> : WriteVariableElement<false>;
+  op.run = IsTextChain(op.b) ? WriteChainElement : WriteElement;
+  if (!op.b || !op.b->plain || !op.c || !op.c->plain) return;
+  const bool variable = IsVariable(op.b);
+  WithRecord(op.a, [&]<RecordOf kRecord>() {
+    op.run = variable ? WriteHeldElement<kRecord, true> : WriteHeldElement<kRecord, false>;
+  });
 }
 
 void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }

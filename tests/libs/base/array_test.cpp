@@ -96,7 +96,7 @@ TEST(Array, OutOfRangeIndexFailsAndLeavesTheArrayAlone) {
 
 // The engine's in-place reads and stores take only what they can do without effect
 // and leave every other case, failures included, to the index operations.
-TEST(Array, PeekAndPlainStoreTakeOnlyIntIndexesInRangeOverPlainElements) {
+TEST(Array, PeekAndPlainElementTakeOnlyIntIndexesInRangeOverPlainElements) {
   sobject<Probe> probe(new Probe);
   auto a = NewInstance();
   a->Add(VmInt(7));
@@ -108,15 +108,18 @@ TEST(Array, PeekAndPlainStoreTakeOnlyIntIndexesInRangeOverPlainElements) {
   for (const VmDataImpl& key : {VmDataImpl(VmInt(-1)), VmDataImpl(VmInt(3)), VmDataImpl(Str("0")),
                                 VmDataImpl(VmDouble(0.0))}) {
     EXPECT_EQ(a->PeekElement(key), nullptr);
-    EXPECT_FALSE(a->StorePlain(key, VmInt(1)));
+    EXPECT_EQ(a->PlainElement(key), nullptr);
   }
-  EXPECT_TRUE(a->StorePlain(VmInt(0), VmDouble(1.5)));
-  EXPECT_TRUE(a->StorePlain(VmInt(2), VmInt(3)));  // a null object holds nothing
-  // Over an object the store would release it: left to the index operation.
-  EXPECT_FALSE(a->StorePlain(VmInt(1), VmInt(2)));
+  *a->PlainElement(VmInt(0)) = VmDouble(1.5);
+  *a->PlainElement(VmInt(2)) = VmInt(3);  // a null object holds nothing
+  // Over an object a store would release it: left to the index operation.
+  EXPECT_EQ(a->PlainElement(VmInt(1)), nullptr);
   EXPECT_EQ(RefCountOf(probe.get()), 2);
   EXPECT_EQ(Texts(a.get())[0], "1.5");
   EXPECT_EQ(GetIndex(a.get(), VmInt(2)).i, 3);
+  // Arrays do not find elements by text: the caller makes the key a string.
+  EXPECT_EQ(a->PeekTextElement("0", 1), nullptr);
+  EXPECT_FALSE(a->StoreTextElement("0", 1, VmInt(1)));
 }
 
 TEST(Array, PlusAppendsAndYieldsTheSameArray) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <thread>
 
 #include "tests/support/ref_count.h"
 
@@ -183,7 +184,7 @@ TEST(Map, RemovingDuringTheWalkVisitsEveryEntry) {
   EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"c", "d"}));
 }
 
-TEST(Map, PeekAndPlainStoreFindIntAndStringKeysOnly) {
+TEST(Map, PeekAndPlainElementFindIntAndStringKeysOnly) {
   sobject<Probe> probe(new Probe);
   auto m = NewInstance();
   m->SetArrayProp(VmInt(7), VmInt(70));
@@ -194,12 +195,55 @@ TEST(Map, PeekAndPlainStoreFindIntAndStringKeysOnly) {
   // Missing keys fail in the index read; a double's text form is left to it too.
   EXPECT_EQ(m->PeekElement(VmInt(8)), nullptr);
   EXPECT_EQ(m->PeekElement(VmDouble(7)), nullptr);
-  EXPECT_FALSE(m->StorePlain(VmInt(8), VmInt(1)));
-  EXPECT_FALSE(m->StorePlain(Str("s"), VmInt(1)));
+  EXPECT_EQ(m->PlainElement(VmInt(8)), nullptr);
+  EXPECT_EQ(m->PlainElement(Str("s")), nullptr);
   EXPECT_EQ(RefCountOf(probe.get()), 2);
-  EXPECT_TRUE(m->StorePlain(Str("7"), VmInt(71)));
+  *m->PlainElement(Str("7")) = VmInt(71);
   EXPECT_EQ(GetIndex(m.get(), VmInt(7)).i, 71);
   EXPECT_EQ(m->GetCount(), 2);
+}
+
+// Keys given as bytes are the keys their text makes: one entry per text, in the same
+// order, the empty key included, and bytes past the size are not part of the key.
+TEST(Map, TextKeysAddressTheEntriesOfTheirText) {
+  sobject<Probe> probe(new Probe);
+  auto m = NewInstance();
+  m->SetArrayProp(VmInt(12), VmInt(1));
+  ASSERT_TRUE(m->StoreTextElement("123", 2, VmInt(2)));  // over the entry of 12
+  ASSERT_TRUE(m->StoreTextElement("b", 1, VmObject(probe.get())));
+  ASSERT_TRUE(m->StoreTextElement("", 0, VmInt(3)));
+  ASSERT_TRUE(m->StoreTextElement("abcdefghij", 10, VmInt(4)));
+  EXPECT_EQ(RefCountOf(probe.get()), 2);
+  EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"", "12", "abcdefghij", "b"}));
+  EXPECT_EQ(GetIndex(m.get(), VmInt(12)).i, 2);
+  EXPECT_EQ(m->PeekTextElement("b", 1)->o, probe.get());
+  EXPECT_EQ(m->PeekTextElement("", 0)->i, 3);
+  EXPECT_EQ(m->PeekTextElement("abcdefghij", 10)->i, 4);
+  EXPECT_EQ(m->PeekTextElement("abcdefghi", 9), nullptr);
+  EXPECT_EQ(m->PeekTextElement("c", 1), nullptr);
+  ASSERT_TRUE(m->StoreTextElement("b", 1, VmInt(5)));  // the object is given back
+  EXPECT_EQ(RefCountOf(probe.get()), 1);
+}
+
+// A short key's string is made when a walk first asks for it, once, also when walks on
+// several threads ask at the same moment; a long key keeps the string it was stored with.
+TEST(Map, KeyStringsAreMadeOnceWhenWalksAskForThem) {
+  auto m = NewInstance();
+  const std::string longKey(40, 'k');
+  sstring longText = sstring::FromView(longKey);
+  m->SetArrayProp(VmString(longText.get()), VmInt(1));
+  ASSERT_TRUE(m->StoreTextElement("short", 5, VmInt(2)));
+  EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{longKey, "short"}));
+  std::vector<IScriptString*> seen(8, nullptr);
+  std::vector<std::thread> walkers;
+  _vm_data out;
+  VmDataImpl last(*m->Find(&out, "short"));
+  for (auto& key : seen) walkers.emplace_back([&] { key = m->GetKey(last); });
+  for (auto& walker : walkers) walker.join();
+  for (IScriptString* key : seen) EXPECT_EQ(key, seen[0]);
+  EXPECT_STREQ(TextOf(seen[0]), "short");
+  VmDataImpl first(*m->Find(&out, longKey.c_str()));
+  EXPECT_EQ(m->GetKey(first), longText.get());
 }
 
 // Entries removed during a walk give their room to entries added later in it; the

@@ -296,7 +296,15 @@ Expr Generator::Read(Ctx& c) {
     }
   }
   if (kind == 5) return {Target(c) + "." + OneOf(kMemberNames), 1};
-  if (kind == 6) return {Pick(2) ? "arr1[" + std::to_string(Pick(4)) + "]" : std::string("map1[\"k\"]"), 0};
+  if (kind == 6) {
+    switch (Pick(4)) {
+      case 0: return {"arr1[" + std::to_string(Pick(4)) + "]", 0};
+      case 1: return {std::string("map1[\"k\"]"), 0};
+      // Indexes of any kind, and keys joined from a text and a value.
+      case 2: return {std::string("arr1[") + OneOf(kDataNames) + "]", 0};
+      default: return {std::string("map1[\"") + (Pick(2) ? "k" : "") + "\" + " + OneOf(kDataNames) + "]", 0};
+    }
+  }
   return {OneOf(kDataNames), 1};
 }
 
