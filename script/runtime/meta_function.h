@@ -55,11 +55,12 @@ class CMetaFunction final : public CMetaObject {
   template <int32_t kCount = -1>
   inline NodeValue EnterLowered(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                 _UserObject* instance, int32_t first) const;
+
+ private:
+  // EnterLowered once no flow is pending.
   template <int32_t kCount = -1>
   inline NodeValue EnterNamed(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                               _UserObject* instance, int32_t first) const;
-
- private:
   // A call made while a flow is pending holds the flow aside until it is over.
   [[gnu::cold, gnu::noinline]] NodeValue InvokePaused(CScriptContext& context, IScriptObject* object,
                                                       const CMetaClass* metaClass, const CMetaFunction* function,
