@@ -80,8 +80,27 @@ class Lowering {
     entry.pushes = distinct;
     if (!distinct) entry.parameters.clear();
     entry.count = static_cast<int32_t>(entry.parameters.size());
+    if (distinct) entry.defaults = Defaults(function);
     // The module owns its nodes and nothing runs it yet.
     const_cast<CMetaFunction&>(function).SetLowered(&entry);
+  }
+
+  // The parameters' defaults as the tree gives them, or nothing when one is not a
+  // plain constant (a page not made by the compiler).
+  static std::vector<_vm_data> Defaults(const CMetaFunction& function) {
+    std::vector<_vm_data> defaults;
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      const CMetaExpr* initializer = parameter->GetInitializer();
+      if (!initializer) {
+        defaults.push_back(VmNull());
+        continue;
+      }
+      if (initializer->GetMetaType() != MT_EXPR_LITERAL) return {};
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(initializer)->GetValue();
+      if (value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull) return {};
+      defaults.push_back(value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value);
+    }
+    return defaults;
   }
 
   // Parameter defaults run in the caller's partly filled frame and stay on the tree.

@@ -798,6 +798,26 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
 }
 
+// The callee's parameters are distinct and have constant defaults; the call passes
+// fewer arguments than there are parameters.
+bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
+  const LoweredFunction* lowered = callee.GetLowered();
+  return lowered && lowered->pushes && !lowered->defaults.empty() && op.count < lowered->count &&
+         op.count <= StackArguments::kSlots;
+}
+
+// A call of a module function whose last parameters take their defaults: the constants
+// follow the arguments on the stack as the parameters they become.
+NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& context) {
+  StackArguments arguments(context);
+  arguments.Evaluate(op, context);
+  const LoweredFunction& lowered = *op.callee->GetLowered();
+  VariableStack& variables = context.Variables();
+  variables.Reserve(lowered.count - op.count);
+  for (int32_t i = op.count; i < lowered.count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
+  return op.callee->EnterLowered<-1>(context, nullptr, nullptr, nullptr, arguments.First());
+}
+
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   // Functions of the running module run their executable form.
   if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
@@ -994,17 +1014,50 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   return ReadProperty(context, object, op.name, op.text);
 }
 
-// ReadProp of a member of `this`.
-NodeValue ReadOwnProp(const LoweredOp& op, CScriptContext& context) {
-  if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
+// The instance a variable holds, read in place without taking a reference: the
+// variable keeps it while an operation reads or stores a member, which runs no code.
+// Null for anything but an instance at its own level.
+[[gnu::always_inline]] inline _UserObject* HeldInstance(const LoweredOp& variable, const CScriptContext& context) {
+  const int32_t slot = SlotOf(variable.slot, context);
+  if (slot < 0) [[unlikely]] return nullptr;
+  const _vm_data& value = context.Variables().ValueAt(slot);
+  if (value.type != VT_OBJECT) return nullptr;
+  _UserObject* instance = AsInstance(value.o);
+  return instance && instance->GetLevel() == 0 ? instance : nullptr;
+}
+
+// A member of the instance op.a's variable holds, through its class's table; null when
+// the table cannot tell and the general access decides.
+[[gnu::always_inline]] inline VmDataImpl* HeldMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* instance = HeldInstance(*op.a, context);
+  return instance ? instance->LinkedMember(context.GetModule(), op.name) : nullptr;
+}
+
+// ReadProp of a member that kFind finds (a member of `this`, or of an object a
+// variable holds), and its plain face.
+template <VmDataImpl* (*kFind)(const LoweredOp&, const CScriptContext&)>
+NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
   return ReadProp(op, context);
 }
 
-bool OwnMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  const VmDataImpl* member = OwnMember(op, context);
+template <VmDataImpl* (*kFind)(const LoweredOp&, const CScriptContext&)>
+bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const VmDataImpl* member = kFind(op, context);
   if (!member || HoldsReference(*member)) return false;
   out = *member;
   return true;
+}
+
+constexpr auto ReadOwnProp = ReadFoundProp<OwnMember>;
+
+// Stores a plain record; over a record without a reference nothing is counted or given back.
+[[gnu::always_inline]] inline void StorePlainMember(VmDataImpl& member, const _vm_data& value) {
+  if (!HoldsReference(member)) [[likely]] {
+    static_cast<_vm_data&>(member) = MakeVm(value.type, value.raw);
+  } else {
+    member = value;
+  }
 }
 
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
@@ -1039,13 +1092,24 @@ void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
   }
   if (plain) [[likely]] {
     if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
-      // Over a record without a reference nothing is counted or given back.
-      if (!HoldsReference(*member)) [[likely]] {
-        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
-      } else {
-        *member = value;
-      }
+      StorePlainMember(*member, value);
       return;
+    }
+  }
+  WriteProp(op, context);
+}
+
+// WriteProp of a plain value (op.b has a plain face) to a member of an object a
+// variable holds. The object is found first, as the general store finds it; reading
+// the value has no effect, so any other case starts over.
+void WriteHeldProp(const LoweredOp& op, CScriptContext& context) {
+  if (_UserObject* instance = HeldInstance(*op.a, context)) [[likely]] {
+    _vm_data value;
+    if (op.b->plain(*op.b, context, value)) [[likely]] {
+      if (VmDataImpl* member = instance->LinkedMember(context.GetModule(), op.name)) [[likely]] {
+        StorePlainMember(*member, value);
+        return;
+      }
     }
   }
   WriteProp(op, context);
@@ -1225,7 +1289,7 @@ bool PlainAvoids(const LoweredOp* op, int32_t name) {
   if (!op || !op->plain) return false;
   if (op->eval == ConstantValue) return true;
   if (op->eval == VariableValue) return op->slot.name != name;
-  if (op->plain == OwnMemberPlain) return true;
+  if (op->plain == FoundMemberPlain<OwnMember>) return true;
   const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
   return binary && !op->c && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
 }
@@ -1584,6 +1648,7 @@ void Assign(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
+  if (EntersWithDefaults(*op.callee, op)) op.eval = EnterModuleFunctionWithDefaults;
   if (!EntersWith(*op.callee, op)) return;
   static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
                                                EnterModuleFunction<3>, EnterModuleFunction<4>};
@@ -1600,15 +1665,20 @@ void ObjectCall(LoweredOp& op) {
 
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
+  if (!op.self && IsVariable(op.a)) {
+    op.eval = ReadFoundProp<HeldMember>;
+    op.plain = FoundMemberPlain<HeldMember>;
+  }
   if (!op.self) return;
   op.eval = ReadOwnProp;
-  op.plain = OwnMemberPlain;
+  op.plain = FoundMemberPlain<OwnMember>;
 }
 
 void SetProp(LoweredOp& op) {
   op.run = WriteProp;
   const LoweredOp* value = op.b;
   if (op.self && value && value->plain) op.run = IsVariable(value) ? WriteOwnProp<true> : WriteOwnProp<false>;
+  if (!op.self && value && value->plain && IsVariable(op.a)) op.run = WriteHeldProp;
   // An update of the member itself by an operator (never "&&" or "||").
   const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
                        value->b->plain && value->a && value->a->eval == ReadOwnProp && value->a->name == op.name &&
