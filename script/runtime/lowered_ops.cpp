@@ -228,6 +228,8 @@ template <int32_t kCode>
     if (left.type == VT_INT) [[likely]] {
       const int32_t truth = CompareNumbers(left.i, op.constant.i, CodeOf<kCode>(op));
       if (truth >= 0) return truth;
+    } else if (_vm_data out; ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out)) {
+      return IsTrue(out);
     }
   }
   return BinaryTruth<kCode>(op, context);
@@ -256,6 +258,15 @@ bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& 
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
+}
+
+// The left operand any plain operation, the right a double constant (op.constant), as
+// "i % 10 * 0.5" is.
+template <int32_t kCode>
+bool PlainWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left;
+  if (!op.a->plain(*op.a, context, left)) [[unlikely]] return false;
+  return ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out);
 }
 
 // Both operands variables, the left one's place copied to op.slot.
@@ -321,7 +332,8 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
-enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt };
+enum class Operands { kAny, kVariableWithInt, kVariableWithDouble, kTwoVariables, kMemberWithVariable, kVariableWithText, kPlainWithInt,
+                      kPlainWithDouble };
 
 // The three faces of an operator whose operands' kind kFast works out.
 template <int32_t kCode, LoweredOp::Plain kFast>
@@ -341,6 +353,8 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return;
     case Operands::kVariableWithDouble:
       return SetFast<kCode, VariableWithDouble<kCode>>(op);
+    case Operands::kPlainWithDouble:
+      return SetFast<kCode, PlainWithDouble<kCode>>(op);
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
@@ -476,6 +490,19 @@ NodeValue OrValue(const LoweredOp& op, CScriptContext& context) {
 NodeValue QuestionValue(const LoweredOp& op, CScriptContext& context) {
   if (op.a->test(*op.a, context)) return Value(op.b, context);
   return Value(op.c, context);
+}
+
+// Plain when the condition and the branch it picks are: the condition then has no
+// effect, so a branch that declines leaves nothing done.
+bool QuestionPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data condition;
+  if (!op.a->plain(*op.a, context, condition)) return false;
+  const LoweredOp* branch = IsTrue(condition) ? op.b : op.c;
+  if (!branch) {
+    out = VmNull();
+    return true;
+  }
+  return branch->plain && branch->plain(*branch, context, out);
 }
 
 NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValue(Value(op.a, context), op.code); }
@@ -1600,6 +1627,9 @@ void Binary(LoweredOp& op) {
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
+  } else if (op.a && op.a->plain && IsDoubleConstant(op.b)) {
+    operands = Operands::kPlainWithDouble;
+    op.constant = op.b->constant;
   } else if (!op.a && (op.code == OP_NOT || op.code == OP_BITNOT) && op.b->plain) {
     op.eval = UnaryValue;
     op.test = UnaryTruth;
@@ -1628,7 +1658,10 @@ void Logical(LoweredOp& op) {
   if (op.a->plain && op.b->plain) op.plain = isAnd ? LogicalPlain<true> : LogicalPlain<false>;
 }
 
-void Question(LoweredOp& op) { op.eval = QuestionValue; }
+void Question(LoweredOp& op) {
+  op.eval = QuestionValue;
+  if (op.a->plain) op.plain = QuestionPlain;
+}
 
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
