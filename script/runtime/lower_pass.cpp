@@ -14,6 +14,7 @@
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
 #include "script/runtime/meta_module.h"
@@ -361,6 +362,12 @@ class Lowering {
         return Done(op);
       }
       case MT_FRAME: return Block(static_cast<const CMetaFrame*>(node), false);
+      case MT_TRY: {
+        LoweredOp& op = New(node);
+        op.a = Block(static_cast<const CMetaTry*>(node)->GetBlock(), false);
+        lowered::Try(op);
+        return Done(op);
+      }
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
         LoweredOp& op = New(node);
@@ -437,7 +444,6 @@ class Lowering {
         return Done(op);
       }
       // Rare statements run as the tree runs them, their blocks included.
-      case MT_TRY:
       case MT_USING:
       case MT_ELSE:
       case MT_CASE: return OnTree(node);

@@ -19,6 +19,7 @@
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
 #include "script/runtime/meta_loop.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
@@ -1492,6 +1493,22 @@ void RunSelect(const LoweredOp& op, CScriptContext& context) {
   RunCases(op, context, subject);
 }
 
+void RunGuardedBlock(const void* block, CScriptContext& context) {
+  const auto* op = static_cast<const LoweredOp*>(block);
+  if (op) op->run(*op, context);
+}
+
+// The guarded block runs lowered, so a throw raised in it is caught without unwinding;
+// the catch block binds the caught value as the tree does.
+void RunTry(const LoweredOp& op, CScriptContext& context) {
+  NodeValue caught(VmNull());
+  if (!RunGuarded(RunGuardedBlock, op.a, context, caught)) return;
+  // Outside the handlers, so errors of the catch block are not caught here.
+  if (const CMetaFrame* handler = static_cast<const CMetaTry*>(op.node)->GetCatchBlock()) {
+    handler->Invoke(context, std::move(caught));
+  }
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -1769,6 +1786,8 @@ void Each(LoweredOp& op) { op.run = RunEach; }
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void Select(LoweredOp& op) { op.run = RunSelect; }
+
+void Try(LoweredOp& op) { op.run = RunTry; }
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 
