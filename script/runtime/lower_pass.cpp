@@ -15,6 +15,7 @@
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
 #include "script/runtime/meta_jump.h"
 #include "script/runtime/meta_loop.h"
 #include "script/runtime/meta_module.h"
@@ -103,8 +104,27 @@ class Lowering {
     entry.pushes = distinct;
     if (!distinct) entry.parameters.clear();
     entry.count = static_cast<int32_t>(entry.parameters.size());
+    if (distinct) entry.defaults = Defaults(function);
     // The module owns its nodes and nothing runs it yet.
     const_cast<CMetaFunction&>(function).SetLowered(&entry);
+  }
+
+  // The parameters' defaults as the tree gives them, or nothing when one is not a
+  // plain constant (a page not made by the compiler).
+  static std::vector<_vm_data> Defaults(const CMetaFunction& function) {
+    std::vector<_vm_data> defaults;
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      const CMetaExpr* initializer = parameter->GetInitializer();
+      if (!initializer) {
+        defaults.push_back(VmNull());
+        continue;
+      }
+      if (initializer->GetMetaType() != MT_EXPR_LITERAL) return {};
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(initializer)->GetValue();
+      if (value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull) return {};
+      defaults.push_back(value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value);
+    }
+    return defaults;
   }
 
   // Parameter defaults run in the caller's partly filled frame and stay on the tree.
@@ -365,6 +385,12 @@ class Lowering {
         return Done(op);
       }
       case MT_FRAME: return Block(static_cast<const CMetaFrame*>(node), false);
+      case MT_TRY: {
+        LoweredOp& op = New(node);
+        op.a = Block(static_cast<const CMetaTry*>(node)->GetBlock(), false);
+        lowered::Try(op);
+        return Done(op);
+      }
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
         LoweredOp& op = New(node);
@@ -441,7 +467,6 @@ class Lowering {
         return Done(op);
       }
       // Rare statements run as the tree runs them, their blocks included.
-      case MT_TRY:
       case MT_USING:
       case MT_ELSE:
       case MT_CASE: return OnTree(node);

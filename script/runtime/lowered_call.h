@@ -44,6 +44,11 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   if (lowered.pushes && argc >= count) [[likely]] {
     // A new innermost frame and distinct names: each is a new variable.
     context.Variables().PushAll(lowered.parameters.data(), argv, count, held);
+  } else if (!lowered.defaults.empty() && argc < count) {
+    // The rest take their defaults, constants that need no frame to be made in.
+    VariableStack& variables = context.Variables();
+    variables.PushAll(lowered.parameters.data(), argv, argc, held);
+    variables.PushAll(lowered.parameters.data() + argc, lowered.defaults.data() + argc, count - argc, false);
   } else {
     DeclareParameters(frame, context, argc, argv);
   }

@@ -87,6 +87,9 @@ struct LoweredFunction {
   std::vector<int32_t> parameters;
   int32_t count = 0;  // parameters' size
   bool pushes = false;
+  // With pushes: each parameter's value when no argument is passed for it, when every
+  // one is a constant of no reference (as the compiler requires); empty otherwise.
+  std::vector<_vm_data> defaults;
   const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
 };
 

@@ -20,6 +20,7 @@
 #include "script/runtime/meta_expr_operator.h"
 #include "script/runtime/meta_expr_value.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/meta_guard.h"
 #include "script/runtime/meta_loop.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/registry.h"
@@ -283,6 +284,8 @@ template <int32_t kCode>
     if (left.type == VT_INT) [[likely]] {
       const int32_t truth = CompareNumbers(left.i, op.constant.i, CodeOf<kCode>(op));
       if (truth >= 0) return truth;
+    } else if (_vm_data out; ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out)) {
+      return IsTrue(out);
     }
   }
   return BinaryTruth<kCode>(op, context);
@@ -311,6 +314,15 @@ bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& 
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
+}
+
+// The left operand any plain operation, the right a double constant (op.constant), as
+// "i % 10 * 0.5" is.
+template <int32_t kCode>
+bool PlainWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left;
+  if (!op.a->plain(*op.a, context, left)) [[unlikely]] return false;
+  return ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out);
 }
 
 // Both operands variables, the left one's place copied to op.slot.
@@ -398,6 +410,7 @@ enum class Operands {
   kPlainWithInt,
   kElementWithVariable,
   kVariableElementWithVariable,
+  kPlainWithDouble,
 };
 
 // The three faces of an operator whose operands' kind kFast works out.
@@ -418,6 +431,8 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return;
     case Operands::kVariableWithDouble:
       return SetFast<kCode, VariableWithDouble<kCode>>(op);
+    case Operands::kPlainWithDouble:
+      return SetFast<kCode, PlainWithDouble<kCode>>(op);
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
@@ -580,6 +595,19 @@ NodeValue OrValue(const LoweredOp& op, CScriptContext& context) {
 NodeValue QuestionValue(const LoweredOp& op, CScriptContext& context) {
   if (op.a->test(*op.a, context)) return Value(op.b, context);
   return Value(op.c, context);
+}
+
+// Plain when the condition and the branch it picks are: the condition then has no
+// effect, so a branch that declines leaves nothing done.
+bool QuestionPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data condition;
+  if (!op.a->plain(*op.a, context, condition)) return false;
+  const LoweredOp* branch = IsTrue(condition) ? op.b : op.c;
+  if (!branch) {
+    out = VmNull();
+    return true;
+  }
+  return branch->plain && branch->plain(*branch, context, out);
 }
 
 NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValue(Value(op.a, context), op.code); }
@@ -911,6 +939,26 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// The callee's parameters are distinct and have constant defaults; the call passes
+// fewer arguments than there are parameters.
+bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
+  const LoweredFunction* lowered = callee.GetLowered();
+  return lowered && lowered->pushes && !lowered->defaults.empty() && op.count < lowered->count &&
+         op.count <= StackArguments::kSlots;
+}
+
+// A call of a module function whose last parameters take their defaults: the constants
+// follow the arguments on the stack as the parameters they become.
+NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& context) {
+  StackArguments arguments(context);
+  arguments.Evaluate(op, context);
+  const LoweredFunction& lowered = *op.callee->GetLowered();
+  VariableStack& variables = context.Variables();
+  variables.Reserve(lowered.count - op.count);
+  for (int32_t i = op.count; i < lowered.count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
+  return op.callee->EnterLowered<-1>(context, nullptr, nullptr, nullptr, arguments.First());
+}
+
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   // Functions of the running module run their executable form.
   if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
@@ -1141,22 +1189,29 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   return ReadProperty(context, object, op.name, op.text);
 }
 
-// The member of an instance held in a variable (op.a) that its class's table places,
-// found without counting the instance: a member read runs nothing that could let it
-// go. Null when the table cannot tell and the general read decides.
-const VmDataImpl* VariableInstanceMember(const LoweredOp& op, const CScriptContext& context) {
-  const int32_t slot = SlotOf(op.a->slot, context);
+// The instance a variable holds, read in place without taking a reference: the
+// variable keeps it while an operation reads or stores a member, which runs no code.
+// Null for anything but an instance at its own level.
+[[gnu::always_inline]] inline _UserObject* HeldInstance(const LoweredOp& variable, const CScriptContext& context) {
+  const int32_t slot = SlotOf(variable.slot, context);
   if (slot < 0) [[unlikely]] return nullptr;
-  const _vm_data& object = context.Variables().ValueAt(slot);
-  if (object.type != VT_OBJECT) return nullptr;
-  const _UserObject* instance = AsInstance(object.o);
-  if (!instance || instance->GetLevel() != 0) return nullptr;
-  return instance->LinkedMember(context.GetModule(), op.name);
+  const _vm_data& value = context.Variables().ValueAt(slot);
+  if (value.type != VT_OBJECT) return nullptr;
+  _UserObject* instance = AsInstance(value.o);
+  return instance && instance->GetLevel() == 0 ? instance : nullptr;
 }
 
-// A member that kFind reaches without counting anything, else read as ReadProp reads it.
+// A member of the instance op.a's variable holds, through its class's table; null when
+// the table cannot tell and the general access decides.
+[[gnu::always_inline]] inline VmDataImpl* HeldMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* instance = HeldInstance(*op.a, context);
+  return instance ? instance->LinkedMember(context.GetModule(), op.name) : nullptr;
+}
+
+// ReadProp of a member that kFind finds (a member of `this`, or of an object a
+// variable holds), and its plain face.
 template <auto kFind>
-NodeValue ReadFoundMember(const LoweredOp& op, CScriptContext& context) {
+NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
   if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
   return ReadProp(op, context);
 }
@@ -1169,11 +1224,16 @@ bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
-constexpr LoweredOp::Eval ReadVariableProp = ReadFoundMember<VariableInstanceMember>;
-constexpr LoweredOp::Plain VariablePropPlain = FoundMemberPlain<VariableInstanceMember>;
-// ReadProp of a member of `this`.
-constexpr LoweredOp::Eval ReadOwnProp = ReadFoundMember<OwnMember>;
-constexpr LoweredOp::Plain OwnMemberPlain = FoundMemberPlain<OwnMember>;
+constexpr auto ReadOwnProp = ReadFoundProp<OwnMember>;
+
+// Stores a plain record; over a record without a reference nothing is counted or given back.
+[[gnu::always_inline]] inline void StorePlainMember(VmDataImpl& member, const _vm_data& value) {
+  if (!HoldsReference(member)) [[likely]] {
+    static_cast<_vm_data&>(member) = MakeVm(value.type, value.raw);
+  } else {
+    member = value;
+  }
+}
 
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
@@ -1207,13 +1267,24 @@ void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
   }
   if (plain) [[likely]] {
     if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
-      // Over a record without a reference nothing is counted or given back.
-      if (!HoldsReference(*member)) [[likely]] {
-        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
-      } else {
-        *member = value;
-      }
+      StorePlainMember(*member, value);
       return;
+    }
+  }
+  WriteProp(op, context);
+}
+
+// WriteProp of a plain value (op.b has a plain face) to a member of an object a
+// variable holds. The object is found first, as the general store finds it; reading
+// the value has no effect, so any other case starts over.
+void WriteHeldProp(const LoweredOp& op, CScriptContext& context) {
+  if (_UserObject* instance = HeldInstance(*op.a, context)) [[likely]] {
+    _vm_data value;
+    if (op.b->plain(*op.b, context, value)) [[likely]] {
+      if (VmDataImpl* member = instance->LinkedMember(context.GetModule(), op.name)) [[likely]] {
+        StorePlainMember(*member, value);
+        return;
+      }
     }
   }
   WriteProp(op, context);
@@ -1398,7 +1469,7 @@ bool PlainAvoids(const LoweredOp* op, int32_t name) {
   if (!op || !op->plain) return false;
   if (op->eval == ConstantValue) return true;
   if (op->eval == VariableValue) return op->slot.name != name;
-  if (op->plain == OwnMemberPlain) return true;
+  if (op->plain == FoundMemberPlain<OwnMember>) return true;
   const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
   return binary && !op->c && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
 }
@@ -1574,6 +1645,22 @@ void RunSelect(const LoweredOp& op, CScriptContext& context) {
   RunCases(op, context, subject);
 }
 
+void RunGuardedBlock(const void* block, CScriptContext& context) {
+  const auto* op = static_cast<const LoweredOp*>(block);
+  if (op) op->run(*op, context);
+}
+
+// The guarded block runs lowered, so a throw raised in it is caught without unwinding;
+// the catch block binds the caught value as the tree does.
+void RunTry(const LoweredOp& op, CScriptContext& context) {
+  NodeValue caught(VmNull());
+  if (!RunGuarded(RunGuardedBlock, op.a, context, caught)) return;
+  // Outside the handlers, so errors of the catch block are not caught here.
+  if (const CMetaFrame* handler = static_cast<const CMetaTry*>(op.node)->GetCatchBlock()) {
+    handler->Invoke(context, std::move(caught));
+  }
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -1713,6 +1800,9 @@ void Binary(LoweredOp& op) {
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
+  } else if (op.a && op.a->plain && IsDoubleConstant(op.b)) {
+    operands = Operands::kPlainWithDouble;
+    op.constant = op.b->constant;
   } else if (!op.a && (op.code == OP_NOT || op.code == OP_BITNOT) && op.b->plain) {
     op.eval = UnaryValue;
     op.test = UnaryTruth;
@@ -1741,7 +1831,10 @@ void Logical(LoweredOp& op) {
   if (op.a->plain && op.b->plain) op.plain = isAnd ? LogicalPlain<true> : LogicalPlain<false>;
 }
 
-void Question(LoweredOp& op) { op.eval = QuestionValue; }
+void Question(LoweredOp& op) {
+  op.eval = QuestionValue;
+  if (op.a->plain) op.plain = QuestionPlain;
+}
 
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
@@ -1761,6 +1854,7 @@ void Assign(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
+  if (EntersWithDefaults(*op.callee, op)) op.eval = EnterModuleFunctionWithDefaults;
   if (!EntersWith(*op.callee, op)) return;
   static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
                                                EnterModuleFunction<3>, EnterModuleFunction<4>};
@@ -1787,18 +1881,19 @@ void ObjectCall(LoweredOp& op) {
 void GetProp(LoweredOp& op) {
   op.eval = ReadProp;
   if (!op.self && IsVariable(op.a)) {
-    op.eval = ReadVariableProp;
-    op.plain = VariablePropPlain;
+    op.eval = ReadFoundProp<HeldMember>;
+    op.plain = FoundMemberPlain<HeldMember>;
   }
   if (!op.self) return;
   op.eval = ReadOwnProp;
-  op.plain = OwnMemberPlain;
+  op.plain = FoundMemberPlain<OwnMember>;
 }
 
 void SetProp(LoweredOp& op) {
   op.run = WriteProp;
   const LoweredOp* value = op.b;
   if (op.self && value && value->plain) op.run = IsVariable(value) ? WriteOwnProp<true> : WriteOwnProp<false>;
+  if (!op.self && value && value->plain && IsVariable(op.a)) op.run = WriteHeldProp;
   // An update of the member itself by an operator (never "&&" or "||").
   const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
                        value->b->plain && value->a && value->a->eval == ReadOwnProp && value->a->name == op.name &&
@@ -1888,6 +1983,8 @@ void Each(LoweredOp& op) { op.run = RunEach; }
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void Select(LoweredOp& op) { op.run = RunSelect; }
+
+void Try(LoweredOp& op) { op.run = RunTry; }
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 

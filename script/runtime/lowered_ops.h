@@ -49,6 +49,8 @@ void Each(LoweredOp& op);
 void Jump(LoweredOp& op);
 // list: the cases, each with a: its value and b: its block; c: the else block.
 void Select(LoweredOp& op);
+// a: the guarded block; the catch block stays on the tree, which binds the caught value.
+void Try(LoweredOp& op);
 
 // A function's body in tail form: the eval of its statement that runs last gives the
 // returned value. A return there hands its value back without raising a flow; every

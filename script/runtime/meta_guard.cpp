@@ -11,10 +11,22 @@
 
 namespace {
 
-// Runs the guarded block; gives what the catch block receives, or nothing.
-bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& caught) {
+void RunTreeBlock(const void* block, CScriptContext& context) {
+  RunBlock(static_cast<const CMetaFrame*>(block), context);
+}
+
+// "delete" of an object value; null for anything else.
+NodeValue Finish(const NodeValue& value) {
+  if (value.type != VT_OBJECT || !value.o) return NullValue();
+  _vm_data out = VmNull();
+  return NodeValue(*value.o->Call(&out, "delete", 0, nullptr));
+}
+
+}  // namespace
+
+bool RunGuarded(GuardedRun run, const void* block, CScriptContext& context, NodeValue& caught) {
   try {
-    RunBlock(block, context);
+    run(block, context);
     if (context.PendingFlow() != CF_THROW) return false;
     // An error a "delete" let out is caught as it was thrown.
     if (context.PendingError()) context.ThrowPendingFlow();
@@ -38,18 +50,9 @@ bool RunGuarded(const CMetaFrame* block, CScriptContext& context, NodeValue& cau
   return true;
 }
 
-// "delete" of an object value; null for anything else.
-NodeValue Finish(const NodeValue& value) {
-  if (value.type != VT_OBJECT || !value.o) return NullValue();
-  _vm_data out = VmNull();
-  return NodeValue(*value.o->Call(&out, "delete", 0, nullptr));
-}
-
-}  // namespace
-
 NodeValue CMetaTry::Execute(CScriptContext& context) const {
   NodeValue caught(VmNull());
-  if (!RunGuarded(block_.get(), context, caught)) return NullValue();
+  if (!RunGuarded(RunTreeBlock, block_.get(), context, caught)) return NullValue();
   // Outside the handlers, so errors of the catch block are not caught here.
   if (catchBlock_) catchBlock_->Invoke(context, std::move(caught));
   return NullValue();

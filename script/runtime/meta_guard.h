@@ -30,6 +30,11 @@ class CMetaTry final : public CMetaObject {
   int32_t name_ = -1;
 };
 
+// Runs a try statement's guarded block through run; true when it threw or raised a
+// throw, with what the catch block receives in caught. Other flows pass on.
+using GuardedRun = void (*)(const void* block, CScriptContext& context);
+bool RunGuarded(GuardedRun run, const void* block, CScriptContext& context, NodeValue& caught);
+
 class CMetaUsing final : public CMetaObject {
  public:
   int32_t GetMetaType() const override { return MT_USING; }
