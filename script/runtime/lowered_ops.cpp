@@ -400,6 +400,19 @@ bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data&
   return ComputeDoubles(*left, *right, CodeOf<kCode>(op), out);
 }
 
+// The left operand an element read in place as above, the right a text constant
+// (op.constant, the module's string borrowed), under a comparison: a string element
+// compares in place, without a count taken.
+template <int32_t kCode, bool kVariableIndex>
+bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* left = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  if (!left) [[unlikely]] return false;
+  const int32_t truth = CompareStrings(*left, op.constant, CodeOf<kCode>(op));
+  if (truth < 0) return false;
+  out = VmBool(truth != 0);
+  return true;
+}
+
 enum class Operands {
   kAny,
   kVariableWithInt,
@@ -411,6 +424,8 @@ enum class Operands {
   kElementWithVariable,
   kVariableElementWithVariable,
   kPlainWithDouble,
+  kElementWithText,
+  kVariableElementWithText,
 };
 
 // The three faces of an operator whose operands' kind kFast works out.
@@ -446,6 +461,10 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return SetFast<kCode, ElementWithVariable<kCode, false>>(op);
     case Operands::kVariableElementWithVariable:
       return SetFast<kCode, ElementWithVariable<kCode, true>>(op);
+    case Operands::kElementWithText:
+      return SetFast<kCode, ElementWithText<kCode, false>>(op);
+    case Operands::kVariableElementWithText:
+      return SetFast<kCode, ElementWithText<kCode, true>>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -528,6 +547,11 @@ bool IsDoubleConstant(const LoweredOp* op) {
 }
 
 bool IsText(const LoweredOp* op) { return op && op->eval == TextValue; }
+
+// An element of a variable's collection at a plain index, read in place.
+bool IsHeldElement(const LoweredOp& op) {
+  return op.plain == HeldElementPlain<VariableRecord, true> || op.plain == HeldElementPlain<VariableRecord, false>;
+}
 
 // "!" and "~" have their one operand on the right; an int or a bool is worked out here,
 // anything else by the general rules when it is plain.
@@ -1797,6 +1821,10 @@ void Binary(LoweredOp& op) {
     operands = Operands::kElementWithVariable;
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {
     operands = Operands::kVariableElementWithVariable;
+  } else if (op.a && IsHeldElement(*op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+    operands = op.a->plain == HeldElementPlain<VariableRecord, true> ? Operands::kVariableElementWithText
+                                                                      : Operands::kElementWithText;
+    op.constant = VmString(op.b->string);
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
