@@ -39,21 +39,22 @@ struct _vm_data {
 };
 static_assert(sizeof(_vm_data) == 16, "the value record is exactly 16 bytes");
 
-inline _vm_data MakeVm(int32_t type, uint64_t raw = 0) {
+// Always inline: hot code makes records everywhere, and a large unit may otherwise call out for one.
+[[gnu::always_inline]] inline _vm_data MakeVm(int32_t type, uint64_t raw = 0) {
   _vm_data v;
   v.type = type;
   v.reserved = 0;
   v.raw = raw;
   return v;
 }
-inline _vm_data VmInt(int32_t i) { _vm_data v = MakeVm(VT_INT); v.i = i; return v; }
-inline _vm_data VmLong(int64_t l) { _vm_data v = MakeVm(VT_LONG); v.l = l; return v; }
-inline _vm_data VmDouble(double d) { _vm_data v = MakeVm(VT_DOUBLE); v.d = d; return v; }
-inline _vm_data VmBool(bool b) { _vm_data v = MakeVm(VT_BOOL); v.b = b; return v; }
-inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return v; }
-inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
-inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
-inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
+[[gnu::always_inline]] inline _vm_data VmInt(int32_t i) { _vm_data v = MakeVm(VT_INT); v.i = i; return v; }
+[[gnu::always_inline]] inline _vm_data VmLong(int64_t l) { _vm_data v = MakeVm(VT_LONG); v.l = l; return v; }
+[[gnu::always_inline]] inline _vm_data VmDouble(double d) { _vm_data v = MakeVm(VT_DOUBLE); v.d = d; return v; }
+[[gnu::always_inline]] inline _vm_data VmBool(bool b) { _vm_data v = MakeVm(VT_BOOL); v.b = b; return v; }
+[[gnu::always_inline]] inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return v; }
+[[gnu::always_inline]] inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
+[[gnu::always_inline]] inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
+[[gnu::always_inline]] inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
 // A bool record is true for any non-zero first byte; reading the bool member
 // is undefined for stored bytes other than 0 and 1 (records loaded from a file).
 inline bool VmBoolOf(const _vm_data& v) {

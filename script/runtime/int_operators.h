@@ -16,6 +16,11 @@ bool WithIntOperator(int32_t code, Visit&& visit) {
     case OP_MUL: visit.template operator()<OP_MUL>(); return true;
     case OP_DIV: visit.template operator()<OP_DIV>(); return true;
     case OP_MOD: visit.template operator()<OP_MOD>(); return true;
+    case OP_BITAND: visit.template operator()<OP_BITAND>(); return true;
+    case OP_BITOR: visit.template operator()<OP_BITOR>(); return true;
+    case OP_XOR: visit.template operator()<OP_XOR>(); return true;
+    case OP_SHL: visit.template operator()<OP_SHL>(); return true;
+    case OP_SHR: visit.template operator()<OP_SHR>(); return true;
     case OP_LT: visit.template operator()<OP_LT>(); return true;
     case OP_LE: visit.template operator()<OP_LE>(); return true;
     case OP_GT: visit.template operator()<OP_GT>(); return true;

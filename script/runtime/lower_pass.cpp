@@ -3,6 +3,7 @@
 // function declares before it reads them.
 #include <algorithm>
 #include <cstring>
+#include <climits>
 #include <vector>
 
 #include "script/runtime/lowered_code.h"
@@ -200,8 +201,10 @@ class Lowering {
     }
     if (op.framed) scopes_.pop_back();
     // Lowered code runs in a call's frame or the main block's, so a block without
-    // declarations never needs a frame: its one statement stands for it.
+    // declarations never needs a frame: its one statement stands for it, and an empty
+    // one (the else part the compiler gives every `if`) is not run at all.
     if (!op.framed && list.size() == 1) return list[0];
+    if (!op.framed && list.empty()) return nullptr;
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
     lowered::Block(op);
@@ -267,7 +270,7 @@ class Lowering {
         list.push_back(Statement(statement));
       }
     }
-    if (!framed && locals < 0 && list.empty() && last) return last;
+    if (!framed && locals < 0 && list.empty()) return OrNull(last);
     LoweredOp& op = New(node);
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
@@ -384,7 +387,7 @@ class Lowering {
         lowered::Declare(op);
         return Done(op);
       }
-      case MT_FRAME: return Block(static_cast<const CMetaFrame*>(node), false);
+      case MT_FRAME: return OrNull(Block(static_cast<const CMetaFrame*>(node), false));
       case MT_TRY: {
         LoweredOp& op = New(node);
         op.a = Block(static_cast<const CMetaTry*>(node)->GetBlock(), false);
@@ -463,6 +466,7 @@ class Lowering {
         op.list = cases.data();
         op.count = static_cast<int32_t>(cases.size());
         if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
+        op.d = CaseTable(cases);
         lowered::Select(op);
         return Done(op);
       }
@@ -614,6 +618,35 @@ class Lowering {
         lowered::OnTree(op);
         break;
     }
+    return Done(op);
+  }
+
+  // The cases by value when every one is an int constant and they lie close together:
+  // an int subject then finds its case at once. Null otherwise.
+  const LoweredOp* CaseTable(const std::vector<const LoweredOp*>& cases) {
+    constexpr int64_t kMostEntries = 256;
+    if (cases.empty()) return nullptr;
+    int32_t low = INT32_MAX;
+    int32_t high = INT32_MIN;
+    for (const LoweredOp* entry : cases) {
+      int32_t value;
+      if (!lowered::IsIntConstant(*entry->a, value)) return nullptr;
+      low = std::min(low, value);
+      high = std::max(high, value);
+    }
+    const int64_t span = int64_t{high} - low + 1;
+    if (span > kMostEntries || span > 8 * static_cast<int64_t>(cases.size())) return nullptr;
+    std::vector<const LoweredOp*>& table = code_.lists_.emplace_back(static_cast<size_t>(span), nullptr);
+    // The first case of a value takes it, as the cases are tried in order.
+    for (auto entry = cases.rbegin(); entry != cases.rend(); ++entry) {
+      int32_t value;
+      lowered::IsIntConstant(*(*entry)->a, value);
+      table[static_cast<size_t>(int64_t{value} - low)] = *entry;
+    }
+    LoweredOp& op = New(nullptr);
+    op.constant = VmInt(low);
+    op.list = table.data();
+    op.count = static_cast<int32_t>(span);
     return Done(op);
   }
 

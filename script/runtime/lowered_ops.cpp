@@ -179,6 +179,19 @@ bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
+// An operand's plain value: kPlain when the lowering knows the operation (see
+// WithInlinePlain), else through it (AnyPlain).
+bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+
+template <LoweredOp::Plain kPlain>
+[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kPlain == AnyPlain) {
+    return op.plain(op, context, out);
+  } else {
+    return kPlain(op, context, out);
+  }
+}
+
 // ---- operators
 
 constexpr int32_t kAnyCode = -1;
@@ -198,13 +211,10 @@ constexpr int32_t CodeOf(const LoweredOp& op) {
   return EvaluateAnyOperator(left, right, code);
 }
 
-// Both operands plain records: the operator's result, when it holds no reference.
+// Two plain records under the operator: its result, when it holds no reference.
 template <int32_t kCode>
-bool BinaryPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  _vm_data left = VmNull();
-  _vm_data right;
-  if (op.a && !op.a->plain(*op.a, context, left)) return false;
-  if (!op.b->plain(*op.b, context, right)) return false;
+[[gnu::always_inline]] inline bool ComputePlain(const LoweredOp& op, const _vm_data& left, const _vm_data& right,
+                                                _vm_data& out) {
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return true;
   } else if (ComputeDoubles(left, right, CodeOf<kCode>(op), out)) {
@@ -214,6 +224,16 @@ bool BinaryPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   if (HoldsReference(value)) return false;
   out = value;
   return true;
+}
+
+// Both operands plain records: the operator's result, when it holds no reference.
+template <int32_t kCode>
+bool BinaryPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left = VmNull();
+  _vm_data right;
+  if (op.a && !op.a->plain(*op.a, context, left)) return false;
+  if (!op.b->plain(*op.b, context, right)) return false;
+  return ComputePlain<kCode>(op, left, right, out);
 }
 
 // Each operand made as a value.
@@ -413,6 +433,16 @@ bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out
   return true;
 }
 
+// Both operands plain, each read by kLeft and kRight: VariablePlain inline, or AnyPlain
+// through the operand's own face.
+template <int32_t kCode, LoweredOp::Plain kLeft, LoweredOp::Plain kRight>
+bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  _vm_data left;
+  _vm_data right;
+  if (!PlainOf<kLeft>(*op.a, context, left) || !PlainOf<kRight>(*op.b, context, right)) [[unlikely]] return false;
+  return ComputePlain<kCode>(op, left, right, out);
+}
+
 enum class Operands {
   kAny,
   kVariableWithInt,
@@ -426,6 +456,8 @@ enum class Operands {
   kPlainWithDouble,
   kElementWithText,
   kVariableElementWithText,
+  kVariableWithPlain,
+  kPlainWithVariable,
 };
 
 // The three faces of an operator whose operands' kind kFast works out.
@@ -465,6 +497,10 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return SetFast<kCode, ElementWithText<kCode, false>>(op);
     case Operands::kVariableElementWithText:
       return SetFast<kCode, ElementWithText<kCode, true>>(op);
+    case Operands::kVariableWithPlain:
+      return SetFast<kCode, OperandsPlain<kCode, VariablePlain, AnyPlain>>(op);
+    case Operands::kPlainWithVariable:
+      return SetFast<kCode, OperandsPlain<kCode, AnyPlain, VariablePlain>>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -681,29 +717,29 @@ template <int32_t kCode>
       return;
     }
   }
+  // The right operand's frames are gone again by the store, so the variable is still at slot.
+  if (!HoldsReference(variables.ValueAt(slot))) [[likely]] {
+    // The old record holds no reference: it is kept without a count while the operand runs.
+    const _vm_data left = variables.ValueAt(slot);
+    NodeValue operand = right.eval(right, context);
+    _vm_data out;
+    if (left.type == VT_INT && operand.type == VT_INT && ComputeInt(left.i, operand.i, CodeOf<kCode>(value), out))
+        [[likely]] {
+      return variables.Store(slot, out);
+    }
+    return variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
+  }
   NodeValue left = variables.ValueAt(slot);
   NodeValue operand = right.eval(right, context);
-  // The right operand's frames are gone again, so the variable is still at slot.
   variables.Store(slot, Apply(left, operand, CodeOf<kCode>(value)));
 }
 
-// The right operand's plain value: kPlain when the lowering knows the operation (see
-// WithInlinePlain), else through it.
-bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
 // Marks a double constant operand (copied to op.constant) for Update.
 bool DoubleConstantPlain(const LoweredOp& op, CScriptContext&, _vm_data& out) {
   out = VmDouble(op.constant.d);
   return true;
 }
 
-template <LoweredOp::Plain kPlain>
-[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  if constexpr (kPlain == AnyPlain) {
-    return op.plain(op, context, out);
-  } else {
-    return kPlain(op, context, out);
-  }
-}
 
 // Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
 // it is none of them.
@@ -744,11 +780,14 @@ bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& o
   return PlainWithInt<kCode, kLeft>(op, context, out) || BinaryPlain<kCode>(op, context, out);
 }
 
+// A comparison reads its left operand inline when the lowering knows its face.
 template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
-  op.eval = FastValue<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
-  op.test = FastTruth<kCode, PlainWithIntPlain<kCode, AnyPlain>>;
-  op.plain = PlainWithIntPlain<kCode, AnyPlain>;
+  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+    WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() { SetFast<kCode, PlainWithIntPlain<kCode, kLeft>>(op); });
+  } else {
+    SetFast<kCode, PlainWithIntPlain<kCode, AnyPlain>>(op);
+  }
 }
 
 // A number variable and a plain number operand: worked out and stored over the old
@@ -1429,17 +1468,24 @@ void WriteChainElement(const LoweredOp& op, CScriptContext& context) {
 void TreeStatement(const LoweredOp& op, CScriptContext& context) { op.node->Execute(context); }
 
 // False when a statement left a flow pending.
+// The list's bounds stay in registers across the statements, and a declaration is
+// looked at only when a flow is pending.
 [[gnu::always_inline]] inline bool RunList(const LoweredOp& op, CScriptContext& context) {
-  for (int32_t i = 0; i < op.count; ++i) {
-    const LoweredOp& statement = *op.list[i];
+  const LoweredOp* const* at = op.list;
+  const LoweredOp* const* const end = at + op.count;
+  for (; at != end; ++at) {
+    const LoweredOp& statement = **at;
     statement.run(statement, context);
     // A break, continue, return or throw leaves the block here.
-    if (!statement.declares && context.PendingFlow()) [[unlikely]] return false;
+    if (context.PendingFlow() && !statement.declares) [[unlikely]] return false;
   }
   return true;
 }
 
 void RunStatements(const LoweredOp& op, CScriptContext& context) { RunList(op, context); }
+
+// A block without a frame: the statement that holds it may run its list itself.
+bool RunsList(const LoweredOp* block) { return block && block->run == RunStatements; }
 
 // A block without declarations runs in the frame below it: its own would only repeat
 // that frame's method context. Lowered code always has a frame below it but in the
@@ -1523,11 +1569,15 @@ bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequenc
 }
 
 // Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
-// of a variable with an int constant or with another variable, or Always or AnyTest.
+// of a variable with an int constant or with another variable, Always for no condition
+// or a constant that holds, or AnyTest.
 template <class Visit>
 void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
   using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
-  if (!condition) return visit.template operator()<Always>();
+  // A constant that holds, as in "while (true)", is not read at all.
+  if (!condition || (condition->eval == ConstantValue && IsTrue(condition->constant))) {
+    return visit.template operator()<Always>();
+  }
   if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
 }
 
@@ -1556,10 +1606,15 @@ void WithInlineStep(const LoweredOp* step, Visit&& visit) {
 
 // ---- statements with conditions
 
-template <LoweredOp::Test kTest>
+// kList: the then block is a list (RunsList) run here.
+template <LoweredOp::Test kTest, bool kList>
 void RunIf(const LoweredOp& op, CScriptContext& context) {
   if (Test<kTest>(op.a, context)) {
-    if (op.b) op.b->run(*op.b, context);
+    if constexpr (kList) {
+      RunList(*op.b, context);
+    } else if (op.b) {
+      op.b->run(*op.b, context);
+    }
   } else if (op.c) {
     op.c->run(*op.c, context);
   }
@@ -1585,10 +1640,17 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 // Runs a loop body; break and continue end here, every other signal passes on. A
 // signal comes raised in the context from the body's own statements, or thrown when
 // it left a function called in the body.
+// kList: the body is a block without a frame (RunStatements), whose statements the loop
+// runs itself instead of entering the block at each turn.
+template <bool kList = false>
 [[gnu::always_inline]] inline BodyExit RunBody(const LoweredOp* body, CScriptContext& context) {
-  if (!body) return BodyExit::kNormal;
+  if (!kList && !body) return BodyExit::kNormal;
   try {
-    body->run(*body, context);
+    if constexpr (kList) {
+      RunList(*body, context);
+    } else {
+      body->run(*body, context);
+    }
   } catch (const CControlFlow& flow) {
     return ThrownFlow(flow);
   }
@@ -1600,22 +1662,22 @@ inline bool EndsLoop(BodyExit exit) { return exit == BodyExit::kBreak || exit ==
 
 
 // a: initialiser, b: condition, c: step, d: body.
-template <LoweredOp::Test kTest, LoweredOp::Run kStep>
+template <LoweredOp::Test kTest, LoweredOp::Run kStep, bool kList>
 void RunFor(const LoweredOp& op, CScriptContext& context) {
   if (op.a) op.a->run(*op.a, context);
   while (Test<kTest>(op.b, context)) {
     RunTimeLimit::Turn();
-    if (EndsLoop(RunBody(op.d, context))) break;
+    if (EndsLoop(RunBody<kList>(op.d, context))) break;
     Step<kStep>(op.c, context);
   }
 }
 
 // a: condition, d: body.
-template <LoweredOp::Test kTest>
+template <LoweredOp::Test kTest, bool kList>
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
   while (Test<kTest>(op.a, context)) {
     RunTimeLimit::Turn();
-    if (EndsLoop(RunBody(op.d, context))) break;
+    if (EndsLoop(RunBody<kList>(op.d, context))) break;
   }
 }
 
@@ -1682,6 +1744,26 @@ void RunTry(const LoweredOp& op, CScriptContext& context) {
   // Outside the handlers, so errors of the catch block are not caught here.
   if (const CMetaFrame* handler = static_cast<const CMetaTry*>(op.node)->GetCatchBlock()) {
     handler->Invoke(context, std::move(caught));
+  }
+}
+
+// Int cases of a narrow range (op.d): an int subject equals an int case value exactly
+// when the two ints are the same, and reading a constant has no effect, so its case
+// is looked up; any other subject tries the cases in order.
+void RunSelectTable(const LoweredOp& op, CScriptContext& context) {
+  _vm_data plain;
+  if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
+    const NodeValue subject = op.a->eval(*op.a, context);
+    return RunCases(op, context, subject);
+  }
+  if (plain.type != VT_INT) [[unlikely]] return RunCases(op, context, plain);
+  const LoweredOp& table = *op.d;
+  const uint32_t at = static_cast<uint32_t>(plain.i) - static_cast<uint32_t>(table.constant.i);
+  const LoweredOp* entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
+  if (entry) {
+    if (entry->b) entry->b->run(*entry->b, context);
+  } else if (op.c) {
+    op.c->run(*op.c, context);
   }
 }
 
@@ -1831,6 +1913,10 @@ void Binary(LoweredOp& op) {
   } else if (op.a && op.a->plain && IsDoubleConstant(op.b)) {
     operands = Operands::kPlainWithDouble;
     op.constant = op.b->constant;
+  } else if (IsVariable(op.a) && op.b->plain) {
+    operands = Operands::kVariableWithPlain;
+  } else if (op.a && op.a->plain && IsVariable(op.b)) {
+    operands = Operands::kPlainWithVariable;
   } else if (!op.a && (op.code == OP_NOT || op.code == OP_BITNOT) && op.b->plain) {
     op.eval = UnaryValue;
     op.test = UnaryTruth;
@@ -1993,24 +2079,38 @@ void Declare(LoweredOp& op) {
 }
 
 void If(LoweredOp& op) {
-  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIf<kTest>; });
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunsList(op.b) ? RunIf<kTest, true> : RunIf<kTest, false>; });
 }
 
 void For(LoweredOp& op) {
   WithInlineTest(op.b, [&]<LoweredOp::Test kTest>() {
-    WithInlineStep(op.c, [&]<LoweredOp::Run kStep>() { op.run = RunFor<kTest, kStep>; });
+    WithInlineStep(op.c, [&]<LoweredOp::Run kStep>() {
+      op.run = RunsList(op.d) ? RunFor<kTest, kStep, true> : RunFor<kTest, kStep, false>;
+    });
   });
 }
 
 void While(LoweredOp& op) {
-  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = op.code == 1 ? RunDoWhile<kTest> : RunWhile<kTest>; });
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() {
+    if (op.code == 1) {
+      op.run = RunDoWhile<kTest>;
+    } else {
+      op.run = RunsList(op.d) ? RunWhile<kTest, true> : RunWhile<kTest, false>;
+    }
+  });
 }
 
 void Each(LoweredOp& op) { op.run = RunEach; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
-void Select(LoweredOp& op) { op.run = RunSelect; }
+void Select(LoweredOp& op) { op.run = op.d ? RunSelectTable : RunSelect; }
+
+bool IsIntConstant(const LoweredOp& op, int32_t& value) {
+  if (!IsIntConstant(&op)) return false;
+  value = op.constant.i;
+  return true;
+}
 
 void Try(LoweredOp& op) { op.run = RunTry; }
 

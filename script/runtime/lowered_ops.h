@@ -47,10 +47,15 @@ void For(LoweredOp& op);
 void While(LoweredOp& op);
 void Each(LoweredOp& op);
 void Jump(LoweredOp& op);
-// list: the cases, each with a: its value and b: its block; c: the else block.
+// list: the cases, each with a: its value and b: its block; c: the else block; d,
+// when every case value is an int constant of a narrow range: a table whose list
+// holds, for each int from its constant on (count of them), the first case of that
+// value or null.
 void Select(LoweredOp& op);
 // a: the guarded block; the catch block stays on the tree, which binds the caught value.
 void Try(LoweredOp& op);
+// True for an int constant, its value in value.
+bool IsIntConstant(const LoweredOp& op, int32_t& value);
 
 // A function's body in tail form: the eval of its statement that runs last gives the
 // returned value. A return there hands its value back without raising a flow; every

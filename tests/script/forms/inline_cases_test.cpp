@@ -70,6 +70,18 @@ const Case kCases[] = {
      "var s = 0; var i = 0;\n"
      "for (i = 0; i < 10; i++) if (i % 2 == 0) continue; end if (i > 7) break; end s = s + i; end\n"
      "echo(s, \" \", i, \" \", f(9), \" \", f(2));\n"},
+    {"operators with a variable on one side and an operation on the other",
+     "var s = 0; var i = 0; var j = 3;\n"
+     "for (i = 0; i < 6; i++) s = s + ((i ^ j) & 6) - (j >> 1); s = (i << 29) + s; end echo(s, \" \");\n"
+     "for (i = 0; i < 4; i++) if (i == 2) j = 2.5; end if (i == 3) j = true; end s = j * 2 + i; echo(s, \",\"); end\n"
+     "var t = true; var n = 0; for (i = 0; i < 5; i++) if ((i % 3 == 1 && t) || (i + 1) % 4 == 0) n = n + 1; end end\n"
+     "echo(n, \" \", (i | 8) - i, \" \", i * 2 < j, \" \", 0.5 + i >= j);\n"},
+    {"loops and ifs whose blocks run as lists",
+     "var s = 0; var i = 0; var j = 0;\n"
+     "while (true) i++; if (i > 5) break; end if (i % 2 == 0) continue; end s = s + i; s = s * 2; end\n"
+     "for (j = 0; j < 3; j++) if (j == 1) s = s - 1; s = s + 100; else s = s + 1; s = s * 3; end end\n"
+     "do i--; if (i == 3) continue; end s = s + i; when (i > 0);\n"
+     "if (false) s = 0; end echo(s, \" \", i, \" \", j);\n"},
     {"division by zero in an update", "var s = 5; var i = 0; for (i = 0; i < 3; i++) s = s % (2 - i); end echo(s);\n"},
     {"quotient of the smallest int by -1",
      "var s = 0 - 214748364 * 10 - 8; s = s / -1; echo(s, \" \"); var r = s; r = r % -1; echo(r);\n"},
