@@ -309,13 +309,17 @@ bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& 
 }
 
 // The left operand a variable (its place copied to op.slot), the right a text constant
-// (op.constant, the module's string borrowed), under a comparison: a string variable
-// compares in place.
+// (op.constant, the module's string borrowed, its text in op.text), under a comparison: a
+// string variable compares in place.
 template <int32_t kCode>
 bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kCode != kAnyCode && (kCode < OP_LT || kCode > OP_NE)) return false;
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
-  const int32_t truth = CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op));
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  if (left.type != VT_STRING) return false;
+  const int32_t truth = left.s == op.constant.s ? CompareNumbers(0, 0, CodeOf<kCode>(op))
+                                                : CompareTexts(TextOf(left.s), op.text, CodeOf<kCode>(op));
   if (truth < 0) return false;
   out = VmBool(truth != 0);
   return true;
@@ -375,18 +379,23 @@ NodeValue TextJoinValue(const LoweredOp& op, CScriptContext& context) {
   NumberRoom rooms[kTextChainOperands];
   std::string_view texts[kTextChainOperands];
   std::vector<sstring> objectTexts;  // made by the objects' classes
-  sstring none;                      // the text of no value: empty
-  const std::string_view head = TextOf(op.c->string);
+  const std::string_view head = StringView(op.c->string);
   size_t total = head.size();
   for (int32_t i = 0; i < op.count; ++i) {
-    NodeValue value = op.list[i]->eval(*op.list[i], context);
-    if (value.type == VT_STRING) {
-      texts[i] = TextOf(value.s);
-      if (value.s) strings.held[strings.count++] = value.Detach().s;
-    } else if (value.type == VT_OBJECT) {
-      texts[i] = ValueTextView(value, rooms[i], objectTexts.emplace_back());
+    const LoweredOp& operand = *op.list[i];
+    _vm_data plain;
+    if (operand.plain && operand.plain(operand, context, plain)) [[likely]] {
+      texts[i] = NumberTextView(plain, rooms[i]);
     } else {
-      texts[i] = ValueTextView(value, rooms[i], none);
+      NodeValue value = operand.eval(operand, context);
+      if (value.type == VT_STRING) {
+        texts[i] = StringView(value.s);
+        if (value.s) strings.held[strings.count++] = value.Detach().s;
+      } else if (value.type == VT_OBJECT) {
+        texts[i] = ValueTextView(value, rooms[i], objectTexts.emplace_back());
+      } else {
+        texts[i] = NumberTextView(value, rooms[i]);
+      }
     }
     total += texts[i].size();
   }
@@ -486,7 +495,7 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 // nothing to count or give back.
 [[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
   if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
-  variables.Store(slot, value);
+  variables.Replace(slot, value.Detach());
 }
 
 void Store(const LoweredOp& op, CScriptContext& context) {
@@ -504,6 +513,44 @@ void StorePlain(const LoweredOp& op, CScriptContext& context) {
   if (slot >= 0) [[likely]] context.Variables().Store(slot, value);
 }
 
+bool IsVariable(const LoweredOp* op);
+
+// The right operand of "s = s + x" read without any effect: a text constant (the module
+// holds it), a variable, a plain value; false when it is none of these.
+bool ReadWithoutEffect(const LoweredOp& right, CScriptContext& context, _vm_data& out) {
+  if (right.string) {
+    out = VmString(right.string);
+    return true;
+  }
+  if (IsVariable(&right)) {
+    const int32_t slot = SlotOf(right.slot, context);
+    if (slot < 0) return false;
+    out = context.Variables().ValueAt(slot);
+    return true;
+  }
+  return right.plain && right.plain(right, context, out);
+}
+
+// "s = s + x" on a string variable, x read without effect and not an object (whose text
+// form may run code): x's text goes onto the end of the variable's own string when the
+// variable holds its only reference and the room takes it; else the variable gets a new
+// string with room to grow, so that a text built by appending costs time linear in its
+// length. False, with nothing done, in any other case.
+[[gnu::noinline]] bool AppendText(const LoweredOp& op, CScriptContext& context, int32_t slot) {
+  const LoweredOp& value = *op.a;
+  VariableStack& variables = context.Variables();
+  const _vm_data current = variables.ValueAt(slot);
+  if (value.code != OP_ADD || current.type != VT_STRING || !current.s) return false;
+  _vm_data operand;
+  if (!ReadWithoutEffect(*value.b, context, operand) || operand.type == VT_OBJECT) return false;
+  NumberRoom room;
+  const std::string_view text = operand.type == VT_STRING ? StringView(operand.s) : NumberTextView(operand, room);
+  IScriptStringImpl* own = OwnString(current.s);
+  if (own && own->AppendUnshared(text)) return true;
+  variables.Replace(slot, ::TextValue(sstring::Appended(StringView(current.s), text)).Detach());
+  return true;
+}
+
 // "x = x <op> y": the variable is found first; without it, the value is made and
 // dropped. Its int (or double) is worked out and stored in place.
 // Every update the number cases below do not take.
@@ -517,6 +564,9 @@ template <int32_t kCode>
   const LoweredOp& value = *op.a;
   const LoweredOp& right = *value.b;
   VariableStack& variables = context.Variables();
+  if constexpr (kCode == OP_ADD || kCode == kAnyCode) {
+    if (AppendText(op, context, slot)) return;
+  }
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
     _vm_data operand;
@@ -841,12 +891,13 @@ struct HeldTarget {
   ~HeldTarget() {
     if (instance) {
       instance->Release();
-    } else {
+    } else if (!borrowed) {
       DropValue(value);
     }
   }
   _UserObject* instance = nullptr;
   _vm_data value = MakeVm(VT_NONE);  // any other target
+  bool borrowed = false;             // value is held by the registry or the run
 };
 
 // Every method call the direct entry below does not take.
@@ -933,6 +984,12 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
         target.instance = instance;
         return instance;
       }
+    } else if (IScriptObject* object = static_cast<const CMetaExprLocalVar*>(op.a->node)->PredefinedObject(context);
+               object && !AsInstance(object)) {
+      // A library's object of the registry ("string", "tool") needs no count of its own.
+      target.value = VmObject(object);
+      target.borrowed = true;
+      return nullptr;
     }
   }
   return EvaluateTarget(op, context, target);
@@ -1533,6 +1590,7 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
+    op.text = TextOf(op.b->string);
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
