@@ -147,17 +147,24 @@ IScriptString* NewTextObject(const char* text) {
 }
 
 IScriptString* OneByteString(char byte) {
-  // Made at first use, once per library, by whichever thread comes first.
-  static const std::array<IScriptString*, 256> kStrings = [] {
-    std::array<IScriptString*, 256> strings{};
-    for (int b = 1; b < 256; ++b) {
-      const char text[2] = {static_cast<char>(b), 0};
-      strings[b] = NewTextObject(text);
-      strings[b]->AddRef();  // the table's own, never given back
+  // Made at first use, once per library, by whichever thread comes first; the table's
+  // own references go when the library's statics do.
+  static const struct Table {
+    Table() {
+      for (int b = 1; b < 256; ++b) {
+        const char text[2] = {static_cast<char>(b), 0};
+        strings[b] = NewTextObject(text);
+        strings[b]->AddRef();
+      }
     }
-    return strings;
-  }();
-  return kStrings[static_cast<unsigned char>(byte)];
+    ~Table() {
+      for (IScriptString* s : strings) {
+        if (s) s->Release();
+      }
+    }
+    std::array<IScriptString*, 256> strings{};
+  } kTable;
+  return kTable.strings[static_cast<unsigned char>(byte)];
 }
 
 VmDataImpl TextValue(const sstring& text) {
