@@ -29,8 +29,9 @@ void IScriptStringImpl::Assign(const char* text) {
   // Copy before freeing: the text may lie inside the old buffer.
   bool wanted = text && *text;
   char* copy = nullptr;
+  size_t n = 0;
   if (wanted) {
-    size_t n = std::strlen(text);
+    n = std::strlen(text);
     // Every length is read back as an int32.
     if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
     if (room_ >= 0 && n <= static_cast<size_t>(room_)) {
@@ -43,16 +44,39 @@ void IScriptStringImpl::Assign(const char* text) {
   }
   if (copy != buffer_) DropBuffer();
   buffer_ = copy;
+  length_.store(copy ? static_cast<int32_t>(n) : 0, std::memory_order_relaxed);
   if (wanted && !copy) ThrowError("out of memory");
 }
 
 char* IScriptStringImpl::Alloc(int32_t n) {
   DropBuffer();
   buffer_ = nullptr;
+  length_.store(kUnmeasured, std::memory_order_relaxed);
   if (n < 0) return nullptr;
   char* fresh = n <= room_ ? Room() : new (std::nothrow) char[size_t(n) + 1];
   if (!fresh) return nullptr;
   fresh[0] = 0;
   buffer_ = fresh;
   return buffer_;
+}
+
+int32_t IScriptStringImpl::Length() {
+  int32_t length = length_.load(std::memory_order_relaxed);
+  if (length == kUnmeasured) {
+    length = buffer_ ? static_cast<int32_t>(std::strlen(buffer_)) : 0;
+    length_.store(length, std::memory_order_relaxed);
+  }
+  return length;
+}
+
+bool IScriptStringImpl::AppendUnshared(std::string_view bytes) {
+  // Acquire: what other threads wrote before giving their references back is seen.
+  if (count_.load(std::memory_order_acquire) != 1 || !InRoom(buffer_)) return false;
+  const int32_t length = Length();
+  if (bytes.size() > static_cast<size_t>(room_ - length)) return false;
+  std::memcpy(buffer_ + length, bytes.data(), bytes.size());
+  const int32_t grown = length + static_cast<int32_t>(bytes.size());
+  buffer_[grown] = 0;
+  length_.store(grown, std::memory_order_relaxed);
+  return true;
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <string_view>
+#include <typeinfo>
 
 #include "common/script_object.h"
 
@@ -32,12 +34,18 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   virtual ~IScriptStringImpl();
 
   // A new string object (count 0) of the class String, with room for a text of
-  // n bytes in its own block, so that making and dropping a text costs one
+  // at least n bytes in its own block, so that making and dropping a text costs one
   // allocation instead of two; its buffer holds "" at first. Null without memory.
   template <class String>
   static String* NewWithRoom(int32_t n) {
-    void* block = n < 0 ? nullptr : ::operator new(sizeof(String) + size_t(n) + 1, std::nothrow);
-    return block ? PlaceWithRoom<String>(block, n) : nullptr;
+    if (n < 0) return nullptr;
+    // The allocator hands out blocks of 16k + 8 usable bytes: the rest of the last
+    // step is room for appending at no cost.
+    const size_t bytes = (sizeof(String) + size_t(n) + 1 + 8 + 15) / 16 * 16 - 8;
+    void* block = ::operator new(bytes, std::nothrow);
+    if (!block) return nullptr;
+    const size_t room = bytes - sizeof(String) - 1;
+    return PlaceWithRoom<String>(block, room > INT32_MAX ? n : static_cast<int32_t>(room));
   }
   // The same in memory the caller gives (sizeof(String) + n + 1 bytes), whose String
   // frees it in its own operator delete.
@@ -48,8 +56,20 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
     s->room_ = n;
     s->buffer_ = s->Room();
     s->buffer_[0] = 0;
+    s->length_.store(kUnmeasured, std::memory_order_relaxed);  // the caller fills the room
     return s;
   }
+  // Appends bytes (no zero byte among them) to the text in place when the caller holds
+  // the only reference and the room takes them; false, with nothing done, otherwise.
+  // Nobody else can see the text change: no one else holds the object.
+  bool AppendUnshared(std::string_view bytes);
+  // The text's length; measured once when the text was filled from outside.
+  int32_t Length();
+  // Tells the object that its room holds n bytes of text and a zero byte after them,
+  // before anyone else reads it.
+  void Filled(int32_t n) { length_.store(n, std::memory_order_relaxed); }
+  // The bytes of room the block holds for text; -1 without room.
+  int32_t RoomSize() const { return room_; }
   // Blocks made with room are one allocation of operator new, not of new String, so
   // deleting one must not pass the object's size; the pair keeps new and delete matched.
   static void* operator new(size_t n) { return ::operator new(n); }
@@ -64,8 +84,14 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   // Frees the buffer unless it is the room.
   void DropBuffer();
 
+  static constexpr int32_t kUnmeasured = -1;
+
   std::atomic<int32_t> count_{0};
   int32_t room_ = -1;  // bytes of text the block holds after the object; -1 without room
+  // Bytes of the text, or kUnmeasured while it may be filled from outside (Alloc, room
+  // handed out). Changed only while one holder has the object or before it is shared;
+  // a shared text may be measured by several threads at once, each writing the same.
+  std::atomic<int32_t> length_{0};
 };
 
 // The engine's string object: an empty text reads as "" instead of null.
@@ -74,9 +100,26 @@ class VY_SHARED IScriptStringImplEx : public IScriptStringImpl {
   const char* c_str() override { return buffer_ ? buffer_ : ""; }
 };
 
+// The string object s (not null) as the base implementation when this library made it,
+// of that class or the engine's variant; null for any other (another library's, a derived
+// class). Its type is told by one compare of the class's identity: no call.
+inline IScriptStringImpl* OwnString(IScriptString* s) {
+  const std::type_info* type = &typeid(*s);
+  if (type == &typeid(IScriptStringImplEx) || type == &typeid(IScriptStringImpl)) return static_cast<IScriptStringImpl*>(s);
+  return nullptr;
+}
+
 // The text of a string object that may be absent or empty: never null.
 inline const char* TextOf(IScriptString* s) {
   if (!s) return "";
   const char* t = s->c_str();
   return t ? t : "";
+}
+
+// The text of a string object (may be null) with its length, which a string this library
+// made keeps.
+inline std::string_view StringView(IScriptString* s) {
+  if (!s) return {};
+  if (IScriptStringImpl* own = OwnString(s)) return {TextOf(s), static_cast<size_t>(own->Length())};
+  return TextOf(s);
 }

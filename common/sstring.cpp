@@ -23,13 +23,21 @@ std::atomic<bool> g_engineStrings{false};
 
 bool IsEmptyText(const char* t) { return !t || !*t; }
 
-// A new string object of exactly n bytes (count 0); the caller fills it.
-IScriptString* NewBuffer(size_t n, char** data) {
+IScriptStringImpl* NewRoomString(int32_t room) {
+  if (g_engineStrings.load(std::memory_order_relaxed)) return IScriptStringImpl::NewWithRoom<IScriptStringImplEx>(room);
+  return IScriptStringImpl::NewWithRoom<IScriptStringImpl>(room);
+}
+
+// A new string object with room for n bytes, or for room when that is more (count 0);
+// the caller fills it with exactly n bytes, or with fewer when not exact.
+IScriptString* NewBuffer(size_t n, char** data, size_t room = 0, bool exact = true) {
   // Lengths are int32: a longer one cut to 32 bits would allocate too little.
   if (n > static_cast<size_t>(INT32_MAX)) ThrowError("out of memory");
-  IScriptString* s = sstring::NewStringObject(static_cast<int32_t>(n));
+  room = std::clamp(room, n, static_cast<size_t>(INT32_MAX));
+  IScriptStringImpl* s = NewRoomString(static_cast<int32_t>(room));
   if (!s) ThrowError("out of memory");
-  *data = const_cast<char*>(s->c_str());
+  if (exact) s->Filled(static_cast<int32_t>(n));
+  *data = const_cast<char*>(static_cast<IScriptString*>(s)->c_str());
   return s;
 }
 
@@ -104,10 +112,7 @@ IScriptString* sstring::NewStringObject() {
   return new IScriptStringImpl;
 }
 
-IScriptString* sstring::NewStringObject(int32_t room) {
-  if (g_engineStrings.load(std::memory_order_relaxed)) return IScriptStringImpl::NewWithRoom<IScriptStringImplEx>(room);
-  return IScriptStringImpl::NewWithRoom<IScriptStringImpl>(room);
-}
+IScriptString* sstring::NewStringObject(int32_t room) { return NewRoomString(room); }
 
 sstring::sstring(const sstring& other) : p_(other.p_), length_(other.KnownLength()) {
   if (p_) p_->AddRef();
@@ -208,6 +213,18 @@ sstring sstring::ConcatViews(std::string_view a, std::string_view b) {
   return result;
 }
 
+sstring sstring::Appended(std::string_view text, std::string_view more) {
+  sstring result;
+  const size_t n = text.size() + more.size();
+  if (n == 0) return result;
+  char* data;
+  result.Take(NewBuffer(n, &data, 2 * n), static_cast<int32_t>(n));
+  if (!text.empty()) std::memcpy(data, text.data(), text.size());
+  if (!more.empty()) std::memcpy(data + text.size(), more.data(), more.size());
+  data[n] = 0;
+  return result;
+}
+
 sstring sstring::ConcatText(const char* a, const char* b) { return ConcatViews(ViewOf(a), ViewOf(b)); }
 
 sstring sstring::ConcatCStr(const sstring& a, const char* b) { return ConcatViews(a.View(), ViewOf(b)); }
@@ -246,7 +263,7 @@ sstring& sstring::FormatV(const char* format, va_list args) {
   va_end(measure);
   if (n < 0) n = 0;
   char* data;
-  IScriptString* fresh = NewBuffer(static_cast<size_t>(n), &data);
+  IScriptString* fresh = NewBuffer(static_cast<size_t>(n), &data, 0, false);
   std::vsnprintf(data, static_cast<size_t>(n) + 1, format, args);
   // A "%c" of zero ends the text early.
   Take(fresh, static_cast<int32_t>(std::strlen(data)));

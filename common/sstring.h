@@ -68,6 +68,9 @@ class sstring {
   static sstring Concat(const sstring& a, const sstring& b) { return ConcatViews(a.View(), b.View()); }
   static sstring ConcatCStr(const sstring& a, const char* b);
   static sstring ConcatHolder(const char* a, const sstring& b);
+  // ConcatViews for a text that is being built by appending: the new string has room to
+  // take as much again, so that the next appends need no new string.
+  static sstring Appended(std::string_view text, std::string_view more);
   sstring& AppendText(const char* text);
   sstring& AppendString(const sstring& other) { return AppendView(other.View()); }
   sstring& AppendWide(const char16_t* text);

@@ -73,5 +73,6 @@ IScriptString* StringBlocks::Make(std::string_view bytes) {
   char* text = const_cast<char*>(static_cast<IScriptString*>(s)->c_str());
   std::memcpy(text, bytes.data(), bytes.size());
   text[bytes.size()] = 0;
+  s->Filled(n);
   return s;
 }

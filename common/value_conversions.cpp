@@ -2,6 +2,7 @@
 #include "common/value_conversions.h"
 #include "common/value_text_view.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -95,10 +96,16 @@ sstring ValueText(const _vm_data& v) {
   }
 }
 
+std::string_view NumberTextView(const _vm_data& v, NumberRoom& room) {
+  std::string_view number;
+  NumberText(v, room, number);
+  return number;
+}
+
 std::string_view ValueTextView(const _vm_data& v, NumberRoom& room, sstring& holder) {
   std::string_view number;
   if (NumberText(v, room, number)) return number;
-  if (v.type == VT_STRING) return TextOf(v.s);
+  if (v.type == VT_STRING) return StringView(v.s);
   holder = ValueText(v);
   return holder.View();
 }
@@ -137,6 +144,27 @@ sstring DoubleToString(double value) {
 IScriptString* NewTextObject(const char* text) {
   if (!text || !*text) return AtCountZero(sobject<IScriptString>(sstring::NewStringObject()).Leak());
   return sstring(text).Detach();
+}
+
+IScriptString* OneByteString(char byte) {
+  // Made at first use, once per library, by whichever thread comes first; the table's
+  // own references go when the library's statics do.
+  static const struct Table {
+    Table() {
+      for (int b = 1; b < 256; ++b) {
+        const char text[2] = {static_cast<char>(b), 0};
+        strings[b] = NewTextObject(text);
+        strings[b]->AddRef();
+      }
+    }
+    ~Table() {
+      for (IScriptString* s : strings) {
+        if (s) s->Release();
+      }
+    }
+    std::array<IScriptString*, 256> strings{};
+  } kTable;
+  return kTable.strings[static_cast<unsigned char>(byte)];
 }
 
 VmDataImpl TextValue(const sstring& text) {

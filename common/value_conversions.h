@@ -89,5 +89,8 @@ sstring DoubleToString(double value);
 
 // A new string object (count 0) holding a copy of the text; never null, also when empty.
 IScriptString* NewTextObject(const char* text);
+// The string object of one byte (not zero), made once and shared by every holder of that
+// text: taking texts apart a byte at a time allocates nothing.
+IScriptString* OneByteString(char byte);
 // A string value whose object exists also for the empty (absent) text.
 VmDataImpl TextValue(const sstring& text);

@@ -20,6 +20,14 @@ _vm_data* ReturnText(_vm_data* out, const char* text) {
   return out;
 }
 
+_vm_data* ReturnBytes(_vm_data* out, std::string_view bytes) {
+  if (bytes.size() == 1) {
+    *out = VmString(OneByteString(bytes[0]));
+    return out;
+  }
+  return ReturnString(out, sstring::FromView(bytes));
+}
+
 _vm_data* ReturnString(_vm_data* out, sstring text) {
   *out = VmString(text.empty() ? nullptr : text.Detach());
   return out;

@@ -1,6 +1,7 @@
 // Text functions over the common library's string operations.
 #include "libs/base/string_functions.h"
 
+#include <algorithm>
 #include <utility>
 
 
@@ -17,9 +18,25 @@ sstring Replace(const sstring& s, const sstring& from, const sstring& to) {
   return result;
 }
 
-sstring Left(const sstring& s, int n) { return s.Head(n); }
-sstring Right(const sstring& s, int n) { return s.Right(n); }
-sstring Mid(const sstring& s, int start, int count) { return s.Mid(start, count); }
+std::string_view Left(std::string_view s, int n) {
+  if (n <= 0) return {};
+  return s.substr(0, static_cast<size_t>(n));
+}
+
+std::string_view Right(std::string_view s, int n) {
+  if (n <= 0) return {};
+  const size_t count = static_cast<size_t>(n);
+  return count >= s.size() ? s : s.substr(s.size() - count);
+}
+
+std::string_view Mid(std::string_view s, int start, int count) {
+  const int len = static_cast<int>(s.size());
+  if (len == 0) return {};
+  start = std::clamp(start, 0, len);
+  count = std::clamp(count, 0, len);  // callers never pass more; keep the read in bounds
+  if (start + count > len) start = len - count;
+  return s.substr(static_cast<size_t>(start), static_cast<size_t>(count));
+}
 sstring ToLower(sstring s) { return std::move(s.ToLower()); }
 sstring ToUpper(sstring s) { return std::move(s.ToUpper()); }
 

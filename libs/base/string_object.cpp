@@ -8,6 +8,7 @@
 #include "libs/base/array_object.h"
 #include "libs/base/string_functions.h"
 #include "common/value_rules.h"
+#include "common/value_text_view.h"
 
 namespace {
 
@@ -44,6 +45,19 @@ _vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separa
   return out;
 }
 
+// An argument's text read in place: a string's own text (the caller holds the argument
+// for the call), a number's written in room, an object's text form held here.
+class ArgText {
+ public:
+  explicit ArgText(const _vm_data& v) : view_(ValueTextView(v, room_, holder_)) {}
+  std::string_view View() const { return view_; }
+
+ private:
+  NumberRoom room_;
+  sstring holder_;
+  std::string_view view_;
+};
+
 using Method = MembersOf<IStringImpl>::Method;
 
 // The methods that take one text and give one text.
@@ -59,7 +73,7 @@ constexpr auto kMethods = MakeMembers<Method>({
     {"Length", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        if (argc != 1) ThrowError("wrong param count");
-       return ReturnInt(out, ValueText(argv[0]).GetLength());
+       return ReturnInt(out, static_cast<int32_t>(ArgText(argv[0]).View().size()));
      }},
     {"Split", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
@@ -82,18 +96,20 @@ constexpr auto kMethods = MakeMembers<Method>({
     {"Left", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
-       return ReturnText(out, tf::Left(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+       const ArgText s(argv[0]);
+       return ReturnBytes(out, tf::Left(s.View(), ValueToInt(argv[1])));
      }},
     {"Right", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
-       return ReturnText(out, tf::Right(ValueText(argv[0]), ValueToInt(argv[1])).c_str());
+       const ArgText s(argv[0]);
+       return ReturnBytes(out, tf::Right(s.View(), ValueToInt(argv[1])));
      }},
     {"Mid", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 3);
-       sstring piece = tf::Mid(ValueText(argv[0]), ValueToInt(argv[1]), ValueToInt(argv[2]));
-       return ReturnText(out, piece.c_str());
+       const ArgText s(argv[0]);
+       return ReturnBytes(out, tf::Mid(s.View(), ValueToInt(argv[1]), ValueToInt(argv[2])));
      }},
     {"ToLower", MemberUse::kAnyObject, &OneText<tf::ToLower>},
     {"ToUpper", MemberUse::kAnyObject, &OneText<tf::ToUpper>},

@@ -396,13 +396,17 @@ bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& 
 }
 
 // The left operand a variable (its place copied to op.slot), the right a text constant
-// (op.constant, the module's string borrowed), under a comparison: a string variable
-// compares in place.
+// (op.constant, the module's string borrowed, its text in op.text), under a comparison: a
+// string variable compares in place.
 template <int32_t kCode>
 bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kCode != kAnyCode && (kCode < OP_LT || kCode > OP_NE)) return false;
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
-  const int32_t truth = CompareStrings(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op));
+  const _vm_data& left = context.Variables().ValueAt(slot);
+  if (left.type != VT_STRING) return false;
+  const int32_t truth = left.s == op.constant.s ? CompareNumbers(0, 0, CodeOf<kCode>(op))
+                                                : CompareTexts(TextOf(left.s), op.text, CodeOf<kCode>(op));
   if (truth < 0) return false;
   out = VmBool(truth != 0);
   return true;
@@ -520,19 +524,20 @@ class TextParts {
   TextParts(const LoweredOp& op, CScriptContext& context) : head_(TextOf(op.c->string)), total_(head_.size()) {
     count_ = op.count;
     for (int32_t i = 0; i < op.count; ++i) {
-      NodeValue value = op.list[i]->eval(*op.list[i], context);
-      if (value.type == VT_INT) {
-        // The common part of a key or a label, written without the general conversion.
-        char* end = rooms_[i] + sizeof rooms_[i];
-        const char* begin = WriteDecimal(end, MagnitudeOf(value.i), value.i < 0);
-        texts_[i] = std::string_view(begin, static_cast<size_t>(end - begin));
-      } else if (value.type == VT_STRING) {
-        texts_[i] = TextOf(value.s);
-        if (value.s) held_.strings[held_.count++] = value.Detach().s;
-      } else if (value.type == VT_OBJECT) {
-        texts_[i] = ValueTextView(value, rooms_[i], objectTexts_.emplace_back());
+      const LoweredOp& operand = *op.list[i];
+      _vm_data plain;
+      if (operand.plain && operand.plain(operand, context, plain)) [[likely]] {
+        texts_[i] = NumberText(plain, i);
       } else {
-        texts_[i] = ValueTextView(value, rooms_[i], none_);
+        NodeValue value = operand.eval(operand, context);
+        if (value.type == VT_STRING) {
+          texts_[i] = TextOf(value.s);
+          if (value.s) held_.strings[held_.count++] = value.Detach().s;
+        } else if (value.type == VT_OBJECT) {
+          texts_[i] = ValueTextView(value, rooms_[i], objectTexts_.emplace_back());
+        } else {
+          texts_[i] = NumberText(value, i);
+        }
       }
       total_ += texts_[i].size();
     }
@@ -555,6 +560,15 @@ class TextParts {
   }
 
  private:
+  // The text of a value that is neither a string nor an object, kept in operand i's room.
+  std::string_view NumberText(const _vm_data& value, int32_t i) {
+    if (value.type != VT_INT) return NumberTextView(value, rooms_[i]);
+    // The common part of a key or a label, written without the general conversion.
+    char* end = rooms_[i] + sizeof rooms_[i];
+    const char* begin = WriteDecimal(end, MagnitudeOf(value.i), value.i < 0);
+    return std::string_view(begin, static_cast<size_t>(end - begin));
+  }
+
   // A member of its own, so that a throw while the parts run gives the strings back.
   struct Held {
     IScriptString* strings[kTextChainOperands];
@@ -566,7 +580,6 @@ class TextParts {
   NumberRoom rooms_[kTextChainOperands];
   std::string_view texts_[kTextChainOperands];
   std::vector<sstring> objectTexts_;  // made by the objects' classes
-  sstring none_;                      // the text of no value: empty
   std::string_view head_;
   size_t total_;
   int32_t count_ = 0;
@@ -678,7 +691,7 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 // nothing to count or give back.
 [[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
   if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
-  variables.Store(slot, value);
+  variables.Replace(slot, value.Detach());
 }
 
 void Store(const LoweredOp& op, CScriptContext& context) {
@@ -696,6 +709,44 @@ void StorePlain(const LoweredOp& op, CScriptContext& context) {
   if (slot >= 0) [[likely]] context.Variables().Store(slot, value);
 }
 
+bool IsVariable(const LoweredOp* op);
+
+// The right operand of "s = s + x" read without any effect: a text constant (the module
+// holds it), a variable, a plain value; false when it is none of these.
+bool ReadWithoutEffect(const LoweredOp& right, CScriptContext& context, _vm_data& out) {
+  if (right.string) {
+    out = VmString(right.string);
+    return true;
+  }
+  if (IsVariable(&right)) {
+    const int32_t slot = SlotOf(right.slot, context);
+    if (slot < 0) return false;
+    out = context.Variables().ValueAt(slot);
+    return true;
+  }
+  return right.plain && right.plain(right, context, out);
+}
+
+// "s = s + x" on a string variable, x read without effect and not an object (whose text
+// form may run code): x's text goes onto the end of the variable's own string when the
+// variable holds its only reference and the room takes it; else the variable gets a new
+// string with room to grow, so that a text built by appending costs time linear in its
+// length. False, with nothing done, in any other case.
+[[gnu::noinline]] bool AppendText(const LoweredOp& op, CScriptContext& context, int32_t slot) {
+  const LoweredOp& value = *op.a;
+  VariableStack& variables = context.Variables();
+  const _vm_data current = variables.ValueAt(slot);
+  if (value.code != OP_ADD || current.type != VT_STRING || !current.s) return false;
+  _vm_data operand;
+  if (!ReadWithoutEffect(*value.b, context, operand) || operand.type == VT_OBJECT) return false;
+  NumberRoom room;
+  const std::string_view text = operand.type == VT_STRING ? StringView(operand.s) : NumberTextView(operand, room);
+  IScriptStringImpl* own = OwnString(current.s);
+  if (own && own->AppendUnshared(text)) return true;
+  variables.Replace(slot, ::TextValue(sstring::Appended(StringView(current.s), text)).Detach());
+  return true;
+}
+
 // "x = x <op> y": the variable is found first; without it, the value is made and
 // dropped. Its int (or double) is worked out and stored in place.
 // Every update the number cases below do not take.
@@ -709,6 +760,9 @@ template <int32_t kCode>
   const LoweredOp& value = *op.a;
   const LoweredOp& right = *value.b;
   VariableStack& variables = context.Variables();
+  if constexpr (kCode == OP_ADD || kCode == kAnyCode) {
+    if (AppendText(op, context, slot)) return;
+  }
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
     _vm_data operand;
@@ -1085,12 +1139,13 @@ struct HeldTarget {
   ~HeldTarget() {
     if (instance) {
       instance->Release();
-    } else {
+    } else if (!borrowed) {
       DropValue(value);
     }
   }
   _UserObject* instance = nullptr;
   _vm_data value = MakeVm(VT_NONE);  // any other target
+  bool borrowed = false;             // value is held by the registry or the run
 };
 
 // Every method call the direct entry below does not take.
@@ -1177,6 +1232,12 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
         target.instance = instance;
         return instance;
       }
+    } else if (IScriptObject* object = static_cast<const CMetaExprLocalVar*>(op.a->node)->PredefinedObject(context);
+               object && !AsInstance(object)) {
+      // A library's object of the registry ("string", "tool") needs no count of its own.
+      target.value = VmObject(object);
+      target.borrowed = true;
+      return nullptr;
     }
   }
   return EvaluateTarget(op, context, target);
@@ -1899,6 +1960,7 @@ void Binary(LoweredOp& op) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
+    op.text = TextOf(op.b->string);
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false> && IsVariable(op.b)) {
     operands = Operands::kElementWithVariable;
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {

@@ -57,11 +57,15 @@ NodeValue CMetaExprString::Execute(CScriptContext& context) const {
 NodeValue CMetaExprLocalVar::Execute(CScriptContext& context) const { return Evaluate(this, context); }
 
 NodeValue CMetaExprLocalVar::ReadPredefined(CScriptContext& context) const {
+  return NodeValue(VmObject(PredefinedObject(context)));
+}
+
+IScriptObject* CMetaExprLocalVar::PredefinedObject(CScriptContext& context) const {
   IScriptObject* object = nullptr;
   int32_t runSlot = -1;
-  if (!context.FindPredefined(context.NameText(name_), &object, &runSlot)) return NullValue();
+  if (!context.FindPredefined(context.NameText(name_), &object, &runSlot)) return nullptr;
   if (runSlot >= 0) object = context.RunObject(runSlot);
-  return NodeValue(VmObject(object));
+  return object;
 }
 
 CMetaExprAssignLocal::CMetaExprAssignLocal() = default;

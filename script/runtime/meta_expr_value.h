@@ -71,6 +71,9 @@ class CMetaExprLocalVar final : public CMetaExpr {
   NodeValue Execute(CScriptContext& context) const override;
   // What the name gives when no frame has it: the predefined object, or null.
   NodeValue ReadPredefined(CScriptContext& context) const;
+  // The registry's object of the name for this run, or null: the registry or the run
+  // holds it until the run ends.
+  IScriptObject* PredefinedObject(CScriptContext& context) const;
 
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }

@@ -179,13 +179,6 @@ NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32
   return EvaluateNumeric(left, right, code);
 }
 
-int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code) {
-  if (left.type != VT_STRING || right.type != VT_STRING || !IsComparison(code)) return -1;
-  // Equal texts are most often the one string object.
-  const int order = left.s == right.s ? 0 : CompareText(TextOf(left.s), TextOf(right.s));
-  return Compare(order, 0, code) ? 1 : 0;
-}
-
 void RemoveSubstring(sstring& s, const char* text) {
   if (!text || !*text || s.empty()) return;
   const char* source = s.c_str();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/script_object.h"
 #include "common/sstring.h"
@@ -109,9 +110,26 @@ template <class Number>
   }
 }
 
+// Two texts (never null) under a comparison, as the string rules compare them: 1 or 0; -1
+// for an operator that compares nothing. Equality needs no order: most unequal texts
+// differ in their first byte.
+[[gnu::always_inline]] inline int32_t CompareTexts(const char* a, const char* b, int32_t code) {
+  if (code == OP_EQ || code == OP_NE) {
+    const bool same = a[0] == b[0] && (a[0] == 0 || std::strcmp(a + 1, b + 1) == 0);
+    return same == (code == OP_EQ) ? 1 : 0;
+  }
+  const int32_t truth = CompareNumbers(CompareText(a, b), 0, code);
+  return truth < 0 ? -1 : truth;
+}
+
 // Two strings under a comparison, as the string rules compare them: 1 or 0. -1 for any
 // other operands or operator, which the general rules decide.
-int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code);
+inline int32_t CompareStrings(const _vm_data& left, const _vm_data& right, int32_t code) {
+  if (left.type != VT_STRING || right.type != VT_STRING) return -1;
+  // Equal texts are most often the one string object.
+  if (left.s == right.s) return CompareNumbers(0, 0, code);
+  return CompareTexts(TextOf(left.s), TextOf(right.s), code);
+}
 
 // Two ints under arithmetic or a comparison are most of what a page computes, so
 // that case is worked out here (ComputeInt); it gives what the general rules give.

@@ -107,6 +107,13 @@ class VariableStack {
     slots_[i].value = MakeVm(owned.type, owned.raw);
     if (HoldsReference(owned) && heldEnd_ <= i) heldEnd_ = i + 1;
   }
+  // Store for a value whose reference the stack takes over: the old value is released
+  // last, as Store releases it.
+  void Replace(int32_t i, const _vm_data& owned) {
+    const _vm_data old = slots_[i].value;
+    Adopt(i, owned);
+    DropValue(old);
+  }
   // Names the count slots from first on; most calls pass one or two.
   void Name(int32_t first, const int32_t* names, int32_t count) {
     if (count <= 0) return;

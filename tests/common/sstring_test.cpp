@@ -497,6 +497,38 @@ TEST(Sstring, WideHelpers) {
   EXPECT_EQ(s.get(), nullptr);
 }
 
+// ---- appending in place ----
+
+// A text is appended to in place only by its one holder and within its room; a text
+// anyone else holds, or one filled from outside, never changes under them.
+TEST(Sstring, AppendInPlaceOnlyForTheOneHolderWithRoom) {
+  sstring built = sstring::Appended("abc", "de");
+  IScriptStringImpl* own = OwnString(built.get());
+  ASSERT_NE(own, nullptr);
+  EXPECT_GE(own->RoomSize(), 10) << "a text being built has room to grow";
+  EXPECT_EQ(StringView(built.get()), "abcde");
+  ASSERT_TRUE(own->AppendUnshared("fg"));
+  EXPECT_STREQ(built.get()->c_str(), "abcdefg");
+  EXPECT_EQ(own->Length(), 7);
+
+  sstring other = built;  // a second holder
+  EXPECT_FALSE(own->AppendUnshared("h"));
+  EXPECT_STREQ(other.c_str(), "abcdefg");
+  other.Reset();
+
+  EXPECT_FALSE(own->AppendUnshared(std::string(static_cast<size_t>(own->RoomSize()), 'x'))) << "past the room";
+  EXPECT_STREQ(built.get()->c_str(), "abcdefg");
+
+  // Filled through Alloc: measured when first asked, not taken from before.
+  IScriptString* filled = sstring::NewStringObject(16);
+  sstring holder;
+  holder.AssignPointer(filled);
+  std::strcpy(filled->Alloc(8), "12345");
+  EXPECT_EQ(StringView(filled), "12345");
+  ASSERT_TRUE(OwnString(filled)->AppendUnshared("6"));
+  EXPECT_STREQ(filled->c_str(), "123456");
+}
+
 // ---- the engine's string objects ----
 
 class EngineStrings : public ::testing::Test {
