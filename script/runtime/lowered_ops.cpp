@@ -429,6 +429,7 @@ bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data&
 // compares in place, without a count taken.
 template <int32_t kCode, bool kVariableIndex>
 bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kCode != kAnyCode && (kCode < OP_LT || kCode > OP_NE)) return false;
   const _vm_data* left = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
   if (!left) [[unlikely]] return false;
   const int32_t truth = CompareStrings(*left, op.constant, CodeOf<kCode>(op));
