@@ -66,7 +66,7 @@ bool WithFailureAfter(long allowed, Call call) {
 constexpr const char* kPage =
     "@{ class Item public var n = 1; public function Twice() return n * 2; end end\n"
     "var m = map.Create(); m[\"a\"] = new(\"Item\"); var s = \"\"; var i = 0;\n"
-    "for (i = 0; i < 3; i++) s = s + m[\"a\"].Twice(); end echo(s); }";
+    "for (i = 0; i < 3; i++) s = s + m[\"a\"].Twice(); m[\"b\" + i] = new(\"Item\"); end echo(s); }";
 
 sobject<IScriptString> Text(const char* text = "") {
   sobject<IScriptString> s(new IScriptStringImplEx);
