@@ -971,10 +971,10 @@ using LibraryArguments = FixedArguments<8>;
 // (CMetaFunction::EnterLowered). The slots bear no name until then, so that nothing
 // finds them while the later arguments run. A value that holds a reference of its own
 // is held by the call as well until the call is over, as every call's arguments are.
+// kSlots bounds the count of arguments: calls of up to four take the room of four.
+template <int32_t kSlots>
 class StackArguments {
  public:
-  static constexpr int32_t kSlots = 4;
-
   explicit StackArguments(CScriptContext& context)
       : variables_(context.Variables()), first_(variables_.GetCount()) {}
   StackArguments(const StackArguments&) = delete;
@@ -1000,13 +1000,32 @@ class StackArguments {
       // A plain face can still throw (an operator's error): the slot must not hold a
       // stray record then.
       slot->type = VT_NONE;
-      if (argument.plain && argument.plain(argument, context, *slot)) [[likely]] continue;
+      if (argument.plain) [[likely]] {
+        if (argument.plain(argument, context, *slot)) [[likely]] continue;
+      } else if (!argument.string) {
+        // A call or another value that can only be made: into the slot once made, since
+        // the stack may move while it is.
+        NodeValue value = argument.eval(argument, context);
+        if (HoldsReference(value)) [[unlikely]] {
+          Keep(value.Detach(), i);
+          continue;
+        }
+        *variables_.PlainAt(first_ + i) = value.Detach();
+        continue;
+      }
       Place(argument, context, i);
     }
   }
   int32_t First() const { return first_; }
 
  private:
+  // The slot takes over the reference owned, and the call holds one of its own.
+  [[gnu::noinline]] void Keep(const _vm_data& owned, int32_t i) {
+    kept_[i] = owned;
+    HoldValue(owned);
+    held_ |= 1u << i;
+    variables_.Adopt(first_ + i, owned);
+  }
   [[gnu::noinline]] void Place(const LoweredOp& argument, CScriptContext& context, int32_t i) {
     const int32_t at = first_ + i;
     // A plain face that declined may have left a record it does not own.
@@ -1019,11 +1038,7 @@ class StackArguments {
       return;
     }
     NodeValue value = argument.eval(argument, context);
-    if (HoldsReference(value)) {
-      kept_[i] = value;
-      HoldValue(value);
-      held_ |= 1u << i;
-    }
+    if (HoldsReference(value)) return Keep(value.Detach(), i);
     variables_.Adopt(at, value.Detach());
   }
   [[gnu::noinline]] void Release() {
@@ -1038,18 +1053,25 @@ class StackArguments {
   _vm_data kept_[kSlots];
 };
 
+// Calls of up to this many arguments enter their callee from the variable stack;
+// calls of up to kFewStackArguments are counted when lowered (kCount).
+constexpr int32_t kFewStackArguments = 4;
+constexpr int32_t kMaxStackArguments = 8;
+template <int32_t kCount>
+using StackArgumentsFor = StackArguments<kCount >= 0 ? kFewStackArguments : kMaxStackArguments>;
+
 // The callee's parameters are all there and distinct, one per argument.
 bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
   const LoweredFunction* lowered = callee.GetLowered();
-  return lowered && lowered->pushes && lowered->count == op.count && op.count <= StackArguments::kSlots;
+  return lowered && lowered->pushes && lowered->count == op.count && op.count <= kMaxStackArguments;
 }
 
 // A call of a module function whose kCount parameters its arguments fill one to one.
 template <int32_t kCount>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
-  StackArguments arguments(context);
+  StackArgumentsFor<kCount> arguments(context);
   try {
-    arguments.Evaluate<kCount>(op, context);
+    arguments.template Evaluate<kCount>(op, context);
     return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
@@ -1062,19 +1084,24 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
 bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
   const LoweredFunction* lowered = callee.GetLowered();
   return lowered && lowered->pushes && !lowered->defaults.empty() && op.count < lowered->count &&
-         op.count <= StackArguments::kSlots;
+         op.count <= kMaxStackArguments;
 }
 
 // A call of a module function whose last parameters take their defaults: the constants
 // follow the arguments on the stack as the parameters they become.
 NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& context) {
-  StackArguments arguments(context);
-  arguments.Evaluate(op, context);
-  const LoweredFunction& lowered = *op.callee->GetLowered();
-  VariableStack& variables = context.Variables();
-  variables.Reserve(lowered.count - op.count);
-  for (int32_t i = op.count; i < lowered.count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
-  return op.callee->EnterLowered<-1>(context, nullptr, nullptr, nullptr, arguments.First());
+  StackArgumentsFor<-1> arguments(context);
+  try {
+    arguments.Evaluate(op, context);
+    const LoweredFunction& lowered = *op.callee->GetLowered();
+    VariableStack& variables = context.Variables();
+    variables.Reserve(lowered.count - op.count);
+    for (int32_t i = op.count; i < lowered.count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
+    return op.callee->EnterLowered<-1>(context, nullptr, nullptr, nullptr, arguments.First());
+  } catch (...) {
+    arguments.Abandon();
+    throw;
+  }
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -1278,9 +1305,9 @@ template <int32_t kCount>
       entry = EnteredEntry(op, context, *instance);
     }
     if (entry) [[likely]] {
-      StackArguments arguments(context);
+      StackArgumentsFor<kCount> arguments(context);
       try {
-        arguments.Evaluate<kCount>(op, context);
+        arguments.template Evaluate<kCount>(op, context);
         return entry->value.method->EnterLowered<kCount>(context, object, entry->value.level, instance,
                                                           arguments.First());
       } catch (...) {
@@ -1577,6 +1604,17 @@ void RunDeclare(const LoweredOp& op, CScriptContext& context) {
     if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, plain);
     return variables.Store(slot, plain);
   }
+  NodeValue value = op.a->eval(*op.a, context);
+  StoreMade(variables, slot, value);
+}
+
+// RunDeclare for an initialiser without a plain face (a call): the variable, new to
+// its frame, is pushed, and the value made stored into it.
+void RunDeclareMade(const LoweredOp& op, CScriptContext& context) {
+  VariableStack& variables = context.Variables();
+  const int32_t slot = context.TopSlot(op.slot.position);
+  if (slot != variables.GetCount()) [[unlikely]] return RunDeclare(op, context);
+  variables.PushPlain(op.name, VmNull());
   NodeValue value = op.a->eval(*op.a, context);
   StoreMade(variables, slot, value);
 }
@@ -2035,8 +2073,8 @@ void ModuleCall(LoweredOp& op) {
   if (!EntersWith(*op.callee, op)) return;
   static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
                                                EnterModuleFunction<3>, EnterModuleFunction<4>};
-  static_assert(std::size(kEnter) == StackArguments::kSlots + 1);
-  op.eval = kEnter[op.count];
+  static_assert(std::size(kEnter) == kFewStackArguments + 1);
+  op.eval = op.count <= kFewStackArguments ? kEnter[op.count] : EnterModuleFunction<-1>;
 }
 
 void NativeCall(LoweredOp& op) { op.eval = CallNative; }
@@ -2049,8 +2087,8 @@ void ObjectCall(LoweredOp& op) {
                                                 CallObject<4>};
   static constexpr LoweredOp::Run kRuns[] = {RunCallObject<0>, RunCallObject<1>, RunCallObject<2>,
                                              RunCallObject<3>, RunCallObject<4>};
-  static_assert(std::size(kValues) == StackArguments::kSlots + 1 && std::size(kRuns) == std::size(kValues));
-  const bool few = op.count >= 0 && op.count <= StackArguments::kSlots;
+  static_assert(std::size(kValues) == kFewStackArguments + 1 && std::size(kRuns) == std::size(kValues));
+  const bool few = op.count >= 0 && op.count <= kFewStackArguments;
   op.eval = few ? kValues[op.count] : CallObject<-1>;
   op.run = few ? kRuns[op.count] : RunCallObject<-1>;
 }
@@ -2133,6 +2171,7 @@ void Block(LoweredOp& op) { op.run = op.framed ? RunFramed : RunStatements; }
 void Declare(LoweredOp& op) {
   op.declares = true;
   op.run = RunDeclare;
+  if (op.a && !op.a->plain) op.run = RunDeclareMade;
   if (!PlainAvoids(op.a, op.name)) return;
   if (op.a->plain == ConstantPlain) {
     op.run = RunDeclarePlain<ConstantPlain>;
