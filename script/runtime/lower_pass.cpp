@@ -8,6 +8,7 @@
 
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/lowered_ops.h"
+#include "script/runtime/text_cases.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_expr_access.h"
@@ -467,6 +468,7 @@ class Lowering {
         op.count = static_cast<int32_t>(cases.size());
         if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
         op.d = CaseTable(cases);
+        if (!op.d) op.d = TextCaseTable(cases);
         lowered::Select(op);
         return Done(op);
       }
@@ -647,6 +649,35 @@ class Lowering {
     op.constant = VmInt(low);
     op.list = table.data();
     op.count = static_cast<int32_t>(span);
+    return Done(op);
+  }
+
+  // The cases by their text when every value is a text constant: slots twice as many as
+  // the texts (a power of two), the first case of a text in its slot.
+  const LoweredOp* TextCaseTable(const std::vector<const LoweredOp*>& cases) {
+    if (cases.empty()) return nullptr;
+    const char* text;
+    for (const LoweredOp* entry : cases) {
+      if (!lowered::IsTextConstant(*entry->a, text)) return nullptr;
+    }
+    size_t size = 2;
+    while (size < 2 * cases.size()) size *= 2;
+    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size, nullptr);
+    const uint32_t mask = static_cast<uint32_t>(size - 1);
+    for (const LoweredOp* entry : cases) {
+      lowered::IsTextConstant(*entry->a, text);
+      if (text_cases::Find(slots.data(), mask, text)) continue;
+      uint32_t at = text_cases::Hash(text) & mask;
+      while (slots[at]) at = (at + 1) & mask;
+      LoweredOp& slot = New(nullptr);
+      slot.text = text;
+      slot.b = entry->b;
+      slots[at] = Done(slot);
+    }
+    LoweredOp& op = New(nullptr);
+    op.code = lowered::kTextCases;
+    op.list = slots.data();
+    op.count = static_cast<int32_t>(size);
     return Done(op);
   }
 

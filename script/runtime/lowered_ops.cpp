@@ -27,6 +27,7 @@
 #include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
+#include "script/runtime/text_cases.h"
 #include "script/runtime/user_object.h"
 
 namespace lowered {
@@ -930,7 +931,15 @@ class FixedArguments {
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     for (int32_t i = 0; i < op.count; ++i) {
       const LoweredOp& argument = *op.list[i];
+      values_[i].type = VT_NONE;
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
+      // A variable's plain face declines a value that holds a reference, leaving its
+      // record: the call takes a reference of its own without reading it again.
+      if (argument.plain == VariablePlain && HoldsReference(values_[i])) {
+        HoldValue(values_[i]);
+        held_ |= 1u << i;
+        continue;
+      }
       // The module holds its text constants for as long as the run.
       if (argument.string) {
         values_[i] = VmString(argument.string);
@@ -1867,6 +1876,29 @@ void RunSelectTable(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// Text cases (op.d): a string subject equals a text constant exactly when their bytes are
+// the same, and reading a constant has no effect, so its case is looked up by the text;
+// any other subject tries the cases in order.
+void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
+  const LoweredOp& table = *op.d;
+  if (const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text)) {
+    if (entry->b) entry->b->run(*entry->b, context);
+  } else if (op.c) {
+    op.c->run(*op.c, context);
+  }
+}
+
+void RunSelectText(const LoweredOp& op, CScriptContext& context) {
+  _vm_data plain;
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
+    if (plain.type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(plain.s));
+    return RunCases(op, context, plain);
+  }
+  const NodeValue subject = op.a->eval(*op.a, context);
+  if (subject.type == VT_STRING) return RunTextCase(op, context, TextOf(subject.s));
+  RunCases(op, context, subject);
+}
+
 void RunJump(const LoweredOp& op, CScriptContext& context) {
   if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
   context.RaiseFlow(op.code, Value(op.a, context));
@@ -2206,11 +2238,19 @@ void Each(LoweredOp& op) { op.run = RunEach; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
-void Select(LoweredOp& op) { op.run = op.d ? RunSelectTable : RunSelect; }
+void Select(LoweredOp& op) {
+  op.run = !op.d ? RunSelect : op.d->code == kTextCases ? RunSelectText : RunSelectTable;
+}
 
 bool IsIntConstant(const LoweredOp& op, int32_t& value) {
   if (!IsIntConstant(&op)) return false;
   value = op.constant.i;
+  return true;
+}
+
+bool IsTextConstant(const LoweredOp& op, const char*& text) {
+  if (!IsText(&op)) return false;
+  text = TextOf(op.string);
   return true;
 }
 

@@ -50,12 +50,16 @@ void Jump(LoweredOp& op);
 // list: the cases, each with a: its value and b: its block; c: the else block; d,
 // when every case value is an int constant of a narrow range: a table whose list
 // holds, for each int from its constant on (count of them), the first case of that
-// value or null.
+// value or null; or with code kTextCases, when every case value is a text constant,
+// the table text_cases::Find looks in (count slots).
+constexpr int32_t kTextCases = 1;
 void Select(LoweredOp& op);
 // a: the guarded block; the catch block stays on the tree, which binds the caught value.
 void Try(LoweredOp& op);
 // True for an int constant, its value in value.
 bool IsIntConstant(const LoweredOp& op, int32_t& value);
+// True for a text constant, its text in text.
+bool IsTextConstant(const LoweredOp& op, const char*& text);
 
 // A function's body in tail form: the eval of its statement that runs last gives the
 // returned value. A return there hands its value back without raising a flow; every

@@ -58,7 +58,7 @@ void CScriptContext::RefuseCall(uintptr_t stackAt) const {
   if (callDepth_ >= kMaxCallDepth || stackAt < stackFloor_) ThrowError("call stack overflow");
 }
 
-IScriptObject* CScriptContext::RunObject(int32_t slot) {
+IScriptObject* CScriptContext::MakeRunObject(int32_t slot) {
   if (slot >= static_cast<int32_t>(runObjects_.size())) runObjects_.resize(slot + 1, nullptr);
   IScriptObject*& held = runObjects_[slot];
   if (!held && registry_) {

@@ -64,7 +64,10 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   static CScriptContext* Current();
   // This run's own class object of a registry slot (ScriptRegistry::SetRunObject),
   // made when the run first names it and released when the run ends.
-  IScriptObject* RunObject(int32_t slot);
+  IScriptObject* RunObject(int32_t slot) {
+    if (static_cast<size_t>(slot) < runObjects_.size() && runObjects_[slot]) [[likely]] return runObjects_[slot];
+    return MakeRunObject(slot);
+  }
   // The module's string at index; "" without a module.
   const sstring& NameAt(int32_t index) const;
   const char* NameText(int32_t index) const { return module_ ? module_->TextAt(index) : ""; }
@@ -266,6 +269,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   [[gnu::cold, gnu::noinline]] void ForgetError();
   // Lets go of the run's class objects; a "delete" they run may raise an error.
   void ReleaseRunObjects();
+  IScriptObject* MakeRunObject(int32_t slot);
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
   [[gnu::cold, gnu::noinline]] void MoveToPlace(int32_t name, int32_t slot);
   // A slot index is never negative: the callers need not test what a search gives.
