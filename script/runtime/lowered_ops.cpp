@@ -425,6 +425,19 @@ bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data&
   return ComputeDoubles(*left, *right, CodeOf<kCode>(op), out);
 }
 
+// The truth of a comparison "a[i] < p" as ElementWithVariable finds it, two ints
+// compared at once: loops and ifs test it inline.
+template <int32_t kCode>
+[[gnu::always_inline]] inline bool ElementWithVariableTruth(const LoweredOp& op, CScriptContext& context) {
+  const _vm_data* left = ElementRecord<VariableRecord, true>(*op.a, context);
+  const _vm_data* right = VariableRecord(*op.b, context);
+  if (left && right && left->type == VT_INT && right->type == VT_INT) [[likely]] {
+    const int32_t truth = CompareNumbers(left->i, right->i, kCode);
+    if (truth >= 0) [[likely]] return truth;
+  }
+  return FastTruth<kCode, ElementWithVariable<kCode, true>>(op, context);
+}
+
 // The left operand an element read in place as above, the right a text constant
 // (op.constant, the module's string borrowed), under a comparison: a string element
 // compares in place, without a count taken.
@@ -498,7 +511,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kElementWithVariable:
       return SetFast<kCode, ElementWithVariable<kCode, false>>(op);
     case Operands::kVariableElementWithVariable:
-      return SetFast<kCode, ElementWithVariable<kCode, true>>(op);
+      SetFast<kCode, ElementWithVariable<kCode, true>>(op);
+      if constexpr (kCode >= OP_LT && kCode <= OP_NE) op.test = ElementWithVariableTruth<kCode>;
+      return;
     case Operands::kElementWithText:
       return SetFast<kCode, ElementWithText<kCode, false>>(op);
     case Operands::kVariableElementWithText:
@@ -1521,6 +1536,27 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   WriteElement(op, context);
 }
 
+// "a[i] = a[i] <op> y" (so "a[i] += y" and "a[i]++" too), the collection and index on
+// both sides one reading without effect: the element is found once and the result goes
+// over it in place when both are plain. Reading y has no effect either, so the element
+// stays where it was found; any other case starts over as the general store.
+template <RecordOf kRecord, bool kVariableIndex, int32_t kCode>
+void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+    const LoweredOp& value = *op.c;
+    _vm_data* element = items->PlainElement(index);
+    _vm_data operand;
+    _vm_data result;
+    if (element && value.b->plain(*value.b, context, operand) &&
+        ComputePlain<kCode>(value, *element, operand, result)) [[likely]] {
+      *element = MakeVm(result.type, result.raw);
+      return;
+    }
+  }
+  WriteElement(op, context);
+}
+
 // A key written as a text chain ("key" + i): its text is joined on the stack and the
 // collection finds the element by those bytes, so no string is made unless the
 // collection does not find elements by text or a new entry keeps the key.
@@ -1674,7 +1710,8 @@ template <LoweredOp::Test kTest>
 // The tests of the operators on a variable and an int constant or on two variables.
 template <int32_t... kCodes, class Visit>
 bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
-  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...>(face, visit);
+  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...,
+                    &ElementWithVariableTruth<kCodes>...>(face, visit);
 }
 
 // Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
@@ -2189,12 +2226,43 @@ void ArrayGet(LoweredOp& op) {
   });
 }
 
+// Two operands that read the same without effect: one operation on the same operands.
+bool SameReading(const LoweredOp* x, const LoweredOp* y) {
+  if (!x || !y) return x == y;
+  if (IsVariable(x)) return IsVariable(y) && x->slot.name == y->slot.name;
+  return x->plain && x->plain == y->plain && x->eval == y->eval && !x->list && !y->list &&
+         x->constant.type == y->constant.type && x->constant.raw == y->constant.raw && x->code == y->code &&
+         x->name == y->name && x->self == y->self && x->owner == y->owner && x->level == y->level &&
+         x->place == y->place && x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b) &&
+         SameReading(x->c, y->c) && SameReading(x->d, y->d);
+}
+
+// An update of the element itself by an operator (never "&&" or "||") on a plain
+// operand; read, the element has the plain face element.
+bool UpdatesElement(const LoweredOp& op, LoweredOp::Plain element) {
+  const LoweredOp* value = op.c;
+  return value->eval != AndValue && value->eval != OrValue && value->code != 0 && value->b && value->b->plain &&
+         value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE && value->a && value->a->plain == element &&
+         SameReading(value->a->a, op.a) && SameReading(value->a->b, op.b);
+}
+
+template <RecordOf kRecord, bool kVariableIndex>
+void SetElementUpdate(LoweredOp& op) {
+  switch (op.c->code) {
+    case OP_ADD: op.run = UpdateHeldElement<kRecord, kVariableIndex, OP_ADD>; break;
+    case OP_SUB: op.run = UpdateHeldElement<kRecord, kVariableIndex, OP_SUB>; break;
+    default: op.run = UpdateHeldElement<kRecord, kVariableIndex, kAnyCode>; break;
+  }
+}
+
 void ArraySet(LoweredOp& op) {
   op.run = IsTextChain(op.b) ? WriteChainElement : WriteElement;
-  if (!op.b || !op.b->plain || !op.c || !op.c->plain) return;
+  if (!op.b || !op.b->plain || !op.c) return;
   const bool variable = IsVariable(op.b);
   WithRecord(op.a, [&]<RecordOf kRecord>() {
-    op.run = variable ? WriteHeldElement<kRecord, true> : WriteHeldElement<kRecord, false>;
+    if (op.c->plain) op.run = variable ? WriteHeldElement<kRecord, true> : WriteHeldElement<kRecord, false>;
+    if (!UpdatesElement(op, variable ? HeldElementPlain<kRecord, true> : HeldElementPlain<kRecord, false>)) return;
+    variable ? SetElementUpdate<kRecord, true>(op) : SetElementUpdate<kRecord, false>(op);
   });
 }
 
