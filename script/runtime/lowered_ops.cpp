@@ -441,7 +441,7 @@ bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out
 // Both operands plain, each read by kLeft and kRight: VariablePlain inline, or AnyPlain
 // through the operand's own face.
 template <int32_t kCode, LoweredOp::Plain kLeft, LoweredOp::Plain kRight>
-bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
   _vm_data right;
   if (!PlainOf<kLeft>(*op.a, context, left) || !PlainOf<kRight>(*op.b, context, right)) [[unlikely]] return false;
@@ -471,6 +471,28 @@ void SetFast(LoweredOp& op) {
   op.eval = FastValue<kCode, kFast>;
   op.test = FastTruth<kCode, kFast>;
   op.plain = kFast;
+}
+
+template <class Visit>
+void WithInlinePlain(const LoweredOp& operand, Visit&& visit);
+
+// A variable and a plain operand (the left one when kPlainLeft): a comparison reads the
+// plain operand inline when the lowering knows its face, as in "d * d <= n".
+template <int32_t kCode, bool kPlainLeft>
+void SetOperandsPlain(LoweredOp& op) {
+  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+    WithInlinePlain(kPlainLeft ? *op.a : *op.b, [&]<LoweredOp::Plain kPlain>() {
+      if constexpr (kPlainLeft) {
+        SetFast<kCode, OperandsPlain<kCode, kPlain, VariablePlain>>(op);
+      } else {
+        SetFast<kCode, OperandsPlain<kCode, VariablePlain, kPlain>>(op);
+      }
+    });
+  } else if constexpr (kPlainLeft) {
+    SetFast<kCode, OperandsPlain<kCode, AnyPlain, VariablePlain>>(op);
+  } else {
+    SetFast<kCode, OperandsPlain<kCode, VariablePlain, AnyPlain>>(op);
+  }
 }
 
 template <int32_t kCode>
@@ -503,9 +525,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kVariableElementWithText:
       return SetFast<kCode, ElementWithText<kCode, true>>(op);
     case Operands::kVariableWithPlain:
-      return SetFast<kCode, OperandsPlain<kCode, VariablePlain, AnyPlain>>(op);
+      return SetOperandsPlain<kCode, false>(op);
     case Operands::kPlainWithVariable:
-      return SetFast<kCode, OperandsPlain<kCode, AnyPlain, VariablePlain>>(op);
+      return SetOperandsPlain<kCode, true>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -762,7 +784,8 @@ template <int32_t kCode>
   const LoweredOp& right = *value.b;
   VariableStack& variables = context.Variables();
   if constexpr (kCode == OP_ADD || kCode == kAnyCode) {
-    if (AppendText(op, context, slot)) return;
+    // Only a string variable appends; a number one goes on without the call.
+    if (variables.ValueAt(slot).type == VT_STRING && AppendText(op, context, slot)) return;
   }
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
@@ -835,10 +858,12 @@ bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& o
   return PlainWithInt<kCode, kLeft>(op, context, out) || BinaryPlain<kCode>(op, context, out);
 }
 
-// A comparison reads its left operand inline when the lowering knows its face.
+// A comparison reads its left operand inline when the lowering knows its face, and so do
+// the operators most often applied to a sum or product, as in "(i + j) % 4".
 template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
-  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+  if constexpr ((kCode >= OP_LT && kCode <= OP_NE) || kCode == OP_MOD || kCode == OP_ADD || kCode == OP_SUB ||
+                kCode == OP_MUL) {
     WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() { SetFast<kCode, PlainWithIntPlain<kCode, kLeft>>(op); });
   } else {
     SetFast<kCode, PlainWithIntPlain<kCode, AnyPlain>>(op);
