@@ -330,18 +330,18 @@ bool FastTruth(const LoweredOp& op, CScriptContext& context) {
 // The left operand a variable (its place copied to op.slot), the right a double
 // constant (op.constant).
 template <int32_t kCode>
-bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
 }
 
-// The left operand any plain operation, the right a double constant (op.constant), as
-// "i % 10 * 0.5" is.
-template <int32_t kCode>
+// The left operand any plain operation (read by kLeft, see PlainOf), the right a double
+// constant (op.constant), as "i % 10 * 0.5" is.
+template <int32_t kCode, LoweredOp::Plain kLeft>
 bool PlainWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
-  if (!op.a->plain(*op.a, context, left)) [[unlikely]] return false;
+  if (!PlainOf<kLeft>(*op.a, context, left)) [[unlikely]] return false;
   return ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out);
 }
 
@@ -476,6 +476,16 @@ void SetFast(LoweredOp& op) {
 template <class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit);
 
+// Arithmetic reads its left operand inline when the lowering knows its face.
+template <int32_t kCode>
+void SetPlainWithDouble(LoweredOp& op) {
+  if constexpr (kCode == OP_ADD || kCode == OP_SUB || kCode == OP_MUL || kCode == OP_DIV) {
+    WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() { SetFast<kCode, PlainWithDouble<kCode, kLeft>>(op); });
+  } else {
+    SetFast<kCode, PlainWithDouble<kCode, AnyPlain>>(op);
+  }
+}
+
 // A variable and a plain operand (the left one when kPlainLeft): a comparison reads the
 // plain operand inline when the lowering knows its face, as in "d * d <= n".
 template <int32_t kCode, bool kPlainLeft>
@@ -506,7 +516,7 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kVariableWithDouble:
       return SetFast<kCode, VariableWithDouble<kCode>>(op);
     case Operands::kPlainWithDouble:
-      return SetFast<kCode, PlainWithDouble<kCode>>(op);
+      return SetPlainWithDouble<kCode>(op);
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
@@ -1649,14 +1659,16 @@ template <LoweredOp::Test kTest>
   }
 }
 
-// The tests of the operators on a variable and an int constant or on two variables.
+// The tests of the operators on a variable and an int or double constant or on two
+// variables.
 template <int32_t... kCodes, class Visit>
 bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
-  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...>(face, visit);
+  return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...,
+                    &FastTruth<kCodes, VariableWithDouble<kCodes>>...>(face, visit);
 }
 
 // Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
-// of a variable with an int constant or with another variable, Always for no condition
+// of a variable with an int or double constant or with another variable, Always for no condition
 // or a constant that holds, or AnyTest.
 template <class Visit>
 void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
