@@ -319,13 +319,22 @@ class Lowering {
     }
   }
 
+  // The branch that does not always leave runs its statements and then the ones after
+  // the `if`; without statements of its own it is the `else`, which stops at a flow the
+  // condition left as the block after the `if` would.
   const LoweredOp* TailIfWithRest(const CMetaIf* statement, const std::vector<const CMetaObject*>& statements,
                                   size_t rest) {
     LoweredOp& op = New(statement);
     op.a = Expression(statement->GetCondition());
-    op.b = OrNull(TailBlock(statement->GetThenBlock()));
-    op.c = OrNull(TailList(nullptr, statements, rest, false));
-    op.code = 1;
+    const CMetaFrame* elseBlock = ElseBlock(statement);
+    if (AlwaysLeaves(statement->GetThenBlock())) {
+      op.b = OrNull(TailBlock(statement->GetThenBlock()));
+      op.c = OrNull(TailList(nullptr, Joined(elseBlock, statements, rest), 0, false));
+      op.code = elseBlock ? 0 : 1;
+    } else {
+      op.b = OrNull(TailList(nullptr, Joined(statement->GetThenBlock(), statements, rest), 0, false));
+      op.c = OrNull(TailBlock(elseBlock));
+    }
     lowered::TailIf(op);
     return Done(op);
   }
@@ -333,17 +342,42 @@ class Lowering {
   // Tail operations always stand, so that the ones before them pass the call on.
   const LoweredOp* OrNull(const LoweredOp* op) { return op ? op : Expression(nullptr); }
 
-  // An `if` without `else` whose branch ends in a return or a throw.
+  // An `if` one of whose branches ends in a return or a throw, the other one empty or a
+  // block without declarations: the statements after the `if` can follow that block's own.
   static bool IsIfThatLeaves(const CMetaObject* node) {
     if (node->GetMetaType() != MT_IF) return false;
     const auto* statement = static_cast<const CMetaIf*>(node);
-    return IsEmpty(statement->GetElse()) && AlwaysLeaves(statement->GetThenBlock());
+    const CMetaFrame* thenBlock = statement->GetThenBlock();
+    const CMetaFrame* elseBlock = ElseBlock(statement);
+    if (AlwaysLeaves(thenBlock)) return !elseBlock || !elseBlock->Declares();
+    return AlwaysLeaves(elseBlock) && !IsEmpty(thenBlock) && !thenBlock->Declares();
+  }
+
+  // The else block, or null when the source has none.
+  static const CMetaFrame* ElseBlock(const CMetaIf* statement) {
+    const CMetaElse* elsePart = statement->GetElse();
+    return elsePart && !IsEmpty(elsePart->GetBlock()) ? elsePart->GetBlock() : nullptr;
+  }
+
+  // A block's statements, then the ones from rest on.
+  static std::vector<const CMetaObject*> Joined(const CMetaFrame* block, const std::vector<const CMetaObject*>& statements,
+                                                size_t rest) {
+    std::vector<const CMetaObject*> joined;
+    if (block) {
+      for (const CMetaObject* statement : block->GetStatements()) {
+        if (statement) joined.push_back(statement);
+      }
+    }
+    joined.insert(joined.end(), statements.begin() + static_cast<std::ptrdiff_t>(rest), statements.end());
+    return joined;
   }
 
   // The compiler gives every `if` an else part, empty when the source has none.
-  static bool IsEmpty(const CMetaElse* elsePart) {
-    if (!elsePart || !elsePart->GetBlock()) return true;
-    for (const CMetaObject* statement : elsePart->GetBlock()->GetStatements()) {
+  static bool IsEmpty(const CMetaElse* elsePart) { return !elsePart || IsEmpty(elsePart->GetBlock()); }
+
+  static bool IsEmpty(const CMetaFrame* block) {
+    if (!block) return true;
+    for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) return false;
     }
     return true;

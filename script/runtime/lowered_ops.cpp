@@ -331,18 +331,18 @@ bool FastTruth(const LoweredOp& op, CScriptContext& context) {
 // The left operand a variable (its place copied to op.slot), the right a double
 // constant (op.constant).
 template <int32_t kCode>
-bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
 }
 
-// The left operand any plain operation, the right a double constant (op.constant), as
-// "i % 10 * 0.5" is.
-template <int32_t kCode>
+// The left operand any plain operation (read by kLeft, see PlainOf), the right a double
+// constant (op.constant), as "i % 10 * 0.5" is.
+template <int32_t kCode, LoweredOp::Plain kLeft>
 bool PlainWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
-  if (!op.a->plain(*op.a, context, left)) [[unlikely]] return false;
+  if (!PlainOf<kLeft>(*op.a, context, left)) [[unlikely]] return false;
   return ComputeDoubles(left, op.constant, CodeOf<kCode>(op), out);
 }
 
@@ -455,7 +455,7 @@ bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out
 // Both operands plain, each read by kLeft and kRight: VariablePlain inline, or AnyPlain
 // through the operand's own face.
 template <int32_t kCode, LoweredOp::Plain kLeft, LoweredOp::Plain kRight>
-bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
   _vm_data right;
   if (!PlainOf<kLeft>(*op.a, context, left) || !PlainOf<kRight>(*op.b, context, right)) [[unlikely]] return false;
@@ -487,6 +487,38 @@ void SetFast(LoweredOp& op) {
   op.plain = kFast;
 }
 
+template <class Visit>
+void WithInlinePlain(const LoweredOp& operand, Visit&& visit);
+
+// Arithmetic reads its left operand inline when the lowering knows its face.
+template <int32_t kCode>
+void SetPlainWithDouble(LoweredOp& op) {
+  if constexpr (kCode == OP_ADD || kCode == OP_SUB || kCode == OP_MUL || kCode == OP_DIV) {
+    WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() { SetFast<kCode, PlainWithDouble<kCode, kLeft>>(op); });
+  } else {
+    SetFast<kCode, PlainWithDouble<kCode, AnyPlain>>(op);
+  }
+}
+
+// A variable and a plain operand (the left one when kPlainLeft): a comparison reads the
+// plain operand inline when the lowering knows its face, as in "d * d <= n".
+template <int32_t kCode, bool kPlainLeft>
+void SetOperandsPlain(LoweredOp& op) {
+  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+    WithInlinePlain(kPlainLeft ? *op.a : *op.b, [&]<LoweredOp::Plain kPlain>() {
+      if constexpr (kPlainLeft) {
+        SetFast<kCode, OperandsPlain<kCode, kPlain, VariablePlain>>(op);
+      } else {
+        SetFast<kCode, OperandsPlain<kCode, VariablePlain, kPlain>>(op);
+      }
+    });
+  } else if constexpr (kPlainLeft) {
+    SetFast<kCode, OperandsPlain<kCode, AnyPlain, VariablePlain>>(op);
+  } else {
+    SetFast<kCode, OperandsPlain<kCode, VariablePlain, AnyPlain>>(op);
+  }
+}
+
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
   switch (operands) {
@@ -498,7 +530,7 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kVariableWithDouble:
       return SetFast<kCode, VariableWithDouble<kCode>>(op);
     case Operands::kPlainWithDouble:
-      return SetFast<kCode, PlainWithDouble<kCode>>(op);
+      return SetPlainWithDouble<kCode>(op);
     case Operands::kTwoVariables:
       op.eval = TwoVariablesValue<kCode>;
       op.test = TwoVariablesTruth<kCode>;
@@ -519,9 +551,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kVariableElementWithText:
       return SetFast<kCode, ElementWithText<kCode, true>>(op);
     case Operands::kVariableWithPlain:
-      return SetFast<kCode, OperandsPlain<kCode, VariablePlain, AnyPlain>>(op);
+      return SetOperandsPlain<kCode, false>(op);
     case Operands::kPlainWithVariable:
-      return SetFast<kCode, OperandsPlain<kCode, AnyPlain, VariablePlain>>(op);
+      return SetOperandsPlain<kCode, true>(op);
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -778,7 +810,8 @@ template <int32_t kCode>
   const LoweredOp& right = *value.b;
   VariableStack& variables = context.Variables();
   if constexpr (kCode == OP_ADD || kCode == kAnyCode) {
-    if (AppendText(op, context, slot)) return;
+    // Only a string variable appends; a number one goes on without the call.
+    if (variables.ValueAt(slot).type == VT_STRING && AppendText(op, context, slot)) return;
   }
   if (right.plain && !HoldsReference(variables.ValueAt(slot))) {
     const _vm_data current = variables.ValueAt(slot);
@@ -851,10 +884,12 @@ bool PlainWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& o
   return PlainWithInt<kCode, kLeft>(op, context, out) || BinaryPlain<kCode>(op, context, out);
 }
 
-// A comparison reads its left operand inline when the lowering knows its face.
+// A comparison reads its left operand inline when the lowering knows its face, and so do
+// the operators most often applied to a sum or product, as in "(i + j) % 4".
 template <int32_t kCode>
 void SetPlainWithInt(LoweredOp& op) {
-  if constexpr (kCode >= OP_LT && kCode <= OP_NE) {
+  if constexpr ((kCode >= OP_LT && kCode <= OP_NE) || kCode == OP_MOD || kCode == OP_ADD || kCode == OP_SUB ||
+                kCode == OP_MUL) {
     WithInlinePlain(*op.a, [&]<LoweredOp::Plain kLeft>() { SetFast<kCode, PlainWithIntPlain<kCode, kLeft>>(op); });
   } else {
     SetFast<kCode, PlainWithIntPlain<kCode, AnyPlain>>(op);
@@ -1707,15 +1742,17 @@ template <LoweredOp::Test kTest>
   }
 }
 
-// The tests of the operators on a variable and an int constant or on two variables.
+// The tests of the operators on a variable and an int or double constant or on two
+// variables.
 template <int32_t... kCodes, class Visit>
 bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
   return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...,
-                    &ElementWithVariableTruth<kCodes>...>(face, visit);
+                    &ElementWithVariableTruth<kCodes>...,
+                    &FastTruth<kCodes, VariableWithDouble<kCodes>>...>(face, visit);
 }
 
 // Calls visit.operator()<kTest>() with the test of condition as a constant: a comparison
-// of a variable with an int constant or with another variable, Always for no condition
+// of a variable with an int or double constant or with another variable, Always for no condition
 // or a constant that holds, or AnyTest.
 template <class Visit>
 void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
