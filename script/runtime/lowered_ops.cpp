@@ -4,6 +4,7 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -570,13 +571,16 @@ void SetBinary(LoweredOp& op, Operands operands) {
 // copied (their going runs nothing).
 class TextParts {
  public:
-  TextParts(const LoweredOp& op, CScriptContext& context) : head_(TextOf(op.c->string)), total_(head_.size()) {
+  TextParts(const LoweredOp& op, CScriptContext& context) : head_(StringView(op.c->string)), total_(head_.size()) {
     count_ = op.count;
     for (int32_t i = 0; i < op.count; ++i) {
       const LoweredOp& operand = *op.list[i];
       _vm_data plain;
       if (operand.plain && operand.plain(operand, context, plain)) [[likely]] {
         texts_[i] = NumberText(plain, i);
+      } else if (operand.eval == TextValue) {
+        // The module holds its text constants for as long as the run.
+        texts_[i] = StringView(operand.string);
       } else {
         NodeValue value = operand.eval(operand, context);
         if (value.type == VT_STRING) {
@@ -1182,6 +1186,34 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
   ArgumentArray arguments;
   Arguments(op, context, arguments);
   return CallNativeFunction(context, function, arguments);
+}
+
+// echo(...) when the run's "echo" is the engine's own: every argument is evaluated first,
+// as for any native, then each text goes into the output as the native writes it, a
+// number's without a string of its own.
+NodeValue CallEcho(const LoweredOp& op, CScriptContext& context) {
+  if (op.count > LibraryArguments::kSlots || FindNativeFunction(context, op.text) != NativeEcho) [[unlikely]] {
+    return CallNative(op, context);
+  }
+  LibraryArguments arguments;
+  arguments.Evaluate(op, context);
+  const _vm_data* values = arguments.Data();
+  for (int32_t i = 0; i < op.count; ++i) {
+    const _vm_data& value = values[i];
+    if (value.type == VT_STRING) {
+      if (value.s) context.Echo(value.s);
+      continue;
+    }
+    if (value.type == VT_OBJECT) {
+      _vm_data out = VmNull();
+      NativeEcho(&out, &context, 1, const_cast<_vm_data*>(&value));
+      continue;
+    }
+    NumberRoom room;
+    const std::string_view text = NumberTextView(value, room);
+    if (!text.empty()) context.EchoText(text);
+  }
+  return NullValue();
 }
 
 // Any count of arguments, in an ArgumentArray.
@@ -2183,7 +2215,7 @@ void ModuleCall(LoweredOp& op) {
   op.eval = op.count <= kFewStackArguments ? kEnter[op.count] : EnterModuleFunction<-1>;
 }
 
-void NativeCall(LoweredOp& op) { op.eval = CallNative; }
+void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }
 void NewInstance(LoweredOp& op) { op.eval = NewObject; }
 
 bool IsConstant(const LoweredOp& op) { return op.eval == ConstantValue && !HoldsReference(op.constant); }

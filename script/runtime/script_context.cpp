@@ -145,6 +145,8 @@ void CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }
 
+void CScriptContext::EchoText(std::string_view text) { output_->AppendText(text.data(), text.size()); }
+
 void CScriptContext::Halt() { throw CControlFlow(CF_HALT); }
 
 void CScriptContext::FlowPause::Restore() {

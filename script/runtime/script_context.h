@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "common/counted.h"
@@ -46,6 +47,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   IScriptUnknown* Compile(IScriptString* source) override;
   int32_t Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) override;
   void Echo(IScriptString* text) override;
+  // The bytes of a text that no string object holds.
+  void EchoText(std::string_view text);
   void ClearEcho() override { output_->Clear(); }
   [[noreturn]] void Halt() override;
   int32_t Reserved1() override { return 0; }
