@@ -138,7 +138,7 @@ class Lowering {
     }
     // Filled in by Parameters, and not yet run.
     auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
-    entry.body = Body(function.GetBody());
+    entry.body = Body(function.GetBody(), entry.locals);
     scopes_.clear();
   }
 
@@ -229,16 +229,17 @@ class Lowering {
   }
 
   // A function's body. Its own variables join the call's frame after the parameters
-  // instead of a frame of their own, unless one takes a parameter's name: in a frame of
-  // its own it stands beside the parameter until the call is over.
-  const LoweredOp* Body(const CMetaFrame* block) {
+  // (LoweredFunction::locals) instead of a frame of their own, unless one takes a
+  // parameter's name: in a frame of its own it stands beside the parameter until the
+  // call is over.
+  const LoweredOp* Body(const CMetaFrame* block, int32_t& locals) {
     if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
-    const auto locals = static_cast<int32_t>(scopes_.back().size());
+    locals = static_cast<int32_t>(scopes_.back().size());
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) statements.push_back(statement);
     }
-    return TailList(block, statements, 0, false, locals);
+    return TailList(block, statements, 0, false);
   }
 
   bool ShadowsParameter(const CMetaFrame* block) const {
@@ -254,10 +255,8 @@ class Lowering {
   // The statements from `from` on, the last one in tail form. An `if` without `else`
   // whose branch always leaves takes the statements after it as its else branch, so
   // that a return in the branch is in tail form too.
-  // locals >= 0: the list is a body whose own variables join its call's frame from
-  // that place on (Body).
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
-                            size_t from, bool framed, int32_t locals = -1) {
+                            size_t from, bool framed) {
     std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
@@ -271,18 +270,13 @@ class Lowering {
         list.push_back(Statement(statement));
       }
     }
-    if (!framed && locals < 0 && list.empty()) return OrNull(last);
+    if (!framed && list.empty()) return OrNull(last);
     LoweredOp& op = New(node);
     op.list = list.data();
     op.count = static_cast<int32_t>(list.size());
     op.d = OrNull(last);
     op.framed = framed;
-    if (locals >= 0) {
-      op.slot.position = locals;
-      lowered::TailLocals(op);
-    } else {
-      lowered::TailBlock(op);
-    }
+    lowered::TailBlock(op);
     return Done(op);
   }
 

@@ -20,15 +20,35 @@ namespace call_exit {
 // call as a thrown flow.
 [[gnu::noinline]] void TakeBodyFlow(CScriptContext& context, NodeValue& result);
 
-// The body in tail form gives the returned value straight into the call's result.
-[[gnu::always_inline]] inline NodeValue RunBody(const LoweredOp* body, CScriptContext& context) {
+// The body's own variables in the call's frame (LoweredFunction::locals) go as a frame
+// of their own would let them go: before the parameters, with the return raised, so a
+// "delete" they run finds the call returning. From slot locals on; none when it is < 0.
+[[gnu::cold, gnu::noinline]] void LeaveLocals(CScriptContext& context, int32_t locals, NodeValue& result);
+// From inside a catch handler: they go before the call takes what escaped the body.
+[[gnu::cold, gnu::noinline]] void DropLocals(CScriptContext& context, int32_t locals);
+
+// The body in tail form gives the returned value straight into the call's result; its
+// call's parameters are the slots from first on.
+[[gnu::always_inline]] inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
+                                                int32_t first) {
   try {
-    return body ? body->eval(*body, context) : NullValue();
+    return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
   } catch (...) {
     NodeValue result(VmNull());
+    if (lowered.locals >= 0) DropLocals(context, first + lowered.locals);
     BodyEscaped(context, result);
     return result;
   }
+}
+
+// After the body: its own variables go, then a flow it left pending is taken. Only a
+// frame holding a reference can have locals to release.
+[[gnu::always_inline]] inline void LeaveBody(const LoweredFunction& lowered, CScriptContext& context, int32_t first,
+                                             NodeValue& result) {
+  if (!context.Variables().PlainFrom(first) && lowered.locals >= 0) [[unlikely]] {
+    LeaveLocals(context, first + lowered.locals, result);
+  }
+  if (context.PendingFlow()) [[unlikely]] TakeBodyFlow(context, result);
 }
 
 }  // namespace call_exit
@@ -52,8 +72,8 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   } else {
     DeclareParameters(frame, context, argc, argv);
   }
-  NodeValue result = call_exit::RunBody(lowered.body, context);
-  if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);
+  NodeValue result = call_exit::RunBody(lowered, context, frame.GetFirstSlot());
+  call_exit::LeaveBody(lowered, context, frame.GetFirstSlot(), result);
   return result;
 }
 
@@ -87,7 +107,7 @@ template <int32_t kCount>
   const LoweredFunction& lowered = *lowered_;
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
   ScriptFrame frame(context, metaClass, this, object, instance, first);
-  NodeValue result = call_exit::RunBody(lowered.body, context);
-  if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);
+  NodeValue result = call_exit::RunBody(lowered, context, first);
+  call_exit::LeaveBody(lowered, context, first, result);
   return result;
 }

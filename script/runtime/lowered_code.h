@@ -91,6 +91,9 @@ struct LoweredFunction {
   // one is a constant of no reference (as the compiler requires); empty otherwise.
   std::vector<_vm_data> defaults;
   const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
+  // Where the body's own variables begin among the call's slots, after the parameters,
+  // when they share the call's frame (they go before the parameters do); else -1.
+  int32_t locals = -1;
 };
 
 class LoweredCode {

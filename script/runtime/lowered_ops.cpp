@@ -2052,36 +2052,6 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
-// A body's own variables stand in its call's frame after the parameters, and go as the
-// body's frame of their own would let them go: before the parameters, with the return
-// raised, and while an exception unwinds the call, before the call takes it.
-class LocalsLeaving {
- public:
-  LocalsLeaving(CScriptContext& context, int32_t first) : context_(context), first_(first) {}
-  LocalsLeaving(const LocalsLeaving&) = delete;
-  LocalsLeaving& operator=(const LocalsLeaving&) = delete;
-  ~LocalsLeaving() {
-    if (!context_.Variables().PlainFrom(first_)) [[unlikely]] ReleaseVariablesFrom(context_, first_);
-  }
-
- private:
-  CScriptContext& context_;
-  const int32_t first_;
-};
-
-// TailBlockValue for a body whose variables from op.slot.position on are its own;
-// kList false when op.list is empty.
-template <bool kList>
-NodeValue TailLocalsValue(const LoweredOp& op, CScriptContext& context) {
-  const int32_t first = context.TopSlot(op.slot.position);
-  LocalsLeaving leaving(context, first);
-  NodeValue value = kList ? TailStatements(op, context) : op.d->eval(*op.d, context);
-  if (!context.Variables().PlainFrom(first) && !context.PendingFlow()) [[unlikely]] {
-    context.RaiseFlow(CF_RETURN, std::move(value));
-  }
-  return value;
-}
-
 NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
   op.a->run(*op.a, context);
   return NullValue();
@@ -2403,7 +2373,6 @@ void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBloc
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
 
-void TailLocals(LoweredOp& op) { op.eval = op.count ? TailLocalsValue<true> : TailLocalsValue<false>; }
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
 

@@ -72,9 +72,6 @@ void TailIf(LoweredOp& op);
 void TailBlock(LoweredOp& op);
 // Runs the statement op.a, gives null.
 void TailRun(LoweredOp& op);
-// TailBlock for a body whose own variables share its call's frame, from its place
-// op.slot.position on.
-void TailLocals(LoweredOp& op);
 // True when the operation only reads a constant, a variable or a member of `this`.
 bool ReadsOnly(const LoweredOp& op);
 // True when the operation's value is null whatever it does: it can stand in tail form.

@@ -48,6 +48,16 @@ void call_exit::TakeBodyFlow(CScriptContext& context, NodeValue& result) {
   }
 }
 
+void call_exit::LeaveLocals(CScriptContext& context, int32_t locals, NodeValue& result) {
+  if (context.Variables().PlainFrom(locals)) return;
+  if (!context.PendingFlow()) context.RaiseFlow(CF_RETURN, std::move(result));
+  ReleaseVariablesFrom(context, locals);
+}
+
+void call_exit::DropLocals(CScriptContext& context, int32_t locals) {
+  if (!context.Variables().PlainFrom(locals)) ReleaseVariablesFrom(context, locals);
+}
+
 void CMetaFunction::DeclareParameters(ScriptFrame& frame, CScriptContext& context, int32_t argc,
                                       const _vm_data* argv) const {
   const int32_t count = parameters_.GetCount();
