@@ -1507,6 +1507,17 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
 // both sides one reading without effect: the element is found once and the result goes
 // over it in place when both are plain. Reading y has no effect either, so the element
 // stays where it was found; any other case starts over as the general store.
+template <int32_t kCode>
+[[gnu::noinline]] void UpdateElementAnyway(const LoweredOp& op, CScriptContext& context, _vm_data* element,
+                                           const _vm_data& operand) {
+  _vm_data result;
+  if (element && ComputePlain<kCode>(*op.c, *element, operand, result)) {
+    *element = MakeVm(result.type, result.raw);
+    return;
+  }
+  WriteElement(op, context);
+}
+
 template <RecordOf kRecord, bool kVariableIndex, int32_t kCode>
 void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
@@ -1514,11 +1525,13 @@ void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
     const LoweredOp& value = *op.c;
     _vm_data* element = items->PlainElement(index);
     _vm_data operand;
-    _vm_data result;
-    if (element && value.b->plain(*value.b, context, operand) &&
-        ComputePlain<kCode>(value, *element, operand, result)) [[likely]] {
-      *element = MakeVm(result.type, result.raw);
-      return;
+    if (value.b->plain(*value.b, context, operand)) [[likely]] {
+      // Two ints: the result goes over the int without a count.
+      if (element && element->type == VT_INT && operand.type == VT_INT &&
+          ComputeInt(element->i, operand.i, CodeOf<kCode>(value), *element)) [[likely]] {
+        return;
+      }
+      return UpdateElementAnyway<kCode>(op, context, element, operand);
     }
   }
   WriteElement(op, context);
