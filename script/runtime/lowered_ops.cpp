@@ -127,14 +127,16 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
 
 // ---- elements in place
 
-// The index as a plain record; a variable index is read in place.
+// The index as a plain record or a variable's string; a variable index is read in place.
 template <bool kVariableIndex>
 [[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
   if constexpr (kVariableIndex) {
     const int32_t slot = SlotOf(op.b->slot, context);
     if (slot < 0) [[unlikely]] return false;
     index = context.Variables().ValueAt(slot);
-    return !HoldsReference(index);
+    // A string key is borrowed from the variable: finding an element by it runs no
+    // script code and keeps nothing.
+    return !HoldsReference(index) || index.type == VT_STRING;
   } else {
     return op.b->plain(*op.b, context, index);
   }
@@ -1588,14 +1590,15 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
 // out where the general store would work it out; the value may run script code and the
 // store may release an object whose "delete" does, so outside the plain case the store
 // starts over.
-template <RecordOf kRecord, bool kVariableIndex>
+// kValue: the value's plain face when the lowering knows it, else AnyPlain.
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue = AnyPlain>
 void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
     // A plain value over a plain element: nothing runs, nothing is released.
     _vm_data plain;
     _vm_data* element = items->PlainElement(index);
-    if (element && op.c->plain(*op.c, context, plain)) [[likely]] {
+    if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
       *element = MakeVm(plain.type, plain.raw);
       return;
     }
@@ -1607,6 +1610,17 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
 // both sides one reading without effect: the element is found once and the result goes
 // over it in place when both are plain. Reading y has no effect either, so the element
 // stays where it was found; any other case starts over as the general store.
+template <int32_t kCode>
+[[gnu::noinline]] void UpdateElementAnyway(const LoweredOp& op, CScriptContext& context, _vm_data* element,
+                                           const _vm_data& operand) {
+  _vm_data result;
+  if (element && ComputePlain<kCode>(*op.c, *element, operand, result)) {
+    *element = MakeVm(result.type, result.raw);
+    return;
+  }
+  WriteElement(op, context);
+}
+
 template <RecordOf kRecord, bool kVariableIndex, int32_t kCode>
 void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
@@ -1614,11 +1628,13 @@ void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
     const LoweredOp& value = *op.c;
     _vm_data* element = items->PlainElement(index);
     _vm_data operand;
-    _vm_data result;
-    if (element && value.b->plain(*value.b, context, operand) &&
-        ComputePlain<kCode>(value, *element, operand, result)) [[likely]] {
-      *element = MakeVm(result.type, result.raw);
-      return;
+    if (value.b->plain(*value.b, context, operand)) [[likely]] {
+      // Two ints: the result goes over the int without a count.
+      if (element && element->type == VT_INT && operand.type == VT_INT &&
+          ComputeInt(element->i, operand.i, CodeOf<kCode>(value), *element)) [[likely]] {
+        return;
+      }
+      return UpdateElementAnyway<kCode>(op, context, element, operand);
     }
   }
   WriteElement(op, context);
@@ -1856,15 +1872,16 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 // signal comes raised in the context from the body's own statements, or thrown when
 // it left a function called in the body.
 // kList: the body is a block without a frame (RunStatements), whose statements the loop
-// runs itself instead of entering the block at each turn.
-template <bool kList = false>
+// runs itself instead of entering the block at each turn. kRun: the body's own
+// statement when the lowering knows it (see WithInlineStep).
+template <bool kList = false, LoweredOp::Run kRun = AnyStep>
 [[gnu::always_inline]] inline BodyExit RunBody(const LoweredOp* body, CScriptContext& context) {
   if (!kList && !body) return BodyExit::kNormal;
   try {
     if constexpr (kList) {
       RunList(*body, context);
     } else {
-      body->run(*body, context);
+      Step<kRun>(body, context);
     }
   } catch (const CControlFlow& flow) {
     return ThrownFlow(flow);
@@ -1887,12 +1904,12 @@ void RunFor(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
-// a: condition, d: body.
-template <LoweredOp::Test kTest, bool kList>
+// a: condition, d: body, run by kRun when it is one statement.
+template <LoweredOp::Test kTest, bool kList, LoweredOp::Run kRun = AnyStep>
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
   while (Test<kTest>(op.a, context)) {
     RunTimeLimit::Turn();
-    if (EndsLoop(RunBody<kList>(op.d, context))) break;
+    if (EndsLoop(RunBody<kList, kRun>(op.d, context))) break;
   }
 }
 
@@ -2294,12 +2311,25 @@ void SetElementUpdate(LoweredOp& op) {
   }
 }
 
+// The store of a plain value: a variable's or an element's read inline, as a swap reads them.
+template <RecordOf kRecord>
+void SetElementWrite(LoweredOp& op, bool variableIndex) {
+  const auto pick = [&]<LoweredOp::Plain kValue>() {
+    op.run = variableIndex ? WriteHeldElement<kRecord, true, kValue> : WriteHeldElement<kRecord, false, kValue>;
+  };
+  if (IsVariable(op.c)) return pick.template operator()<VariablePlain>();
+  if (op.c->plain == HeldElementPlain<VariableRecord, true>) {
+    return pick.template operator()<HeldElementPlain<VariableRecord, true>>();
+  }
+  pick.template operator()<AnyPlain>();
+}
+
 void ArraySet(LoweredOp& op) {
   op.run = IsTextChain(op.b) ? WriteChainElement : WriteElement;
   if (!op.b || !op.b->plain || !op.c) return;
   const bool variable = IsVariable(op.b);
   WithRecord(op.a, [&]<RecordOf kRecord>() {
-    if (op.c->plain) op.run = variable ? WriteHeldElement<kRecord, true> : WriteHeldElement<kRecord, false>;
+    if (op.c->plain) SetElementWrite<kRecord>(op, variable);
     if (!UpdatesElement(op, variable ? HeldElementPlain<kRecord, true> : HeldElementPlain<kRecord, false>)) return;
     variable ? SetElementUpdate<kRecord, true>(op) : SetElementUpdate<kRecord, false>(op);
   });
@@ -2336,7 +2366,9 @@ void While(LoweredOp& op) {
     if (op.code == 1) {
       op.run = RunDoWhile<kTest>;
     } else {
-      op.run = RunsList(op.d) ? RunWhile<kTest, true> : RunWhile<kTest, false>;
+      if (RunsList(op.d)) return void(op.run = RunWhile<kTest, true>);
+      // A body of one count step, as "while (a[i] < p) i++; end" has, runs inline.
+      WithInlineStep(op.d, [&]<LoweredOp::Run kStep>() { op.run = RunWhile<kTest, false, kStep>; });
     }
   });
 }
