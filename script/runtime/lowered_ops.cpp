@@ -689,16 +689,8 @@ bool UnaryTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(BinaryOfValues<kAnyCode>(op, context));
 }
 
-// "&&" and "||" as conditions: the truth of the operand that decides. Their values
-// are plain when both operands' are.
-bool AndTruth(const LoweredOp& op, CScriptContext& context) {
-  return op.a->test(*op.a, context) && op.b->test(*op.b, context);
-}
-
-bool OrTruth(const LoweredOp& op, CScriptContext& context) {
-  return op.a->test(*op.a, context) || op.b->test(*op.b, context);
-}
-
+// "&&" and "||": their values are plain when both operands' are; as conditions, the
+// truth of the operand that decides (LogicalTruth).
 template <bool kAnd>
 bool LogicalPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
@@ -1812,6 +1804,14 @@ void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
   if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
 }
 
+// "&&" (kAnd) and "||" as conditions, their left operand's test kLeft inline when the
+// lowering knows it (WithInlineTest).
+template <bool kAnd, LoweredOp::Test kLeft>
+bool LogicalTruth(const LoweredOp& op, CScriptContext& context) {
+  if (Test<kLeft>(op.a, context) != kAnd) return !kAnd;
+  return op.b->test(*op.b, context);
+}
+
 // A loop's step: kStep when the lowering knows it, else through the operation.
 void AnyStep(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
 void NoStep(const LoweredOp&, CScriptContext&) {}
@@ -2167,7 +2167,9 @@ void Logical(LoweredOp& op) {
   const bool isAnd = op.code == OP_AND;
   op.eval = isAnd ? AndValue : OrValue;
   if (!op.a) return;
-  op.test = isAnd ? AndTruth : OrTruth;
+  WithInlineTest(op.a, [&]<LoweredOp::Test kLeft>() {
+    op.test = isAnd ? LogicalTruth<true, kLeft> : LogicalTruth<false, kLeft>;
+  });
   if (op.a->plain && op.b->plain) op.plain = isAnd ? LogicalPlain<true> : LogicalPlain<false>;
 }
 
