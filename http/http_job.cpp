@@ -94,10 +94,14 @@ bool MayAnswerQuickly(CSocketRequest& request, const HttpHooks& hooks) {
   const size_t space = line.find(' ');
   // Whatever the parse makes of a line like this is answered without a handler.
   if (space == std::string_view::npos) return true;
+  // One pass over the URL for its end and its last folder separator.
   std::string_view url = line.substr(space + 1);
-  url = url.substr(0, url.find_first_of(" ?"));
-  const size_t slash = url.find_last_of("/\\");
-  const std::string_view name = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  size_t nameStart = 0;
+  size_t end = 0;
+  for (; end < url.size() && url[end] != ' ' && url[end] != '?'; ++end) {
+    if (url[end] == '/' || url[end] == '\\') nameStart = end + 1;
+  }
+  const std::string_view name = url.substr(nameStart, end - nameStart);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return hooks.handlers.FindQuick("*") != nullptr;
   char extension[CHandlerTable::kExtensionSize];

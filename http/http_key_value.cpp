@@ -10,6 +10,7 @@ namespace {
 // Most stores hold a few short texts; a large one grows its blocks up to this size.
 constexpr size_t kFirstBlockBytes = 256;
 constexpr size_t kLargestBlockBytes = 64 * 1024;
+constexpr size_t kFirstEntries = 8;
 
 std::string_view ViewOf(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
 
@@ -24,10 +25,13 @@ const char* CHttpKeyValue::Keep(std::string_view text) {
   const size_t needed = text.size() + 1;
   if (needed > blockFree_) {
     lastBlockSize_ = std::max(needed, std::clamp(lastBlockSize_ * 2, kFirstBlockBytes, kLargestBlockBytes));
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(lastBlockSize_));
+    // Each block begins with the one before it, so that keeping blocks needs no list of its own.
+    char* block = new char[sizeof(char*) + lastBlockSize_];
+    std::memcpy(block, &lastBlock_, sizeof(char*));
+    lastBlock_ = block;
     blockFree_ = lastBlockSize_;
   }
-  char* at = blocks_.back().get() + (lastBlockSize_ - blockFree_);
+  char* at = lastBlock_ + sizeof(char*) + (lastBlockSize_ - blockFree_);
   std::memcpy(at, text.data(), text.size());
   at[text.size()] = 0;
   blockFree_ -= needed;
@@ -52,8 +56,7 @@ std::vector<CHttpKeyValue::Entry>::iterator CHttpKeyValue::LowerBound(const char
                           [](const Entry& entry, const char* key) { return CompareText(entry.key, key) < 0; });
 }
 
-void CHttpKeyValue::Settle() {
-  if (sorted_ == entries_.size()) return;
+void CHttpKeyValue::SettleArrivals() {
   const auto before = [](const Entry& a, const Entry& b) { return CompareText(a.key, b.key) < 0; };
   auto arrivals = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   std::stable_sort(arrivals, entries_.end(), before);
@@ -103,6 +106,8 @@ void CHttpKeyValue::Put(std::string_view key, std::string_view value) {
   }
   const bool inOrder =
       sorted_ == entries_.size() && (sorted_ == 0 || CompareText(entries_.back().key, entry.key) < 0);
+  // Room for a usual set of headers at once rather than by doubling from one.
+  if (entries_.capacity() == 0) entries_.reserve(kFirstEntries);
   entries_.push_back(entry);
   if (inOrder) {
     ++sorted_;
@@ -123,10 +128,21 @@ void CHttpKeyValue::Remove(const char* name) {
   }
 }
 
+CHttpKeyValue::~CHttpKeyValue() { FreeBlocks(); }
+
+void CHttpKeyValue::FreeBlocks() {
+  while (lastBlock_ != nullptr) {
+    char* before;
+    std::memcpy(&before, lastBlock_, sizeof(char*));
+    delete[] lastBlock_;
+    lastBlock_ = before;
+  }
+}
+
 void CHttpKeyValue::Clear() {
   entries_.clear();
   sorted_ = 0;
-  blocks_.clear();
+  FreeBlocks();
   blockFree_ = 0;
   lastBlockSize_ = 0;
 }

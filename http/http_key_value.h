@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -12,7 +11,7 @@
 class CHttpKeyValue : public vyhttp_key_value {
  public:
   CHttpKeyValue() = default;
-  ~CHttpKeyValue() override = default;
+  ~CHttpKeyValue() override;
   CHttpKeyValue(const CHttpKeyValue&) = delete;
   CHttpKeyValue& operator=(const CHttpKeyValue&) = delete;
 
@@ -37,9 +36,13 @@ class CHttpKeyValue : public vyhttp_key_value {
   // The first sorted entry whose key does not sort before the name.
   std::vector<Entry>::iterator LowerBound(const char* name);
   // Sorts the arrivals into the entries, the later of two equal keys winning.
-  void Settle();
+  void Settle() {
+    if (sorted_ != entries_.size()) SettleArrivals();
+  }
+  void SettleArrivals();
   // A zero-terminated copy of the text among the store's own.
   const char* Keep(std::string_view text);
+  void FreeBlocks();
 
   // entries_[0, sorted_) is sorted with unique keys; the entries behind it arrived since, in
   // order, with keys not among the sorted ones. A parser fills a store with many keys in any
@@ -49,7 +52,7 @@ class CHttpKeyValue : public vyhttp_key_value {
   size_t sorted_ = 0;
   // The texts live in blocks that never move, so that an entry costs no allocation of its
   // own; a text handed out stays valid until the store is cleared or deleted.
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* lastBlock_ = nullptr;
   size_t blockFree_ = 0;
   size_t lastBlockSize_ = 0;
 };

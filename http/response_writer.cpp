@@ -1,5 +1,7 @@
 // Writing the response bytes: status line, sorted headers, cookies, forgotten cookies,
 // blank line, body.
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 
 #include "http/cookie_text.h"
@@ -8,53 +10,82 @@
 
 namespace {
 
-// A response cut short by a lack of memory must not be sent: the request is dropped.
-void Put(CSocketBuffer& out, const char* data, int32_t length) {
-  if (!out.AppendBytes(data, length)) throw xexception(101);
-}
+// Gathers the response's small pieces and appends them to the buffer in few calls.
+class ResponseText {
+ public:
+  explicit ResponseText(CSocketBuffer& out) : out_(out) {}
+  ~ResponseText() = default;
+  ResponseText(const ResponseText&) = delete;
+  ResponseText& operator=(const ResponseText&) = delete;
 
-void PutText(CSocketBuffer& out, const char* text) { Put(out, text, static_cast<int32_t>(std::strlen(text))); }
-
-// Appends the text without its CR and LF bytes, so that no header or cookie text can
-// end its line early and start another.
-void PutLineSafe(CSocketBuffer& out, const char* text) {
-  const char* run = text;
-  for (const char* p = text;; ++p) {
-    if (*p == '\r' || *p == '\n' || *p == 0) {
-      Put(out, run, static_cast<int32_t>(p - run));
-      if (*p == 0) return;
-      run = p + 1;
+  void Put(const char* data, size_t length) {
+    if (length > sizeof text_ - used_) {
+      Flush();
+      if (length > sizeof text_) return Append(data, length);
+    }
+    std::memcpy(text_ + used_, data, length);
+    used_ += length;
+  }
+  void PutText(const char* text) { Put(text, std::strlen(text)); }
+  // The text without its CR and LF bytes, so that no header or cookie text can end its
+  // line early and start another.
+  void PutLineSafe(const char* text) {
+    for (;;) {
+      const size_t run = std::strcspn(text, "\r\n");
+      Put(text, run);
+      if (text[run] == 0) return;
+      text += run + 1;
     }
   }
-}
+  void Flush() {
+    Append(text_, used_);
+    used_ = 0;
+  }
+
+ private:
+  // A response cut short by a lack of memory must not be sent: the request is dropped.
+  void Append(const char* data, size_t length) {
+    if (length > INT32_MAX || !out_.AppendBytes(data, static_cast<int32_t>(length))) throw xexception(101);
+  }
+
+  CSocketBuffer& out_;
+  char text_[1024];
+  size_t used_ = 0;
+};
 
 }  // namespace
 
 void CSocketRequest::BuildResponse() {
-  CSocketBuffer& out = *response_;
-  int32_t before = out.GetLength();
-  out.AppendFormat("HTTP/1.1 %d %s\r\n", status_, StatusText(status_));
-  if (out.GetLength() == before) throw xexception(101);
+  ResponseText out(*response_);
+  char status[16];
+  const char* statusEnd = std::to_chars(status, status + sizeof status, status_).ptr;
+  out.Put("HTTP/1.1 ", 9);
+  out.Put(status, static_cast<size_t>(statusEnd - status));
+  out.Put(" ", 1);
+  out.PutText(StatusText(status_));
+  out.Put("\r\n", 2);
   for (int32_t i = 0; i < responseHeaders_.GetCount(); ++i) {
-    PutLineSafe(out, responseHeaders_.GetKey(i));
-    PutText(out, ": ");
-    PutLineSafe(out, responseHeaders_.GetValue(i));
-    PutText(out, "\r\n");
+    out.PutLineSafe(responseHeaders_.GetKey(i));
+    out.Put(": ", 2);
+    out.PutLineSafe(responseHeaders_.GetValue(i));
+    out.Put("\r\n", 2);
   }
   for (int32_t i = 0; i < responseCookies_.GetCount(); ++i) {
-    PutText(out, "Set-Cookie: ");
-    PutLineSafe(out, responseCookies_.GetKey(i));
-    PutText(out, "=");
-    PutText(out, EncodeCookieValue(responseCookies_.GetValue(i)).c_str());
-    PutText(out, ";path=/;httponly\r\n");
+    out.PutText("Set-Cookie: ");
+    out.PutLineSafe(responseCookies_.GetKey(i));
+    out.Put("=", 1);
+    out.PutText(EncodeCookieValue(responseCookies_.GetValue(i)).c_str());
+    out.PutText(";path=/;httponly\r\n");
   }
   for (int32_t i = 0; i < removedCookies_.GetCount(); ++i) {
-    PutText(out, "Set-Cookie: ");
-    PutLineSafe(out, removedCookies_.GetKey(i));
-    PutText(out, "=");
-    PutText(out, kExpiredCookieAttributes);
-    PutText(out, "\r\n");
+    out.PutText("Set-Cookie: ");
+    out.PutLineSafe(removedCookies_.GetKey(i));
+    out.Put("=", 1);
+    out.PutText(kExpiredCookieAttributes);
+    out.Put("\r\n", 2);
   }
-  PutText(out, "\r\n");
-  Put(out, body_->GetData(), body_->GetLength());
+  out.Put("\r\n", 2);
+  out.Flush();
+  if (body_->GetLength() > 0) out.Put(body_->GetData(), static_cast<size_t>(body_->GetLength()));
+  out.Flush();
 }

@@ -184,6 +184,8 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 void ToForwardSlashes(std::string& path) {
+  // No "\\" byte at all, lead byte's trail or not: nothing to change.
+  if (path.find('\\') == std::string::npos) return;
   for (size_t i = 0; i < path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(path[i]);
     if (byte >= 0x81 && byte <= 0xFE) {

@@ -12,14 +12,23 @@
 namespace platform {
 
 std::string FileSystemPath(const char* ansiPath) {
+  std::string path;
+  AssignFileSystemPath(ansiPath, path);
+  return path;
+}
+
+void AssignFileSystemPath(const char* ansiPath, std::string& path) {
   const char* text = ansiPath != nullptr ? ansiPath : "";
   bool ascii = true;
   for (const char* p = text; *p != 0 && ascii; ++p) ascii = static_cast<unsigned char>(*p) < 0x80;
   // Converted first: a GBK trail byte may equal "\\", a UTF-8 byte never does. ASCII reads
   // the same in both.
-  std::string path = ascii ? std::string(text) : AnsiToUtf8(text);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
+  if (ascii) {
+    path.assign(text);
+  } else {
+    path = AnsiToUtf8(text);
+  }
+  for (size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) path[at] = '/';
 }
 
 int OpenFile(const char* ansiPath, bool read, bool write, FileCreation creation) {

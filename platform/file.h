@@ -16,6 +16,8 @@ enum class FileCreation {
 
 // The on-disk form of an ANSI path: UTF-8, with "\\" as a folder separator like "/".
 std::string FileSystemPath(const char* ansiPath);
+// The same into a kept string, whose room is used again.
+void AssignFileSystemPath(const char* ansiPath, std::string& path);
 
 // A descriptor, or -1 when the file cannot be opened (or is a directory).
 int OpenFile(const char* ansiPath, bool read, bool write, FileCreation creation);

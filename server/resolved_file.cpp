@@ -10,6 +10,7 @@ namespace {
 struct ResolvedFile {
   const vyhttp_request* request = nullptr;
   std::string path;
+  std::string systemPath;
   struct stat info {};
 };
 
@@ -20,7 +21,8 @@ thread_local ResolvedFile resolved;
 bool ExistsForRequest(const vyhttp_request* request, const char* ansiPath) {
   if (ansiPath == nullptr || *ansiPath == '\0') return false;
   resolved.request = nullptr;
-  if (stat(platform::FileSystemPath(ansiPath).c_str(), &resolved.info) != 0) return false;
+  platform::AssignFileSystemPath(ansiPath, resolved.systemPath);
+  if (stat(resolved.systemPath.c_str(), &resolved.info) != 0) return false;
   resolved.request = request;
   resolved.path = ansiPath;
   return true;
@@ -34,3 +36,5 @@ bool TakeResolvedFile(const vyhttp_request* request, const char* ansiPath, struc
   *info = resolved.info;
   return true;
 }
+
+const std::string& TakenSystemPath() { return resolved.systemPath; }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "common/contracts/vyhttp.h"
 
 // True when something exists at the path; remembers what for the request.
@@ -15,3 +17,6 @@ void ForgetResolvedFile();
 // the caller looks itself. Handed out once. Only for a handler that runs right after the
 // request's own resolve on the same thread, as the quick one does.
 bool TakeResolvedFile(const vyhttp_request* request, const char* ansiPath, struct stat* info);
+// The file system path of what TakeResolvedFile last handed out on this thread, good until
+// the thread's next resolve.
+const std::string& TakenSystemPath();

@@ -102,6 +102,10 @@ sobject<OpenStaticFile> StaticFileCache::FindCurrent(const char* ansiPath, const
   return StatRegularFile(path, seen, &info) ? Kept(path, info) : sobject<OpenStaticFile>();
 }
 
+sobject<OpenStaticFile> StaticFileCache::FindSeen(const std::string& systemPath, const struct stat& seen) {
+  return S_ISREG(seen.st_mode) ? Kept(systemPath, seen) : sobject<OpenStaticFile>();
+}
+
 void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now) {
   file->Touch(now);
   std::lock_guard<std::shared_mutex> lock(shard.mutex);

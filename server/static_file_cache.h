@@ -75,6 +75,8 @@ class StaticFileCache {
   // (or is gone). Only looks: opens nothing. A caller that has just looked at the path
   // passes what it saw, else the path is looked at here.
   sobject<OpenStaticFile> FindCurrent(const char* ansiPath, const struct stat* seen = nullptr);
+  // The same for a file system path just looked at.
+  sobject<OpenStaticFile> FindSeen(const std::string& systemPath, const struct stat& seen);
   // Lets go of every kept file (each closes once its last response is sent).
   void Clear();
 

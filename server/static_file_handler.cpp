@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include <cstdio>
+#include <charconv>
 
 #include "server/error_page.h"
 #include "server/file_utils.h"
@@ -28,7 +28,7 @@ int64_t MaxFileSize() {
 
 void SetLength(vyhttp_key_value* headers, int64_t length) {
   char text[24];
-  std::snprintf(text, sizeof text, "%lld", static_cast<long long>(length));
+  *std::to_chars(text, text + sizeof text - 1, length).ptr = 0;
   headers->Set("Content-Length", text);
 }
 
@@ -57,21 +57,23 @@ bool CFileHandlerDefault::HandleQuick(vyhttp_request* request) {
   // the kept one is current, with no second look.
   struct stat seen {};
   const bool resolved = TakeResolvedFile(request, request->GetFilePath(), &seen);
-  sobject<OpenStaticFile> file = files_->FindCurrent(request->GetFilePath(), resolved ? &seen : nullptr);
+  sobject<OpenStaticFile> file =
+      resolved ? files_->FindSeen(TakenSystemPath(), seen) : files_->FindCurrent(request->GetFilePath());
   if (!file || file->Size() > MaxFileSize()) return false;
   Answer(request, *file);
   return true;
 }
 
 void CFileHandlerDefault::Answer(vyhttp_request* request, OpenStaticFile& file) {
+  // Headers are set in the order they are written, which spares the store a sort.
   vyhttp_key_value* headers = request->GetResponseHeaders();
   if (ClientCopyIsCurrent(request, file.ModifiedSeconds())) {
     request->SetStatus(304);
-    headers->Set("Server", kServerName);
-    headers->Set("Content-Length", "0");
-    headers->Set("Connection", "keep-alive");
     headers->Set("Cache-Control", "max-age=300");
+    headers->Set("Connection", "keep-alive");
+    headers->Set("Content-Length", "0");
     headers->Set("Last-Modified", file.LastModifiedText());
+    headers->Set("Server", kServerName);
     return;
   }
   char extension[kExtensionSize];
@@ -79,13 +81,13 @@ void CFileHandlerDefault::Answer(vyhttp_request* request, OpenStaticFile& file) 
   ServerSettings* settings = Settings();
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
   request->SetStatus(200);
-  headers->Set("Content-Type", settings != nullptr ? GetMimeType(settings->mimeTypes, extension) : "text/plain");
-  headers->Set("Server", kServerName);
-  headers->Set("Connection", "keep-alive");
   headers->Set("Cache-Control", "max-age=86400");
-  headers->Set("Last-Modified", file.LastModifiedText());
+  headers->Set("Connection", "keep-alive");
   // The bytes go from the file to the socket when the response is sent.
   const int64_t length = head ? 0 : file.Size();
   SetLength(headers, length);
+  headers->Set("Content-Type", settings != nullptr ? GetMimeType(settings->mimeTypes, extension) : "text/plain");
+  headers->Set("Last-Modified", file.LastModifiedText());
+  headers->Set("Server", kServerName);
   request->SetBodyFile(&file, length);
 }
