@@ -19,6 +19,10 @@ namespace call_exit {
 // A flow the body left pending: a return gives its value, anything else leaves the
 // call as a thrown flow.
 [[gnu::noinline]] void TakeBodyFlow(CScriptContext& context, NodeValue& result);
+// TakeBodyFlow for a call whose caller takes a throw back as a pending flow: a throw
+// stays pending, with the call stack recorded, and result is the record of type
+// VT_NONE that tells the caller so.
+[[gnu::cold, gnu::noinline]] void PassBodyFlow(CScriptContext& context, NodeValue& result);
 
 // The body in tail form gives the returned value straight into the call's result.
 [[gnu::always_inline]] inline NodeValue RunBody(const LoweredOp* body, CScriptContext& context) {
@@ -69,17 +73,17 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return RunLowered(context, frame, argc, argv, held);
 }
 
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
                                                                     const CMetaClass* metaClass,
                                                                     _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
-  return EnterNamed<kCount>(context, object, metaClass, instance, first);
+  return EnterNamed<kCount, kPasses>(context, object, metaClass, instance, first);
 }
 
 // Apart from EnterLowered so that its one named result is the caller's own: the body
 // writes the returned value where the call's value goes.
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
                                                                   const CMetaClass* metaClass,
                                                                   _UserObject* instance, int32_t first) const {
@@ -88,6 +92,12 @@ template <int32_t kCount>
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
   ScriptFrame frame(context, metaClass, this, object, instance, first);
   NodeValue result = call_exit::RunBody(lowered.body, context);
-  if (context.PendingFlow()) [[unlikely]] call_exit::TakeBodyFlow(context, result);
+  if (context.PendingFlow()) [[unlikely]] {
+    if constexpr (kPasses) {
+      call_exit::PassBodyFlow(context, result);
+    } else {
+      call_exit::TakeBodyFlow(context, result);
+    }
+  }
   return result;
 }
