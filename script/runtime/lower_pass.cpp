@@ -290,7 +290,7 @@ class Lowering {
         LoweredOp& op = New(node);
         op.a = valueOp;
         lowered::TailReturn(op);
-        return Done(op);
+        return PassThrows(op);
       }
       case MT_IF: {
         const auto* statement = static_cast<const CMetaIf*>(node);
@@ -420,6 +420,7 @@ class Lowering {
       case MT_TRY: {
         LoweredOp& op = New(node);
         op.a = Block(static_cast<const CMetaTry*>(node)->GetBlock(), false);
+        op.b = CatchBlock(static_cast<const CMetaTry*>(node)->GetCatchBlock());
         lowered::Try(op);
         return Done(op);
       }
@@ -465,7 +466,7 @@ class Lowering {
         const CMetaExpr* value = static_cast<const CMetaValueJump*>(node)->GetValue();
         if (value) op.a = Expression(value);
         lowered::Jump(op);
-        return Done(op);
+        return PassThrows(op);
       }
       case MT_EACH: {
         const auto* loop = static_cast<const CMetaEach*>(node);
@@ -504,8 +505,42 @@ class Lowering {
       case MT_USING:
       case MT_ELSE:
       case MT_CASE: return OnTree(node);
-      default: return Expression(static_cast<const CMetaExpr*>(node));
+      default: return PassThrows(const_cast<LoweredOp&>(*Expression(static_cast<const CMetaExpr*>(node))));
     }
+  }
+
+  // A statement whose calls hand a throw back pending (lowered::PassThrows): the
+  // blocks stop at it as at a throw statement.
+  const LoweredOp* PassThrows(LoweredOp& op) {
+    lowered::PassThrows(op);
+    return Done(op);
+  }
+
+  // A catch block binds the caught value to its first statement, a declaration, when
+  // it declares at all; one that declares otherwise stays on the tree (null).
+  const LoweredOp* CatchBlock(const CMetaFrame* block) {
+    if (!block) return nullptr;
+    std::vector<const CMetaObject*> statements;
+    for (const CMetaObject* statement : block->GetStatements()) {
+      if (statement) statements.push_back(statement);
+    }
+    const bool framed = block->Declares();
+    if (framed && statements.front()->GetMetaType() != MT_VAR) return nullptr;
+    LoweredOp& op = New(block);
+    op.framed = framed;
+    if (framed) {
+      const int32_t name = static_cast<const CMetaVar*>(statements.front())->GetName();
+      scopes_.emplace_back();
+      Declare(name);
+      op.name = module_.NameId(name);
+    }
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
+    if (framed) scopes_.pop_back();
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+    lowered::Catch(op);
+    return Done(op);
   }
 
   const LoweredOp* Expression(const CMetaObject* node) {

@@ -19,6 +19,10 @@ namespace call_exit {
 // A flow the body left pending: a return gives its value, anything else leaves the
 // call as a thrown flow.
 [[gnu::noinline]] void TakeBodyFlow(CScriptContext& context, NodeValue& result);
+// TakeBodyFlow for a call whose caller takes a throw back as a pending flow: a throw
+// stays pending, with the call stack recorded, and result is the record of type
+// VT_NONE that tells the caller so.
+[[gnu::cold, gnu::noinline]] void PassBodyFlow(CScriptContext& context, NodeValue& result);
 
 // The body's own variables in the call's frame (LoweredFunction::locals) go as a frame
 // of their own would let them go: before the parameters, with the return raised, so a
@@ -41,14 +45,22 @@ namespace call_exit {
   }
 }
 
-// After the body: its own variables go, then a flow it left pending is taken. Only a
-// frame holding a reference can have locals to release.
+// After the body: its own variables go, then a flow it left pending is taken (or, when
+// kPasses, a throw is passed back to the caller). Only a frame holding a reference can
+// have locals to release.
+template <bool kPasses = false>
 [[gnu::always_inline]] inline void LeaveBody(const LoweredFunction& lowered, CScriptContext& context, int32_t first,
                                              NodeValue& result) {
   if (!context.Variables().PlainFrom(first) && lowered.locals >= 0) [[unlikely]] {
     LeaveLocals(context, first + lowered.locals, result);
   }
-  if (context.PendingFlow()) [[unlikely]] TakeBodyFlow(context, result);
+  if (context.PendingFlow()) [[unlikely]] {
+    if constexpr (kPasses) {
+      PassBodyFlow(context, result);
+    } else {
+      TakeBodyFlow(context, result);
+    }
+  }
 }
 
 }  // namespace call_exit
@@ -89,17 +101,17 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return RunLowered(context, frame, argc, argv, held);
 }
 
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
                                                                     const CMetaClass* metaClass,
                                                                     _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
-  return EnterNamed<kCount>(context, object, metaClass, instance, first);
+  return EnterNamed<kCount, kPasses>(context, object, metaClass, instance, first);
 }
 
 // Apart from EnterLowered so that its one named result is the caller's own: the body
 // writes the returned value where the call's value goes.
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses>
 [[gnu::always_inline]] inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
                                                                   const CMetaClass* metaClass,
                                                                   _UserObject* instance, int32_t first) const {
@@ -108,6 +120,6 @@ template <int32_t kCount>
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
   ScriptFrame frame(context, metaClass, this, object, instance, first);
   NodeValue result = call_exit::RunBody(lowered, context, first);
-  call_exit::LeaveBody(lowered, context, first, result);
+  call_exit::LeaveBody<kPasses>(lowered, context, first, result);
   return result;
 }

@@ -1124,12 +1124,13 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
 }
 
 // A call of a module function whose kCount parameters its arguments fill one to one.
-template <int32_t kCount>
+// kPasses: a throw leaving the callee comes back pending (PassThrows).
+template <int32_t kCount, bool kPasses = false>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<kCount>(op, context);
-    return op.callee->EnterLowered<kCount>(context, nullptr, nullptr, nullptr, arguments.First());
+    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -1369,8 +1370,9 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
 // parameters one to one, the call enters it at once. kCount, when known, is op.count,
-// which a method entered that way has as its count of parameters.
-template <int32_t kCount>
+// which a method entered that way has as its count of parameters. kPasses: a throw
+// leaving a method entered that way comes back pending (PassThrows).
+template <int32_t kCount, bool kPasses = false>
 [[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
@@ -1393,8 +1395,8 @@ template <int32_t kCount>
       StackArgumentsFor<kCount> arguments(context);
       try {
         arguments.template Evaluate<kCount>(op, context);
-        return entry->value.method->EnterLowered<kCount>(context, object, entry->value.level, instance,
-                                                          arguments.First());
+        return entry->value.method->EnterLowered<kCount, kPasses>(context, object, entry->value.level, instance,
+                                                                   arguments.First());
       } catch (...) {
         arguments.Abandon();
         throw;
@@ -1404,15 +1406,15 @@ template <int32_t kCount>
   return CallMethodAnyway(op, context, object, instance);
 }
 
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses = false>
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
-  return CallObjectInline<kCount>(op, context);
+  return CallObjectInline<kCount, kPasses>(op, context);
 }
 
 // A call as a statement, its value dropped.
-template <int32_t kCount>
+template <int32_t kCount, bool kPasses = false>
 void RunCallObject(const LoweredOp& op, CScriptContext& context) {
-  CallObjectInline<kCount>(op, context);
+  CallObjectInline<kCount, kPasses>(op, context);
 }
 
 // ---- members and elements
@@ -1968,12 +1970,29 @@ void RunGuardedBlock(const void* block, CScriptContext& context) {
   if (op) op->run(*op, context);
 }
 
-// The guarded block runs lowered, so a throw raised in it is caught without unwinding;
-// the catch block binds the caught value as the tree does.
+// The catch block (op.b of a try), framed when it declares: the caught value is its
+// first variable (op.name), a copy, so that the value itself goes after the frame's
+// variables as the tree lets it go.
+void RunCatch(const LoweredOp& op, CScriptContext& context, const NodeValue& caught) {
+  if (!op.framed) {
+    RunList(op, context);
+    return;
+  }
+  ScriptFrame frame(context);
+  VariableStack& variables = context.Variables();
+  variables.PushPlain(op.name, VmNull());
+  variables.Store(variables.GetCount() - 1, caught);
+  RunList(op, context);
+}
+
+// The guarded block runs lowered, so a throw raised in it, or handed back pending by a
+// call (PassThrows), is caught without unwinding; the catch block (op.b) binds the
+// caught value as the tree does. A catch block not lowered (op.b null) runs on the tree.
 void RunTry(const LoweredOp& op, CScriptContext& context) {
   NodeValue caught(VmNull());
   if (!RunGuarded(RunGuardedBlock, op.a, context, caught)) return;
   // Outside the handlers, so errors of the catch block are not caught here.
+  if (op.b) return RunCatch(*op.b, context, caught);
   if (const CMetaFrame* handler = static_cast<const CMetaTry*>(op.node)->GetCatchBlock()) {
     handler->Invoke(context, std::move(caught));
   }
@@ -2072,6 +2091,103 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
 NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
   op.a->run(*op.a, context);
   return NullValue();
+}
+
+// ---- throws handed back by calls (PassThrows)
+
+// The value a passing call gives when a throw left its callee and is pending: the
+// statement that holds the call stops, as it would when the throw unwound it.
+[[gnu::always_inline]] inline bool Passed(const NodeValue& value, const CScriptContext& context) {
+  return value.type == VT_NONE && context.PendingFlow();
+}
+
+// An operator with a passing call among its operands passes the throw on at once,
+// so that nothing after the call runs. Two ints are no passed throw.
+template <int32_t kCode>
+NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+  NodeValue left = Value(op.a, context);
+  if (Passed(left, context)) [[unlikely]] return left;
+  NodeValue right = op.b->eval(*op.b, context);
+  if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
+    _vm_data out;
+    if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
+  }
+  if (Passed(right, context)) [[unlikely]] return right;
+  return Apply(left, right, CodeOf<kCode>(op));
+}
+
+void PassingStore(const LoweredOp& op, CScriptContext& context) {
+  NodeValue value = op.a->eval(*op.a, context);
+  if (Passed(value, context)) [[unlikely]] return;
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) StoreMade(context.Variables(), slot, value);
+}
+
+void PassingJump(const LoweredOp& op, CScriptContext& context) {
+  NodeValue value = op.a->eval(*op.a, context);
+  if (Passed(value, context)) [[unlikely]] return;
+  context.RaiseFlow(op.code, std::move(value));
+}
+
+// A passed throw goes on (the value is then of no account); any other flow gives way
+// to the return, as in TailReturnValue.
+NodeValue PassingTailReturnValue(const LoweredOp& op, CScriptContext& context) {
+  NodeValue value = op.a->eval(*op.a, context);
+  if (context.PendingFlow() && value.type != VT_NONE) [[unlikely]] RaiseReturn(context, value);
+  return value;
+}
+
+// Turns a call entered directly into one that hands a throw back; false for any other
+// operation.
+bool PassingCall(LoweredOp& op) {
+  static constexpr LoweredOp::Eval kModule[] = {EnterModuleFunction<0>, EnterModuleFunction<1>,
+                                                EnterModuleFunction<2>, EnterModuleFunction<3>,
+                                                EnterModuleFunction<4>};
+  static constexpr LoweredOp::Eval kModulePassing[] = {
+      EnterModuleFunction<0, true>, EnterModuleFunction<1, true>, EnterModuleFunction<2, true>,
+      EnterModuleFunction<3, true>, EnterModuleFunction<4, true>};
+  static constexpr LoweredOp::Eval kObject[] = {CallObject<0>, CallObject<1>, CallObject<2>,
+                                                CallObject<3>, CallObject<4>, CallObject<-1>};
+  static constexpr LoweredOp::Eval kObjectPassing[] = {CallObject<0, true>, CallObject<1, true>,
+                                                       CallObject<2, true>, CallObject<3, true>,
+                                                       CallObject<4, true>, CallObject<-1, true>};
+  static constexpr LoweredOp::Run kRunPassing[] = {RunCallObject<0, true>, RunCallObject<1, true>,
+                                                   RunCallObject<2, true>, RunCallObject<3, true>,
+                                                   RunCallObject<4, true>, RunCallObject<-1, true>};
+  for (size_t i = 0; i < std::size(kModule); ++i) {
+    if (op.eval != kModule[i]) continue;
+    op.eval = kModulePassing[i];
+    return true;
+  }
+  for (size_t i = 0; i < std::size(kObject); ++i) {
+    if (op.eval != kObject[i]) continue;
+    op.eval = kObjectPassing[i];
+    op.run = kRunPassing[i];
+    return true;
+  }
+  return false;
+}
+
+// Makes the calls that value's own evaluation ends with hand a throw back, through
+// the operators over them; true when it did, and value then gives a passed throw on.
+bool PassingValue(const LoweredOp* value) {
+  if (!value) return false;
+  auto& op = const_cast<LoweredOp&>(*value);
+  if (PassingCall(op)) return true;
+  const int32_t type = op.node ? op.node->GetMetaType() : 0;
+  if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
+  // The operators with operands the calls' values go through unseen: not "&&", "||"
+  // and text chains.
+  if (op.code == OP_AND || op.code == OP_OR || op.list || !op.b) return false;
+  const bool left = PassingValue(op.a);
+  const bool right = PassingValue(op.b);
+  if (!left && !right) return false;
+  if (!WithIntOperator(op.code, [&]<int32_t kCode>() { op.eval = PassingBinaryValue<kCode>; })) {
+    op.eval = PassingBinaryValue<kAnyCode>;
+  }
+  op.test = TruthOfValue;
+  op.plain = nullptr;
+  return true;
 }
 
 }  // namespace
@@ -2396,6 +2512,19 @@ bool IsTextConstant(const LoweredOp& op, const char*& text) {
 }
 
 void Try(LoweredOp& op) { op.run = RunTry; }
+
+void Catch(LoweredOp& op) { op.run = RunStatements; }
+
+void PassThrows(LoweredOp& op) {
+  if (PassingCall(op)) return;
+  if (op.run == RunJump && op.code == CF_RETURN) {
+    if (PassingValue(op.a)) op.run = PassingJump;
+  } else if (op.eval == TailReturnValue) {
+    if (PassingValue(op.a)) op.eval = PassingTailReturnValue;
+  } else if (op.node && op.node->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
+    if (PassingValue(op.a)) op.run = PassingStore;
+  }
+}
 
 void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
 

@@ -54,8 +54,18 @@ void Jump(LoweredOp& op);
 // the table text_cases::Find looks in (count slots).
 constexpr int32_t kTextCases = 1;
 void Select(LoweredOp& op);
-// a: the guarded block; the catch block stays on the tree, which binds the caught value.
+// a: the guarded block; b: the catch block (Catch), or null when it stays on the tree,
+// which binds the caught value.
 void Try(LoweredOp& op);
+// A catch block's statements after the first (list); framed: the first is the
+// declaration of name (a name number), which the caught value is bound to.
+void Catch(LoweredOp& op);
+// A statement whose script calls end its work (a call as the statement, the value of
+// an assignment to a variable or of a return, through operators) hands a throw that
+// leaves their callee back as a pending flow, without unwinding: the operations
+// between the call and the statement pass it on at once (a value of type VT_NONE with
+// a flow pending), and the statement stops as a throw statement does.
+void PassThrows(LoweredOp& op);
 // True for an int constant, its value in value.
 bool IsIntConstant(const LoweredOp& op, int32_t& value);
 // True for a text constant, its text in text.

@@ -58,6 +58,13 @@ void call_exit::DropLocals(CScriptContext& context, int32_t locals) {
   if (!context.Variables().PlainFrom(locals)) ReleaseVariablesFrom(context, locals);
 }
 
+void call_exit::PassBodyFlow(CScriptContext& context, NodeValue& result) {
+  // An error a "delete" let out is thrown again as it came, as TakeBodyFlow throws it.
+  if (context.PendingFlow() != CF_THROW || context.PendingError()) return TakeBodyFlow(context, result);
+  context.DumpCallStack();
+  result = NodeValue(MakeVm(VT_NONE));
+}
+
 void CMetaFunction::DeclareParameters(ScriptFrame& frame, CScriptContext& context, int32_t argc,
                                       const _vm_data* argv) const {
   const int32_t count = parameters_.GetCount();

@@ -51,14 +51,15 @@ class CMetaFunction final : public CMetaObject {
   // CallLowered for a function whose parameters are all there and distinct
   // (LoweredFunction::pushes), with the arguments already in the variable stack's
   // slots from first on, unnamed (VariableStack::PushUnnamed), one per parameter;
-  // kCount, when known, is the count of parameters.
-  template <int32_t kCount = -1>
+  // kCount, when known, is the count of parameters. kPasses: a throw that leaves the
+  // body stays pending and the value is of type VT_NONE (call_exit::PassBodyFlow).
+  template <int32_t kCount = -1, bool kPasses = false>
   inline NodeValue EnterLowered(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                                 _UserObject* instance, int32_t first) const;
 
  private:
   // EnterLowered once no flow is pending.
-  template <int32_t kCount = -1>
+  template <int32_t kCount = -1, bool kPasses = false>
   inline NodeValue EnterNamed(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
                               _UserObject* instance, int32_t first) const;
   // A call made while a flow is pending holds the flow aside until it is over.
