@@ -112,9 +112,13 @@ NodeValue VariableValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 // Inline where a statement runs it as a known operation.
+// Declining, it leaves in out the record of a value that holds a reference, or no value.
 [[gnu::always_inline]] inline bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
-  if (slot < 0) [[unlikely]] return false;
+  if (slot < 0) [[unlikely]] {
+    out = MakeVm(VT_NONE);
+    return false;
+  }
   out = context.Variables().ValueAt(slot);
   return !HoldsReference(out);
 }
@@ -979,19 +983,18 @@ class FixedArguments {
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     for (int32_t i = 0; i < op.count; ++i) {
       const LoweredOp& argument = *op.list[i];
-      values_[i].type = VT_NONE;
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
-      // A variable's plain face declines a value that holds a reference, leaving its
-      // record: the call takes a reference of its own without reading it again.
-      if (argument.plain == VariablePlain && HoldsReference(values_[i])) {
-        HoldValue(values_[i]);
-        held_ |= 1u << i;
-        continue;
-      }
       // The module holds its text constants for as long as the run.
       if (argument.string) {
         values_[i] = VmString(argument.string);
         borrowed_ = true;
+        continue;
+      }
+      // A variable's plain face declines only a value that holds a reference, and leaves
+      // its record: the call takes a reference of its own without reading it again.
+      if (argument.plain == VariablePlain && HoldsReference(values_[i])) {
+        HoldValue(values_[i]);
+        held_ |= 1u << i;
         continue;
       }
       values_[i] = argument.eval(argument, context).Detach();
