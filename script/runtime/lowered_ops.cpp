@@ -71,31 +71,31 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
-// The member op names of instance through its class's table, kept by the site for the
-// next instance of the same class; null when the table cannot tell.
-[[gnu::noinline]] VmDataImpl* FindSiteMember(const LoweredOp& op, const CScriptContext& context,
-                                             const _UserObject& instance) {
+// The member op names of instance through the class-table entry the site kept, when the
+// instance is of the entry's class; else null.
+[[gnu::always_inline]] inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
+  const MemberTable::Entry* entry = op.member.load(std::memory_order_relaxed);
+  return entry ? instance.MemberOf(entry->value.owner, entry->depth, entry->value.place, op.name) : nullptr;
+}
+
+// The same through the instance's class table, which the site keeps for the next instance
+// of the same class; null when the table cannot tell. It calls nothing, so the operations
+// that call it keep their registers across it.
+[[gnu::noinline]] VmDataImpl* TableMember(const LoweredOp& op, const CScriptContext& context,
+                                          const _UserObject& instance) {
+  if (VmDataImpl* member = KeptMember(op, instance)) return member;
+  // Every entry a site keeps is of the module whose run this is.
   const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
   if (!entry) return nullptr;
   if (entry->value.owner == instance.LinkedClass()) op.member.store(entry, std::memory_order_relaxed);
   return instance.LinkedMember(context.GetModule(), op.name);
 }
 
-// The same through the entry the site kept when the instance is of its class.
+// The member op names of instance, through the site's kept entry first.
 [[gnu::always_inline]] inline VmDataImpl* SiteMember(const LoweredOp& op, const CScriptContext& context,
                                                       const _UserObject& instance) {
-  // Every entry a site keeps is of the module whose run this is.
-  if (const MemberTable::Entry* entry = op.member.load(std::memory_order_relaxed)) [[likely]] {
-    VmDataImpl* member = instance.MemberOf(entry->value.owner, entry->depth, entry->value.place, op.name);
-    if (member) [[likely]] return member;
-  }
-  return FindSiteMember(op, context, instance);
-}
-
-// A member of `this` through its class's table: null when the table cannot tell.
-[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
-                                              const _UserObject& self) {
-  return SiteMember(op, context, self);
+  if (VmDataImpl* member = KeptMember(op, instance)) [[likely]] return member;
+  return TableMember(op, context, instance);
 }
 
 // A member of `this`: at the place the lowering found when the instance is of the
@@ -104,7 +104,7 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
   if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
-  return LinkedOwnMember(op, context, *self);
+  return TableMember(op, context, *self);
 }
 
 // ---- values
