@@ -98,13 +98,21 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return TableMember(op, context, instance);
 }
 
+// A member of `this` through its class's table: null when the table cannot tell. Apart
+// from TableMember, as a function that uses few registers, so that the methods' own
+// member accesses save none around it.
+[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
+                                              const _UserObject& self) {
+  return self.LinkedMember(context.GetModule(), op.name);
+}
+
 // A member of `this`: at the place the lowering found when the instance is of the
 // method's own class, else through the instance's class table; null when neither tells.
 [[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
   if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
-  return TableMember(op, context, *self);
+  return LinkedOwnMember(op, context, *self);
 }
 
 // ---- values
