@@ -756,7 +756,7 @@ class Lowering {
     if (!entry) return;
     op.owner = owner_;
     op.level = entry->depth;
-    op.place = entry->value;
+    op.place = entry->value.place;
   }
 
   static bool IsThis(const CMetaExpr* node) {

@@ -76,6 +76,10 @@ struct LoweredOp {
   int32_t level = 0;
   int32_t place = 0;
   MethodSite* site = nullptr;  // a method call's
+  // A member access on an object other than `this`: the entry of a class's member table
+  // it last found, shared by every run on every thread; the entry names its class, so an
+  // instance of another class finds its own.
+  mutable std::atomic<const MemberTable::Entry*> member{nullptr};
 };
 
 // What a call needs to enter a lowered body.

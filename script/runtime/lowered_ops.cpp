@@ -73,7 +73,36 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
-// A member of `this` through its class's table: null when the table cannot tell.
+// The member op names of instance through the class-table entry the site kept, when the
+// instance is of the entry's class; else null.
+[[gnu::always_inline]] inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
+  const MemberTable::Entry* entry = op.member.load(std::memory_order_relaxed);
+  return entry ? instance.MemberOf(entry->value.owner, entry->depth, entry->value.place, op.name) : nullptr;
+}
+
+// The same through the instance's class table, which the site keeps for the next instance
+// of the same class; null when the table cannot tell. It calls nothing, so the operations
+// that call it keep their registers across it.
+[[gnu::noinline]] VmDataImpl* TableMember(const LoweredOp& op, const CScriptContext& context,
+                                          const _UserObject& instance) {
+  if (VmDataImpl* member = KeptMember(op, instance)) return member;
+  // Every entry a site keeps is of the module whose run this is.
+  const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
+  if (!entry) return nullptr;
+  if (entry->value.owner == instance.LinkedClass()) op.member.store(entry, std::memory_order_relaxed);
+  return instance.LinkedMember(context.GetModule(), op.name);
+}
+
+// The member op names of instance, through the site's kept entry first.
+[[gnu::always_inline]] inline VmDataImpl* SiteMember(const LoweredOp& op, const CScriptContext& context,
+                                                      const _UserObject& instance) {
+  if (VmDataImpl* member = KeptMember(op, instance)) [[likely]] return member;
+  return TableMember(op, context, instance);
+}
+
+// A member of `this` through its class's table: null when the table cannot tell. Apart
+// from TableMember, as a function that uses few registers, so that the methods' own
+// member accesses save none around it.
 [[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
                                               const _UserObject& self) {
   return self.LinkedMember(context.GetModule(), op.name);
@@ -1447,7 +1476,7 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
 // the table cannot tell and the general access decides.
 [[gnu::always_inline]] inline VmDataImpl* HeldMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* instance = HeldInstance(*op.a, context);
-  return instance ? instance->LinkedMember(context.GetModule(), op.name) : nullptr;
+  return instance ? SiteMember(op, context, *instance) : nullptr;
 }
 
 // ReadProp of a member that kFind finds (a member of `this`, or of an object a
@@ -1475,6 +1504,19 @@ constexpr auto ReadOwnProp = ReadFoundProp<OwnMember>;
   } else {
     member = value;
   }
+}
+
+// A variable's value (op.b), counted, stored over a member (kFind) that holds no
+// reference: nothing is given back, so no code runs meanwhile. False, with nothing
+// done, in any other case.
+template <auto kFind>
+[[gnu::noinline]] bool StoreVariableMember(const LoweredOp& op, CScriptContext& context) {
+  VmDataImpl* member = kFind(op, context);
+  if (!member || HoldsReference(*member)) return false;
+  const _vm_data* record = VariableRecord(*op.b, context);
+  if (!record) return false;
+  *member = *record;
+  return true;
 }
 
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
@@ -1512,34 +1554,41 @@ void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
       StorePlainMember(*member, value);
       return;
     }
+  } else if constexpr (kVariable) {
+    if (StoreVariableMember<OwnMember>(op, context)) return;
   }
   WriteProp(op, context);
 }
 
 // WriteProp of a plain value (op.b has a plain face) to a member of an object a
 // variable holds. The object is found first, as the general store finds it; reading
-// the value has no effect, so any other case starts over.
+// the value has no effect, so any other case starts over. A variable's value of any
+// kind is stored as well over a member that holds no reference (kVariable).
+template <bool kVariable>
 void WriteHeldProp(const LoweredOp& op, CScriptContext& context) {
   if (_UserObject* instance = HeldInstance(*op.a, context)) [[likely]] {
     _vm_data value;
     if (op.b->plain(*op.b, context, value)) [[likely]] {
-      if (VmDataImpl* member = instance->LinkedMember(context.GetModule(), op.name)) [[likely]] {
+      if (VmDataImpl* member = SiteMember(op, context, *instance)) [[likely]] {
         StorePlainMember(*member, value);
         return;
       }
+    } else if constexpr (kVariable) {
+      if (StoreVariableMember<HeldMember>(op, context)) return;
     }
   }
   WriteProp(op, context);
 }
 
-// "n = n <op> y" on a member of `this`: an int member and a plain int operand are
-// worked out and stored in place. Finding the member and reading the operand have no
-// effect, so any other case starts over as the store of the operator's value. The
-// operand is read inline when it is a variable.
-template <int32_t kCode, bool kVariable>
+// "n = n <op> y" on a member kFind finds (of `this`, or "p.n = p.n <op> y" of an object
+// a variable holds): an int member and a plain int operand are worked out and stored in
+// place. Finding the member and reading the operand have no effect, so any other case
+// starts over as the store of the operator's value. The operand is read inline when it
+// is a variable.
+template <auto kFind, int32_t kCode, bool kVariable>
 void UpdateMember(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& right = *op.b->b;
-  if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
+  if (VmDataImpl* member = kFind(op, context)) [[likely]] {
     _vm_data operand;
     bool plain;
     if constexpr (kVariable) {
@@ -2350,21 +2399,41 @@ void GetProp(LoweredOp& op) {
   op.plain = FoundMemberPlain<OwnMember>;
 }
 
+namespace {
+
+template <auto kFind>
+void SetMemberUpdate(LoweredOp& op, const LoweredOp& value) {
+  const bool variable = IsVariable(value.b);
+  const bool known = WithIntOperator(value.code, [&]<int32_t kCode>() {
+    op.run = variable ? UpdateMember<kFind, kCode, true> : UpdateMember<kFind, kCode, false>;
+  });
+  if (!known) op.run = variable ? UpdateMember<kFind, kAnyCode, true> : UpdateMember<kFind, kAnyCode, false>;
+}
+
+// Two reads of a variable that find the same one: the same name at the same place.
+bool SameVariable(const LoweredOp& one, const LoweredOp& other) {
+  return IsVariable(&one) && IsVariable(&other) && one.slot.name == other.slot.name &&
+         one.slot.depth == other.slot.depth && one.slot.position == other.slot.position;
+}
+
+}  // namespace
+
 void SetProp(LoweredOp& op) {
   op.run = WriteProp;
   const LoweredOp* value = op.b;
   if (op.self && value && value->plain) op.run = IsVariable(value) ? WriteOwnProp<true> : WriteOwnProp<false>;
-  if (!op.self && value && value->plain && IsVariable(op.a)) op.run = WriteHeldProp;
+  const bool held = !op.self && value && value->plain && IsVariable(op.a);
+  if (held) op.run = IsVariable(value) ? WriteHeldProp<true> : WriteHeldProp<false>;
   // An update of the member itself by an operator (never "&&" or "||").
-  const bool updates = op.self && value && value->eval != AndValue && value->eval != OrValue && value->b &&
-                       value->b->plain && value->a && value->a->eval == ReadOwnProp && value->a->name == op.name &&
-                       value->code != 0 && value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
-  if (!updates) return;
-  const bool variable = IsVariable(value->b);
-  const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() {
-    op.run = variable ? UpdateMember<kCode, true> : UpdateMember<kCode, false>;
-  });
-  if (!known) op.run = variable ? UpdateMember<kAnyCode, true> : UpdateMember<kAnyCode, false>;
+  const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
+                       value->b->plain && value->a && value->a->name == op.name && value->code != 0 &&
+                       value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE;
+  if (updates && op.self && value->a->eval == ReadOwnProp) {
+    SetMemberUpdate<OwnMember>(op, *value);
+  } else if (updates && held && value->a->eval == ReadFoundProp<HeldMember> &&
+             SameVariable(*value->a->a, *op.a)) {
+    SetMemberUpdate<HeldMember>(op, *value);
+  }
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include "script/runtime/meta_module.h"
 #include "script/runtime/mo_stream.h"
 
+CMetaClass::~CMetaClass() { ::operator delete(spareBlock_.load(std::memory_order_acquire)); }
+
 void CMetaClass::Unserialize(mo_stream& stream) {
   name_ = stream.ReadName();
   parent_ = stream.ReadName();
@@ -67,7 +69,7 @@ void CMetaClass::Link(const CMetaModule& module) {
     const ObjectPlan::Level& level = plan_.levels[depth];
     for (int32_t index = 0; index < level.count; ++index) {
       const int32_t name = plan_.members[level.first + index].name;
-      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), index);
+      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), MemberTarget{index, this});
     }
   }
   linkedLevels_ = static_cast<int32_t>(chain.size());

@@ -22,6 +22,7 @@ class CMetaClass final : public CMetaObject {
   using VarMap = std::map<sstring, std::unique_ptr<CMetaVar>, TextLess>;
   using MethodMap = std::map<sstring, std::unique_ptr<CMetaFunction>, TextLess>;
 
+  ~CMetaClass() override;
   int32_t GetMetaType() const override { return MT_CLASS; }
   void Unserialize(mo_stream& stream) override;
   void Serialize(mo_stream& stream) const override;
@@ -72,6 +73,9 @@ class CMetaClass final : public CMetaObject {
   }
   // The same for the lowering, which adds the initialisers' operations.
   ObjectPlan& LinkedPlan() { return plan_; }
+  // The room of one instance's block given back, kept for the next instance of the
+  // class made on any thread (ObjectBody), so that making one takes no allocation.
+  std::atomic<void*>& SpareBlock() const { return spareBlock_; }
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   // -1 or an empty name when there is no parent.
@@ -121,4 +125,5 @@ class CMetaClass final : public CMetaObject {
   MethodTable linkedMethods_;
   MemberTable linkedMembers_;
   ObjectPlan plan_;
+  mutable std::atomic<void*> spareBlock_{nullptr};
 };

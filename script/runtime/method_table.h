@@ -68,5 +68,10 @@ struct MethodTarget {
 // public ones, nearest first.
 using MethodTable = LinkedNameTable<MethodTarget>;
 // A member read or stored from level 0 on: the first level that has it and its place
-// among that level's members.
-using MemberTable = LinkedNameTable<int32_t>;
+// among that level's members, and the class whose table this is, so that an entry kept
+// by an access site tells for which instances it holds.
+struct MemberTarget {
+  int32_t place = 0;
+  const CMetaClass* owner = nullptr;
+};
+using MemberTable = LinkedNameTable<MemberTarget>;

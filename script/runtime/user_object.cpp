@@ -310,11 +310,38 @@ _UserObject* ObjectBody::Instance() {
 
 void* ObjectBody::Spare() { return reinterpret_cast<char*>(this) + kSpareAt; }
 
+namespace {
+
+// A class keeps the room of one block given back, which the next instance of the class
+// takes when its block is of the same size (a class planned afresh may differ); the
+// block notes its size in its first bytes meanwhile.
+void* TakeSpareBlock(const CMetaClass* owner, size_t size) {
+  if (!owner) return nullptr;
+  void* block = owner->SpareBlock().exchange(nullptr, std::memory_order_acq_rel);
+  if (!block) return nullptr;
+  if (*static_cast<size_t*>(block) == size) return block;
+  ::operator delete(block);
+  return nullptr;
+}
+
+void GiveBackBlock(const CMetaClass* owner, void* block, size_t size) {
+  void* none = nullptr;
+  *static_cast<size_t*>(block) = size;
+  if (!owner || !owner->SpareBlock().compare_exchange_strong(none, block, std::memory_order_acq_rel)) {
+    ::operator delete(block);
+  }
+}
+
+}  // namespace
+
 _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const ScriptRegistry* registry) {
   const auto levelCount = static_cast<int32_t>(plan.levels.size());
   const size_t membersAt = kLevelsAt + Rounded(plan.levels.size() * sizeof(_ClassObjectInfo));
-  char* block = static_cast<char*>(::operator new(membersAt + plan.members.size() * sizeof(_ClassObjectInfo::Member)));
-  auto* body = new (block) ObjectBody(module, levelCount);
+  const size_t size = membersAt + plan.members.size() * sizeof(_ClassObjectInfo::Member);
+  const CMetaClass* owner = levelCount > 0 ? plan.levels[0].metaClass : nullptr;
+  void* spare = TakeSpareBlock(owner, size);
+  char* block = static_cast<char*>(spare ? spare : ::operator new(size));
+  auto* body = new (block) ObjectBody(module, levelCount, size);
   auto* members = reinterpret_cast<_ClassObjectInfo::Member*>(block + membersAt);
   for (size_t i = 0; i < plan.members.size(); ++i) {
     new (members + i) _ClassObjectInfo::Member{plan.members[i].name, plan.members[i].text,
@@ -341,12 +368,16 @@ void ObjectBody::Free() {
   // The instance is gone already; the levels an instance never emptied (its
   // construction failed) let go of their members here.
   auto* levels = reinterpret_cast<_ClassObjectInfo*>(reinterpret_cast<char*>(this) + kLevelsAt);
+  const CMetaClass* owner = levelCount_ > 0 ? levels[0].metaClass : nullptr;
   for (int32_t i = 0; i < levelCount_; ++i) {
     for (_ClassObjectInfo::Member& member : levels[i].members) member.~Member();
     levels[i].~_ClassObjectInfo();
   }
+  // The module owns the class that takes the room, so it goes last.
+  sobject<CMetaModule> module(std::move(module_));
+  const size_t size = size_;
   this->~ObjectBody();
-  ::operator delete(static_cast<void*>(this));
+  GiveBackBlock(owner, this, size);
 }
 
 _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv) {

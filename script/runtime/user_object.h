@@ -113,12 +113,13 @@ class ObjectBody {
   void* Spare();
 
  private:
-  ObjectBody(CMetaModule* module, int32_t levels) : levelCount_(levels), module_(module) {}
+  ObjectBody(CMetaModule* module, int32_t levels, size_t size) : levelCount_(levels), size_(size), module_(module) {}
   void Free();
 
   std::atomic<int32_t> holds_{1};
   std::atomic<bool> spareTaken_{false};
   int32_t levelCount_;
+  size_t size_;  // of the whole block
   sobject<CMetaModule> module_;
 };
 
@@ -169,17 +170,16 @@ class _UserObject final : public IScriptObjectImpl {
   // cannot tell (another module, a level already emptied by the delete methods) and
   // the search decides.
   VmDataImpl* LinkedMember(const CMetaModule* module, int32_t name) const {
+    const MemberTable::Entry* entry = LinkedMemberEntry(module, name);
+    return entry ? MemberAt(entry->depth, entry->value.place, name) : nullptr;
+  }
+  // The entry of the linked table LinkedMember goes by, or null.
+  const MemberTable::Entry* LinkedMemberEntry(const CMetaModule* module, int32_t name) const {
     const int32_t count = levels_.GetCount();
     if (count == 0) return nullptr;
     const _ClassObjectInfo* first = levels_[0];
     if (first->module != module) return nullptr;
-    const MemberTable::Entry* entry = first->metaClass->LinkedMember(name, module, count);
-    if (!entry) return nullptr;
-    _ClassObjectInfo::Members& members = levels_[entry->depth]->members;
-    // Compared as places, which spares dividing by the record's size.
-    _ClassObjectInfo::Member* member = members.data() + entry->value;
-    if (member >= members.end()) return nullptr;
-    return member->name == name ? &member->value : nullptr;
+    return first->metaClass->LinkedMember(name, module, count);
   }
   _vm_data* CallMethod(_vm_data* out, CScriptContext& context, int32_t name, const char* text, int32_t argc,
                        _vm_data* argv);
@@ -206,10 +206,7 @@ class _UserObject final : public IScriptObjectImpl {
   // the search from level 0 finds; else null.
   VmDataImpl* MemberOf(const CMetaClass* owner, int32_t level, int32_t place, int32_t name) const {
     if (linkedClass_ != owner || !owner) return nullptr;
-    _ClassObjectInfo::Members& members = levels_[level]->members;
-    _ClassObjectInfo::Member* member = members.data() + place;
-    if (member >= members.end()) return nullptr;
-    return member->name == name ? &member->value : nullptr;
+    return MemberAt(level, place, name);
   }
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;
@@ -256,6 +253,14 @@ class _UserObject final : public IScriptObjectImpl {
       if (member.name == name) return &member.value;
     }
     return nullptr;
+  }
+  // The member at place of level while the level still has it, else null.
+  VmDataImpl* MemberAt(int32_t level, int32_t place, int32_t name) const {
+    _ClassObjectInfo::Members& members = levels_[level]->members;
+    // Compared as places, which spares dividing by the record's size.
+    _ClassObjectInfo::Member* member = members.data() + place;
+    if (member >= members.end()) return nullptr;
+    return member->name == name ? &member->value : nullptr;
   }
   // Public methods from this level up; private ones at this level only.
   bool FindMethod(const MemberName& name, FoundMethod& found) const;
