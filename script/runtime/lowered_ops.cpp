@@ -315,7 +315,9 @@ template <int32_t kCode>
 // out when the kind holds; any other case takes the general operation. Where kFast searches
 // a variable by name in line, GCC at -O2 loses track of which paths write out.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int32_t kCode, LoweredOp::Plain kFast>
 NodeValue FastValue(const LoweredOp& op, CScriptContext& context) {
   _vm_data out;
