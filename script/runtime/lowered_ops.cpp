@@ -349,7 +349,12 @@ template <int32_t kCode>
 }
 
 // The value and truth of an operator whose operands' kind kFast (its plain face) works
-// out when the kind holds; any other case takes the general operation.
+// out when the kind holds; any other case takes the general operation. Where kFast searches
+// a variable by name in line, GCC at -O2 loses track of which paths write out.
+#pragma GCC diagnostic push
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <int32_t kCode, LoweredOp::Plain kFast>
 NodeValue FastValue(const LoweredOp& op, CScriptContext& context) {
   _vm_data out;
@@ -363,6 +368,7 @@ bool FastTruth(const LoweredOp& op, CScriptContext& context) {
   if (kFast(op, context, out)) [[likely]] return IsTrue(out);
   return BinaryTruth<kCode>(op, context);
 }
+#pragma GCC diagnostic pop
 
 // The left operand a variable (its place copied to op.slot), the right a double
 // constant (op.constant).

@@ -1,6 +1,7 @@
 // The variables of every frame of a run in one array, innermost frame last. A name
-// resolves innermost first by one backward scan that compares name numbers (see
-// CMetaModule::NameId), and a frame's variables are the slots from its first one on.
+// resolves to its innermost variable (names are CMetaModule::NameId numbers), which a
+// table keeps at hand, so that reading a caller's or the page's variable costs the same
+// at any call depth; a frame's variables are the slots from its first one on.
 #pragma once
 
 #include <climits>
@@ -29,8 +30,27 @@ class VariableStack {
   // Changes whenever slots below the end may move or change names (the stack grows, a
   // variable is inserted); frames leaving only cut slots off the end.
   uint32_t Layout() const { return layout_; }
+  // The slot of the innermost variable of that name, or -1.
+  [[gnu::always_inline]] int32_t Find(int32_t name) const {
+    const Innermost& known = innermost_[name & kInnermostMask];
+    const int32_t slot = known.slot;
+    if (known.name == name && static_cast<uint32_t>(slot) < static_cast<uint32_t>(count_) &&
+        slots_[slot].name == name) [[likely]] {
+      return slot;
+    }
+    if (known.name == name && slot < 0) return -1;
+    // Scanned in line: the operations that read a variable call nothing on their way.
+    int32_t i = count_ - 1;
+    while (i >= 0 && slots_[i].name != name) --i;
+    Record(name, i);
+    return i;
+  }
   // The slot of the innermost variable of that name at or above first, or -1.
-  int32_t Find(int32_t name, int32_t first = 0) const {
+  int32_t Find(int32_t name, int32_t first) const {
+    const Innermost& known = innermost_[name & kInnermostMask];
+    if (known.name == name && (known.slot < 0 || (known.slot < count_ && slots_[known.slot].name == name))) {
+      return known.slot >= first ? known.slot : -1;
+    }
     for (int32_t i = count_ - 1; i >= first; --i) {
       if (slots_[i].name == name) return i;
     }
@@ -54,6 +74,7 @@ class VariableStack {
   // A new variable of the innermost frame.
   void Push(int32_t name, const _vm_data& value) {
     if (count_ == capacity_) Grow();
+    Record(name, count_);
     slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
     if (HoldsReference(value)) [[unlikely]] {
       HoldValue(value);
@@ -63,11 +84,13 @@ class VariableStack {
   // Push for a value known to hold no reference.
   void PushPlain(int32_t name, const _vm_data& value) {
     if (count_ == capacity_) Grow();
+    Record(name, count_);
     slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
   }
   // PushPlain for an int.
   void PushInt(int32_t name, int32_t value) {
     if (count_ == capacity_) Grow();
+    Record(name, count_);
     slots_[count_++] = Slot{name, VmInt(value)};
   }
   // New variables of the innermost frame, one per name, with room made once; held
@@ -78,6 +101,7 @@ class VariableStack {
     for (int32_t i = 0; i < count; ++i) {
       slot[i].name = names[i];
       slot[i].value = MakeVm(values[i].type, values[i].raw);
+      Record(names[i], count_ + i);
     }
     count_ += count;
     if (held) [[unlikely]] HoldPushed(count);
@@ -118,7 +142,11 @@ class VariableStack {
   void Name(int32_t first, const int32_t* names, int32_t count) {
     if (count <= 0) return;
     slots_[first].name = names[0];
-    for (int32_t i = 1; i < count; ++i) slots_[first + i].name = names[i];
+    Record(names[0], first);
+    for (int32_t i = 1; i < count; ++i) {
+      slots_[first + i].name = names[i];
+      Record(names[i], first + i);
+    }
   }
   // Cuts off the slots from first on, the last first, each released once it is off.
   void DropFrom(int32_t first);
@@ -148,6 +176,21 @@ class VariableStack {
   void CutFrom(int32_t first, std::vector<Slot>& taken);
 
  private:
+  // A name's innermost slot as last seen: trusted only while that slot is still on the
+  // stack under the name, since frames leave without touching the table; -1 when no slot
+  // had the name. Every slot that takes a name records itself, so a slot above the one
+  // recorded never holds the name. Names share entries modulo the table's size.
+  struct Innermost {
+    int32_t name;
+    int32_t slot;
+  };
+  static constexpr int32_t kInnermostMask = 2047;
+  [[gnu::always_inline]] void Record(int32_t name, int32_t slot) const {
+    innermost_[name & kInnermostMask] = Innermost{name, slot};
+  }
+  // Records the names of the slots from first on, after they moved.
+  void RecordFrom(int32_t first) const;
+
   void StoreCounted(int32_t i, const _vm_data& value);
   void Grow();
   // Room for count more slots.
@@ -163,4 +206,5 @@ class VariableStack {
   // so a frame of plain values leaves without looking at them.
   int32_t heldEnd_ = 0;
   uint32_t layout_ = 0;
+  mutable Innermost innermost_[kInnermostMask + 1] = {};
 };

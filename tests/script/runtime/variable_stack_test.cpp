@@ -74,4 +74,57 @@ TEST(VariableStack, LayoutChangesWhenRecordsBelowTheEndMayMove) {
   EXPECT_EQ(stack.ValueAt(3).i, 20);
 }
 
+// A name resolves through the table of innermost slots, which frames leave without
+// touching: after any mix of pushes, namings, cuts, insertions and swaps, with names that
+// share table entries, both searches must find what a scan from the end finds.
+TEST(VariableStack, FindsTheInnermostSlotAsAScanDoes) {
+  const int32_t names[] = {5, 5 + 2048, 5 + 4096, 6, 0, -3};
+  auto scan = [](const VariableStack& stack, int32_t name, int32_t first) {
+    for (int32_t i = stack.GetCount() - 1; i >= first; --i) {
+      if (stack.NameAt(i) == name) return i;
+    }
+    return -1;
+  };
+  VariableStack stack;
+  uint32_t random = 12345;
+  auto next = [&random](uint32_t range) {
+    random = random * 1103515245 + 12345;
+    return (random >> 16) % range;
+  };
+  for (int32_t step = 0; step < 20000; ++step) {
+    const int32_t name = names[next(6)];
+    const int32_t count = stack.GetCount();
+    switch (next(6)) {
+      case 0: stack.PushInt(name, step); break;
+      case 1: {
+        const int32_t two[] = {name, names[next(6)]};
+        const _vm_data values[] = {VmInt(1), VmInt(2)};
+        if (two[0] != two[1]) stack.PushAll(two, values, 2, false);
+        break;
+      }
+      case 2: {
+        const int32_t first = stack.GetCount();
+        stack.PushUnnamed();
+        stack.Name(first, &name, 1);
+        break;
+      }
+      case 3: stack.Truncate(count - static_cast<int32_t>(next(static_cast<uint32_t>(count) + 1) / 2)); break;
+      case 4:
+        if (count > 0) stack.Insert(static_cast<int32_t>(next(static_cast<uint32_t>(count))), name, VmInt(0));
+        break;
+      case 5:
+        if (count > 1) {
+          stack.Swap(static_cast<int32_t>(next(static_cast<uint32_t>(count))),
+                     static_cast<int32_t>(next(static_cast<uint32_t>(count))));
+        }
+        break;
+    }
+    for (const int32_t asked : names) {
+      ASSERT_EQ(stack.Find(asked), scan(stack, asked, 0)) << "step " << step << " name " << asked;
+      const int32_t first = stack.GetCount() / 2;
+      ASSERT_EQ(stack.Find(asked, first), scan(stack, asked, first)) << "step " << step << " name " << asked;
+    }
+  }
+}
+
 }  // namespace
