@@ -20,6 +20,7 @@ by_name=${SYSCALLS:-0}
 source scripts/bench-loopback.sh
 install_servers
 command -v valgrind >/dev/null 2>&1 || scripts/install-deps.sh valgrind >/dev/null
+command -v perf >/dev/null 2>&1 || scripts/install-deps.sh linux-perf >/dev/null
 scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 last_core=$(($(nproc) - 1))
