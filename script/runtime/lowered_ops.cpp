@@ -2228,8 +2228,13 @@ bool PassingCall(LoweredOp& op) {
 
 // Makes the calls that value's own evaluation ends with hand a throw back, through
 // the operators over them; true when it did, and value then gives a passed throw on.
-bool PassingValue(const LoweredOp* value) {
-  if (!value) return false;
+// Operators nested deeper than this keep their own form, and the calls under them unwind:
+// each passing operator is a machine frame of its own, and a call deep in a long
+// expression must still meet the stack's limit at its entry before the operators exhaust it.
+constexpr int32_t kMaxPassingDepth = 8;
+
+bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
+  if (!value || depth > kMaxPassingDepth) return false;
   auto& op = const_cast<LoweredOp&>(*value);
   if (PassingCall(op)) return true;
   const int32_t type = op.node ? op.node->GetMetaType() : 0;
@@ -2237,8 +2242,8 @@ bool PassingValue(const LoweredOp* value) {
   // The operators with operands the calls' values go through unseen: not "&&", "||"
   // and text chains.
   if (op.code == OP_AND || op.code == OP_OR || op.list || !op.b) return false;
-  const bool left = PassingValue(op.a);
-  const bool right = PassingValue(op.b);
+  const bool left = PassingValue(op.a, depth + 1);
+  const bool right = PassingValue(op.b, depth + 1);
   if (!left && !right) return false;
   if (!WithIntOperator(op.code, [&]<int32_t kCode>() { op.eval = PassingBinaryValue<kCode>; })) {
     op.eval = PassingBinaryValue<kAnyCode>;
