@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/url_bytes.h"
 #include "platform/codepage.h"
@@ -123,7 +124,10 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   ForgetResolvedFile();
   ServerSettings* settings = Settings();
   if (settings == nullptr) return Refuse(request, 404, kNoApplication);
-  std::string path = decodedPath != nullptr ? decodedPath : "";
+  // Kept per thread and reused: every request is resolved, most with no allocation.
+  thread_local std::string path;
+  thread_local std::string file;
+  path.assign(decodedPath != nullptr ? decodedPath : "");
   platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
   if (HasParentSegment(path) || DecodesToZeroByte(request->GetUrl())) return Refuse(request, 404, kNoFile);
@@ -131,27 +135,27 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   const size_t slash = path.find('/', 1);
   CVyApp* app = nullptr;
   std::string appName;
-  std::string rest;
+  std::string_view rest;
   if (slash != std::string::npos) {
     const std::string segment = path.substr(1, slash - 1);
     app = FindApp(settings->applications, segment.c_str());
     if (app != nullptr) {
       appName = segment;
-      rest = path.substr(slash);
+      rest = std::string_view(path).substr(slash);
     } else {
-      rest = path.substr(1);
+      rest = std::string_view(path).substr(1);
     }
   } else if (path.size() > 1 && FindApp(settings->applications, path.c_str() + 1) != nullptr) {
     return Redirect(request, *settings, path.substr(1));
   } else {
-    rest = path.substr(1);
+    rest = std::string_view(path).substr(1);
   }
   if (app == nullptr) app = FindApp(settings->applications, "");
   // An application without a folder would serve from the file system's root.
   if (app == nullptr || *app->GetPath() == 0) return Refuse(request, 404, kNoApplication);
   request->SetAppName(appName.c_str());
 
-  std::string file = app->GetPath();
+  file.assign(app->GetPath());
   if (file.back() != '/' && file.back() != '\\') file += '/';
   file += !rest.empty() && rest[0] == '/' ? rest.substr(1) : rest;
   platform::ToForwardSlashes(file);
