@@ -99,6 +99,19 @@ bool IsPageExtension(const char* extension) {
   return strcasecmp(extension, "vyh") == 0 || strcasecmp(extension, "aspx") == 0;
 }
 
+// Kept per thread and reused: every request is resolved, most with no allocation.
+struct ResolveTexts {
+  std::string path;
+  std::string file;
+};
+
+// Found once by each caller: the compiler would reach for a thread-local object of a loaded
+// library again after every call, and each reach is a call itself.
+[[gnu::noinline]] ResolveTexts& ThreadTexts() {
+  thread_local ResolveTexts texts;
+  return texts;
+}
+
 // False when the path does not fit the block: a cut path would name another file.
 bool CopyPath(const std::string& path, char* filePath) {
   if (path.size() > kMaxFilePath) return false;
@@ -124,9 +137,9 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   ForgetResolvedFile();
   ServerSettings* settings = Settings();
   if (settings == nullptr) return Refuse(request, 404, kNoApplication);
-  // Kept per thread and reused: every request is resolved, most with no allocation.
-  thread_local std::string path;
-  thread_local std::string file;
+  ResolveTexts& texts = ThreadTexts();
+  std::string& path = texts.path;
+  std::string& file = texts.file;
   path.assign(decodedPath != nullptr ? decodedPath : "");
   platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
