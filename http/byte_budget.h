@@ -30,9 +30,10 @@ class BudgetShare {
   BudgetShare(const BudgetShare&) = delete;
   BudgetShare& operator=(const BudgetShare&) = delete;
 
-  void Attach(std::shared_ptr<ByteBudget> budget) {
+  void Attach(const std::shared_ptr<ByteBudget>& budget) {
     Set(0);
-    budget_ = std::move(budget);
+    // A reused holder mostly meets its budget again: no count to touch.
+    if (budget_ != budget) budget_ = budget;
   }
   // The share becomes bytes.
   void Set(int64_t bytes) {

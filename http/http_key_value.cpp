@@ -11,6 +11,10 @@ namespace {
 constexpr size_t kFirstBlockBytes = 256;
 constexpr size_t kLargestBlockBytes = 64 * 1024;
 constexpr size_t kFirstEntries = 8;
+// A cleared store keeps its newest block up to this size and room for this many entries,
+// so that a store filled and cleared again and again allocates nothing.
+constexpr size_t kKeptBlockBytes = 4096;
+constexpr size_t kKeptEntries = 64;
 
 std::string_view ViewOf(const char* text) { return text != nullptr ? std::string_view(text) : std::string_view(); }
 
@@ -21,6 +25,10 @@ const char* CHttpKeyValue::Keep(std::string_view text) {
   if (const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size())) {
     text = text.substr(0, static_cast<size_t>(static_cast<const char*>(zero) - text.data()));
   }
+  return KeepWhole(text);
+}
+
+const char* CHttpKeyValue::KeepWhole(std::string_view text) {
   if (text.empty()) return "";
   const size_t needed = text.size() + 1;
   if (needed > blockFree_) {
@@ -95,24 +103,28 @@ const char* CHttpKeyValue::Get(const char* name) {
   return it->value;
 }
 
-void CHttpKeyValue::Set(const char* name, const char* value) { Put(ViewOf(name), ViewOf(value)); }
-
-void CHttpKeyValue::Put(std::string_view key, std::string_view value) {
+// A text read up to its zero byte holds none: it is copied without looking again.
+void CHttpKeyValue::Set(const char* name, const char* value) {
   // Both are copied before the entries change: either may be a text of this store.
-  const Entry entry{Keep(key), Keep(value)};
+  Insert({KeepWhole(ViewOf(name)), KeepWhole(ViewOf(value))});
+}
+
+void CHttpKeyValue::Put(std::string_view key, std::string_view value) { Insert({Keep(key), Keep(value)}); }
+
+void CHttpKeyValue::Insert(const Entry& entry) {
+  // Room for a usual set of headers at once rather than by doubling from one.
+  if (entries_.capacity() == 0) entries_.reserve(kFirstEntries);
+  // Keys mostly come in order: one comparison tells the key is new and goes last.
+  if (sorted_ == entries_.size() && (sorted_ == 0 || CompareText(entries_.back().key, entry.key) < 0)) {
+    entries_.push_back(entry);
+    ++sorted_;
+    return;
+  }
   if (Entry* same = FindSorted(entry.key)) {
     same->value = entry.value;
     return;
   }
-  const bool inOrder =
-      sorted_ == entries_.size() && (sorted_ == 0 || CompareText(entries_.back().key, entry.key) < 0);
-  // Room for a usual set of headers at once rather than by doubling from one.
-  if (entries_.capacity() == 0) entries_.reserve(kFirstEntries);
   entries_.push_back(entry);
-  if (inOrder) {
-    ++sorted_;
-    return;
-  }
   // Repeated keys wait among the arrivals too: settling once they outnumber the sorted
   // entries keeps them bounded and the total cost n log n.
   if (entries_.size() - sorted_ > std::max<size_t>(sorted_, 64)) Settle();
@@ -140,9 +152,23 @@ void CHttpKeyValue::FreeBlocks() {
 }
 
 void CHttpKeyValue::Clear() {
-  entries_.clear();
+  if (entries_.capacity() > kKeptEntries) {
+    std::vector<Entry>().swap(entries_);
+  } else {
+    entries_.clear();
+  }
   sorted_ = 0;
+  char* kept = lastBlockSize_ <= kKeptBlockBytes ? lastBlock_ : nullptr;
+  if (kept != nullptr) std::memcpy(&lastBlock_, kept, sizeof(char*));
   FreeBlocks();
-  blockFree_ = 0;
-  lastBlockSize_ = 0;
+  if (kept == nullptr) {
+    blockFree_ = 0;
+    lastBlockSize_ = 0;
+    return;
+  }
+  // Now the first block: none before it.
+  char* const none = nullptr;
+  std::memcpy(kept, &none, sizeof none);
+  lastBlock_ = kept;
+  blockFree_ = lastBlockSize_;
 }

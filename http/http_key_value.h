@@ -25,6 +25,12 @@ class CHttpKeyValue : public vyhttp_key_value {
 
   // Set from bytes that need not be followed by a zero byte.
   void Put(std::string_view key, std::string_view value);
+  // Each key and value in order, without the bounds checks of reading them by index.
+  template <class Visit>
+  void ForEach(Visit visit) {
+    Settle();
+    for (const Entry& entry : entries_) visit(entry.key, entry.value);
+  }
 
  private:
   struct Entry {
@@ -42,6 +48,10 @@ class CHttpKeyValue : public vyhttp_key_value {
   void SettleArrivals();
   // A zero-terminated copy of the text among the store's own.
   const char* Keep(std::string_view text);
+  // The same for a text known to hold no zero byte.
+  const char* KeepWhole(std::string_view text);
+  // Puts an entry whose texts are the store's own.
+  void Insert(const Entry& entry);
   void FreeBlocks();
 
   // entries_[0, sorted_) is sorted with unique keys; the entries behind it arrived since, in

@@ -23,8 +23,10 @@ HttpBlock& HttpBlock::operator=(HttpBlock&& other) noexcept {
   if (this != &other) {
     Reset();
     data_ = other.data_;
+    size_ = other.size_;
     release_ = other.release_;
     other.data_ = nullptr;
+    other.size_ = 0;
   }
   return *this;
 }
@@ -40,11 +42,12 @@ bool HttpBlock::Allocate(size_t n) {
     release_ = nullptr;
     data_ = static_cast<char*>(std::malloc(n));
   }
+  size_ = data_ != nullptr ? n : 0;
   return data_ != nullptr;
 }
 
 bool HttpBlock::CopyText(const char* text, size_t length) {
-  if (!Allocate(length + 1)) return false;
+  if (length >= size_ && !Allocate(length + 1)) return false;
   if (length > 0) std::memcpy(data_, text, length);
   data_[length] = 0;
   return true;
@@ -58,4 +61,5 @@ void HttpBlock::Reset() {
     std::free(data_);
   }
   data_ = nullptr;
+  size_ = 0;
 }

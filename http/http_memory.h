@@ -15,14 +15,15 @@ class HttpBlock {
   ~HttpBlock() { Reset(); }
   HttpBlock(const HttpBlock&) = delete;
   HttpBlock& operator=(const HttpBlock&) = delete;
-  HttpBlock(HttpBlock&& other) noexcept : data_(other.data_), release_(other.release_) {
+  HttpBlock(HttpBlock&& other) noexcept : data_(other.data_), size_(other.size_), release_(other.release_) {
     other.data_ = nullptr;
+    other.size_ = 0;
   }
   HttpBlock& operator=(HttpBlock&& other) noexcept;
 
   // A new block of n bytes (at least 1) in place of the old; false when memory runs out.
   bool Allocate(size_t n);
-  // A new block holding the bytes and a terminating zero.
+  // The bytes and a terminating zero, in the block held when they fit it, else in a new one.
   bool CopyText(const char* text, size_t length);
   void Reset();
   char* get() const { return data_; }
@@ -30,5 +31,6 @@ class HttpBlock {
 
  private:
   char* data_ = nullptr;
+  size_t size_ = 0;
   HttpReleaseFunction release_ = nullptr;  // null: the heap's
 };

@@ -253,7 +253,7 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
       MarkClosing(connection);
       break;
     }
-    auto* request = new CSocketRequest;
+    CSocketRequest* request = pool_.Take();
     request->SetIds(connection.id, ++connection.jobCounter);
     request->SetLoopIndex(index_);
     request->SetClient(connection.address, connection.port);
@@ -263,7 +263,7 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
       bytes.Swap(request->RequestData());
       length = 0;
     } else if (!request->RequestData().AppendBytes(bytes.GetData() + offset, static_cast<int32_t>(frame.length))) {
-      delete request;
+      pool_.Give(request);
       MarkClosing(connection);
       break;
     } else {
@@ -297,11 +297,11 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
 }
 
 void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
-  auto* answer = new CSocketRequest;
+  CSocketRequest* answer = pool_.Take();
   answer->SetIds(connection.id, ++connection.jobCounter);
   answer->SetLoopIndex(index_);
   if (!WriteRefusal(answer->Response(), status)) {
-    delete answer;
+    pool_.Give(answer);
     MarkClosing(connection);
     return;
   }
@@ -365,7 +365,7 @@ void CNetworkLoop::Complete(CSocketConnection& connection, CSocketConnection::Sl
   connection.received.Reserve(0);
   connection.receivedShare.Set(0);
   while (connection.waiting > 0) {
-    delete connection.pending.back().request;
+    pool_.Give(connection.pending.back().request);
     connection.pending.pop_back();
     --connection.waiting;
   }
@@ -378,14 +378,14 @@ void CNetworkLoop::CollectFinishedJobs() {
     if (connection == nullptr || connection->closing || connection->lingering || request->IsDropped() ||
         connection->pending.empty()) {
       if (connection != nullptr && request->IsDropped()) MarkClosing(*connection);
-      delete request;
+      pool_.Give(request);
       continue;
     }
     // Job numbers of a connection are consecutive, so the slot is found by difference.
     uint64_t index = request->GetJobId() - connection->pending.front().jobId;
     if (index >= connection->pending.size() ||
         connection->pending[index].state != CSocketConnection::State::kRunning) {
-      delete request;
+      pool_.Give(request);
       continue;
     }
     --connection->running;
@@ -430,7 +430,7 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
       connection.lastActivity = platform::TickCount();
       connection.unsentBytes -= sent;
       sentThisTurn += sent;
-      if (AdvanceSent(connection, static_cast<size_t>(sent))) {
+      if (AdvanceSent(connection, static_cast<size_t>(sent), &pool_)) {
         BeginLingering(connection);
         return;
       }
@@ -451,7 +451,7 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
 void CNetworkLoop::BeginLingering(CSocketConnection& connection) {
   // What the client sent after the refusal is still to come: a close now could reset the
   // answer away before the client reads it, so only the sending side shuts.
-  for (CSocketConnection::Slot& slot : connection.pending) delete slot.request;
+  for (CSocketConnection::Slot& slot : connection.pending) pool_.Give(slot.request);
   connection.pending.clear();
   connection.waiting = 0;
   connection.unsentBytes = 0;

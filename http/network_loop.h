@@ -14,6 +14,7 @@
 #include "http/http_limits.h"
 #include "http/job_thread.h"
 #include "http/loop_inbox.h"
+#include "http/request_pool.h"
 #include "http/socket_connection.h"
 
 class CNetworkLoop {
@@ -78,6 +79,7 @@ class CNetworkLoop {
   std::atomic<int32_t>* openConnections_;
   const std::vector<std::unique_ptr<CHttpJobThread>>* workers_;
   std::shared_ptr<LoopInbox> inbox_;
+  RequestPool pool_;
   std::unordered_map<uint64_t, std::unique_ptr<CSocketConnection>> connections_;
   std::atomic<int32_t> connectionCount_{0};
   uint64_t connectionCounter_ = 0;

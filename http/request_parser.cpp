@@ -156,7 +156,8 @@ ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
     return ParseOutcome::kFailed;
   }
   HttpBlock& filePath = request.FilePathBlock();
-  if (!filePath.Allocate(kVyhttpFilePathSize)) throw xexception(101);
+  // A reused request has its block already.
+  if (filePath.empty() && !filePath.Allocate(kVyhttpFilePathSize)) throw xexception(101);
   std::memset(filePath.get(), 0, kVyhttpFilePathSize);
   int32_t converted = hooks.converter(&request, request.GetPath(), filePath.get());
   filePath.get()[kVyhttpFilePathSize - 1] = 0;

@@ -74,7 +74,7 @@ ssize_t SendFront(CSocketConnection& connection) {
   return sendmsg(connection.socket, &message, MSG_NOSIGNAL | (fileFollows ? MSG_MORE : 0));
 }
 
-bool AdvanceSent(CSocketConnection& connection, size_t n) {
+bool AdvanceSent(CSocketConnection& connection, size_t n, RequestPool* pool) {
   auto& pending = connection.pending;
   int64_t left = static_cast<int64_t>(n);
   while (!pending.empty() && IsFinished(pending.front())) {
@@ -86,8 +86,12 @@ bool AdvanceSent(CSocketConnection& connection, size_t n) {
     }
     left -= rest;
     const bool last = front->ClosesAfter();
-    delete front;
     pending.pop_front();
+    if (pool != nullptr) {
+      pool->Give(front);
+    } else {
+      delete front;
+    }
     connection.sentOfFirst = 0;
     if (last) return true;
   }

@@ -4,12 +4,13 @@
 
 #include <sys/types.h>
 
+#include "http/request_pool.h"
 #include "http/socket_connection.h"
 
 // One send of what the front responses hold, starting where the last one stopped: the
 // count sent, 0 when a file ended before its announced length, or -1 with errno.
 ssize_t SendFront(CSocketConnection& connection);
 
-// Counts n more bytes as sent and deletes the responses now sent whole; true when one of
-// them was the connection's last answer.
-bool AdvanceSent(CSocketConnection& connection, size_t n);
+// Counts n more bytes as sent and lets go of the responses now sent whole, to the pool when
+// there is one; true when one of them was the connection's last answer.
+bool AdvanceSent(CSocketConnection& connection, size_t n, RequestPool* pool = nullptr);

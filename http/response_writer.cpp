@@ -64,26 +64,26 @@ void CSocketRequest::BuildResponse() {
   out.Put(" ", 1);
   out.PutText(StatusText(status_));
   out.Put("\r\n", 2);
-  for (int32_t i = 0; i < responseHeaders_.GetCount(); ++i) {
-    out.PutLineSafe(responseHeaders_.GetKey(i));
+  responseHeaders_.ForEach([&](const char* key, const char* value) {
+    out.PutLineSafe(key);
     out.Put(": ", 2);
-    out.PutLineSafe(responseHeaders_.GetValue(i));
+    out.PutLineSafe(value);
     out.Put("\r\n", 2);
-  }
-  for (int32_t i = 0; i < responseCookies_.GetCount(); ++i) {
+  });
+  responseCookies_.ForEach([&](const char* key, const char* value) {
     out.PutText("Set-Cookie: ");
-    out.PutLineSafe(responseCookies_.GetKey(i));
+    out.PutLineSafe(key);
     out.Put("=", 1);
-    out.PutText(EncodeCookieValue(responseCookies_.GetValue(i)).c_str());
+    out.PutText(EncodeCookieValue(value).c_str());
     out.PutText(";path=/;httponly\r\n");
-  }
-  for (int32_t i = 0; i < removedCookies_.GetCount(); ++i) {
+  });
+  removedCookies_.ForEach([&](const char* key, const char*) {
     out.PutText("Set-Cookie: ");
-    out.PutLineSafe(removedCookies_.GetKey(i));
+    out.PutLineSafe(key);
     out.Put("=", 1);
     out.PutText(kExpiredCookieAttributes);
     out.Put("\r\n", 2);
-  }
+  });
   out.Put("\r\n", 2);
   out.Flush();
   if (body_->GetLength() > 0) out.Put(body_->GetData(), static_cast<size_t>(body_->GetLength()));

@@ -1,4 +1,46 @@
 #include "http/socket_request.h"
 
+#include <cstring>
+
 CSocketRequest::CSocketRequest()
     : data_(new CSocketBuffer), body_(new CSocketBuffer), response_(new CSocketBuffer) {}
+
+void CSocketRequest::SetClient(const char* address, int32_t port) {
+  std::strncpy(clientIp_, address != nullptr ? address : "", sizeof clientIp_ - 1);
+  clientPort_ = port;
+}
+
+bool CSocketRequest::Recycle() {
+  if (data_->IsShared() || body_->IsShared() || response_->IsShared()) return false;
+  data_->Empty();
+  body_->Empty();
+  response_->Empty();
+  jobId_ = 0;
+  connectionId_ = 0;
+  loopIndex_ = 0;
+  method_ = nullptr;
+  // The blocks stay for the next texts; an empty text reads as none.
+  for (HttpBlock* block : {&path_, &url_, &filePath_}) {
+    if (!block->empty()) block->get()[0] = 0;
+  }
+  headerStart_ = -1;
+  bodyStart_ = -1;
+  appName_.clear();
+  for (CHttpKeyValue* store : {&headers_, &queryParams_, &formParams_, &cookies_, &responseHeaders_,
+                               &responseCookies_, &removedCookies_}) {
+    store->Clear();
+  }
+  clientIp_[0] = 0;
+  clientPort_ = 0;
+  status_ = 200;
+  text_.Reset();
+  bodyFile_.Reset();
+  bodyFileLength_ = 0;
+  drop_ = false;
+  closeAfter_ = false;
+  parsed_ = false;
+  hasBody_ = false;
+  share_.Set(0);
+  next = nullptr;
+  return true;
+}

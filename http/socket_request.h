@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "common/contracts/vyhttp.h"
 #include "common/counted.h"
@@ -24,8 +25,8 @@ class CSocketRequest : public vyhttp_request {
   const char* GetUrl() override { return TextOr(url_); }
   const char* GetAppName() override { return appName_.c_str(); }
   // The whole name is kept: a cut name would not find its application.
-  void SetAppName(const char* name) override { appName_ = name; }
-  const char* GetClientIP() override { return clientIp_.c_str(); }
+  void SetAppName(const char* name) override { appName_ = name != nullptr ? name : ""; }
+  const char* GetClientIP() override { return clientIp_; }
   int32_t GetClientPort() override { return clientPort_; }
   void SetDropConnection() override { drop_ = true; }
   const char* GetFilePath() override { return TextOr(filePath_); }
@@ -54,6 +55,10 @@ class CSocketRequest : public vyhttp_request {
     bodyFileLength_ = bodyFile_ ? length : 0;
   }
 
+  // Back to a new request's state, keeping the blocks a next request fills again; false
+  // when another holder keeps one of its buffers, and the request must be deleted.
+  bool Recycle();
+
   // The server's side: framing, parsing and sending.
   CSocketBuffer& RequestData() { return *data_; }
   CSocketBuffer& Response() { return *response_; }
@@ -77,14 +82,11 @@ class CSocketRequest : public vyhttp_request {
   void SetCloseAfter() { closeAfter_ = true; }
   bool ClosesAfter() const { return closeAfter_; }
   // The request's bytes count against the server's budget while the request lives.
-  void ChargeTo(std::shared_ptr<ByteBudget> budget) {
-    share_.Attach(std::move(budget));
+  void ChargeTo(const std::shared_ptr<ByteBudget>& budget) {
+    share_.Attach(budget);
     share_.Set(data_->GetLength());
   }
-  void SetClient(const char* address, int32_t port) {
-    clientIp_ = address;
-    clientPort_ = port;
-  }
+  void SetClient(const char* address, int32_t port);
   uint64_t GetJobId() const { return jobId_; }
   uint64_t GetConnectionId() const { return connectionId_; }
   // The network thread that owns the connection.
@@ -120,12 +122,13 @@ class CSocketRequest : public vyhttp_request {
   HttpBlock filePath_;
   int32_t headerStart_ = -1;
   int32_t bodyStart_ = -1;
-  sstring appName_;
+  // A text of its own that keeps its room when reused.
+  std::string appName_;
   CHttpKeyValue headers_;
   CHttpKeyValue queryParams_;
   CHttpKeyValue formParams_;
   CHttpKeyValue cookies_;
-  sstring clientIp_;
+  char clientIp_[40] = {};
   int32_t clientPort_ = 0;
   CHttpKeyValue responseHeaders_;
   CHttpKeyValue responseCookies_;

@@ -34,8 +34,10 @@ bool LoadMimeTypes(std::vector<MimeEntry>& table, const char* path) {
 
 const char* GetMimeType(const std::vector<MimeEntry>& table, const char* extension) {
   if (extension == nullptr) return "text/plain";
-  MimeEntry key{extension, nullptr};
-  auto found = std::lower_bound(table.begin(), table.end(), key, ExtensionLess);
+  // Compared with the text itself: a key entry would copy it for every request.
+  auto found = std::lower_bound(table.begin(), table.end(), extension, [](const MimeEntry& entry, const char* text) {
+    return std::strcmp(entry.extension.c_str(), text) < 0;
+  });
   if (found == table.end() || std::strcmp(found->extension.c_str(), extension) != 0) return "text/plain";
   return found->type.c_str();
 }

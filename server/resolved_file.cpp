@@ -14,12 +14,18 @@ struct ResolvedFile {
   struct stat info {};
 };
 
-thread_local ResolvedFile resolved;
+// Found once by each caller: the compiler would reach for a thread-local object of a loaded
+// library again after every call, and each reach is a call itself.
+[[gnu::noinline]] ResolvedFile& ThreadRecord() {
+  thread_local ResolvedFile record;
+  return record;
+}
 
 }  // namespace
 
 bool ExistsForRequest(const vyhttp_request* request, const char* ansiPath) {
   if (ansiPath == nullptr || *ansiPath == '\0') return false;
+  ResolvedFile& resolved = ThreadRecord();
   resolved.request = nullptr;
   platform::AssignFileSystemPath(ansiPath, resolved.systemPath);
   if (stat(resolved.systemPath.c_str(), &resolved.info) != 0) return false;
@@ -28,13 +34,14 @@ bool ExistsForRequest(const vyhttp_request* request, const char* ansiPath) {
   return true;
 }
 
-void ForgetResolvedFile() { resolved.request = nullptr; }
+void ForgetResolvedFile() { ThreadRecord().request = nullptr; }
 
 bool TakeResolvedFile(const vyhttp_request* request, const char* ansiPath, struct stat* info) {
+  ResolvedFile& resolved = ThreadRecord();
   if (request == nullptr || resolved.request != request || resolved.path != ansiPath) return false;
   resolved.request = nullptr;
   *info = resolved.info;
   return true;
 }
 
-const std::string& TakenSystemPath() { return resolved.systemPath; }
+const std::string& TakenSystemPath() { return ThreadRecord().systemPath; }

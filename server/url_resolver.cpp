@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/url_bytes.h"
 #include "platform/codepage.h"
@@ -98,6 +99,19 @@ bool IsPageExtension(const char* extension) {
   return strcasecmp(extension, "vyh") == 0 || strcasecmp(extension, "aspx") == 0;
 }
 
+// Kept per thread and reused: every request is resolved, most with no allocation.
+struct ResolveTexts {
+  std::string path;
+  std::string file;
+};
+
+// Found once by each caller: the compiler would reach for a thread-local object of a loaded
+// library again after every call, and each reach is a call itself.
+[[gnu::noinline]] ResolveTexts& ThreadTexts() {
+  thread_local ResolveTexts texts;
+  return texts;
+}
+
 // False when the path does not fit the block: a cut path would name another file.
 bool CopyPath(const std::string& path, char* filePath) {
   if (path.size() > kMaxFilePath) return false;
@@ -123,7 +137,10 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   ForgetResolvedFile();
   ServerSettings* settings = Settings();
   if (settings == nullptr) return Refuse(request, 404, kNoApplication);
-  std::string path = decodedPath != nullptr ? decodedPath : "";
+  ResolveTexts& texts = ThreadTexts();
+  std::string& path = texts.path;
+  std::string& file = texts.file;
+  path.assign(decodedPath != nullptr ? decodedPath : "");
   platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
   if (HasParentSegment(path) || DecodesToZeroByte(request->GetUrl())) return Refuse(request, 404, kNoFile);
@@ -131,27 +148,27 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   const size_t slash = path.find('/', 1);
   CVyApp* app = nullptr;
   std::string appName;
-  std::string rest;
+  std::string_view rest;
   if (slash != std::string::npos) {
     const std::string segment = path.substr(1, slash - 1);
     app = FindApp(settings->applications, segment.c_str());
     if (app != nullptr) {
       appName = segment;
-      rest = path.substr(slash);
+      rest = std::string_view(path).substr(slash);
     } else {
-      rest = path.substr(1);
+      rest = std::string_view(path).substr(1);
     }
   } else if (path.size() > 1 && FindApp(settings->applications, path.c_str() + 1) != nullptr) {
     return Redirect(request, *settings, path.substr(1));
   } else {
-    rest = path.substr(1);
+    rest = std::string_view(path).substr(1);
   }
   if (app == nullptr) app = FindApp(settings->applications, "");
   // An application without a folder would serve from the file system's root.
   if (app == nullptr || *app->GetPath() == 0) return Refuse(request, 404, kNoApplication);
   request->SetAppName(appName.c_str());
 
-  std::string file = app->GetPath();
+  file.assign(app->GetPath());
   if (file.back() != '/' && file.back() != '\\') file += '/';
   file += !rest.empty() && rest[0] == '/' ? rest.substr(1) : rest;
   platform::ToForwardSlashes(file);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "http/http_key_value.h"
+#include "http/request_parser.h"
 #include "http/socket_buffer.h"
 #include "http/socket_request.h"
 #include "http_test_access.h"
@@ -42,6 +43,10 @@ TEST(HttpKeyValue, KeysAreOrderedUniqueAndMatchedByteForByte) {
   EXPECT_EQ(store.GetCount(), 4);
   store.Clear();
   EXPECT_EQ(store.GetCount(), 0);
+  EXPECT_EQ(store.Get("Empty"), nullptr);
+  store.Set("Again", "after clearing");
+  ASSERT_EQ(store.GetCount(), 1);
+  EXPECT_STREQ(store.Get("Again"), "after clearing");
 }
 
 TEST(HttpKeyValue, BytesAboveAsciiSortFirstAsSignedBytes) {
@@ -177,6 +182,66 @@ TEST(SocketRequest, FreshRequestAndItsOperations) {
   EXPECT_EQ(http_test::BytesOf(&request.Response()),
             "HTTP/1.1 404 Not Found\r\nSet-Cookie: a=2;path=/;httponly\r\n"
             "Set-Cookie: x=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n\r\n");
+}
+
+// Everything a handler or the sender reads of a request, as one text.
+std::string Visible(CSocketRequest& request) {
+  std::string text = std::string(request.GetMethod()) + "|" + request.GetUrl() + "|" + request.GetPath() + "|" +
+                     request.GetFilePath() + "|" + request.GetAppName() + "|" + request.GetClientIP() + ":" +
+                     std::to_string(request.GetClientPort()) + "|" + std::to_string(request.GetStatus()) + "|" +
+                     std::to_string(request.IsDropped()) + std::to_string(request.ClosesAfter()) +
+                     std::to_string(request.IsParsed()) + std::to_string(request.HasBody()) + "|" +
+                     std::to_string(request.GetHeaderStart()) + "," + std::to_string(request.GetBodyStart()) + "|" +
+                     std::to_string(request.BodyFile() != nullptr) + std::to_string(request.BodyFileLength());
+  for (vyhttp_key_value* store : {request.GetHeaders(), request.GetQueryParams(), request.GetFormParams(),
+                                  request.GetCookies(), request.GetResponseHeaders()}) {
+    text += "\n";
+    for (int32_t i = 0; i < store->GetCount(); ++i) text += std::string(store->GetKey(i)) + "=" + store->GetValue(i) + ";";
+  }
+  return text + "\n" + http_test::BytesOf(&request.RequestData()) + "\n" + http_test::BytesOf(request.GetBody()) +
+         "\n" + http_test::BytesOf(&request.Response());
+}
+
+// A request reused for the next one must carry nothing of the one before: it reads as a new
+// request, and answers the next request byte for byte as a new one does.
+TEST(SocketRequest, RecycledRequestReadsAndAnswersAsANewOne) {
+  const HttpHooks hooks = http_test::RecordingHooks();
+  auto used = http_test::MakeRequest(
+      "POST /a%20b/page.vyh?x=1&y=%41 HTTP/1.1\r\nHost: one\r\nCookie: s=1; t=2\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nf=v&g=w");
+  used->SetIds(3, 9);
+  used->SetClient("10.1.2.3", 5000);
+  used->SetHasBody(true);
+  ASSERT_EQ(ParseRequest(*used, hooks), ParseOutcome::kParsed);
+  used->SetParsed();
+  used->SetAppName("APP");
+  used->SetStatus(404);
+  used->SetCookie("c", "1");
+  used->AddRemovedName("old");
+  used->SetText("text");
+  used->GetResponseHeaders()->Set("X-Used", "yes");
+  used->GetBody()->Append("body", 4);
+  used->SetDropConnection();
+  used->SetCloseAfter();
+  used->BuildResponse();
+  ASSERT_TRUE(used->Recycle());
+
+  CSocketRequest fresh;
+  EXPECT_EQ(Visible(*used), Visible(fresh));
+  const std::string next = "GET /c.html?q=%42 HTTP/1.1\r\nHost: two\r\n\r\n";
+  for (CSocketRequest* request : {used.get(), &fresh}) {
+    request->RequestData().Append(next.data(), static_cast<int32_t>(next.size()));
+    ASSERT_EQ(ParseRequest(*request, hooks), ParseOutcome::kParsed);
+    request->GetResponseHeaders()->Set("Content-Length", "2");
+    request->GetBody()->Append("ok", 2);
+    request->BuildResponse();
+  }
+  EXPECT_EQ(Visible(*used), Visible(fresh));
+
+  // A buffer someone else still holds is never handed to the next request.
+  sobject<vyhttp_buffer> held(used->GetBody());
+  EXPECT_FALSE(used->Recycle());
+  EXPECT_EQ(http_test::BytesOf(held.get()), "ok");
 }
 
 }  // namespace
