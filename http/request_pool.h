@@ -20,8 +20,9 @@ class RequestPool {
   void Give(CSocketRequest* request);
 
  private:
-  // About as many as one pass of a loaded thread answers.
-  static constexpr size_t kKept = 256;
+  // A request is mostly taken again within the pass that gave it back, so few are kept;
+  // each holds its small blocks while it waits.
+  static constexpr size_t kKept = 64;
 
   std::vector<CSocketRequest*> spare_;
 };

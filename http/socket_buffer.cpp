@@ -11,6 +11,8 @@ namespace {
 constexpr int32_t kMaxCapacity = std::numeric_limits<int32_t>::max() - 4096;
 // An emptied block above this size is freed rather than kept for the next bytes.
 constexpr int32_t kKeptCapacity = 64 * 1024;
+// A buffer emptied for reuse keeps a block of at most this size.
+constexpr int32_t kReusedCapacity = 16 * 1024;
 
 }  // namespace
 
@@ -86,6 +88,15 @@ void CSocketBuffer::Consume(int32_t n) {
   }
   std::memmove(block_.get(), block_.get() + n, static_cast<size_t>(length_ - n));
   SetLength(length_ - n);
+}
+
+void CSocketBuffer::Empty() {
+  ceiling_ = 0;
+  if (capacity_ > kReusedCapacity) {
+    Reserve(0);
+  } else {
+    SetLength(0);
+  }
 }
 
 void CSocketBuffer::Swap(CSocketBuffer& other) {

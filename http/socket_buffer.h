@@ -30,11 +30,9 @@ class CSocketBuffer : public vyhttp_buffer {
   bool AppendBytes(const void* data, int32_t length);
   // Drops the first n bytes; a large block left empty goes back.
   void Consume(int32_t n);
-  // Empty again, keeping a block small enough to be kept.
-  void Empty() {
-    Consume(length_);
-    ceiling_ = 0;
-  }
+  // Empty again for a next request, keeping a small block only: a kept request holds it
+  // while it waits.
+  void Empty();
   // Held beside its first holder, which therefore may not reuse it.
   bool IsShared() const { return count_.load(std::memory_order_acquire) > 1; }
   // Exchanges the bytes and blocks of the two buffers.

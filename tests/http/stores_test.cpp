@@ -221,10 +221,15 @@ TEST(SocketRequest, RecycledRequestReadsAndAnswersAsANewOne) {
   used->SetText("text");
   used->GetResponseHeaders()->Set("X-Used", "yes");
   used->GetBody()->Append("body", 4);
+  const std::string large(20000, 'b');
+  used->GetBody()->Append(large.data(), static_cast<int32_t>(large.size()));
   used->SetDropConnection();
   used->SetCloseAfter();
   used->BuildResponse();
   ASSERT_TRUE(used->Recycle());
+  // A kept request holds small blocks only.
+  EXPECT_GT(HttpTestAccess::Capacity(used->RequestData()), 0);
+  EXPECT_EQ(HttpTestAccess::Capacity(*static_cast<CSocketBuffer*>(used->GetBody())), 0);
 
   CSocketRequest fresh;
   EXPECT_EQ(Visible(*used), Visible(fresh));
