@@ -1658,6 +1658,36 @@ NodeValue NullComparisonValue(const LoweredOp& op, CScriptContext& context) {
   return BinaryValue<kCode>(op, context);
 }
 
+// A member of the instance at its own level whose record kHolder finds in place (op.a: a
+// member, as in "a.b.c", or an element, as in "list[i].x"): finding either runs no code,
+// so the holder stays where it is while its member is found. Null when the table cannot
+// tell and the general access decides.
+template <RecordOf kHolder>
+[[gnu::always_inline]] inline VmDataImpl* MemberIn(const LoweredOp& op, const CScriptContext& context) {
+  const _vm_data* holder = kHolder(*op.a, const_cast<CScriptContext&>(context));
+  if (!holder || holder->type != VT_OBJECT) return nullptr;
+  const _UserObject* instance = AsInstance(holder->o);
+  return instance && instance->GetLevel() == 0 ? SiteMember(op, context, *instance) : nullptr;
+}
+
+// Calls then.operator()<kHolder>() with where the record of a member's object (holder)
+// is found in place; false when it is kept nowhere.
+template <class Then>
+bool WithMemberHolder(const LoweredOp& holder, Then&& then) {
+  if (holder.eval == ReadFoundProp<HeldMember>) return then.template operator()<MemberRecord<HeldMember>>();
+  if (holder.eval == ReadOwnProp) return then.template operator()<MemberRecord<OwnMember>>();
+  if (holder.eval == ReadFoundProp<MemberIn<MemberRecord<HeldMember>>>) {
+    return then.template operator()<MemberRecord<MemberIn<MemberRecord<HeldMember>>>>();
+  }
+  if (holder.plain == HeldElementPlain<VariableRecord, true>) {
+    return then.template operator()<ElementRecord<VariableRecord, true>>();
+  }
+  if (holder.plain == HeldElementPlain<VariableRecord, false>) {
+    return then.template operator()<ElementRecord<VariableRecord, false>>();
+  }
+  return false;
+}
+
 bool IsNullConstant(const LoweredOp* op) {
   return op && op->eval == ConstantValue && op->constant.type == VT_OBJECT && !op->constant.o;
 }
@@ -2481,6 +2511,12 @@ void GetProp(LoweredOp& op) {
   if (!op.self && IsVariable(op.a)) {
     op.eval = ReadFoundProp<HeldMember>;
     op.plain = FoundMemberPlain<HeldMember>;
+  } else if (!op.self && op.a) {
+    WithMemberHolder(*op.a, [&]<RecordOf kHolder>() {
+      op.eval = ReadFoundProp<MemberIn<kHolder>>;
+      op.plain = FoundMemberPlain<MemberIn<kHolder>>;
+      return true;
+    });
   }
   if (!op.self) return;
   op.eval = ReadOwnProp;
