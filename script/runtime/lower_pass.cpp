@@ -774,10 +774,11 @@ class Lowering {
   // Parameter defaults stay on the tree, unseen by the count of the object's uses.
   static bool HasObjectDefault(const CMetaFunction& function) {
     for (const CMetaVar* parameter : function.GetParameters()) {
-      if (parameter && parameter->GetInitializer() &&
-          parameter->GetInitializer()->GetMetaType() != MT_EXPR_LITERAL) {
-        return true;
-      }
+      const CMetaExpr* initializer = parameter ? parameter->GetInitializer() : nullptr;
+      if (!initializer) continue;
+      if (initializer->GetMetaType() != MT_EXPR_LITERAL) return true;
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(initializer)->GetValue();
+      if (value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull) return true;
     }
     return false;
   }
