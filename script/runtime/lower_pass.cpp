@@ -138,7 +138,9 @@ class Lowering {
     }
     // Filled in by Parameters, and not yet run.
     auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
+    objectUses_ = 0;
     entry.body = Body(function.GetBody(), entry.locals);
+    entry.exposesThis = objectUses_ > 0 || HasObjectDefault(function);
     scopes_.clear();
   }
 
@@ -398,7 +400,9 @@ class Lowering {
     }
   }
 
+  // What stays on the tree may name the object unseen.
   const LoweredOp* OnTree(const CMetaObject* node) {
+    ++objectUses_;
     LoweredOp& op = New(node);
     lowered::OnTree(op);
     return Done(op);
@@ -525,7 +529,10 @@ class Lowering {
       if (statement) statements.push_back(statement);
     }
     const bool framed = block->Declares();
-    if (framed && statements.front()->GetMetaType() != MT_VAR) return nullptr;
+    if (framed && statements.front()->GetMetaType() != MT_VAR) {
+      ++objectUses_;
+      return nullptr;
+    }
     LoweredOp& op = New(block);
     op.framed = framed;
     if (framed) {
@@ -556,6 +563,7 @@ class Lowering {
         const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
         const bool marker = value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull;
         if (marker) {
+          ++objectUses_;
           lowered::OnTree(op);
           break;
         }
@@ -615,6 +623,7 @@ class Lowering {
         if (!op.callee) op.callee = module_.FindFunction(module_.TextAt(call->GetName()));
         // A function the module lacks fails as the tree fails it.
         if (!op.callee) {
+          ++objectUses_;
           lowered::OnTree(op);
           break;
         }
@@ -649,6 +658,7 @@ class Lowering {
         Name(op, access->GetName());
         op.self = IsThis(access->GetObject());
         op.a = Expression(access->GetObject());
+        if (op.self) --objectUses_;
         OwnMember(op);
         lowered::GetProp(op);
         break;
@@ -658,6 +668,7 @@ class Lowering {
         Name(op, access->GetName());
         op.self = IsThis(access->GetObject());
         op.a = Expression(access->GetObject());
+        if (op.self) --objectUses_;
         OwnMember(op);
         if (access->GetValue()) op.b = Expression(access->GetValue());
         lowered::SetProp(op);
@@ -680,6 +691,7 @@ class Lowering {
       }
       default:
         // halt, and any other node standing where an expression is read.
+        ++objectUses_;
         lowered::OnTree(op);
         break;
     }
@@ -759,6 +771,18 @@ class Lowering {
     op.place = entry->value.place;
   }
 
+  // Parameter defaults stay on the tree, unseen by the count of the object's uses.
+  static bool HasObjectDefault(const CMetaFunction& function) {
+    for (const CMetaVar* parameter : function.GetParameters()) {
+      const CMetaExpr* initializer = parameter ? parameter->GetInitializer() : nullptr;
+      if (!initializer) continue;
+      if (initializer->GetMetaType() != MT_EXPR_LITERAL) return true;
+      const _vm_data& value = static_cast<const CMetaExprLiteral*>(initializer)->GetValue();
+      if (value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull) return true;
+    }
+    return false;
+  }
+
   static bool IsThis(const CMetaExpr* node) {
     if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
     const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
@@ -768,6 +792,8 @@ class Lowering {
   LoweredCode& code_;
   const CMetaModule& module_;
   const CMetaClass* owner_ = nullptr;  // the class of the method being lowered
+  // How often the function being lowered names its object other than to reach a member.
+  int32_t objectUses_ = 0;
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
 };

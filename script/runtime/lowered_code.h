@@ -98,6 +98,9 @@ struct LoweredFunction {
   // Where the body's own variables begin among the call's slots, after the parameters,
   // when they share the call's frame (they go before the parameters do); else -1.
   int32_t locals = -1;
+  // False when the body cannot hand its object on: it names `this` or `super` only to
+  // reach a member, and calls no method of its own object.
+  bool exposesThis = true;
 };
 
 class LoweredCode {

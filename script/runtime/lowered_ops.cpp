@@ -1610,6 +1610,111 @@ void UpdateMember(const LoweredOp& op, CScriptContext& context) {
   WriteProp(op, context);
 }
 
+// ---- comparisons with null
+
+// Where an operand's record is kept, read in place: a variable's, or a member kFind finds.
+template <auto kFind>
+[[gnu::always_inline]] inline const _vm_data* MemberRecord(const LoweredOp& op, CScriptContext& context) {
+  return kFind(op, context);
+}
+
+// "x == null" and "x != null" (kNullLeft: "null == x"), x's record read in place (kRecord,
+// op.a or op.b): null is no text or number, so no object is asked and an object compares
+// by its pointer alone; any other record is compared by the general rules, which run no
+// code against null. False, with nothing done, when the record is kept nowhere.
+template <int32_t kCode, RecordOf kRecord, bool kNullLeft>
+[[gnu::always_inline]] inline bool NullComparison(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const _vm_data* record = kRecord(kNullLeft ? *op.b : *op.a, context);
+  if (!record) [[unlikely]] return false;
+  if (record->type == VT_OBJECT) [[likely]] {
+    out = VmInt((record->o == nullptr) == (kCode == OP_EQ) ? 1 : 0);
+    return true;
+  }
+  if constexpr (kNullLeft) {
+    // A null on the left equals only a null object.
+    out = VmInt(kCode == OP_EQ ? 0 : 1);
+    return true;
+  } else {
+    return ComputePlain<kCode>(op, *record, VmNull(), out);
+  }
+}
+
+template <int32_t kCode, RecordOf kRecord, bool kNullLeft>
+bool NullComparisonPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  return NullComparison<kCode, kRecord, kNullLeft>(op, context, out);
+}
+
+template <int32_t kCode, RecordOf kRecord, bool kNullLeft>
+bool NullComparisonTruth(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (NullComparison<kCode, kRecord, kNullLeft>(op, context, out)) [[likely]] return out.i != 0;
+  return BinaryTruth<kCode>(op, context);
+}
+
+template <int32_t kCode, RecordOf kRecord, bool kNullLeft>
+NodeValue NullComparisonValue(const LoweredOp& op, CScriptContext& context) {
+  _vm_data out;
+  if (NullComparison<kCode, kRecord, kNullLeft>(op, context, out)) [[likely]] return NodeValue(out);
+  return BinaryValue<kCode>(op, context);
+}
+
+// A member of the instance at its own level whose record kHolder finds in place (op.a: a
+// member, as in "a.b.c", or an element, as in "list[i].x"): finding either runs no code,
+// so the holder stays where it is while its member is found. Null when the table cannot
+// tell and the general access decides.
+template <RecordOf kHolder>
+[[gnu::always_inline]] inline VmDataImpl* MemberIn(const LoweredOp& op, const CScriptContext& context) {
+  const _vm_data* holder = kHolder(*op.a, const_cast<CScriptContext&>(context));
+  if (!holder || holder->type != VT_OBJECT) return nullptr;
+  const _UserObject* instance = AsInstance(holder->o);
+  return instance && instance->GetLevel() == 0 ? SiteMember(op, context, *instance) : nullptr;
+}
+
+// Calls then.operator()<kHolder>() with where the record of a member's object (holder)
+// is found in place; false when it is kept nowhere.
+template <class Then>
+bool WithMemberHolder(const LoweredOp& holder, Then&& then) {
+  if (holder.eval == ReadFoundProp<HeldMember>) return then.template operator()<MemberRecord<HeldMember>>();
+  if (holder.eval == ReadOwnProp) return then.template operator()<MemberRecord<OwnMember>>();
+  if (holder.eval == ReadFoundProp<MemberIn<MemberRecord<HeldMember>>>) {
+    return then.template operator()<MemberRecord<MemberIn<MemberRecord<HeldMember>>>>();
+  }
+  if (holder.plain == HeldElementPlain<VariableRecord, true>) {
+    return then.template operator()<ElementRecord<VariableRecord, true>>();
+  }
+  if (holder.plain == HeldElementPlain<VariableRecord, false>) {
+    return then.template operator()<ElementRecord<VariableRecord, false>>();
+  }
+  return false;
+}
+
+bool IsNullConstant(const LoweredOp* op) {
+  return op && op->eval == ConstantValue && op->constant.type == VT_OBJECT && !op->constant.o;
+}
+
+template <int32_t kCode, bool kNullLeft>
+bool SetNullComparisonOf(LoweredOp& op, const LoweredOp& operand) {
+  const auto set = [&]<RecordOf kRecord>() {
+    op.plain = NullComparisonPlain<kCode, kRecord, kNullLeft>;
+    op.test = NullComparisonTruth<kCode, kRecord, kNullLeft>;
+    op.eval = NullComparisonValue<kCode, kRecord, kNullLeft>;
+    return true;
+  };
+  if (operand.eval == VariableValue) return set.template operator()<VariableRecord>();
+  if (operand.eval == ReadFoundProp<HeldMember>) return set.template operator()<MemberRecord<HeldMember>>();
+  if (operand.eval == ReadOwnProp) return set.template operator()<MemberRecord<OwnMember>>();
+  return false;
+}
+
+// "==" or "!=" with a null constant on one side and a record read in place on the other.
+template <int32_t kCode>
+bool SetNullComparison(LoweredOp& op) {
+  if (!op.a || !op.b) return false;
+  if (IsNullConstant(op.b)) return SetNullComparisonOf<kCode, false>(op, *op.a);
+  if (IsNullConstant(op.a)) return SetNullComparisonOf<kCode, true>(op, *op.b);
+  return false;
+}
+
 NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
@@ -2285,6 +2390,8 @@ void Variable(LoweredOp& op) {
 }
 
 void Binary(LoweredOp& op) {
+  if (op.code == OP_EQ && SetNullComparison<OP_EQ>(op)) return;
+  if (op.code == OP_NE && SetNullComparison<OP_NE>(op)) return;
   Operands operands = Operands::kAny;
   if (IsVariable(op.a) && IsIntConstant(op.b)) {
     operands = Operands::kVariableWithInt;
@@ -2404,6 +2511,12 @@ void GetProp(LoweredOp& op) {
   if (!op.self && IsVariable(op.a)) {
     op.eval = ReadFoundProp<HeldMember>;
     op.plain = FoundMemberPlain<HeldMember>;
+  } else if (!op.self && op.a) {
+    WithMemberHolder(*op.a, [&]<RecordOf kHolder>() {
+      op.eval = ReadFoundProp<MemberIn<kHolder>>;
+      op.plain = FoundMemberPlain<MemberIn<kHolder>>;
+      return true;
+    });
   }
   if (!op.self) return;
   op.eval = ReadOwnProp;

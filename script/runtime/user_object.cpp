@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
+#include "script/runtime/lowered_call.h"
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/out_record.h"
@@ -380,6 +381,23 @@ void ObjectBody::Free() {
   GiveBackBlock(owner, this, size);
 }
 
+namespace {
+
+// A constructor of the instance's own class that never hands its object on runs with
+// the instance itself as its object, without a view made for it.
+bool RunsOnInstance(const CMetaFunction& constructor, const CScriptContext& context) {
+  return constructor.RunsLowered(context) && !constructor.GetLowered()->exposesThis;
+}
+
+bool HoldsAny(int32_t argc, const _vm_data* argv) {
+  for (int32_t i = 0; i < argc; ++i) {
+    if (HoldsReference(argv[i])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv) {
   CMetaModule* module = context.GetModule();
   if (!module) ThrowError("no running script");
@@ -408,6 +426,12 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
     if (level.constructorEmpty) {
       // Nothing runs, but the call still counts against the depth and the time limits.
       CScriptContext::CallLevel call(context);
+      continue;
+    }
+    if (i == 0 && RunsOnInstance(*level.constructor, context)) {
+      // Nothing can tell the instance from a view of its own level.
+      level.constructor->CallLowered(context, instance.get(), level.metaClass, instance.get(), argc, argv,
+                                     HoldsAny(argc, argv));
       continue;
     }
     if (!view) view = instance->NewView(i);
