@@ -1089,6 +1089,8 @@ class StackArguments {
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     const int32_t count = kCount >= 0 ? kCount : op.count;
     variables_.Reserve(count);
+    // A count known when lowered leaves no loop.
+#pragma GCC unroll 8
     for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
       _vm_data* slot = variables_.PushUnnamedInRoom();
@@ -1149,11 +1151,13 @@ class StackArguments {
 };
 
 // Calls of up to this many arguments enter their callee from the variable stack;
-// calls of up to kFewStackArguments are counted when lowered (kCount).
+// calls of up to kFewStackArguments are counted when lowered (kCount), and calls of
+// module functions of up to kMaxStackArguments parameters.
 constexpr int32_t kFewStackArguments = 4;
 constexpr int32_t kMaxStackArguments = 8;
 template <int32_t kCount>
-using StackArgumentsFor = StackArguments<kCount >= 0 ? kFewStackArguments : kMaxStackArguments>;
+using StackArgumentsFor =
+    StackArguments<kCount >= 0 && kCount <= kFewStackArguments ? kFewStackArguments : kMaxStackArguments>;
 
 // The callee's parameters are all there and distinct, one per argument.
 bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
@@ -1184,16 +1188,19 @@ bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
 }
 
 // A call of a module function whose last parameters take their defaults: the constants
-// follow the arguments on the stack as the parameters they become.
+// follow the arguments on the stack as the parameters they become. kCount, when known,
+// is the count of parameters. kPasses as for EnterModuleFunction.
+template <int32_t kCount, bool kPasses = false>
 NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<-1> arguments(context);
   try {
     arguments.Evaluate(op, context);
     const LoweredFunction& lowered = *op.callee->GetLowered();
+    const int32_t count = kCount >= 0 ? kCount : lowered.count;
     VariableStack& variables = context.Variables();
-    variables.Reserve(lowered.count - op.count);
-    for (int32_t i = op.count; i < lowered.count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
-    return op.callee->EnterLowered<-1>(context, nullptr, nullptr, nullptr, arguments.First());
+    variables.Reserve(count - op.count);
+    for (int32_t i = op.count; i < count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
+    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -2303,12 +2310,21 @@ NodeValue PassingTailReturnValue(const LoweredOp& op, CScriptContext& context) {
 // Turns a call entered directly into one that hands a throw back; false for any other
 // operation.
 bool PassingCall(LoweredOp& op) {
-  static constexpr LoweredOp::Eval kModule[] = {EnterModuleFunction<0>, EnterModuleFunction<1>,
-                                                EnterModuleFunction<2>, EnterModuleFunction<3>,
-                                                EnterModuleFunction<4>};
+  static constexpr LoweredOp::Eval kModule[] = {
+      EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>, EnterModuleFunction<3>,
+      EnterModuleFunction<4>, EnterModuleFunction<5>, EnterModuleFunction<6>, EnterModuleFunction<7>,
+      EnterModuleFunction<8>, EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
+      EnterModuleFunctionWithDefaults<3>, EnterModuleFunctionWithDefaults<4>, EnterModuleFunctionWithDefaults<5>,
+      EnterModuleFunctionWithDefaults<6>, EnterModuleFunctionWithDefaults<7>, EnterModuleFunctionWithDefaults<8>};
   static constexpr LoweredOp::Eval kModulePassing[] = {
       EnterModuleFunction<0, true>, EnterModuleFunction<1, true>, EnterModuleFunction<2, true>,
-      EnterModuleFunction<3, true>, EnterModuleFunction<4, true>};
+      EnterModuleFunction<3, true>, EnterModuleFunction<4, true>, EnterModuleFunction<5, true>,
+      EnterModuleFunction<6, true>, EnterModuleFunction<7, true>, EnterModuleFunction<8, true>,
+      EnterModuleFunctionWithDefaults<1, true>, EnterModuleFunctionWithDefaults<2, true>,
+      EnterModuleFunctionWithDefaults<3, true>, EnterModuleFunctionWithDefaults<4, true>,
+      EnterModuleFunctionWithDefaults<5, true>, EnterModuleFunctionWithDefaults<6, true>,
+      EnterModuleFunctionWithDefaults<7, true>, EnterModuleFunctionWithDefaults<8, true>};
+  static_assert(std::size(kModule) == std::size(kModulePassing));
   static constexpr LoweredOp::Eval kObject[] = {CallObject<0>, CallObject<1>, CallObject<2>,
                                                 CallObject<3>, CallObject<4>, CallObject<-1>};
   static constexpr LoweredOp::Eval kObjectPassing[] = {CallObject<0, true>, CallObject<1, true>,
@@ -2482,12 +2498,22 @@ void Assign(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
-  if (EntersWithDefaults(*op.callee, op)) op.eval = EnterModuleFunctionWithDefaults;
+  if (EntersWithDefaults(*op.callee, op)) {
+    // Counted by the callee's parameters, of which the call passes fewer: at least one.
+    static constexpr LoweredOp::Eval kDefaults[] = {
+        EnterModuleFunctionWithDefaults<-1>, EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
+        EnterModuleFunctionWithDefaults<3>,  EnterModuleFunctionWithDefaults<4>, EnterModuleFunctionWithDefaults<5>,
+        EnterModuleFunctionWithDefaults<6>,  EnterModuleFunctionWithDefaults<7>, EnterModuleFunctionWithDefaults<8>};
+    static_assert(std::size(kDefaults) == kMaxStackArguments + 1);
+    const int32_t count = op.callee->GetLowered()->count;
+    op.eval = count <= kMaxStackArguments ? kDefaults[count] : EnterModuleFunctionWithDefaults<-1>;
+  }
   if (!EntersWith(*op.callee, op)) return;
   static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
-                                               EnterModuleFunction<3>, EnterModuleFunction<4>};
-  static_assert(std::size(kEnter) == kFewStackArguments + 1);
-  op.eval = op.count <= kFewStackArguments ? kEnter[op.count] : EnterModuleFunction<-1>;
+                                               EnterModuleFunction<3>, EnterModuleFunction<4>, EnterModuleFunction<5>,
+                                               EnterModuleFunction<6>, EnterModuleFunction<7>, EnterModuleFunction<8>};
+  static_assert(std::size(kEnter) == kMaxStackArguments + 1);
+  op.eval = kEnter[op.count];
 }
 
 void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }

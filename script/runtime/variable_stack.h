@@ -143,6 +143,8 @@ class VariableStack {
     if (count <= 0) return;
     slots_[first].name = names[0];
     Record(names[0], first);
+    // A count known where the call is made leaves no loop.
+#pragma GCC unroll 8
     for (int32_t i = 1; i < count; ++i) {
       slots_[first + i].name = names[i];
       Record(names[i], first + i);
