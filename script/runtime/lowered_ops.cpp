@@ -1070,7 +1070,7 @@ void StoreInt(const LoweredOp& op, CScriptContext& context) {
 // Calls visit.operator()<kCode>() with code as a constant when it is one of kCodes.
 template <int32_t... kCodes, class Visit>
 void WithCode(int32_t code, std::integer_sequence<int32_t, kCodes...>, Visit&& visit) {
-  ((code == kCodes && (visit.template operator()<kCodes>(), true)) || ...);
+  [[maybe_unused]] const bool found = ((code == kCodes && (visit.template operator()<kCodes>(), true)) || ...);
 }
 
 // Calls visit.operator()<kKind>() with kind as a constant.
@@ -2431,6 +2431,21 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 // so that nothing after the call runs. Two ints are no passed throw.
 template <int32_t kCode>
 NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+  // A left operand read as a plain record, as "s + f(i)" reads s, holds no reference:
+  // nothing to make, keep or give back while the call runs.
+  _vm_data plain;
+  const bool read = IsVariable(op.a) ? VariablePlain(*op.a, context, plain)
+                                     : op.a && op.a->plain && op.a->plain(*op.a, context, plain);
+  if (read) [[likely]] {
+    NodeValue right = op.b->eval(*op.b, context);
+    _vm_data out;
+    if (plain.type == VT_INT && right.type == VT_INT && ComputeInt(plain.i, right.i, CodeOf<kCode>(op), out))
+        [[likely]] {
+      return NodeValue(out);
+    }
+    if (Passed(right, context)) [[unlikely]] return right;
+    return Apply(plain, right, CodeOf<kCode>(op));
+  }
   NodeValue left = Value(op.a, context);
   if (Passed(left, context)) [[unlikely]] return left;
   NodeValue right = op.b->eval(*op.b, context);
