@@ -41,11 +41,17 @@ struct LoweredOp {
   // It may still throw the error the general operation gives (an operator's), so a
   // caller writes its result nowhere that a throw would leave half made.
   using Plain = bool (*)(const LoweredOp&, CScriptContext&, _vm_data&);
+  // The value when it is an int, made without any effect; kNotInt, with nothing done,
+  // when it is of another kind or the int case of an operator does not apply. Null for
+  // operations that may have effects or never give an int by this way.
+  using Int = int64_t (*)(const LoweredOp&, CScriptContext&);
+  static constexpr int64_t kNotInt = INT64_MIN;
 
   Eval eval = nullptr;  // the value
   Test test = nullptr;  // its truth, for conditions
   Run run = nullptr;    // as a statement: the value dropped
   Plain plain = nullptr;
+  Int integer = nullptr;
   const CMetaObject* node = nullptr;
   // Operands in the node's own order (left, right; condition, then, else; ...).
   const LoweredOp* a = nullptr;
@@ -70,6 +76,9 @@ struct LoweredOp {
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
+  // The int face gave no int once here: the operation's users take its other faces from
+  // then on, so code on other kinds pays for it once. Set by any run on any thread.
+  mutable std::atomic<bool> notInt{false};
   // A member of `this` in a method: the method's class, and the member's level and
   // place in an instance of exactly that class (CMetaClass::LinkedMember).
   const CMetaClass* owner = nullptr;

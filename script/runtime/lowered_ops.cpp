@@ -4,6 +4,7 @@
 // whenever the kind does not hold (reading a variable or a constant has no effect).
 #include "script/runtime/lowered_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -882,6 +883,258 @@ bool DoubleConstantPlain(const LoweredOp& op, CScriptContext&, _vm_data& out) {
 }
 
 
+// ---- ints
+
+// Int faces (LoweredOp::integer) of operators whose operands have them: a tree of int
+// operators on int variables and constants works out in registers, each operator one
+// call without any record made, and any value of another kind gives the whole tree
+// back to the general faces, which start over (reading has no effect).
+constexpr int64_t kNotInt = LoweredOp::kNotInt;
+
+// An int operand as the lowering knows it: kLeaf is an int operator on a variable and
+// a variable or an int constant, worked out in line.
+enum class IntKind { kVariable, kConstant, kLeaf, kAny };
+
+int64_t VariableInt(const LoweredOp& op, CScriptContext& context);
+
+template <IntKind kKind>
+[[gnu::always_inline]] inline int64_t IntOf(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kKind == IntKind::kConstant) {
+    return op.constant.i;
+  } else if constexpr (kKind == IntKind::kVariable) {
+    const int32_t slot = SlotOf(op.slot, context);
+    if (slot < 0) [[unlikely]] return kNotInt;
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    return value.type == VT_INT ? value.i : kNotInt;
+  } else if constexpr (kKind == IntKind::kLeaf) {
+    const int64_t left = IntOf<IntKind::kVariable>(*op.a, context);
+    if (left == kNotInt) [[unlikely]] return kNotInt;
+    const int64_t right =
+        op.b->integer == VariableInt ? IntOf<IntKind::kVariable>(*op.b, context) : op.b->constant.i;
+    _vm_data out;
+    if (right == kNotInt || !ComputeInt(static_cast<int32_t>(left), static_cast<int32_t>(right), op.code, out))
+        [[unlikely]] {
+      return kNotInt;
+    }
+    return out.i;
+  } else {
+    return op.integer(op, context);
+  }
+}
+
+int64_t VariableInt(const LoweredOp& op, CScriptContext& context) { return IntOf<IntKind::kVariable>(op, context); }
+
+int64_t ConstantInt(const LoweredOp& op, CScriptContext&) { return op.constant.i; }
+
+template <int32_t kCode, IntKind kLeft, IntKind kRight>
+int64_t IntOperator(const LoweredOp& op, CScriptContext& context) {
+  const int64_t left = IntOf<kLeft>(*op.a, context);
+  if (left == kNotInt) [[unlikely]] return kNotInt;
+  const int64_t right = IntOf<kRight>(*op.b, context);
+  if (right == kNotInt) [[unlikely]] return kNotInt;
+  _vm_data out;
+  if (!ComputeInt(static_cast<int32_t>(left), static_cast<int32_t>(right), kCode, out)) [[unlikely]] return kNotInt;
+  return out.i;
+}
+
+// A comparison of an arithmetic operator kInner on a variable and a kInnerRight operand
+// with a kRight operand, as "d * d <= n" and "n % d == 0" are: nothing read at run time
+// tells what to work out.
+template <int32_t kCode, int32_t kInner, IntKind kInnerRight, IntKind kRight>
+int64_t IntComparison(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp& inner = *op.a;
+  const int64_t a = IntOf<IntKind::kVariable>(*inner.a, context);
+  if (a == kNotInt) [[unlikely]] return kNotInt;
+  const int64_t b = IntOf<kInnerRight>(*inner.b, context);
+  if (b == kNotInt) [[unlikely]] return kNotInt;
+  _vm_data out;
+  if (!ComputeInt(static_cast<int32_t>(a), static_cast<int32_t>(b), kInner, out)) [[unlikely]] return kNotInt;
+  const int64_t right = IntOf<kRight>(*op.b, context);
+  if (right == kNotInt) [[unlikely]] return kNotInt;
+  return CompareNumbers(out.i, static_cast<int32_t>(right), kCode);
+}
+
+// "!" and "~" on an int.
+template <int32_t kCode, IntKind kOperand>
+int64_t UnaryInt(const LoweredOp& op, CScriptContext& context) {
+  const int64_t operand = IntOf<kOperand>(*op.b, context);
+  if (operand == kNotInt) [[unlikely]] return kNotInt;
+  if constexpr (kCode == OP_NOT) return operand == 0 ? 1 : 0;
+  return ~static_cast<int32_t>(operand);
+}
+
+// "c ? x : y" with an int condition and branches that give ints.
+int64_t QuestionInt(const LoweredOp& op, CScriptContext& context) {
+  const int64_t condition = op.a->integer(*op.a, context);
+  if (condition == kNotInt) [[unlikely]] return kNotInt;
+  const LoweredOp& branch = condition != 0 ? *op.b : *op.c;
+  return branch.integer(branch, context);
+}
+
+bool IsIntOperatorCode(int32_t code) {
+  return WithIntOperator(code, []<int32_t>() {});
+}
+
+IntKind IntKindOf(const LoweredOp& op) {
+  if (IsVariable(&op)) return IntKind::kVariable;
+  if (IsIntConstant(&op)) return IntKind::kConstant;
+  const bool leaf = op.a && IsVariable(op.a) && (IsVariable(op.b) || IsIntConstant(op.b)) && op.node &&
+                    (op.node->GetMetaType() == MT_EXPR_COMPUTE || op.node->GetMetaType() == MT_EXPR_COMPARE) &&
+                    IsIntOperatorCode(op.code);
+  return leaf ? IntKind::kLeaf : IntKind::kAny;
+}
+
+// The int of an operation with an int face, unless it gave none before here (notInt).
+[[gnu::always_inline]] inline int64_t TriedInt(const LoweredOp& op, CScriptContext& context) {
+  if (op.notInt.load(std::memory_order_relaxed)) [[unlikely]] return kNotInt;
+  const int64_t value = op.integer(op, context);
+  if (value == kNotInt) [[unlikely]] op.notInt.store(true, std::memory_order_relaxed);
+  return value;
+}
+
+// An operand read as a plain record through its int face when it gives one, else
+// through its plain face.
+bool IntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  const int64_t value = TriedInt(op, context);
+  if (value != kNotInt) [[likely]] {
+    out = VmInt(static_cast<int32_t>(value));
+    return true;
+  }
+  return op.plain(op, context, out);
+}
+
+// A condition's truth through its int face when it gives one, else through its test.
+bool IntTest(const LoweredOp& op, CScriptContext& context) {
+  const int64_t value = TriedInt(op, context);
+  if (value != kNotInt) [[likely]] return value != 0;
+  return op.test(op, context);
+}
+
+// An operator with an int face, not itself a variable or a constant (whose own faces
+// read as fast).
+bool HasIntTree(const LoweredOp* op) { return op && op->integer && op->plain && !IsVariable(op) && !IsIntConstant(op); }
+
+bool IsArithmetic(int32_t code) {
+  return code == OP_ADD || code == OP_SUB || code == OP_MUL || code == OP_DIV || code == OP_MOD;
+}
+
+// The calls the general faces of an int tree make: they read in line an arithmetic
+// operator on a variable and a variable or a constant inside a comparison with a variable
+// or a constant, or on the left of a sum, difference, product or remainder by a constant.
+int32_t PlainCalls(const LoweredOp* op) {
+  if (!HasIntTree(op)) return 0;
+  const bool comparison = op->code >= OP_LT && op->code <= OP_NE;
+  int32_t calls = 1;
+  for (const LoweredOp* operand : {op->a, op->b, op->c}) {
+    if (!HasIntTree(operand)) continue;
+    const LoweredOp* other = operand == op->a ? op->b : op->a;
+    const bool leaf = operand != op->c && IsArithmetic(operand->code) && IntKindOf(*operand) == IntKind::kLeaf;
+    const bool inLine = leaf && ((comparison && (IsVariable(other) || (operand == op->a && IsIntConstant(other)))) ||
+                                 (operand == op->a && IsIntConstant(other) && op->code != OP_DIV &&
+                                  IsArithmetic(op->code)));
+    if (!inLine) calls += PlainCalls(operand);
+  }
+  return calls;
+}
+
+// The calls its int faces make: every operator not read in line as a leaf.
+int32_t IntCalls(const LoweredOp* op) {
+  if (!HasIntTree(op) || IntKindOf(*op) == IntKind::kLeaf) return HasIntTree(op) ? 1 : 0;
+  int32_t calls = 1;
+  for (const LoweredOp* operand : {op->a, op->b, op->c}) {
+    if (HasIntTree(operand) && IntKindOf(*operand) != IntKind::kLeaf) calls += IntCalls(operand);
+  }
+  return calls;
+}
+
+bool IsIntComparison(const LoweredOp* op);
+
+// True when an int tree is read faster through its int faces: with fewer calls than its
+// general faces make, or as many when no operator is told at run time.
+bool PrefersInt(const LoweredOp* op) {
+  if (!HasIntTree(op)) return false;
+  const int32_t calls = IntCalls(op);
+  const int32_t plain = PlainCalls(op);
+  return calls < plain || (calls == plain && IsIntComparison(op));
+}
+
+// "x = <int operators>": the int goes over the variable's record; any other value
+// takes the plain store.
+void StoreInt(const LoweredOp& op, CScriptContext& context) {
+  const int64_t value = TriedInt(*op.a, context);
+  if (value == kNotInt) [[unlikely]] return StorePlain(op, context);
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) [[likely]] context.Variables().Store(slot, VmInt(static_cast<int32_t>(value)));
+}
+
+// Calls visit.operator()<kCode>() with code as a constant when it is one of kCodes.
+template <int32_t... kCodes, class Visit>
+void WithCode(int32_t code, std::integer_sequence<int32_t, kCodes...>, Visit&& visit) {
+  [[maybe_unused]] const bool found = ((code == kCodes && (visit.template operator()<kCodes>(), true)) || ...);
+}
+
+// Calls visit.operator()<kKind>() with kind as a constant.
+template <class Visit>
+void WithIntKind(IntKind kind, Visit&& visit) {
+  switch (kind) {
+    case IntKind::kVariable: return visit.template operator()<IntKind::kVariable>();
+    case IntKind::kConstant: return visit.template operator()<IntKind::kConstant>();
+    case IntKind::kLeaf: return visit.template operator()<IntKind::kLeaf>();
+    case IntKind::kAny: return visit.template operator()<IntKind::kAny>();
+  }
+}
+
+// The int face of an operator whose operands all have one. A constant on the left is
+// read through its face: folding leaves few.
+void SetInt(LoweredOp& op) {
+  if (!op.plain || !op.b || !op.b->integer || (op.a && !op.a->integer)) return;
+  const IntKind right = IntKindOf(*op.b);
+  if (!op.a) {
+    if (op.code != OP_NOT && op.code != OP_BITNOT) return;
+    WithIntKind(right, [&]<IntKind kRight>() {
+      op.integer = op.code == OP_NOT ? UnaryInt<OP_NOT, kRight> : UnaryInt<OP_BITNOT, kRight>;
+    });
+    return;
+  }
+  IntKind left = IntKindOf(*op.a);
+  if (left == IntKind::kConstant) left = IntKind::kAny;
+  WithIntOperator(op.code, [&]<int32_t kCode>() {
+    WithIntKind(left, [&]<IntKind kLeft>() {
+      if constexpr (kLeft != IntKind::kConstant) {
+        WithIntKind(right, [&]<IntKind kRight>() { op.integer = IntOperator<kCode, kLeft, kRight>; });
+      }
+    });
+  });
+  const bool comparison = op.code >= OP_LT && op.code <= OP_NE;
+  const bool ends = right == IntKind::kVariable || right == IntKind::kConstant;
+  if (!comparison || left != IntKind::kLeaf || !IsArithmetic(op.a->code) || !ends) return;
+  const IntKind innerRight = IntKindOf(*op.a->b);
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  WithCode(op.code, Comparisons(), [&]<int32_t kCode>() {
+    WithCode(op.a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>(),
+             [&]<int32_t kInner>() {
+      const auto pick = [&]<IntKind kInnerRight, IntKind kRight>() {
+        op.integer = IntComparison<kCode, kInner, kInnerRight, kRight>;
+      };
+      const bool variable = innerRight == IntKind::kVariable;
+      if (right == IntKind::kVariable) {
+        variable ? pick.template operator()<IntKind::kVariable, IntKind::kVariable>()
+                 : pick.template operator()<IntKind::kConstant, IntKind::kVariable>();
+      } else {
+        variable ? pick.template operator()<IntKind::kVariable, IntKind::kConstant>()
+                 : pick.template operator()<IntKind::kConstant, IntKind::kConstant>();
+      }
+    });
+  });
+}
+
+// True when the int face is an IntComparison.
+bool IsIntComparison(const LoweredOp* op) {
+  const bool comparison = op->code >= OP_LT && op->code <= OP_NE;
+  return comparison && op->a && IntKindOf(*op->a) == IntKind::kLeaf && IsArithmetic(op->a->code) &&
+         (IsVariable(op->b) || IsIntConstant(op->b));
+}
+
 // Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
 // it is none of them.
 template <auto... kKnown, class Face, class Visit>
@@ -902,7 +1155,9 @@ template <class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
   using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
   if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
-  if (!VisitPlainOperators(operand.plain, visit, Arithmetic())) visit.template operator()<AnyPlain>();
+  if (VisitPlainOperators(operand.plain, visit, Arithmetic())) return;
+  if (PrefersInt(&operand)) return visit.template operator()<IntPlain>();
+  visit.template operator()<AnyPlain>();
 }
 
 // A plain operation with an int constant (op.constant), as "(i + j) % 4" and "i % 3 == 0"
@@ -1973,7 +2228,9 @@ void WithInlineTest(const LoweredOp* condition, Visit&& visit) {
   if (!condition || (condition->eval == ConstantValue && IsTrue(condition->constant))) {
     return visit.template operator()<Always>();
   }
-  if (!VisitTestOperators(condition->test, visit, Comparisons())) visit.template operator()<AnyTest>();
+  if (VisitTestOperators(condition->test, visit, Comparisons())) return;
+  if (PrefersInt(condition)) return visit.template operator()<IntTest>();
+  visit.template operator()<AnyTest>();
 }
 
 // "&&" (kAnd) and "||" as conditions, their left operand's test kLeft inline when the
@@ -2023,6 +2280,13 @@ void RunIf(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// An `if` whose then block is one break or continue (op.b), raised without a call.
+template <LoweredOp::Test kTest>
+void RunIfJump(const LoweredOp& op, CScriptContext& context) {
+  if (Test<kTest>(op.a, context)) return context.RaiseJump(op.b->code);
+  if (op.c) op.c->run(*op.c, context);
+}
+
 // kLeave: a return or throw raised in the body, which the loop lets pass.
 enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 
@@ -2058,7 +2322,11 @@ template <bool kList = false, LoweredOp::Run kRun = AnyStep>
   } catch (const CControlFlow& flow) {
     return ThrownFlow(flow);
   }
-  if (!context.PendingFlow()) [[likely]] return BodyExit::kNormal;
+  const int32_t kind = context.PendingFlow();
+  if (!kind) [[likely]] return BodyExit::kNormal;
+  if ((kind == CF_BREAK || kind == CF_CONTINUE) && context.TakeJump()) {
+    return kind == CF_BREAK ? BodyExit::kBreak : BodyExit::kContinue;
+  }
   return PendingExit(context);
 }
 
@@ -2212,7 +2480,7 @@ void RunSelectText(const LoweredOp& op, CScriptContext& context) {
 }
 
 void RunJump(const LoweredOp& op, CScriptContext& context) {
-  if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseFlow(op.code, NodeValue(VmInt(0)));
+  if (op.code == CF_BREAK || op.code == CF_CONTINUE) return context.RaiseJump(op.code);
   context.RaiseFlow(op.code, Value(op.a, context));
 }
 
@@ -2275,6 +2543,21 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 // so that nothing after the call runs. Two ints are no passed throw.
 template <int32_t kCode>
 NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+  // A left operand read as a plain record, as "s + f(i)" reads s, holds no reference:
+  // nothing to make, keep or give back while the call runs.
+  _vm_data plain;
+  const bool read = IsVariable(op.a) ? VariablePlain(*op.a, context, plain)
+                                     : op.a && op.a->plain && op.a->plain(*op.a, context, plain);
+  if (read) [[likely]] {
+    NodeValue right = op.b->eval(*op.b, context);
+    _vm_data out;
+    if (plain.type == VT_INT && right.type == VT_INT && ComputeInt(plain.i, right.i, CodeOf<kCode>(op), out))
+        [[likely]] {
+      return NodeValue(out);
+    }
+    if (Passed(right, context)) [[unlikely]] return right;
+    return Apply(plain, right, CodeOf<kCode>(op));
+  }
   NodeValue left = Value(op.a, context);
   if (Passed(left, context)) [[unlikely]] return left;
   NodeValue right = op.b->eval(*op.b, context);
@@ -2371,6 +2654,7 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   }
   op.test = TruthOfValue;
   op.plain = nullptr;
+  op.integer = nullptr;
   return true;
 }
 
@@ -2392,6 +2676,7 @@ void Constant(LoweredOp& op) {
   op.plain = ConstantPlain;
   op.test = ConstantTruth;
   op.run = Nothing;
+  if (op.constant.type == VT_INT) op.integer = ConstantInt;
 }
 
 void Text(LoweredOp& op) {
@@ -2403,6 +2688,7 @@ void Variable(LoweredOp& op) {
   op.eval = VariableValue;
   op.test = VariableTruth;
   op.plain = VariablePlain;
+  op.integer = VariableInt;
 }
 
 void Binary(LoweredOp& op) {
@@ -2449,19 +2735,21 @@ void Binary(LoweredOp& op) {
     op.eval = UnaryValue;
     op.test = UnaryTruth;
     op.plain = UnaryPlain;
-    return;
+    return SetInt(op);
   }
   const bool known = WithIntOperator(op.code, [&]<int32_t kCode>() {
     if (operands == Operands::kPlainWithInt) return SetPlainWithInt<kCode>(op);
     SetBinary<kCode>(op, operands);
   });
   if (!known) SetBinary<kAnyCode>(op, operands == Operands::kPlainWithInt ? Operands::kAny : operands);
+  SetInt(op);
 }
 
 void TextJoin(LoweredOp& op) {
   op.eval = TextJoinValue;
   // The value is a new string, never a plain record.
   op.plain = nullptr;
+  op.integer = nullptr;
   op.test = nullptr;
 }
 
@@ -2478,12 +2766,14 @@ void Logical(LoweredOp& op) {
 void Question(LoweredOp& op) {
   op.eval = QuestionValue;
   if (op.a->plain) op.plain = QuestionPlain;
+  if (op.plain && op.a->integer && op.b->integer && op.c->integer) op.integer = QuestionInt;
 }
 
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
 void Assign(LoweredOp& op) {
   op.run = op.a && op.a->plain ? StorePlain : Store;
+  if (PrefersInt(op.a)) op.run = StoreInt;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
   const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
@@ -2691,6 +2981,8 @@ void Declare(LoweredOp& op) {
 
 void If(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunsList(op.b) ? RunIf<kTest, true> : RunIf<kTest, false>; });
+  const bool jumps = op.b && op.b->run == RunJump && (op.b->code == CF_BREAK || op.b->code == CF_CONTINUE);
+  if (jumps) WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIfJump<kTest>; });
 }
 
 void For(LoweredOp& op) {

@@ -192,6 +192,19 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
     if (flowError_) [[unlikely]] ForgetError();
     flowValue_ = std::move(value);
   }
+  // A break or continue, whose value is of no account: none is made while nothing else
+  // is pending (the value then stays none until the loop takes the flow).
+  void RaiseJump(int32_t kind) {
+    if (flowKind_ || flowError_) [[unlikely]] return RaiseFlow(kind, NodeValue(VmInt(0)));
+    flowKind_ = kind;
+  }
+  // Takes a pending break or continue raised by RaiseJump; false, with nothing done,
+  // when the flow carries a value or an error.
+  bool TakeJump() {
+    if (flowError_ || flowValue_.type != VT_NONE) [[unlikely]] return false;
+    flowKind_ = 0;
+    return true;
+  }
   // Gives the pending value and leaves nothing pending.
   NodeValue TakeFlowValue() {
     flowKind_ = 0;

@@ -85,6 +85,33 @@ const Case kCases[] = {
     {"division by zero in an update", "var s = 5; var i = 0; for (i = 0; i < 3; i++) s = s % (2 - i); end echo(s);\n"},
     {"quotient of the smallest int by -1",
      "var s = 0 - 214748364 * 10 - 8; s = s / -1; echo(s, \" \"); var r = s; r = r % -1; echo(r);\n"},
+    {"trees of int operators whose leaves change kind",
+     "var s = 0; var i = 0; var j = 1; var k = 3; var t = 0;\n"
+     "for (i = 0; i < 9; i++) if (i == 3) k = 2.5; end if (i == 5) k = true; end if (i == 7) k = 6; end\n"
+     "  s = s + ((i ^ j) & 15) - (k * 2 + j) % 7; t = !(i % 2) + ~(j << 2) - (i > 4 ? i % 3 : k);\n"
+     "  j = (i * 5 + j) % 11; echo(s, \",\", t, \";\"); end\n"
+     "var d = 2; var n = 91; while (d * d <= n) if (n % d == 0) break; end d++; end echo(d, \" \");\n"
+     "s = 0.5; for (i = 0; i < 3; i++) s = s + (i * 3 - 1) % 4 * (i + 1); end echo(s);\n"},
+    {"trees of int operators that wrap, shift far and divide by -1",
+     "var m = 0 - 214748364 * 10 - 8; var one = 1; var i = 0; var s = 0;\n"
+     "for (i = 0; i < 3; i++) s = (m / (0 - one)) + (m % (i - 3)) * 3 + (one << (30 + i)) - (m >> (31 + i)); "
+     "echo(s, \" \"); end\n"
+     "s = (m - one) * (m + one) + (i | 1) * 65536 * 65536; echo(s);\n"},
+    {"a tree of int operators divides by zero in a condition",
+     "var i = 0; var c = 0; for (i = 0; i < 5; i++) if ((i * 2 + 1) % (3 - i) == 0) c = c + 1; end end echo(c);\n"},
+    {"break and continue as the whole branch, through try blocks and inner loops",
+     "var s = 0; var i = 0; var j = 0;\n"
+     "for (i = 0; i < 7; i++)\n"
+     "  try if (i == 1) continue; end if (i == 5) break; end s = s + i; catch (var e) s = s - 1000; end\n"
+     "  j = 0; while (true) j++; if (j > 3) break; else if (j == 2) continue; end end s = s + j * 10; end\n"
+     "  do j--; if (j % 2 == 0) continue; end s = s + j; when (j > 0);\n"
+     "end echo(s, \" \", i, \" \", j);\n"},
+    {"trees of int operators on a caller's names and on names no frame holds",
+     "function f() return ((a ^ b) & 7) - (a >> 1) + (b * a) % 5; end\n"
+     "function g() var a = 2.5; return f(); end\n"
+     "var a = 9; var b = 4; echo(f(), \" \", g(), \" \");\n"
+     "function h() if ((q + 1) * 2 > 3) return 1; end return 2; end\n"
+     "function k() var q = 0.25; return h(); end var q = 1; echo(h(), k());\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
