@@ -117,9 +117,10 @@ class MethodContract final : public IScriptMethods {
   using Created = bool (*)(const Object& object);
   static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
 
-  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr)
+  // lends: every method runs no script code while no argument is an object (ScriptMethod).
+  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr, bool lends = false)
       : table_(table), created_(created) {
-    for (size_t i = 0; i < N; ++i) found_[i] = ScriptMethod{this, static_cast<int32_t>(i)};
+    for (size_t i = 0; i < N; ++i) found_[i] = ScriptMethod{this, static_cast<int32_t>(i), lends};
   }
   MethodContract(const MethodContract&) = delete;
   MethodContract& operator=(const MethodContract&) = delete;
@@ -148,6 +149,7 @@ inline void* MethodsAnswer(const IScriptMethods& methods) { return const_cast<IS
 // The contract of Object's methods: static const auto kContract = MethodsOf<Object>(kMethods);
 template <class Object, class Handler, size_t N>
 MethodContract<Object, N> MethodsOf(const MemberTable<Handler, N>& table,
-                                    typename MethodContract<Object, N>::Created created = nullptr) {
-  return MethodContract<Object, N>(table, created);
+                                    typename MethodContract<Object, N>::Created created = nullptr,
+                                    bool lends = false) {
+  return MethodContract<Object, N>(table, created, lends);
 }

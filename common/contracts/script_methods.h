@@ -15,6 +15,9 @@ class IScriptMethods;
 struct ScriptMethod {
   const IScriptMethods* table;  // the table that found it, one per class
   int32_t number;
+  // The method runs no script code while none of its arguments is an object, so a
+  // caller may lend it a string a variable holds without a count of its own.
+  bool lends = false;
 };
 
 // Asked as QueryContract(CK_METHODS): one table per class, shared by its objects.

@@ -191,6 +191,25 @@ class Lowering {
     lowered::TextJoin(op);
   }
 
+  // "a || b || c" nests to the left: as a condition its operands are tested in turn,
+  // without a call for each operator between them.
+  void LogicalChain(LoweredOp& op) {
+    const bool isAnd = op.code == OP_AND;
+    std::vector<const LoweredOp*> operands;
+    const LoweredOp* left = &op;
+    do {
+      if (!left->a) return;
+      operands.push_back(left->b);
+      left = left->a;
+    } while (lowered::IsLogical(*left, isAnd));
+    if (operands.size() < 2) return;
+    operands.push_back(left);
+    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
+    op.list = list.data();
+    op.count = static_cast<int32_t>(list.size());
+    lowered::LogicalChain(op);
+  }
+
   // A block runs in a frame of its own when it declares, and each "var" makes its
   // variable before the initialiser runs.
   const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
@@ -596,6 +615,7 @@ class Lowering {
         op.b = Expression(binary->GetRight());
         if (node->GetMetaType() == MT_EXPR_COMPUTE && (op.code == OP_AND || op.code == OP_OR)) {
           lowered::Logical(op);
+          LogicalChain(op);
         } else {
           lowered::Binary(op);
           if (node->GetMetaType() == MT_EXPR_COMPUTE && op.code == OP_ADD) TextChain(op);

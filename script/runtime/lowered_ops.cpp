@@ -456,6 +456,22 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   return true;
 }
 
+// The truth of a comparison "w == "red"" as VariableWithText finds it, a string
+// variable's text compared at once: conditions and "&&"/"||" test it inline.
+template <int32_t kCode>
+[[gnu::always_inline]] inline bool VariableWithTextTruth(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) [[likely]] {
+    const _vm_data& left = context.Variables().ValueAt(slot);
+    if (left.type == VT_STRING) [[likely]] {
+      const int32_t truth =
+          left.s == op.constant.s ? CompareNumbers(0, 0, kCode) : CompareTexts(TextOf(left.s), op.text, kCode);
+      if (truth >= 0) [[likely]] return truth;
+    }
+  }
+  return FastTruth<kCode, VariableWithText<kCode>>(op, context);
+}
+
 // The left operand an element read in place (op.a, of a variable's collection at a
 // plain index, a variable index when kVariableIndex), the right a variable (op.b):
 // "a[i] < p". The element is not copied, so nothing is counted.
@@ -582,7 +598,9 @@ void SetBinary(LoweredOp& op, Operands operands) {
     case Operands::kMemberWithVariable:
       return SetFast<kCode, MemberWithVariable<kCode>>(op);
     case Operands::kVariableWithText:
-      return SetFast<kCode, VariableWithText<kCode>>(op);
+      SetFast<kCode, VariableWithText<kCode>>(op);
+      if constexpr (kCode >= OP_LT && kCode <= OP_NE) op.test = VariableWithTextTruth<kCode>;
+      return;
     case Operands::kElementWithVariable:
       return SetFast<kCode, ElementWithVariable<kCode, false>>(op);
     case Operands::kVariableElementWithVariable:
@@ -797,6 +815,17 @@ void StorePlain(const LoweredOp& op, CScriptContext& context) {
 }
 
 bool IsVariable(const LoweredOp* op);
+
+// "x = a[i]", the element of a variable's collection at a plain index: found once, in
+// place, and stored with the count its copy takes. Finding it and the variable runs no
+// script code; the old value goes after the new one is in, as every store lets it go.
+template <bool kVariableIndex>
+void StoreHeldElement(const LoweredOp& op, CScriptContext& context) {
+  const _vm_data* element = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  if (!element) [[unlikely]] return Store(op, context);
+  const int32_t slot = SlotOf(op.slot, context);
+  if (slot >= 0) [[likely]] context.Variables().Store(slot, *element);
+}
 
 // The right operand of "s = s + x" read without any effect: a text constant (the module
 // holds it), a variable, a plain value; false when it is none of these.
@@ -1270,8 +1299,11 @@ class FixedArguments {
     if (held_) [[unlikely]] Release();
   }
 
+  // kKnown, when known, is op.count.
+  template <int32_t kKnown = -1>
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    for (int32_t i = 0; i < op.count; ++i) {
+    const int32_t count = kKnown >= 0 ? kKnown : op.count;
+    for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
       // The module holds its text constants for as long as the run.
@@ -1709,6 +1741,73 @@ template <int32_t kCount, bool kPasses = false>
 template <int32_t kCount, bool kPasses = false>
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   return CallObjectInline<kCount, kPasses>(op, context);
+}
+
+// The library object of a bare name no variable holds ("string", "tool") and its methods'
+// table, found once per run; one whose object is null when the name gives none of them.
+[[gnu::noinline]] const RegistryCache::Library* FindLibrary(const LoweredOp& target, CScriptContext& context) {
+  IScriptObject* object = static_cast<const CMetaExprLocalVar*>(target.node)->PredefinedObject(context);
+  const IScriptMethods* methods = nullptr;
+  if (object && !AsInstance(object)) {
+    methods = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
+  }
+  if (!methods) object = nullptr;
+  return context.KeepLibrary(target.slot.name, object, methods);
+}
+
+// op.code of a method call whose arguments all read without effect.
+constexpr int32_t kPlainArguments = 1;
+
+// The arguments of a call marked kPlainArguments to a method that lends (ScriptMethod):
+// a string a variable holds goes as it is kept, with no count taken. False when an
+// argument is any other value that holds a reference (the values are then of no account:
+// reading them again has no effect).
+template <int32_t kCount>
+[[gnu::always_inline]] inline bool LendArguments(const LoweredOp& op, CScriptContext& context, _vm_data* values) {
+  for (int32_t i = 0; i < kCount; ++i) {
+    const LoweredOp& argument = *op.list[i];
+    if (argument.string) {
+      // The module holds its text constants for as long as the run.
+      values[i] = VmString(argument.string);
+      continue;
+    }
+    if (argument.plain(argument, context, values[i])) [[likely]] continue;
+    if (argument.plain != VariablePlain || values[i].type != VT_STRING) return false;
+  }
+  return true;
+}
+
+// "string.Mid(s, i, 1)": a target named by a bare name that no variable holds calls the
+// method the site last found in the table of the run's library object of that name, its
+// kCount arguments in fixed room. A variable of that name, in any frame, is still found
+// first; every other case is the general call.
+template <int32_t kCount, bool kPasses = false>
+NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp& target = *op.a;
+  if (context.Variables().Find(target.slot.name) < 0) [[likely]] {
+    const RegistryCache::Library* library = context.FindLibrary(target.slot.name);
+    if (!library) [[unlikely]] library = FindLibrary(target, context);
+    const ScriptMethod* method = op.method.load(std::memory_order_acquire);
+    if (library->object && method && method->table == library->methods) [[likely]] {
+      if (op.code == kPlainArguments && method->lends) [[likely]] {
+        _vm_data values[kCount ? kCount : 1];
+        if (LendArguments<kCount>(op, context, values)) [[likely]] {
+          _vm_data out = VmNull();
+          return NodeValue(*method->table->CallMethod(library->object, &out, method, kCount, kCount ? values : nullptr));
+        }
+      }
+      FixedArguments<kCount ? kCount : 1> arguments;
+      arguments.template Evaluate<kCount>(op, context);
+      _vm_data out = VmNull();
+      return NodeValue(*method->table->CallMethod(library->object, &out, method, kCount, arguments.Data(op)));
+    }
+  }
+  return CallObjectInline<kCount, kPasses>(op, context);
+}
+
+template <int32_t kCount, bool kPasses = false>
+void RunNamedLibrary(const LoweredOp& op, CScriptContext& context) {
+  CallNamedLibrary<kCount, kPasses>(op, context);
 }
 
 // A call as a statement, its value dropped.
@@ -2214,7 +2313,7 @@ template <LoweredOp::Test kTest>
 template <int32_t... kCodes, class Visit>
 bool VisitTestOperators(LoweredOp::Test face, Visit& visit, std::integer_sequence<int32_t, kCodes...>) {
   return VisitKnown<&VariableWithIntTruth<kCodes>..., &TwoVariablesTruth<kCodes>...,
-                    &ElementWithVariableTruth<kCodes>...,
+                    &ElementWithVariableTruth<kCodes>..., &VariableWithTextTruth<kCodes>...,
                     &FastTruth<kCodes, VariableWithDouble<kCodes>>...>(face, visit);
 }
 
@@ -2239,6 +2338,18 @@ template <bool kAnd, LoweredOp::Test kLeft>
 bool LogicalTruth(const LoweredOp& op, CScriptContext& context) {
   if (Test<kLeft>(op.a, context) != kAnd) return !kAnd;
   return op.b->test(*op.b, context);
+}
+
+// "a || b || c ..." ("&&" when kAnd) as a condition: each operand's own test in turn
+// (op.list, op.count of them) until one decides, as the nested operators would.
+template <bool kAnd>
+bool LogicalChainTruth(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp* const* operand = op.list;
+  const LoweredOp* const* last = op.list + op.count - 1;
+  for (; operand != last; ++operand) {
+    if ((*operand)->test(**operand, context) != kAnd) return !kAnd;
+  }
+  return (*last)->test(**last, context);
 }
 
 // A loop's step: kStep when the lowering knows it, else through the operation.
@@ -2459,7 +2570,7 @@ void RunSelectTable(const LoweredOp& op, CScriptContext& context) {
 // Text cases (op.d): a string subject equals a text constant exactly when their bytes are
 // the same, and reading a constant has no effect, so its case is looked up by the text;
 // any other subject tries the cases in order.
-void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
+[[gnu::always_inline]] inline void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
   const LoweredOp& table = *op.d;
   if (const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text)) {
     if (entry->b) entry->b->run(*entry->b, context);
@@ -2468,7 +2579,14 @@ void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text)
   }
 }
 
+// kVariable: the subject is a variable, whose string is read in place: finding the case
+// runs nothing, and the block runs after the text is no longer read.
+template <bool kVariable>
 void RunSelectText(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    const _vm_data* subject = VariableRecord(*op.a, context);
+    if (subject && subject->type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(subject->s));
+  }
   _vm_data plain;
   if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
     if (plain.type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(plain.s));
@@ -2616,6 +2734,20 @@ bool PassingCall(LoweredOp& op) {
   static constexpr LoweredOp::Run kRunPassing[] = {RunCallObject<0, true>, RunCallObject<1, true>,
                                                    RunCallObject<2, true>, RunCallObject<3, true>,
                                                    RunCallObject<4, true>, RunCallObject<-1, true>};
+  static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,
+                                               CallNamedLibrary<3>, CallNamedLibrary<4>};
+  static constexpr LoweredOp::Eval kNamedPassing[] = {CallNamedLibrary<0, true>, CallNamedLibrary<1, true>,
+                                                      CallNamedLibrary<2, true>, CallNamedLibrary<3, true>,
+                                                      CallNamedLibrary<4, true>};
+  static constexpr LoweredOp::Run kRunNamedPassing[] = {RunNamedLibrary<0, true>, RunNamedLibrary<1, true>,
+                                                        RunNamedLibrary<2, true>, RunNamedLibrary<3, true>,
+                                                        RunNamedLibrary<4, true>};
+  for (size_t i = 0; i < std::size(kNamed); ++i) {
+    if (op.eval != kNamed[i]) continue;
+    op.eval = kNamedPassing[i];
+    op.run = kRunNamedPassing[i];
+    return true;
+  }
   for (size_t i = 0; i < std::size(kModule); ++i) {
     if (op.eval != kModule[i]) continue;
     op.eval = kModulePassing[i];
@@ -2763,6 +2895,10 @@ void Logical(LoweredOp& op) {
   if (op.a->plain && op.b->plain) op.plain = isAnd ? LogicalPlain<true> : LogicalPlain<false>;
 }
 
+bool IsLogical(const LoweredOp& op, bool isAnd) { return op.eval == (isAnd ? AndValue : OrValue); }
+
+void LogicalChain(LoweredOp& op) { op.test = op.code == OP_AND ? LogicalChainTruth<true> : LogicalChainTruth<false>; }
+
 void Question(LoweredOp& op) {
   op.eval = QuestionValue;
   if (op.a->plain) op.plain = QuestionPlain;
@@ -2774,6 +2910,8 @@ void Cast(LoweredOp& op) { op.eval = CastOf; }
 void Assign(LoweredOp& op) {
   op.run = op.a && op.a->plain ? StorePlain : Store;
   if (PrefersInt(op.a)) op.run = StoreInt;
+  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
+  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
   const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
@@ -2820,6 +2958,18 @@ void ObjectCall(LoweredOp& op) {
   const bool few = op.count >= 0 && op.count <= kFewStackArguments;
   op.eval = few ? kValues[op.count] : CallObject<-1>;
   op.run = few ? kRuns[op.count] : RunCallObject<-1>;
+  // A bare name that the function does not declare may name a library object.
+  if (!few || op.self || !IsVariable(op.a) || op.a->slot.depth != VariablePlace::kByName) return;
+  static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,
+                                               CallNamedLibrary<3>, CallNamedLibrary<4>};
+  static constexpr LoweredOp::Run kRunNamed[] = {RunNamedLibrary<0>, RunNamedLibrary<1>, RunNamedLibrary<2>,
+                                                 RunNamedLibrary<3>, RunNamedLibrary<4>};
+  op.eval = kNamed[op.count];
+  op.run = kRunNamed[op.count];
+  const bool plain = std::all_of(op.list, op.list + op.count, [](const LoweredOp* argument) {
+    return argument->plain || argument->string;
+  });
+  if (plain) op.code = kPlainArguments;
 }
 
 void GetProp(LoweredOp& op) {
@@ -3010,7 +3160,9 @@ void Each(LoweredOp& op) { op.run = RunEach; }
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void Select(LoweredOp& op) {
-  op.run = !op.d ? RunSelect : op.d->code == kTextCases ? RunSelectText : RunSelectTable;
+  if (!op.d) return void(op.run = RunSelect);
+  if (op.d->code != kTextCases) return void(op.run = RunSelectTable);
+  op.run = IsVariable(op.a) ? RunSelectText<true> : RunSelectText<false>;
 }
 
 bool IsIntConstant(const LoweredOp& op, int32_t& value) {

@@ -26,6 +26,11 @@ void Binary(LoweredOp& op);
 constexpr size_t kTextChainOperands = 8;
 void TextJoin(LoweredOp& op);
 void Logical(LoweredOp& op);
+// True for "&&" (isAnd) or "||" as Logical made it.
+bool IsLogical(const LoweredOp& op, bool isAnd);
+// A chain of the same logical operator, its operands from the innermost left one on in
+// op.list, tested in turn as a condition.
+void LogicalChain(LoweredOp& op);
 void Question(LoweredOp& op);
 void Cast(LoweredOp& op);
 void ModuleCall(LoweredOp& op);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/contracts/script_methods.h"
 #include "script/runtime/registry.h"
 
 class RegistryCache {
@@ -34,10 +35,30 @@ class RegistryCache {
     *function = entry.function;
     return entry.found;
   }
+  // A library object a bare name gives the run (no variable holding it), with its
+  // methods' table; object null when the name gives none.
+  struct Library {
+    int32_t name = -1;  // a CMetaModule::NameId number
+    IScriptObject* object = nullptr;
+    const IScriptMethods* methods = nullptr;
+  };
+  // The library kept for the name number, or null when none is kept.
+  const Library* FindLibrary(int32_t name) const {
+    const Library& entry = libraries_[static_cast<uint32_t>(name) % kSlots];
+    return entry.name == name ? &entry : nullptr;
+  }
+  const Library* KeepLibrary(int32_t name, IScriptObject* object, const IScriptMethods* methods) {
+    Library& entry = libraries_[static_cast<uint32_t>(name) % kSlots];
+    entry = Library{name, object, methods};
+    return &entry;
+  }
+  // When the run's own class objects go: a name may give a new one after.
+  void ForgetLibraries() { libraries_ = {}; }
   // When the texts may belong to another module.
   void Clear() {
     objects_ = {};
     natives_ = {};
+    libraries_ = {};
   }
 
  private:
@@ -57,4 +78,5 @@ class RegistryCache {
 
   std::array<Entry, kSlots> objects_{};
   std::array<Native, kSlots> natives_{};
+  std::array<Library, kSlots> libraries_{};
 };

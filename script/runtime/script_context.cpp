@@ -73,6 +73,7 @@ void CScriptContext::ReleaseRunObjects() {
   for (int32_t round = 0; round < kRunObjectRounds && !runObjects_.empty(); ++round) {
     std::vector<IScriptObject*> dying;
     dying.swap(runObjects_);
+    registryCache_.ForgetLibraries();
     for (IScriptObject* object : dying) {
       if (object) object->Release();
     }

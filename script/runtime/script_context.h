@@ -60,6 +60,12 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   bool FindPredefined(const char* name, IScriptObject** object, int32_t* runSlot) const {
     return registryCache_.FindObject(registry_, name, object, runSlot);
   }
+  // The library object a bare name (a name number) gives this run, as the lowered
+  // calls keep it (RegistryCache::Library); null when none is kept.
+  const RegistryCache::Library* FindLibrary(int32_t name) const { return registryCache_.FindLibrary(name); }
+  const RegistryCache::Library* KeepLibrary(int32_t name, IScriptObject* object, const IScriptMethods* methods) {
+    return registryCache_.KeepLibrary(name, object, methods);
+  }
   bool FindNative(const char* name, NativeFunction* function) const {
     return registryCache_.FindNative(registry_, name, function);
   }

@@ -8,12 +8,13 @@
 
 namespace text_cases {
 
-// A text's place in a table of a power of two slots, from its first bytes (never past
-// its zero byte), so that finding it needs no length.
+// A text's place in a table of a power of two slots, from its first two bytes (never
+// past its zero byte), so that finding it needs no length and no loop.
 [[gnu::always_inline]] inline uint32_t Hash(const char* text) {
-  uint32_t hash = 0;
-  for (int i = 0; i < 4 && text[i]; ++i) hash = hash * 31 + static_cast<unsigned char>(text[i]);
-  return hash ^ (hash >> 9);
+  const uint32_t first = static_cast<unsigned char>(text[0]);
+  const uint32_t second = first ? static_cast<unsigned char>(text[1]) : 0;
+  const uint32_t hash = first * 31 + second;
+  return hash ^ (hash >> 5);
 }
 
 // slots: mask + 1 entries, each null or holding a case's text (text) and block (b), a
@@ -23,7 +24,7 @@ namespace text_cases {
   for (uint32_t at = Hash(text) & mask;; at = (at + 1) & mask) {
     const LoweredOp* slot = slots[at];
     if (!slot) return nullptr;
-    if (slot->text[0] == text[0] && std::strcmp(slot->text, text) == 0) return slot;
+    if (slot->text[0] == text[0] && (text[0] == 0 || std::strcmp(slot->text + 1, text + 1) == 0)) return slot;
   }
 }
 

@@ -83,6 +83,36 @@ const Case kCases[] = {
      "do i--; if (i == 3) continue; end s = s + i; when (i > 0);\n"
      "if (false) s = 0; end echo(s, \" \", i, \" \", j);\n"},
     {"division by zero in an update", "var s = 5; var i = 0; for (i = 0; i < 3; i++) s = s % (2 - i); end echo(s);\n"},
+    {"a library's bare name that a caller's or the page's variable takes over",
+     "class Fake public function Mid(var t, var a, var b) return \"fake:\" + t + a + b; end end\n"
+     "function pick(var t) return string.Mid(t, 1, 1); end\n"
+     "function shadowed() var string = new(\"Fake\"); return pick(\"xyz\"); end\n"
+     "var out = pick(\"abc\") + shadowed() + pick(\"def\") + \";\"; var i = 0;\n"
+     "for (i = 0; i < 3; i++) out = out + string.Length(\"ab\" + i) + tool.HtmlEncode(\"<\"); end\n"
+     "var string = new(\"Fake\"); out = out + pick(\"ghi\") + string.Mid(\"j\", 2, 3); echo(out);\n"},
+    {"string methods lent variables' strings, and other arguments",
+     "class Fake public var n = 1; end\n"
+     "var s = \"hello\"; var i = 0; var r = \"\"; var n = null; var o = new(\"Fake\");\n"
+     "for (i = 0; i < 6; i++) r = r + string.Mid(s, i, 2) + string.Length(s) + \"|\"; s = s + i; end\n"
+     "r = r + string.Length(n) + string.Length(1.5) + string.Find(s, \"lo\") + string.Replace(s, \"l\", n);\n"
+     "try r = r + string.Length(o); catch (var e) r = r + \" failed: \" + e; end\n"
+     "try r = r + string.Mid(s); catch (var e) r = r + \" failed: \" + e; end echo(r);\n"},
+    {"elements stored in variables and texts selected from variables",
+     "var names = array.Create(); names.Add(\"red\", \"green\", 3, null, \"blue\", \"re\");\n"
+     "var w = \"\"; var i = 0; var r = \"\"; var k = 5;\n"
+     "for (i = 0; i < 8; i++) w = names[i % 6]; select (w) case (\"red\") r = r + \"R\";\n"
+     "case (\"green\") w = 5; r = r + \"G\" + w; case (\"re\") r = r + \"e\"; case (\"\") r = r + \"0\";\n"
+     "else r = r + \"?\" + w; end w = names[k]; k = (k + 1) % 6; end\n"
+     "try w = names[9]; catch (var e) r = r + \" failed: \" + e; end\n"
+     "names = names[0]; echo(r, \" \", names, \" \", w);\n"},
+    {"chains of || and && as conditions",
+     "var ch = \"\"; var i = 0; var v = 0; var log = \"\";\n"
+     "function note(var x) log = log + x; return x > 1; end\n"
+     "for (i = 0; i < 8; i++) ch = string.Mid(\"abeiouxz\", i, 1);\n"
+     "if (ch == \"a\" || ch == \"e\" || ch == \"i\" || ch == \"o\" || ch == \"u\") v++; end\n"
+     "if (ch <> \"x\" && ch >= \"b\" && ch < \"y\" && note(i)) v = v + 10; end\n"
+     "if (note(i) || i == 3 || note(0 - i)) v = v + 100; end end\n"
+     "echo(v, \" \", log, \" \", ch == \"z\" || ch == 1 || false, \" \", i > 1 && ch && 0);\n"},
     {"quotient of the smallest int by -1",
      "var s = 0 - 214748364 * 10 - 8; s = s / -1; echo(s, \" \"); var r = s; r = r % -1; echo(r);\n"},
     {"trees of int operators whose leaves change kind",
