@@ -133,8 +133,35 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
   // nothing done, when the object does not find elements by their keys' text.
   virtual bool StoreTextElement(const char* text, int32_t size, _vm_data value) = 0;
 
+  // PeekElement without a call for an int key inside the object's row.
+  [[gnu::always_inline]] const _vm_data* ElementAt(_vm_data key) {
+    if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] return rowFirst_ + key.i;
+    return PeekElement(key);
+  }
+  // PlainElement without a call for an int key inside the object's row.
+  [[gnu::always_inline]] _vm_data* PlainElementAt(_vm_data key) {
+    if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] {
+      _vm_data* element = rowFirst_ + key.i;
+      return (element->type == VT_OBJECT || element->type == VT_STRING) && element->raw ? nullptr : element;
+    }
+    return PlainElement(key);
+  }
+
  protected:
   ~IScriptObject() = default;
+  // A list that keeps its elements one after another (an array) shows them as its row:
+  // int key i below count finds first[i], the record PeekElement would find. The list
+  // sets its row again whenever its elements move or their count changes, before any
+  // other code can run (before a removed element is released), so the row is never
+  // stale when a script reads it. Any other object keeps the row empty.
+  void SetRow(_vm_data* first, uint32_t count) {
+    rowFirst_ = first;
+    rowCount_ = count;
+  }
+
+ private:
+  _vm_data* rowFirst_ = nullptr;
+  uint32_t rowCount_ = 0;
 };
 
 // The object as the class interface, or null: Interface names its kind in kContract.

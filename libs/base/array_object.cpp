@@ -142,12 +142,16 @@ void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
   elements_[CheckedIndex(key, "out of bound(array)")] = value;
 }
 
-IArrayImpl::~IArrayImpl() { ReleaseValues(elements_); }
+IArrayImpl::~IArrayImpl() {
+  SetRow(nullptr, 0);
+  ReleaseValues(elements_);
+}
 
 void IArrayImpl::Clear() {
   // Released after the array is empty, so a destructor that looks back sees it consistent.
   std::vector<VmDataImpl> old;
   old.swap(elements_);
+  KeepRow();
   ReleaseValues(old);
 }
 
@@ -156,6 +160,7 @@ void IArrayImpl::Remove(_vm_data key) {
   if (i < 0 || i >= GetCount()) return;
   VmDataImpl removed = std::move(elements_[static_cast<size_t>(i)]);
   elements_.erase(elements_.begin() + i);
+  KeepRow();
 }
 
 bool IArrayImpl::SameValue(const _vm_data& element, const _vm_data& wanted) {
@@ -177,6 +182,7 @@ void IArrayImpl::RemoveFirstEqual(const _vm_data& wanted) {
     if (!SameValue(elements_[i], wanted)) continue;
     VmDataImpl removed = std::move(elements_[i]);
     elements_.erase(elements_.begin() + static_cast<std::ptrdiff_t>(i));
+    KeepRow();
     return;
   }
 }

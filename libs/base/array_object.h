@@ -26,7 +26,10 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   void SetArrayProp(_vm_data key, _vm_data value) override;
   int32_t GetCount() override { return static_cast<int32_t>(elements_.size()); }
   void Clear() override;
-  void Add(_vm_data value) override { elements_.emplace_back(value); }
+  void Add(_vm_data value) override {
+    elements_.emplace_back(value);
+    KeepRow();
+  }
   void Remove(_vm_data key) override;
   const _vm_data* PeekElement(_vm_data key) override {
     // An int in range: any other index goes through its int value, which may fail.
@@ -51,6 +54,9 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   static bool SameValue(const _vm_data& element, const _vm_data& wanted);
   void RemoveFirstEqual(const _vm_data& wanted);
   size_t CheckedIndex(const _vm_data& key, const char* message);
+  // After every change of the elements' place or count: the engine reads the row.
+  void KeepRow() { SetRow(elements_.data(), static_cast<uint32_t>(elements_.size())); }
+  static_assert(sizeof(VmDataImpl) == sizeof(_vm_data), "the elements are records one after another");
 
   std::vector<VmDataImpl> elements_;
   bool created_;

@@ -204,13 +204,13 @@ template <RecordOf kRecord, bool kVariableIndex>
 [[gnu::always_inline]] inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
-  return items ? items->PeekElement(index) : nullptr;
+  return items ? items->ElementAt(index) : nullptr;
 }
 
 // An element found without effect that holds no reference; a missing one is left to
 // the read, which fails as it should.
 template <RecordOf kRecord, bool kVariableIndex>
-bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+[[gnu::always_inline]] inline bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context);
   if (!element || HoldsReference(*element)) [[unlikely]] return false;
   out = MakeVm(element->type, element->raw);
@@ -536,6 +536,7 @@ enum class Operands {
   kVariableElementWithText,
   kVariableWithPlain,
   kPlainWithVariable,
+  kTwoElements,
 };
 
 // The three faces of an operator whose operands' kind kFast works out.
@@ -578,6 +579,20 @@ void SetOperandsPlain(LoweredOp& op) {
   }
 }
 
+// Two elements of variables' collections, each read in place: "a[j] > a[j + 1]".
+template <int32_t kCode>
+void SetTwoElements(LoweredOp& op) {
+  constexpr LoweredOp::Plain kByVariable = HeldElementPlain<VariableRecord, true>;
+  constexpr LoweredOp::Plain kByPlain = HeldElementPlain<VariableRecord, false>;
+  const bool left = op.a->plain == kByVariable;
+  if (op.b->plain == kByVariable) {
+    return left ? SetFast<kCode, OperandsPlain<kCode, kByVariable, kByVariable>>(op)
+                : SetFast<kCode, OperandsPlain<kCode, kByPlain, kByVariable>>(op);
+  }
+  return left ? SetFast<kCode, OperandsPlain<kCode, kByVariable, kByPlain>>(op)
+              : SetFast<kCode, OperandsPlain<kCode, kByPlain, kByPlain>>(op);
+}
+
 template <int32_t kCode>
 void SetBinary(LoweredOp& op, Operands operands) {
   switch (operands) {
@@ -615,6 +630,11 @@ void SetBinary(LoweredOp& op, Operands operands) {
       return SetOperandsPlain<kCode, false>(op);
     case Operands::kPlainWithVariable:
       return SetOperandsPlain<kCode, true>(op);
+    case Operands::kTwoElements:
+      if constexpr ((kCode >= OP_LT && kCode <= OP_NE) || kCode == OP_ADD || kCode == OP_SUB) {
+        return SetTwoElements<kCode>(op);
+      }
+      [[fallthrough]];
     case Operands::kPlainWithInt:
     case Operands::kAny:
       op.eval = BinaryValue<kCode>;
@@ -807,9 +827,11 @@ void Store(const LoweredOp& op, CScriptContext& context) {
 }
 
 // A value made without effects comes as a plain record: no count to take or give back.
+// kPlain: the value's plain face when the lowering knows it (WithInlinePlain), else AnyPlain.
+template <LoweredOp::Plain kPlain = AnyPlain>
 void StorePlain(const LoweredOp& op, CScriptContext& context) {
   _vm_data value;
-  if (!op.a->plain(*op.a, context, value)) [[unlikely]] return Store(op, context);
+  if (!PlainOf<kPlain>(*op.a, context, value)) [[unlikely]] return Store(op, context);
   const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] context.Variables().Store(slot, value);
 }
@@ -1179,11 +1201,14 @@ bool VisitPlainOperators(LoweredOp::Plain face, Visit& visit, std::integer_seque
 
 // Calls visit.operator()<kPlain>() with the plain face of operand as a constant: an
 // arithmetic operator on a variable and an int constant or on two variables, a
-// variable, or AnyPlain.
+// variable, an element of a variable's collection, an int operator tree, or AnyPlain.
 template <class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
   using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
-  if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
+  if (VisitKnown<&VariablePlain, &HeldElementPlain<VariableRecord, true>, &HeldElementPlain<VariableRecord, false>>(
+          operand.plain, visit)) {
+    return;
+  }
   if (VisitPlainOperators(operand.plain, visit, Arithmetic())) return;
   if (PrefersInt(&operand)) return visit.template operator()<IntPlain>();
   visit.template operator()<AnyPlain>();
@@ -2080,7 +2105,7 @@ NodeValue ReadElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
   if (collection.type == VT_OBJECT && collection.o) [[likely]] {
-    if (const _vm_data* element = collection.o->PeekElement(index)) [[likely]] return NodeValue(*element);
+    if (const _vm_data* element = collection.o->ElementAt(index)) [[likely]] return NodeValue(*element);
   }
   return GetElement(collection, index);
 }
@@ -2115,7 +2140,7 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
     // A plain value over a plain element: nothing runs, nothing is released.
     _vm_data plain;
-    _vm_data* element = items->PlainElement(index);
+    _vm_data* element = items->PlainElementAt(index);
     if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
       *element = MakeVm(plain.type, plain.raw);
       return;
@@ -2144,7 +2169,7 @@ void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
     const LoweredOp& value = *op.c;
-    _vm_data* element = items->PlainElement(index);
+    _vm_data* element = items->PlainElementAt(index);
     _vm_data operand;
     if (value.b->plain(*value.b, context, operand)) [[likely]] {
       // Two ints: the result goes over the int without a count.
@@ -2853,6 +2878,8 @@ void Binary(LoweredOp& op) {
     operands = op.a->plain == HeldElementPlain<VariableRecord, true> ? Operands::kVariableElementWithText
                                                                       : Operands::kElementWithText;
     op.constant = VmString(op.b->string);
+  } else if (op.a && IsHeldElement(*op.a) && op.b && IsHeldElement(*op.b)) {
+    operands = Operands::kTwoElements;
   } else if (op.a && op.a->plain && IsIntConstant(op.b)) {
     operands = Operands::kPlainWithInt;
     op.constant = op.b->constant;
@@ -2908,7 +2935,8 @@ void Question(LoweredOp& op) {
 void Cast(LoweredOp& op) { op.eval = CastOf; }
 
 void Assign(LoweredOp& op) {
-  op.run = op.a && op.a->plain ? StorePlain : Store;
+  op.run = Store;
+  if (op.a && op.a->plain) WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = StorePlain<kPlain>; });
   if (PrefersInt(op.a)) op.run = StoreInt;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;

@@ -7,6 +7,7 @@
 #include "common/counted.h"
 #include "libs/base/array_object.h"
 #include "tests/libs/base/base_test_support.h"
+#include "tests/libs/base/scripted_object.h"
 
 using namespace base_test;
 
@@ -120,6 +121,46 @@ TEST(Array, PeekAndPlainElementTakeOnlyIntIndexesInRangeOverPlainElements) {
   // Arrays do not find elements by text: the caller makes the key a string.
   EXPECT_EQ(a->PeekTextElement("0", 1), nullptr);
   EXPECT_FALSE(a->StoreTextElement("0", 1, VmInt(1)));
+}
+
+// The row the engine reads without a call finds exactly what PeekElement and
+// PlainElement find, after every change of the elements' room or count and while a
+// released element's end runs.
+TEST(Array, RowFindsWhatPeekElementFindsAfterEveryChange) {
+  sobject<Probe> probe(new Probe);
+  auto a = NewInstance();
+  const auto expectRowAgrees = [&](const char* step) {
+    for (int32_t i = -1; i <= a->GetCount() + 1; ++i) {
+      EXPECT_EQ(a->ElementAt(VmInt(i)), a->PeekElement(VmInt(i))) << step << " " << i;
+      EXPECT_EQ(a->PlainElementAt(VmInt(i)), a->PlainElement(VmInt(i))) << step << " " << i;
+    }
+  };
+  expectRowAgrees("empty");
+  for (int32_t i = 0; i < 40; ++i) a->Add(VmInt(i));  // moves to larger rooms on the way
+  a->Add(VmObject(probe.get()));
+  expectRowAgrees("grown");
+  a->Remove(VmInt(0));
+  expectRowAgrees("removed by index");
+  CallMethod(a.get(), "Remove", {VmInt(39)});
+  expectRowAgrees("removed by value");
+  EXPECT_EQ(a->ElementAt(VmInt(37))->i, 38);
+  EXPECT_EQ(a->ElementAt(VmInt(38))->o, probe.get());
+  a->Clear();
+  expectRowAgrees("cleared");
+
+  // An element's end that looks back sees the array already without it.
+  int32_t countSeen = -1;
+  const _vm_data* firstSeen = nullptr;
+  IArrayImpl* raw = a.get();
+  a->Add(VmInt(5));
+  a->Add(Obj(new ScriptedObject("s", {}, [&] {
+    countSeen = raw->GetCount();
+    firstSeen = raw->ElementAt(VmInt(1));
+  })));
+  a->Remove(VmInt(1));
+  EXPECT_EQ(countSeen, 1);
+  EXPECT_EQ(firstSeen, nullptr);
+  expectRowAgrees("removed while looked at");
 }
 
 TEST(Array, PlusAppendsAndYieldsTheSameArray) {
