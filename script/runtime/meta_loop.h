@@ -7,6 +7,7 @@
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/run_time_limit.h"
+#include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
 class CMetaFor final : public CMetaObject {
