@@ -1703,6 +1703,13 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
         target.instance = instance;
         return instance;
       }
+      // A library's object (an array, a map) is held from the slot, as evaluating the
+      // variable would hold it.
+      if (value.type == VT_OBJECT && value.o) {
+        HoldValue(value);
+        target.value = value;
+        return nullptr;
+      }
     } else if (IScriptObject* object = static_cast<const CMetaExprLocalVar*>(op.a->node)->PredefinedObject(context);
                object && !AsInstance(object)) {
       // A library's object of the registry ("string", "tool") needs no count of its own.

@@ -7,6 +7,7 @@
 #include "script/runtime/meta_frame.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/run_time_limit.h"
+#include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
 
 class CMetaFor final : public CMetaObject {
@@ -62,20 +63,30 @@ IScriptEnumable* EnumableToWalk(const _vm_data& value);
 // The walk of an `each` on both forms: each element is bound to name in a frame of each
 // turn's own, and turn() runs the body and says whether the loop ends. The iterator is
 // asked again each turn, so a collection changed by the body walks as it now stands.
+// One frame serves every turn: it is emptied where the turn's own frame would leave,
+// after the step to the next element, so releases run at the same points.
 template <class Turn>
 void WalkEach(CScriptContext& context, const _vm_data& value, int32_t name, Turn turn) {
   IScriptEnumable* items = EnumableToWalk(value);
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));
+  ScriptFrame frame(context);
   while (!items->IsEnd(it)) {
     RunTimeLimit::Turn();
-    ScriptFrame frame(context);
-    out = VmNull();
-    NodeValue element(*items->Each(&out, it));
-    frame.DeclareVar(name, element);
-    if (turn()) break;
-    out = VmNull();
-    it = *items->NextIterator(&out, it);
+    bool ends;
+    {
+      out = VmNull();
+      NodeValue element(*items->Each(&out, it));
+      // The emptied frame is the innermost one and holds no variable yet.
+      context.Variables().Push(name, element);
+      ends = turn();
+      if (!ends) {
+        out = VmNull();
+        it = *items->NextIterator(&out, it);
+      }
+    }
+    frame.Empty();
+    if (ends) break;
   }
 }
 

@@ -366,7 +366,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
-[[gnu::always_inline]] inline ScriptFrame::~ScriptFrame() {
+[[gnu::always_inline]] inline void ScriptFrame::Empty() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
   if (variables.PlainFrom(firstSlot_)) [[likely]] {
@@ -374,6 +374,10 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   } else {
     ReleaseVariables();
   }
+}
+
+[[gnu::always_inline]] inline ScriptFrame::~ScriptFrame() {
+  Empty();
   context_->PopFrame(this);
 }
 

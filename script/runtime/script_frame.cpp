@@ -24,6 +24,25 @@ void ReleaseVariablesFrom(CScriptContext& context, int32_t first) {
     DropValue(value);
     return;
   }
+  // A frame of few slots orders its held ones as below, in fixed room: stably, as the
+  // sort orders so few.
+  constexpr int32_t kFew = 16;
+  if (count - first <= kFew) {
+    VariableStack::Slot few[kFew];
+    int32_t n = 0;
+    for (int32_t i = first; i < count; ++i) {
+      if (!HoldsReference(variables.ValueAt(i))) continue;
+      const VariableStack::Slot slot{variables.NameAt(i), variables.ValueAt(i)};
+      int32_t at = n++;
+      for (; at > 0 && CompareText(context.TextOfName(slot.name), context.TextOfName(few[at - 1].name)) > 0; --at) {
+        few[at] = few[at - 1];
+      }
+      few[at] = slot;
+    }
+    variables.Truncate(first);
+    for (int32_t i = 0; i < n; ++i) DropValue(few[i].value);
+    return;
+  }
   std::vector<VariableStack::Slot> dying;
   try {
     dying.reserve(static_cast<size_t>(count - first));

@@ -60,6 +60,9 @@ class ScriptFrame {
   int32_t SetFrameVar(const char* name, const _vm_data& value);
   // The variable's value, or null when this frame lacks it.
   const _vm_data* FindVar(const char* name) const;
+  // Gives back the frame's variables as leaving it would, the frame staying pushed:
+  // a loop whose turns each need a frame of their own reuses one.
+  void Empty();
 
  private:
   friend class CScriptContext;
