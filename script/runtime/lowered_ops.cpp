@@ -547,7 +547,7 @@ void SetFast(LoweredOp& op) {
   op.plain = kFast;
 }
 
-template <class Visit>
+template <bool kElements = true, class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit);
 
 // Arithmetic reads its left operand inline when the lowering knows its face.
@@ -1201,14 +1201,18 @@ bool VisitPlainOperators(LoweredOp::Plain face, Visit& visit, std::integer_seque
 
 // Calls visit.operator()<kPlain>() with the plain face of operand as a constant: an
 // arithmetic operator on a variable and an int constant or on two variables, a
-// variable, an element of a variable's collection, an int operator tree, or AnyPlain.
-template <class Visit>
+// variable, an element of a variable's collection (unless kElements is false, for users
+// with a better path of their own), an int operator tree, or AnyPlain.
+template <bool kElements, class Visit>
 void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
   using Arithmetic = std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD>;
-  if (VisitKnown<&VariablePlain, &HeldElementPlain<VariableRecord, true>, &HeldElementPlain<VariableRecord, false>>(
-          operand.plain, visit)) {
-    return;
+  if constexpr (kElements) {
+    if (VisitKnown<&HeldElementPlain<VariableRecord, true>, &HeldElementPlain<VariableRecord, false>>(operand.plain,
+                                                                                                      visit)) {
+      return;
+    }
   }
+  if (VisitKnown<&VariablePlain>(operand.plain, visit)) return;
   if (VisitPlainOperators(operand.plain, visit, Arithmetic())) return;
   if (PrefersInt(&operand)) return visit.template operator()<IntPlain>();
   visit.template operator()<AnyPlain>();
@@ -2943,7 +2947,10 @@ void Cast(LoweredOp& op) { op.eval = CastOf; }
 
 void Assign(LoweredOp& op) {
   op.run = Store;
-  if (op.a && op.a->plain) WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = StorePlain<kPlain>; });
+  // An element is stored with its count taken in place, never through a plain copy.
+  if (op.a && op.a->plain) {
+    WithInlinePlain<false>(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = StorePlain<kPlain>; });
+  }
   if (PrefersInt(op.a)) op.run = StoreInt;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
