@@ -27,6 +27,9 @@ constexpr size_t kReceiveChunk = 64 * 1024;
 constexpr size_t kReceivePerPass = 1024 * 1024;
 // And sends at most about this much per pass: a send may pass it by one file chunk.
 constexpr int64_t kSendPerTurn = 1024 * 1024;
+// And has at most this many requests answered on the network thread per pass, so that a
+// long pipelined burst cannot hold up the thread's other connections.
+constexpr int32_t kQuickAnswersPerPass = 64;
 
 }  // namespace
 
@@ -107,7 +110,7 @@ void CNetworkLoop::WatchEvents(CSocketConnection& connection) {
 bool CNetworkLoop::ShouldRead(const CSocketConnection& connection) const {
   if (connection.peerDone) return false;
   if (connection.lingering || connection.answeringLast) return true;
-  if (connection.unsentBytes > limits_.responseBudgetBytes) return false;
+  if (connection.unsentBytes > limits_.responseBudgetBytes || connection.heldOver) return false;
   return connection.framer.AwaitedLength() < 0 || !requestBudget_->Exceeded();
 }
 
@@ -117,7 +120,8 @@ void CNetworkLoop::UpdateReading(CSocketConnection& connection) {
   if (reading == connection.reading) return;
   connection.reading = reading;
   WatchEvents(connection);
-  if (!reading && !connection.peerDone && connection.unsentBytes <= limits_.responseBudgetBytes) {
+  if (!reading && !connection.peerDone && !connection.heldOver &&
+      connection.unsentBytes <= limits_.responseBudgetBytes) {
     budgetWaiters_.push_back(connection.id);
   }
 }
@@ -140,15 +144,13 @@ void CNetworkLoop::NetworkRound() {
   // The request budget is the whole server's: another thread may free it without a word.
   if (!budgetWaiters_.empty()) waitMs = std::min(waitMs, kBudgetPollMs);
   int ready = epoll_wait(epoll_, events, kEventsPerWait, waitMs);
-  for (int i = 0; i < ready; ++i) {
-    uint64_t tag = events[i].data.u64;
-    if (tag == kWakeTag) {
-      inbox_->Wake().Clear();
-      continue;
-    }
-    CSocketConnection* connection = Find(tag);
-    if (connection == nullptr || connection->closing) continue;
-    uint32_t happened = events[i].events;
+  ++passes_;
+  OrderReady(events, ready);
+  for (const ReadyConnection& entry : ready_) {
+    CSocketConnection* connection = entry.connection;
+    if (connection->closing) continue;
+    connection->lastTurn = ++turns_;
+    uint32_t happened = entry.events;
     if ((happened & (EPOLLIN | EPOLLERR | EPOLLHUP)) && connection->reading) ReceiveData(*connection);
     if (happened & (EPOLLERR | EPOLLHUP)) {
       MarkClosing(*connection);
@@ -168,6 +170,26 @@ void CNetworkLoop::NetworkRound() {
   RemoveClosed();
   // Requests handed out while collecting must not wait for the next round.
   WakeWorkers();
+}
+
+void CNetworkLoop::OrderReady(const epoll_event* events, int count) {
+  ready_.clear();
+  for (int i = 0; i < count; ++i) {
+    uint64_t tag = events[i].data.u64;
+    if (tag == kWakeTag) {
+      inbox_->Wake().Clear();
+      continue;
+    }
+    CSocketConnection* connection = Find(tag);
+    if (connection != nullptr && !connection->closing) ready_.push_back({connection, events[i].events});
+  }
+  // Level-triggered epoll lists the connections served in the last pass ahead of those that
+  // became ready since, so a connection served late in one pass would be served late again,
+  // a pass behind: served least recently first, requests are answered about in the order
+  // they came.
+  std::sort(ready_.begin(), ready_.end(), [](const ReadyConnection& a, const ReadyConnection& b) {
+    return a.connection->lastTurn < b.connection->lastTurn;
+  });
 }
 
 void CNetworkLoop::WakeWorkers() {
@@ -314,6 +336,11 @@ void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
 
 bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
   bool answered = false;
+  if (connection.quickPass != passes_) {
+    connection.quickPass = passes_;
+    connection.quickAnswers = 0;
+  }
+  connection.heldOver = false;
   while (connection.waiting > 0 && !connection.closing && connection.running < limits_.maxRunningPerConnection &&
          connection.unsentBytes <= limits_.responseBudgetBytes) {
     // Each running request may answer as much as the largest answer so far: as many run
@@ -333,11 +360,18 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
     }
     // Answered here only when no request before it is still to run, so that the requests
     // of a connection run in their order.
-    if (quick_ && connection.running == 0 && !request->HasBody() && MayAnswerQuickly(*request, *hooks_) &&
-        TryQuickJob(*request, *hooks_)) {
-      Complete(connection, slot, request);
-      answered = true;
-      continue;
+    if (quick_ && connection.running == 0 && !request->HasBody() && MayAnswerQuickly(*request, *hooks_)) {
+      if (connection.quickAnswers >= kQuickAnswersPerPass) {
+        ++connection.waiting;
+        connection.heldOver = true;
+        return answered;
+      }
+      ++connection.quickAnswers;
+      if (TryQuickJob(*request, *hooks_)) {
+        Complete(connection, slot, request);
+        answered = true;
+        continue;
+      }
     }
     if (!DispatchJob(request)) {
       ++connection.waiting;
@@ -437,8 +471,9 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
     }
   } while (DispatchWaiting(connection) && !connection.closing);
   if (connection.closing) return;
-  if (connection.watchingWrites) {
-    connection.watchingWrites = false;
+  // Requests held over to the next pass are taken up when the writable socket reports.
+  if (connection.watchingWrites != connection.heldOver) {
+    connection.watchingWrites = connection.heldOver;
     WatchEvents(connection);
   }
   if (connection.peerDone && pending.empty()) {

@@ -3,6 +3,8 @@
 // responses in request order, and the idle sweep.
 #pragma once
 
+#include <sys/epoll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -69,6 +71,13 @@ class CNetworkLoop {
   void RemoveClosed();
   void WatchEvents(CSocketConnection& connection);
   CSocketConnection* Find(uint64_t id);
+  // The events of the pass's ready connections, the one served least recently first.
+  void OrderReady(const epoll_event* events, int count);
+
+  struct ReadyConnection {
+    CSocketConnection* connection;
+    uint32_t events;
+  };
 
   const int32_t index_;
   const HttpLimits& limits_;
@@ -93,4 +102,8 @@ class CNetworkLoop {
   // Workers given requests in this pass and not yet woken.
   std::vector<CHttpJobThread*> toWake_;
   std::vector<AcceptedConnection> acceptedBatch_;
+  std::vector<ReadyConnection> ready_;
+  // Passes of this thread, and connections served in them.
+  uint64_t passes_ = 0;
+  uint64_t turns_ = 0;
 };

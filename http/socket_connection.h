@@ -60,4 +60,11 @@ class CSocketConnection {
   // closes or the linger time runs out.
   bool lingering = false;
   uint32_t lingerSince = 0;
+  // The network thread's turn in which this connection was last served.
+  uint64_t lastTurn = 0;
+  // Requests answered on the network thread in the pass quickPass, which ends when too many
+  // were: the rest wait for the next pass, and reading with them.
+  uint64_t quickPass = 0;
+  int32_t quickAnswers = 0;
+  bool heldOver = false;
 };

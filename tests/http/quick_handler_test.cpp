@@ -4,6 +4,7 @@
 // connection as a worker's would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -22,6 +23,7 @@ using http_test::LoopbackClient;
 
 std::mutex g_quickMutex;
 std::set<std::string> g_quickAnswered;
+std::vector<std::string> g_quickOrder;
 
 bool QuickAnswered(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_quickMutex);
@@ -33,9 +35,11 @@ int32_t QuickTestPath(vyhttp_request* request) {
   const std::string path = request->GetPath();
   if (path.rfind("/q", 0) != 0) return 1;
   if (path == "/qthrow") ThrowError("quick handler broke");
+  if (path == "/qgate") http_test::WaitAtGate();
   {
     std::lock_guard<std::mutex> lock(g_quickMutex);
     g_quickAnswered.insert(path);
+    g_quickOrder.push_back(path);
   }
   return http_test::Answer(request, path);
 }
@@ -51,6 +55,7 @@ class QuickServerTest : public http_test::ServerTest {
     {
       std::lock_guard<std::mutex> lock(g_quickMutex);
       g_quickAnswered.clear();
+      g_quickOrder.clear();
     }
     server_.SetQuickFileHandler("*", QuickTestPath);
   }
@@ -118,6 +123,31 @@ TEST_F(QuickServerTest, AQuickAnswerWaitsForTheRequestBeforeIt) {
   http_test::OpenGate();
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/gate");
   EXPECT_EQ(BodyOf(client.ReadResponse()), "/q1");
+}
+
+TEST_F(QuickServerTest, ALongBurstLetsTheOtherConnectionsOfItsThreadIn) {
+  Start(1);
+  LoopbackClient other(port_);
+  ASSERT_TRUE(other.Send(Get("/qfirst")));
+  ASSERT_EQ(BodyOf(other.ReadResponse()), "/qfirst");
+  LoopbackClient busy(port_);
+  constexpr int kBurst = 900;
+  std::string burst = Get("/qgate");
+  for (int r = 0; r < kBurst; ++r) burst += Get("/qb" + std::to_string(r));
+  ASSERT_TRUE(busy.Send(burst));
+  // The thread is held in the burst's first answer while the other connection asks.
+  ASSERT_TRUE(http_test::WaitForGateWaiting(1));
+  ASSERT_TRUE(other.Send(Get("/qother")));
+  http_test::OpenGate();
+  EXPECT_EQ(BodyOf(other.ReadResponse()), "/qother");
+  ASSERT_EQ(BodyOf(busy.ReadResponse()), "/qgate");
+  for (int r = 0; r < kBurst; ++r) ASSERT_EQ(BodyOf(busy.ReadResponse()), "/qb" + std::to_string(r));
+  std::lock_guard<std::mutex> lock(g_quickMutex);
+  const auto answered = [](const std::string& path) {
+    return std::find(g_quickOrder.begin(), g_quickOrder.end(), path) - g_quickOrder.begin();
+  };
+  EXPECT_LT(answered("/qother"), answered("/qb" + std::to_string(kBurst - 1)))
+      << "the whole burst was answered before the other connection's request";
 }
 
 TEST_F(QuickServerTest, AQuickHandlerThatThrowsClosesItsConnectionOnly) {

@@ -52,6 +52,17 @@ inline bool WaitForGateWaiting(int n) {
   return gate.moved.wait_for(lock, std::chrono::seconds(60), [&] { return gate.waiting == n; });
 }
 
+// Holds the calling handler until the gate opens, counted among those waiting meanwhile.
+inline void WaitAtGate() {
+  Gate& gate = TheGate();
+  std::unique_lock<std::mutex> lock(gate.mutex);
+  ++gate.waiting;
+  gate.moved.notify_all();
+  gate.opened.wait_for(lock, std::chrono::seconds(60), [&] { return gate.open; });
+  --gate.waiting;
+  gate.moved.notify_all();
+}
+
 inline char BigByte(size_t i) { return static_cast<char>('a' + i % 23); }
 
 inline int32_t Answer(vyhttp_request* request, const std::string& body) {
@@ -73,13 +84,7 @@ inline int32_t ServeTestPath(vyhttp_request* request) {
   } else if (path == "/throw") {
     ThrowError("handler broke");
   } else if (path == "/gate" || path == "/tidgate") {
-    Gate& gate = TheGate();
-    std::unique_lock<std::mutex> lock(gate.mutex);
-    ++gate.waiting;
-    gate.moved.notify_all();
-    gate.opened.wait_for(lock, std::chrono::seconds(60), [&] { return gate.open; });
-    --gate.waiting;
-    gate.moved.notify_all();
+    WaitAtGate();
   }
   if (path.rfind("/tid", 0) == 0) {
     return Answer(request, std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));
