@@ -3,10 +3,10 @@
 #include "common/value_text_view.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
 #include "common/counted.h"
+#include "common/double_text.h"
 
 int32_t ValueToInt(const _vm_data& v) {
   switch (v.type) {
@@ -59,8 +59,8 @@ std::string_view DecimalText(NumberRoom& room, Unsigned magnitude, bool negative
 }
 
 std::string_view DoubleText(NumberRoom& room, double value) {
-  const int n = std::snprintf(room, sizeof(room), "%.*G", 6, value);
-  return std::string_view(room, n > 0 ? static_cast<size_t>(n) : 0);
+  static_assert(sizeof(NumberRoom) >= 32);
+  return std::string_view(room, WriteDoubleText(room, value));
 }
 
 // The text of a value that is a number of some kind; false for strings, objects and none.

@@ -14,3 +14,8 @@ IScriptString* CCompileException::ToString() {
 void ThrowCompileError(int32_t line, int32_t column, const sstring& message) {
   throw new CCompileException(line, column, message);
 }
+
+void ThrowCompileError(int32_t line, int32_t column, const char* message) {
+  CCompileException* error = new CCompileException(line, column, sstring(message));
+  throw error;
+}

@@ -25,3 +25,6 @@ class VY_SHARED CCompileException : public IScriptExceptionImpl {
 
 // Throws a new compile error by pointer.
 [[noreturn]] void ThrowCompileError(int32_t line, int32_t column, const sstring& message);
+// The same for a message constant: the throwing frame holds nothing to clean up, so the
+// unwinding passes it once instead of stopping there and starting over.
+[[noreturn]] void ThrowCompileError(int32_t line, int32_t column, const char* message);

@@ -18,6 +18,10 @@ const char kDivideByZero[] = "被0除";
 
 bool IsComparison(int32_t code) { return code >= OP_LT && code <= OP_NE; }
 
+bool IsZeroNumber(const _vm_data& v) {
+  return (v.type == VT_INT && v.i == 0) || (v.type == VT_LONG && v.l == 0) || (v.type == VT_DOUBLE && v.d == 0);
+}
+
 // Shift counts use only the low 8 bits of the right operand.
 int32_t ShiftCount(int64_t b) { return static_cast<int32_t>(b & 0xFF); }
 
@@ -176,6 +180,12 @@ NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32
   }
   if (left.type == VT_OBJECT) return EvaluateObject(left, right, code);
   if (left.type == VT_STRING) return EvaluateString(left, right, code);
+  // The rules of every number kind fail a division by zero so; thrown from this frame,
+  // a caught error unwinds through three frames fewer.
+  if ((code == OP_DIV || code == OP_MOD) && IsZeroNumber(right)) {
+    auto* error = new CCompileException(0, 0, kDivideByZero);
+    throw error;
+  }
   return EvaluateNumeric(left, right, code);
 }
 

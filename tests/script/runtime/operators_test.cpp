@@ -295,6 +295,13 @@ TEST(Operators, FailuresRaiseCompileErrorsAtTheOrigin) {
       Err("double / -0.0", VmDouble(7.0), VmDouble(-0.0), OP_DIV, "被0除"),
       Err("double % 0", VmDouble(7.5), VmInt(0), OP_MOD, "被0除"),
       Err("int / empty string", VmInt(7), Str(""), OP_DIV, "被0除"),
+      Err("int / long 0", VmInt(7), VmLong(0), OP_DIV, "被0除"),
+      Err("long % long 0", VmLong(7), VmLong(0), OP_MOD, "被0除"),
+      Err("char % 0.0", VmChar(7), VmDouble(0.0), OP_MOD, "被0除"),
+      Err("bool / 0", VmBool(true), VmInt(0), OP_DIV, "被0除"),
+      // A zero divisor does not go before the rules of the left operand's kind.
+      Err("string / 0", Str("8"), VmInt(0), OP_DIV, "无效操作符"),
+      Err("null / 0", VmNull(), VmInt(0), OP_DIV, "invalid operate on object"),
       Err("string * 2", Str("ab"), VmInt(2), OP_MUL, "无效操作符"),
       Err("string = 2", Str("ab"), VmInt(2), OP_ASSIGN, "无效操作符"),
       Err("null + 1", VmNull(), VmInt(1), OP_ADD, "invalid operate on object"),
