@@ -2652,6 +2652,15 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
+// A value with a plain face (kPlain, see PlainOf) is made without any effect, so no flow
+// can be left for the return to override; one of another kind is made as any value is.
+template <LoweredOp::Plain kPlain>
+NodeValue TailReturnPlain(const LoweredOp& op, CScriptContext& context) {
+  _vm_data plain;
+  if (PlainOf<kPlain>(*op.a, context, plain)) [[likely]] return NodeValue(plain);
+  return TailReturnValue(op, context);
+}
+
 // Tail operations are never null (the lowering stands a null constant in for none),
 // so each passes the call on to the next.
 template <LoweredOp::Test kTest>
@@ -2694,9 +2703,18 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 // An operator with a passing call among its operands passes the throw on at once,
-// so that nothing after the call runs. Two ints are no passed throw.
-template <int32_t kCode>
+// so that nothing after the call runs. Two ints are no passed throw. kIntRight: the
+// right operand is an int constant (op.b), read in place, as "f(i) % 13" has it.
+template <int32_t kCode, bool kIntRight = false>
 NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kIntRight) {
+    NodeValue left = op.a->eval(*op.a, context);
+    const _vm_data& right = op.b->constant;
+    _vm_data out;
+    if (left.type == VT_INT && ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
+    if (Passed(left, context)) [[unlikely]] return left;
+    return Apply(left, right, CodeOf<kCode>(op));
+  }
   // A left operand read as a plain record, as "s + f(i)" reads s, holds no reference:
   // nothing to make, keep or give back while the call runs.
   _vm_data plain;
@@ -2817,8 +2835,11 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   const bool left = PassingValue(op.a, depth + 1);
   const bool right = PassingValue(op.b, depth + 1);
   if (!left && !right) return false;
-  if (!WithIntOperator(op.code, [&]<int32_t kCode>() { op.eval = PassingBinaryValue<kCode>; })) {
-    op.eval = PassingBinaryValue<kAnyCode>;
+  const bool intRight = !right && IsIntConstant(op.b);
+  if (!WithIntOperator(op.code, [&]<int32_t kCode>() {
+        op.eval = intRight ? PassingBinaryValue<kCode, true> : PassingBinaryValue<kCode>;
+      })) {
+    op.eval = intRight ? PassingBinaryValue<kAnyCode, true> : PassingBinaryValue<kAnyCode>;
   }
   op.test = TruthOfValue;
   op.plain = nullptr;
@@ -3234,7 +3255,10 @@ void PassThrows(LoweredOp& op) {
   }
 }
 
-void TailReturn(LoweredOp& op) { op.eval = TailReturnValue; }
+void TailReturn(LoweredOp& op) {
+  op.eval = TailReturnValue;
+  if (op.a && op.a->plain) WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.eval = TailReturnPlain<kPlain>; });
+}
 
 void TailIf(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.eval = TailIfValue<kTest>; });

@@ -142,6 +142,20 @@ const Case kCases[] = {
      "var a = 9; var b = 4; echo(f(), \" \", g(), \" \");\n"
      "function h() if ((q + 1) * 2 > 3) return 1; end return 2; end\n"
      "function k() var q = 0.25; return h(); end var q = 1; echo(h(), k());\n"},
+    {"returned operator trees on parameters whose kind changes between calls",
+     "function mix(var a, var b, var c = 3, var d = 4) return a + b * c + d - a % 3; end\n"
+     "function half(var x, var y) return x * 0.5 + y; end\n"
+     "function cut(var x) return 10 / x + x; end\n"
+     "echo(mix(1, 2), \" \", mix(2.5, 1, 2), \" \", mix(4, 2.5, 2), \" \", mix(7, true, 1, 2.5), \" \");\n"
+     "echo(half(3, 1), \" \", half(1, \"t\"), \" \", half(4, 2), \" \", cut(2), \" \");\n"
+     "try echo(cut(0)); catch (var e) echo(\"failed: \", e); end\n"},
+    {"a call's value under an operator with an int constant",
+     "function v(var k) if (k == 1) return 2.5; end if (k == 2) return \"x\"; end if (k == 3) return null; end\n"
+     "  if (k == 4) throw \"bad\"; end return k * 7; end\n"
+     "var s = \"\"; var i = 0;\n"
+     "for (i = 0; i < 6; i++) try s = s + (v(i) % 5) + \",\" + (v(i) + 1) + \";\"; catch (var e) s = s + \"[\" + e + \"]\"; end end\n"
+     "var n = 0; for (i = 5; i < 9; i++) n = n + v(i) % 13 - v(i) * 2; end\n"
+     "try n = v(4) - 1; catch (var e) s = s + e; end echo(s, \" \", n);\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
