@@ -1,6 +1,7 @@
 // The script object interfaces and the value record that every library speaks.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -192,9 +193,32 @@ class VY_SHARED IScriptEnumable : public IScriptCollection {
   virtual _vm_data* Each(_vm_data* out, _vm_data iterator) = 0;
   virtual bool IsEnd(_vm_data iterator) = 0;
   virtual void RemoveIterator(_vm_data iterator) = 0;
+  // The iterator at a place of the walk row the collection showed when it made
+  // iterator (the row's count: the end), for a walk that read the row and goes on by
+  // calls; the iterator given may be moved there and given back.
+  virtual _vm_data* WalkPlace(_vm_data* out, _vm_data iterator, uint32_t place) = 0;
+
+  // A walk without calls: the records a walk from a new iterator visits, in its order,
+  // which the collection may show when it makes the iterator. The row stands while the
+  // collection shows it; it lives at least as long as the iterators made with it, so a
+  // row shown later is never one a walk still holds.
+  struct WalkRow {
+    const _vm_data* const* first;
+    uint32_t count;
+  };
+  // Null: the walk asks the iterator.
+  const WalkRow* ShownWalkRow() const { return walkRow_.load(std::memory_order_acquire); }
+  bool ShowsWalkRow(const WalkRow* row) const { return walkRow_.load(std::memory_order_relaxed) == row; }
 
  protected:
   ~IScriptEnumable() = default;
+  // Walks on several threads may show the same row at once. Any change to which
+  // records a walk visits, their order or where they are kept shows null first, before
+  // any code can run that may see it: every walk on a row goes on by calls from there.
+  void ShowWalkRow(const WalkRow* row) { walkRow_.store(row, std::memory_order_release); }
+
+ private:
+  std::atomic<const WalkRow*> walkRow_{nullptr};
 };
 
 class VY_SHARED IScriptString : public IScriptUnknown {

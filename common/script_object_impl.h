@@ -149,6 +149,11 @@ class ScriptEnumableBase : public ScriptCollectionBase<Interface> {
   void RemoveIterator(_vm_data) override {
     ThrowNotImplementedCall(this->GetTypeName(), "RemoveIterator");
   }
+  // Shows no walk row.
+  _vm_data* WalkPlace(_vm_data* out, _vm_data iterator, uint32_t) override {
+    *out = iterator;
+    return out;
+  }
 };
 
 // The named bases that libraries derive their objects from.

@@ -1,6 +1,8 @@
 // Map members, collection and enumeration operations.
 #include "libs/base/map_object.h"
 
+#include <optional>
+
 #include "common/member_table.h"
 #include "common/script_exception.h"
 #include "libs/base/release_queue.h"
@@ -25,8 +27,12 @@ class KeyText {
   // The stored key: a long one shares the key's string where there is one.
   MapKey Key() {
     if (probe_.Bytes().size() <= MapKey::kInline) return MapKey(probe_);
-    if (string_) text_.AssignPointer(string_);
-    return text_.get() ? MapKey(std::move(text_), probe_) : MapKey(probe_);
+    if (string_) {
+      sstring shared;
+      shared.AssignPointer(string_);
+      return MapKey(std::move(shared), probe_);
+    }
+    return text_ && text_->get() ? MapKey(std::move(*text_), probe_) : MapKey(probe_);
   }
 
  private:
@@ -40,29 +46,31 @@ class KeyText {
       string_ = v.s;
       return KeyBytes(std::string_view(TextOf(string_)));
     }
-    text_ = ValueText(v);
-    return KeyBytes(text_.View());
+    text_.emplace(ValueText(v));
+    return KeyBytes(text_->View());
   }
 
   char digits_[24];
   IScriptString* string_ = nullptr;
-  sstring text_;
+  std::optional<sstring> text_;  // made only for a key of another type: its end is a call
   KeyBytes probe_;  // last: made by Read, which fills the members above
 };
 
-// The value over the entry of the key, or a new entry whose key makeKey gives, made
-// only then.
+}  // namespace
+
 template <class MakeKey>
-void Store(MapEntries& entries, const KeyBytes& probe, _vm_data value, MakeKey&& makeKey) {
-  const auto at = entries.lower_bound(probe);
-  if (at != entries.end() && Compare(at->first, probe) == 0) {
-    at->second = value;
+void IMapImpl::Store(const KeyBytes& probe, _vm_data value, MakeKey&& makeKey) {
+  const uint64_t hash = probe.Hash();
+  if (Entry* entry = index_.Find(hash, [&](const Entry& e) { return SameBytes(e.first, probe); })) {
+    entry->second = value;
     return;
   }
-  entries.emplace_hint(at, makeKey(), value);
+  index_.ReserveOneMore();
+  ChangeEntries();
+  // The key is new: one walk down the tree finds its place.
+  const auto made = entries_.emplace(makeKey(), value).first;
+  index_.Add(hash, &*made);
 }
-
-}  // namespace
 
 void _mapIterator::Advance() {
   if (advanced_by_erase_) {
@@ -72,11 +80,17 @@ void _mapIterator::Advance() {
   if (!AtEnd()) ++position_;
 }
 
-void _mapIterator::EraseCurrent(MapEntries& entries) {
-  if (AtEnd()) return;
-  // Unlinked before the value is released, in case its release reaches this map.
+void _mapIterator::MoveToRowPlace(uint32_t place) {
+  if (!row_) return;
+  position_ = place < row_->positions.size() ? row_->positions[place] : end_;
+  advanced_by_erase_ = false;
+}
+
+MapEntries::node_type _mapIterator::EraseCurrent(MapEntries& entries) {
+  if (AtEnd()) return {};
   MapEntries::node_type node = entries.extract(position_++);
   advanced_by_erase_ = true;
+  return node;
 }
 
 IMapImpl::~IMapImpl() { Clear(); }
@@ -103,7 +117,7 @@ struct IMapImpl::Members {
           {"Exists", MemberUse::kCreatedOnly,
            [](IMapImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
              const _vm_data& key = RequireArg(argc, argv);
-             *out = VmBool(self.entries_.count(KeyText(key).Bytes()) != 0);
+             *out = VmBool(self.Found(KeyText(key).Bytes()) != nullptr);
              return out;
            }},
       },
@@ -123,7 +137,9 @@ void IMapImpl::SetProp(const char*, _vm_data) { RequireCreated(); }
 
 void* IMapImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
-    static const auto methods = MethodsOf<IMapImpl>(Members::kMethods, [](const IMapImpl& map) { return map.created_; });
+    // No method runs script code for a key that is no object.
+    static const auto methods =
+        MethodsOf<IMapImpl>(Members::kMethods, [](const IMapImpl& map) { return map.created_; }, true);
     return MethodsAnswer(methods);
   }
   return ScriptEnumableBase<IMap>::QueryContract(kind);
@@ -135,47 +151,47 @@ _vm_data* IMapImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_data
 }
 
 _vm_data* IMapImpl::GetArrayProp(_vm_data* out, _vm_data key) {
-  auto found = entries_.find(KeyText(key).Bytes());
-  if (found == entries_.end()) ThrowError("out of bound(map)");
+  const Entry* found = Found(KeyText(key).Bytes());
+  if (!found) ThrowError("out of bound(map)");
   *out = found->second;
   return out;
 }
 
 void IMapImpl::SetArrayProp(_vm_data key, _vm_data value) {
   KeyText text(key);
-  Store(entries_, text.Bytes(), value, [&] { return text.Key(); });
+  Store(text.Bytes(), value, [&] { return text.Key(); });
 }
 
 // Only ints and strings: their key text comes without a new string.
 const _vm_data* IMapImpl::PeekElement(_vm_data key) {
   if (key.type != VT_INT && key.type != VT_STRING) return nullptr;
-  const auto found = entries_.find(KeyText(key).Bytes());
-  return found == entries_.end() ? nullptr : &found->second;
+  const Entry* found = Found(KeyText(key).Bytes());
+  return found ? &found->second : nullptr;
 }
 
 _vm_data* IMapImpl::PlainElement(_vm_data key) {
   if (key.type != VT_INT && key.type != VT_STRING) return nullptr;
-  const auto found = entries_.find(KeyText(key).Bytes());
-  if (found == entries_.end() || HoldsReference(found->second)) return nullptr;
+  Entry* found = Found(KeyText(key).Bytes());
+  if (!found || HoldsReference(found->second)) return nullptr;
   return &found->second;
 }
 
 const _vm_data* IMapImpl::PeekTextElement(const char* text, int32_t size) {
-  const auto found = entries_.find(KeyBytes(std::string_view(text, static_cast<size_t>(size))));
-  return found == entries_.end() ? nullptr : &found->second;
+  const Entry* found = Found(KeyBytes(std::string_view(text, static_cast<size_t>(size))));
+  return found ? &found->second : nullptr;
 }
 
 bool IMapImpl::StoreTextElement(const char* text, int32_t size, _vm_data value) {
   const KeyBytes probe(std::string_view(text, static_cast<size_t>(size)));
-  Store(entries_, probe, value, [&] {
-    return MapKey(probe);
-  });
+  Store(probe, value, [&] { return MapKey(probe); });
   return true;
 }
 
 void IMapImpl::Clear() {
   MapEntries old(entries_.get_allocator());
+  ChangeEntries();
   old.swap(entries_);
+  index_.Clear();
   // The keys go at once; the values through the release queue, which bounds how
   // deep maps holding maps are freed inside one another.
   std::vector<VmDataImpl> values;
@@ -196,7 +212,36 @@ _vm_data* IMapImpl::NewIterator(_vm_data* out, MapEntries::iterator position) {
   return out;
 }
 
-_vm_data* IMapImpl::Iterator(_vm_data* out) { return NewIterator(out, entries_.begin()); }
+std::shared_ptr<const MapWalkRow> IMapImpl::CurrentWalkRow() {
+  std::shared_ptr<const MapWalkRow> current = walkRow_.load(std::memory_order_acquire);
+  if (current) return current;
+  auto row = std::make_shared<MapWalkRow>();
+  row->values.reserve(entries_.size());
+  row->positions.reserve(entries_.size());
+  for (auto at = entries_.begin(); at != entries_.end(); ++at) {
+    row->values.push_back(&at->second);
+    row->positions.push_back(at);
+  }
+  row->shown = {row->values.data(), static_cast<uint32_t>(row->values.size())};
+  std::shared_ptr<const MapWalkRow> made = std::move(row);
+  // Another walk's row of the same entries may have come first: one row is shown.
+  if (walkRow_.compare_exchange_strong(current, made, std::memory_order_acq_rel)) return made;
+  return current;
+}
+
+_vm_data* IMapImpl::Iterator(_vm_data* out) {
+  std::shared_ptr<const MapWalkRow> row = CurrentWalkRow();
+  // Shown at once, so that the next change drops it whatever happens here.
+  ShowWalkRow(&row->shown);
+  *out = VmObject(new _mapIterator(this, entries_.begin(), entries_.end(), std::move(row)));
+  return out;
+}
+
+_vm_data* IMapImpl::WalkPlace(_vm_data* out, _vm_data iterator, uint32_t place) {
+  if (_mapIterator* it = AsIterator(iterator); it && it->BelongsTo(this)) it->MoveToRowPlace(place);
+  *out = iterator;
+  return out;
+}
 
 _vm_data* IMapImpl::NextIterator(_vm_data* out, _vm_data iterator) {
   if (_mapIterator* it = AsIterator(iterator)) it->Advance();
@@ -219,8 +264,11 @@ bool IMapImpl::IsEnd(_vm_data iterator) {
 void IMapImpl::RemoveIterator(_vm_data iterator) {
   _mapIterator* it = AsIterator(iterator);
   // Another map's iterator would unlink a node from the wrong tree.
-  if (!it || !it->BelongsTo(this)) return;
-  it->EraseCurrent(entries_);
+  if (!it || !it->BelongsTo(this) || it->AtEnd()) return;
+  ChangeEntries();
+  index_.Remove(it->Position()->first.Hash(), &*it->Position());
+  // Unlinked before the value is released, in case its release reaches this map.
+  MapEntries::node_type node = it->EraseCurrent(entries_);
 }
 
 IScriptString* IMapImpl::GetKey(_vm_data iterator) {

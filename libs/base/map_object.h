@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
 #include "common/contracts/vybase.h"
+#include "libs/base/hashed_entries.h"
 #include "libs/base/node_pool.h"
 
 class IMapImpl;
@@ -34,6 +37,27 @@ class KeyBytes {
 
  public:
 
+  // The same for equal bytes: the head and the length, then the rest a word at a time.
+  uint64_t Hash() const {
+    const size_t size = bytes_.size();
+    uint64_t h = head_ ^ (size * 0x9E3779B97F4A7C15u);
+    if (size > 8) {
+      size_t at = 8;
+      for (; at + 8 <= size; at += 8) h = Mixed(h, WordAt(at));
+      if (at < size) h = Mixed(h, WordAt(size - 8));  // the tail as the last eight bytes
+    }
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9u;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
+    return h ^ (h >> 31);
+  }
+
+  friend bool SameBytes(const KeyBytes& a, const KeyBytes& b) {
+    const size_t size = a.bytes_.size();
+    if (a.head_ != b.head_ || size != b.bytes_.size()) return false;
+    // Up to eight bytes the head holds them all.
+    return size <= 8 || std::memcmp(a.bytes_.data() + 8, b.bytes_.data() + 8, size - 8) == 0;
+  }
+
   friend int Compare(const KeyBytes& a, const KeyBytes& b) {
     if (a.head_ != b.head_) return a.head_ < b.head_ ? -1 : 1;
     // Keys of up to eight bytes with one head are one key, or the empty key and eight 0x80 bytes.
@@ -44,12 +68,34 @@ class KeyBytes {
   }
 
  private:
+  uint64_t WordAt(size_t at) const {
+    uint64_t word;
+    std::memcpy(&word, bytes_.data() + at, sizeof word);
+    return word;
+  }
+  static uint64_t Mixed(uint64_t h, uint64_t word) { return std::rotl((h ^ word) * 0x9E3779B97F4A7C15u, 29); }
+
   static uint64_t HeadOf(std::string_view bytes) {
     if (bytes.empty()) return 0;
     static_assert(std::endian::native == std::endian::little);
-    uint64_t word = 0;
-    std::memcpy(&word, bytes.data(), std::min<size_t>(bytes.size(), sizeof word));
-    return __builtin_bswap64(word) ^ 0x8080808080808080u;
+    return __builtin_bswap64(FirstBytes(bytes.data(), bytes.size())) ^ 0x8080808080808080u;
+  }
+  // The first min(size, 8) bytes as a little-endian number, zeros above them: loads of
+  // fixed sizes that overlap, where a copy of a variable size would be a call.
+  static uint64_t FirstBytes(const char* p, size_t size) {
+    if (size >= 8) return Load<uint64_t>(p);
+    if (size >= 4) {
+      const uint64_t high = Load<uint32_t>(p + size - 4);
+      return Load<uint32_t>(p) | high << ((size - 4) * 8);
+    }
+    const auto byte = [&](size_t i) { return static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (i * 8); };
+    return byte(0) | byte(size / 2) | byte(size - 1);
+  }
+  template <class Word>
+  static Word Load(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
   }
 
   std::string_view bytes_;
@@ -128,12 +174,21 @@ struct MapKeyOrder {
 using MapEntries =
     std::map<MapKey, VmDataImpl, MapKeyOrder, PoolAllocator<std::pair<const MapKey, VmDataImpl>>>;
 
+// The entries in key order as a walk visits them: their values' records, shown to
+// walks, and their positions, which an iterator moves to when its walk leaves the row.
+struct MapWalkRow {
+  std::vector<const _vm_data*> values;
+  std::vector<MapEntries::iterator> positions;
+  IScriptEnumable::WalkRow shown;  // the values
+};
+
 // A position in one map. Scripts only carry it between enumeration calls; it
 // holds no reference to its map, so it must not outlive it.
 class _mapIterator final : public ScriptObjectBase<IScriptObject> {
  public:
-  _mapIterator(IMapImpl* owner, MapEntries::iterator position, MapEntries::iterator end)
-      : owner_(owner), position_(position), end_(end) {}
+  _mapIterator(IMapImpl* owner, MapEntries::iterator position, MapEntries::iterator end,
+               std::shared_ptr<const MapWalkRow> row = nullptr)
+      : owner_(owner), position_(position), end_(end), row_(std::move(row)) {}
 
   const char* GetTypeName() override { return "_mapIterator"; }
   int32_t IsObject() override { return 0; }
@@ -144,12 +199,17 @@ class _mapIterator final : public ScriptObjectBase<IScriptObject> {
   void Advance();
   // Erasing the entry leaves the iterator on the entry after it; the next
   // advance stays there, so a walk that removes as it goes visits every entry.
-  void EraseCurrent(MapEntries& entries);
+  // The node of the entry, unlinked, for the caller to drop.
+  MapEntries::node_type EraseCurrent(MapEntries& entries);
+  // To the place of the row the map showed when it made this iterator.
+  void MoveToRowPlace(uint32_t place);
 
  private:
   IMapImpl* owner_;
   MapEntries::iterator position_;
   MapEntries::iterator end_;
+  // Kept past changes to the map, which drop its row, so the walk can find its place.
+  std::shared_ptr<const MapWalkRow> row_;
   bool advanced_by_erase_ = false;
 };
 
@@ -176,6 +236,7 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
   _vm_data* Each(_vm_data* out, _vm_data iterator) override;
   bool IsEnd(_vm_data iterator) override;
   void RemoveIterator(_vm_data iterator) override;
+  _vm_data* WalkPlace(_vm_data* out, _vm_data iterator, uint32_t place) override;
 
   const _vm_data* PeekElement(_vm_data key) override;
   _vm_data* PlainElement(_vm_data key) override;
@@ -187,10 +248,29 @@ class IMapImpl final : public ScriptEnumableBase<IMap> {
 
  private:
   struct Members;  // the member table, beside the members
+  using Entry = MapEntries::value_type;
   void RequireCreated() const;
   _vm_data* NewIterator(_vm_data* out, MapEntries::iterator position);
+  Entry* Found(const KeyBytes& probe) const {
+    return index_.Find(probe.Hash(), [&](const Entry& entry) { return SameBytes(entry.first, probe); });
+  }
+  // The value over the entry of the key, or a new entry whose key makeKey gives, made
+  // only then.
+  template <class MakeKey>
+  void Store(const KeyBytes& probe, _vm_data value, MakeKey&& makeKey);
+  // Before the entries change: walks on the row go on by calls.
+  void ChangeEntries() {
+    // A row made is shown before anything else can happen (see Iterator).
+    if (!ShownWalkRow()) return;
+    ShowWalkRow(nullptr);
+    walkRow_.store(nullptr, std::memory_order_relaxed);
+  }
+  std::shared_ptr<const MapWalkRow> CurrentWalkRow();
 
   NodePool pool_;  // before the entries, which give their nodes back to it
   MapEntries entries_{MapKeyOrder(), MapEntries::allocator_type(&pool_)};
+  HashedEntries<Entry> index_;  // every entry of entries_
+  // Made by the first walk after a change; walks on several threads may ask at once.
+  std::atomic<std::shared_ptr<const MapWalkRow>> walkRow_;
   bool created_;
 };

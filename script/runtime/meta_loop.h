@@ -65,12 +65,44 @@ IScriptEnumable* EnumableToWalk(const _vm_data& value);
 // asked again each turn, so a collection changed by the body walks as it now stands.
 // One frame serves every turn: it is emptied where the turn's own frame would leave,
 // after the step to the next element, so releases run at the same points.
+// A collection that shows a walk row is walked on it without calls while the row
+// stands; the iterator takes over at the place reached as soon as the row falls, at
+// the point where the walk by calls would have moved it on.
 template <class Turn>
 void WalkEach(CScriptContext& context, const _vm_data& value, int32_t name, Turn turn) {
   IScriptEnumable* items = EnumableToWalk(value);
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));
   ScriptFrame frame(context);
+  if (const IScriptEnumable::WalkRow* row = items->ShownWalkRow()) {
+    for (uint32_t place = 0;; ++place) {
+      // The row fell while the last turn's frame was emptied.
+      if (!items->ShowsWalkRow(row)) [[unlikely]] {
+        out = VmNull();
+        it = *items->WalkPlace(&out, it, place);
+        break;
+      }
+      if (place >= row->count) return;
+      RunTimeLimit::Turn();
+      bool ends;
+      bool fell;
+      {
+        NodeValue element(*row->first[place]);
+        context.Variables().Push(name, element);
+        ends = turn();
+        fell = !ends && !items->ShowsWalkRow(row);
+        if (fell) [[unlikely]] {
+          out = VmNull();
+          it = *items->WalkPlace(&out, it, place);
+          out = VmNull();
+          it = *items->NextIterator(&out, it);
+        }
+      }
+      frame.Empty();
+      if (ends) return;
+      if (fell) break;
+    }
+  }
   while (!items->IsEnd(it)) {
     RunTimeLimit::Turn();
     bool ends;

@@ -265,6 +265,70 @@ TEST(Map, EntriesAddedAfterRemovalsDuringAWalkKeepTheOrder) {
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"b1", "b2", "b3", "b4", "b5"}));
   EXPECT_EQ(Keys(m.get()), (std::vector<std::string>{"a", "b", "b25", "b3", "b4", "b5"}));
+  // Lookups agree with the walk after removals and additions.
+  for (const std::string& key : Keys(m.get())) EXPECT_EQ(Text(GetIndex(m.get(), Str(key.c_str()))), key);
+  EXPECT_EQ(m->PeekTextElement("b1", 2), nullptr);
+  EXPECT_FALSE(CallMethod(m.get(), "Exists", {Str("b2")}).b);
+}
+
+// A walk row shows the values in key order while the entries stay as they are: an
+// overwritten value shows through it, a new key takes it away, and an iterator made
+// with it finds its places in it after that.
+TEST(Map, WalkRowStandsUntilTheEntriesChange) {
+  auto m = NewInstance();
+  for (const char* key : {"c", "a", "b"}) m->SetArrayProp(Str(key), Str(key));
+  EXPECT_EQ(m->ShownWalkRow(), nullptr);
+  _vm_data out;
+  VmDataImpl it(*m->Iterator(&out));
+  const IScriptEnumable::WalkRow* row = m->ShownWalkRow();
+  ASSERT_NE(row, nullptr);
+  std::vector<std::string> shown;
+  for (uint32_t i = 0; i < row->count; ++i) shown.push_back(Text(*row->first[i]));
+  EXPECT_EQ(shown, (std::vector<std::string>{"a", "b", "c"}));
+
+  m->SetArrayProp(Str("b"), Str("B"));
+  EXPECT_TRUE(m->ShowsWalkRow(row));
+  EXPECT_EQ(Text(*row->first[1]), "B");
+  VmDataImpl again(*m->Iterator(&out));
+  EXPECT_TRUE(m->ShowsWalkRow(row)) << "an unchanged map shows the same row to the next walk";
+
+  m->SetArrayProp(Str("bb"), Str("bb"));
+  EXPECT_FALSE(m->ShowsWalkRow(row));
+  it = *m->WalkPlace(&out, it, 1);
+  EXPECT_EQ(Text(*m->Each(&out, it)), "B");
+  m->NextIterator(&out, it);
+  EXPECT_EQ(Text(*m->Each(&out, it)), "bb");
+  it = *m->WalkPlace(&out, it, row->count);
+  EXPECT_TRUE(m->IsEnd(it));
+
+  VmDataImpl fresh(*m->Iterator(&out));
+  ASSERT_NE(m->ShownWalkRow(), nullptr);
+  EXPECT_NE(m->ShownWalkRow(), row);
+  EXPECT_EQ(m->ShownWalkRow()->count, 4u);
+  m->Clear();
+  EXPECT_EQ(m->ShownWalkRow(), nullptr);
+}
+
+// Walks that start on several threads at once over a map nobody changes make one row.
+TEST(Map, WalksOnSeveralThreadsShareOneRow) {
+  auto m = NewInstance();
+  for (int i = 0; i < 50; ++i) m->SetArrayProp(VmInt(i), VmInt(i));
+  std::vector<const IScriptEnumable::WalkRow*> rows(8, nullptr);
+  std::vector<int64_t> sums(8, 0);
+  std::vector<std::thread> walkers;
+  for (size_t t = 0; t < rows.size(); ++t) {
+    walkers.emplace_back([&, t] {
+      _vm_data out;
+      VmDataImpl it(*m->Iterator(&out));
+      rows[t] = m->ShownWalkRow();
+      for (uint32_t i = 0; i < rows[t]->count; ++i) sums[t] += rows[t]->first[i]->i;
+    });
+  }
+  for (auto& walker : walkers) walker.join();
+  for (size_t t = 0; t < rows.size(); ++t) {
+    EXPECT_EQ(rows[t], rows[0]);
+    EXPECT_EQ(sums[t], 49 * 50 / 2);
+  }
 }
 
 TEST(Map, AnotherMapsIteratorRemovesNothing) {
