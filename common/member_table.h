@@ -33,6 +33,8 @@ struct Member {
   const char* name;
   MemberUse use;
   Handler handler;
+  // A method that runs no script code while no argument is an object (ScriptMethod::lends).
+  bool lends = false;
 };
 
 template <class Handler, size_t N>
@@ -117,10 +119,13 @@ class MethodContract final : public IScriptMethods {
   using Created = bool (*)(const Object& object);
   static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
 
-  // lends: every method runs no script code while no argument is an object (ScriptMethod).
+  // lends: every method runs no script code while no argument is an object (ScriptMethod);
+  // else only those whose member says so.
   explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr, bool lends = false)
       : table_(table), created_(created) {
-    for (size_t i = 0; i < N; ++i) found_[i] = ScriptMethod{this, static_cast<int32_t>(i), lends};
+    for (size_t i = 0; i < N; ++i) {
+      found_[i] = ScriptMethod{this, static_cast<int32_t>(i), lends || table.At(i).lends};
+    }
   }
   MethodContract(const MethodContract&) = delete;
   MethodContract& operator=(const MethodContract&) = delete;

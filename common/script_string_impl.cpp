@@ -60,12 +60,9 @@ char* IScriptStringImpl::Alloc(int32_t n) {
   return buffer_;
 }
 
-int32_t IScriptStringImpl::Length() {
-  int32_t length = length_.load(std::memory_order_relaxed);
-  if (length == kUnmeasured) {
-    length = buffer_ ? static_cast<int32_t>(std::strlen(buffer_)) : 0;
-    length_.store(length, std::memory_order_relaxed);
-  }
+int32_t IScriptStringImpl::Measure() {
+  const int32_t length = buffer_ ? static_cast<int32_t>(std::strlen(buffer_)) : 0;
+  length_.store(length, std::memory_order_relaxed);
   return length;
 }
 
@@ -79,4 +76,19 @@ bool IScriptStringImpl::AppendUnshared(std::string_view bytes) {
   buffer_[grown] = 0;
   length_.store(grown, std::memory_order_relaxed);
   return true;
+}
+
+std::atomic<const std::type_info*> g_systemStringTypes[4];
+
+IScriptStringImpl* LearnSystemString(IScriptString* s, const std::type_info* type) {
+  const char* name = type->name();
+  if (std::strcmp(name, typeid(IScriptStringImplEx).name()) != 0 &&
+      std::strcmp(name, typeid(IScriptStringImpl).name()) != 0) {
+    return nullptr;
+  }
+  for (auto& known : g_systemStringTypes) {
+    const std::type_info* empty = nullptr;
+    if (known.compare_exchange_strong(empty, type, std::memory_order_relaxed) || empty == type) break;
+  }
+  return static_cast<IScriptStringImpl*>(s);
 }

@@ -64,7 +64,12 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   // Nobody else can see the text change: no one else holds the object.
   bool AppendUnshared(std::string_view bytes);
   // The text's length; measured once when the text was filled from outside.
-  int32_t Length();
+  int32_t Length() {
+    const int32_t length = length_.load(std::memory_order_relaxed);
+    return length != kUnmeasured ? length : Measure();
+  }
+  // The text as c_str gives it, never null, read without a call.
+  const char* Text() const { return buffer_ ? buffer_ : ""; }
   // Tells the object that its room holds n bytes of text and a zero byte after them,
   // before anyone else reads it.
   void Filled(int32_t n) { length_.store(n, std::memory_order_relaxed); }
@@ -83,6 +88,7 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   bool InRoom(const char* p) { return room_ >= 0 && p == Room(); }
   // Frees the buffer unless it is the room.
   void DropBuffer();
+  int32_t Measure();
 
   static constexpr int32_t kUnmeasured = -1;
 
@@ -109,6 +115,27 @@ inline IScriptStringImpl* OwnString(IScriptString* s) {
   return nullptr;
 }
 
+// Each of the system's libraries links its own copy of the string classes, so a string
+// another one made has a type record of its own: these are the ones met so far, learnt by
+// name once and known after by one compare each.
+extern std::atomic<const std::type_info*> g_systemStringTypes[4];
+// s as the base implementation when its class, by name, is one of the two above; null
+// for any other. Remembers its type record when there is room.
+IScriptStringImpl* LearnSystemString(IScriptString* s, const std::type_info* type);
+
+// OwnString for a string that any of the system's libraries made, for reading its text
+// and length without a call.
+inline IScriptStringImpl* SystemString(IScriptString* s) {
+  if (IScriptStringImpl* own = OwnString(s)) return own;
+  const std::type_info* type = &typeid(*s);
+  for (const auto& known : g_systemStringTypes) {
+    const std::type_info* learnt = known.load(std::memory_order_relaxed);
+    if (learnt == type) return static_cast<IScriptStringImpl*>(s);
+    if (!learnt) break;
+  }
+  return LearnSystemString(s, type);
+}
+
 // The text of a string object that may be absent or empty: never null.
 inline const char* TextOf(IScriptString* s) {
   if (!s) return "";
@@ -116,10 +143,10 @@ inline const char* TextOf(IScriptString* s) {
   return t ? t : "";
 }
 
-// The text of a string object (may be null) with its length, which a string this library
-// made keeps.
+// The text of a string object (may be null) with its length, which a string the system's
+// libraries made keeps.
 inline std::string_view StringView(IScriptString* s) {
   if (!s) return {};
-  if (IScriptStringImpl* own = OwnString(s)) return {TextOf(s), static_cast<size_t>(own->Length())};
+  if (IScriptStringImpl* own = SystemString(s)) return {own->Text(), static_cast<size_t>(own->Length())};
   return TextOf(s);
 }

@@ -23,17 +23,20 @@ struct IArrayImpl::Members {
   });
   static constexpr auto kMethods = MakeMembers<M::Method>(
       {
+          // Neither runs script code: adding releases nothing.
           {"Create", MemberUse::kAnyObject,
            [](IArrayImpl&, _vm_data* out, int32_t, _vm_data*) {
              *out = VmObject(new IArrayImpl(true));
              return out;
-           }},
+           },
+           true},
           {"Add", MemberUse::kCreatedOnly,
            [](IArrayImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
              for (int32_t i = 0; i < argc; ++i) self.Add(argv[i]);
              *out = VmObject(&self);
              return out;
-           }},
+           },
+           true},
           {"Clear", MemberUse::kCreatedOnly,
            [](IArrayImpl& self, _vm_data* out, int32_t, _vm_data*) {
              self.Clear();

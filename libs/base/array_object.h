@@ -27,6 +27,8 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   int32_t GetCount() override { return static_cast<int32_t>(elements_.size()); }
   void Clear() override;
   void Add(_vm_data value) override {
+    // Lists are mostly short and filled one by one: room for a few at once, not one by one.
+    if (elements_.capacity() == 0) elements_.reserve(kFirstRoom);
     elements_.emplace_back(value);
     KeepRow();
   }
@@ -57,6 +59,7 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   // After every change of the elements' place or count: the engine reads the row.
   void KeepRow() { SetRow(elements_.data(), static_cast<uint32_t>(elements_.size())); }
   static_assert(sizeof(VmDataImpl) == sizeof(_vm_data), "the elements are records one after another");
+  static constexpr size_t kFirstRoom = 8;
 
   std::vector<VmDataImpl> elements_;
   bool created_;

@@ -1,5 +1,8 @@
-// String's methods: each reads its arguments and returns a new value.
+// String's methods: each reads its arguments and returns a value.
 #include "libs/base/string_object.h"
+
+#include <algorithm>
+#include <optional>
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
@@ -49,22 +52,54 @@ _vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separa
 // for the call), a number's written in room, an object's text form held here.
 class ArgText {
  public:
-  explicit ArgText(const _vm_data& v) : view_(ValueTextView(v, room_, holder_)) {}
+  explicit ArgText(const _vm_data& v) {
+    if (v.type == VT_STRING) [[likely]] {
+      view_ = StringView(v.s);
+    } else {
+      view_ = ValueTextView(v, room_, holder_.emplace());
+    }
+  }
   std::string_view View() const { return view_; }
 
  private:
   NumberRoom room_;
-  sstring holder_;
+  std::optional<sstring> holder_;  // made only for an object's text
   std::string_view view_;
 };
 
+// A text that is all of the argument's is the argument's own string, handed on as it is
+// (the caller holds it for the call); any other piece is copied.
+_vm_data* ReturnPiece(_vm_data* out, const _vm_data& arg, std::string_view whole, std::string_view piece) {
+  if (arg.type == VT_STRING && !piece.empty() && piece.size() == whole.size()) {
+    *out = VmString(arg.s);
+    return out;
+  }
+  return ReturnBytes(out, piece);
+}
+
+// No argument is an object, so reading their texts runs no script code, in any order.
+bool NoObjects(int32_t argc, const _vm_data* argv) {
+  return std::none_of(argv, argv + argc, [](const _vm_data& v) { return v.type == VT_OBJECT; });
+}
+
 using Method = MembersOf<IStringImpl>::Method;
 
-// The methods that take one text and give one text.
-template <sstring (*Apply)(sstring)>
-_vm_data* OneText(IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+// The methods that take one text and give a piece of it.
+template <std::string_view (*Piece)(std::string_view)>
+_vm_data* PieceOfText(IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
   RequireArgs(argc, 1);
-  return ReturnText(out, Apply(ValueText(argv[0])).c_str());
+  const ArgText s(argv[0]);
+  return ReturnPiece(out, argv[0], s.View(), Piece(s.View()));
+}
+
+// The methods that take one text and give it changed, or unchanged.
+template <std::optional<sstring> (*Change)(std::string_view)>
+_vm_data* ChangedText(IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
+  RequireArgs(argc, 1);
+  const ArgText s(argv[0]);
+  std::optional<sstring> changed = Change(s.View());
+  if (!changed) return ReturnPiece(out, argv[0], s.View(), s.View());
+  return ReturnString(out, std::move(*changed));
 }
 
 namespace tf = text_functions;
@@ -85,11 +120,24 @@ constexpr auto kMethods = MakeMembers<Method>({
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
        int start = argc > 2 ? ValueToInt(argv[2]) : 0;
+       if (NoObjects(2, argv)) {
+         const ArgText s(argv[0]);
+         const ArgText pattern(argv[1]);
+         return ReturnInt(out, tf::Find(s.View(), pattern.View(), start));
+       }
        return ReturnInt(out, tf::Find(ValueText(argv[0]), ValueText(argv[1]), start));
      }},
     {"Replace", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
+       if (NoObjects(std::min(argc, 3), argv)) {
+         const ArgText s(argv[0]);
+         const ArgText from(argv[1]);
+         const ArgText to(argc > 2 ? argv[2] : MakeVm(VT_NONE));
+         std::optional<sstring> replaced = tf::Replace(s.View(), from.View(), to.View());
+         if (!replaced) return ReturnPiece(out, argv[0], s.View(), s.View());
+         return ReturnString(out, std::move(*replaced));
+       }
        sstring to = argc > 2 ? ValueText(argv[2]) : sstring();
        return ReturnText(out, tf::Replace(ValueText(argv[0]), ValueText(argv[1]), to).c_str());
      }},
@@ -111,11 +159,11 @@ constexpr auto kMethods = MakeMembers<Method>({
        const ArgText s(argv[0]);
        return ReturnBytes(out, tf::Mid(s.View(), ValueToInt(argv[1]), ValueToInt(argv[2])));
      }},
-    {"ToLower", MemberUse::kAnyObject, &OneText<tf::ToLower>},
-    {"ToUpper", MemberUse::kAnyObject, &OneText<tf::ToUpper>},
-    {"TrimLeft", MemberUse::kAnyObject, &OneText<tf::TrimLeft>},
-    {"TrimRight", MemberUse::kAnyObject, &OneText<tf::TrimRight>},
-    {"Trim", MemberUse::kAnyObject, &OneText<tf::Trim>},
+    {"ToLower", MemberUse::kAnyObject, &ChangedText<tf::ToLower>},
+    {"ToUpper", MemberUse::kAnyObject, &ChangedText<tf::ToUpper>},
+    {"TrimLeft", MemberUse::kAnyObject, &PieceOfText<tf::TrimLeft>},
+    {"TrimRight", MemberUse::kAnyObject, &PieceOfText<tf::TrimRight>},
+    {"Trim", MemberUse::kAnyObject, &PieceOfText<tf::Trim>},
 });
 
 }  // namespace

@@ -1604,6 +1604,9 @@ NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
   return NewWith<ManyArguments>(op, context);
 }
 
+// op.code of a method call whose arguments all read without effect.
+constexpr int32_t kPlainArguments = 1;
+
 // The evaluated target of a call, held while the call runs: the method may rebind the
 // variable that held it (a name it does not declare is the caller's). An instance is
 // counted without a virtual call.
@@ -1614,14 +1617,36 @@ struct HeldTarget {
   ~HeldTarget() {
     if (instance) {
       instance->Release();
-    } else if (!borrowed) {
+    } else if (!borrowed && !lent) {
       DropValue(value);
     }
+  }
+  // A lent value is counted from here on, before any script code can run.
+  void Hold() {
+    if (!lent) return;
+    HoldValue(value);
+    lent = false;
   }
   _UserObject* instance = nullptr;
   _vm_data value = MakeVm(VT_NONE);  // any other target
   bool borrowed = false;             // value is held by the registry or the run
+  bool lent = false;                 // value is held by the variable it was read from (Hold)
 };
+
+// A library method called with the arguments as they are kept, none counted (LendArguments),
+// when it lends and they all can be; null, with nothing done, when not. The result lies
+// at the record it points to.
+template <int32_t kCount>
+const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                                const ScriptMethod* method, _vm_data& out);
+
+// A call's result that a statement drops: a new object or string goes at once; the
+// target itself, which is held elsewhere, is left as it is.
+[[gnu::always_inline]] inline void DropCallResult(const _vm_data& result, const IScriptObject* target) {
+  if (result.type == VT_OBJECT && result.o == target) return;
+  HoldValue(result);
+  DropValue(result);
+}
 
 // Every method call the direct entry below does not take.
 template <class Arguments>
@@ -1708,10 +1733,15 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
         return instance;
       }
       // A library's object (an array, a map) is held from the slot, as evaluating the
-      // variable would hold it.
+      // variable would hold it; lent when the arguments run no code, until the call
+      // knows whether its method runs any.
       if (value.type == VT_OBJECT && value.o) {
-        HoldValue(value);
         target.value = value;
+        if (op.code == kPlainArguments) {
+          target.lent = true;
+        } else {
+          HoldValue(value);
+        }
         return nullptr;
       }
     } else if (IScriptObject* object = static_cast<const CMetaExprLocalVar*>(op.a->node)->PredefinedObject(context);
@@ -1740,7 +1770,8 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 // parameters one to one, the call enters it at once. kCount, when known, is op.count,
 // which a method entered that way has as its count of parameters. kPasses: a throw
 // leaving a method entered that way comes back pending (PassThrows).
-template <int32_t kCount, bool kPasses = false>
+// kDrops: the call is a statement, its value dropped.
+template <int32_t kCount, bool kPasses = false, bool kDrops = false>
 [[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
@@ -1750,7 +1781,21 @@ template <int32_t kCount, bool kPasses = false>
     instance = HoldTarget(op, context, target);
     object = instance ? instance : target.value.o;
     if (!instance) {
-      if (const ScriptMethod* method = LibraryMethod(op, object)) return CallLibraryMethod(op, context, object, method);
+      if (const ScriptMethod* method = LibraryMethod(op, object)) {
+        if constexpr (kCount >= 0) {
+          _vm_data out;
+          if (const _vm_data* result = CallLentLibrary<kCount>(op, context, object, method, out)) {
+            if constexpr (kDrops) {
+              DropCallResult(*result, object);
+              return NodeValue();
+            }
+            return NodeValue(*result);
+          }
+        }
+        target.Hold();
+        return CallLibraryMethod(op, context, object, method);
+      }
+      target.Hold();
     }
   }
   if (instance) [[likely]] {
@@ -1791,9 +1836,6 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
   return context.KeepLibrary(target.slot.name, object, methods);
 }
 
-// op.code of a method call whose arguments all read without effect.
-constexpr int32_t kPlainArguments = 1;
-
 // The arguments of a call marked kPlainArguments to a method that lends (ScriptMethod):
 // a string a variable holds goes as it is kept, with no count taken. False when an
 // argument is any other value that holds a reference (the values are then of no account:
@@ -1817,6 +1859,24 @@ template <int32_t kCount>
 // method the site last found in the table of the run's library object of that name, its
 // kCount arguments in fixed room. A variable of that name, in any frame, is still found
 // first; every other case is the general call.
+template <int32_t kCount>
+[[gnu::always_inline]] inline const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context,
+                                                              IScriptObject* object, const ScriptMethod* method,
+                                                              _vm_data& out) {
+  if (op.code != kPlainArguments || !method->lends) return nullptr;
+  _vm_data values[kCount ? kCount : 1];
+  if (!LendArguments<kCount>(op, context, values)) [[unlikely]] return nullptr;
+  out = VmNull();
+  return method->table->CallMethod(object, &out, method, kCount, kCount ? values : nullptr);
+}
+
+// Every call on a bare name that the library's table does not take, out of line so the
+// library's own calls stay short.
+template <int32_t kCount, bool kPasses>
+[[gnu::noinline]] NodeValue CallNamedAnyway(const LoweredOp& op, CScriptContext& context) {
+  return CallObjectInline<kCount, kPasses>(op, context);
+}
+
 template <int32_t kCount, bool kPasses = false>
 NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& target = *op.a;
@@ -1825,20 +1885,17 @@ NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
     if (!library) [[unlikely]] library = FindLibrary(target, context);
     const ScriptMethod* method = op.method.load(std::memory_order_acquire);
     if (library->object && method && method->table == library->methods) [[likely]] {
-      if (op.code == kPlainArguments && method->lends) [[likely]] {
-        _vm_data values[kCount ? kCount : 1];
-        if (LendArguments<kCount>(op, context, values)) [[likely]] {
-          _vm_data out = VmNull();
-          return NodeValue(*method->table->CallMethod(library->object, &out, method, kCount, kCount ? values : nullptr));
-        }
+      _vm_data out;
+      if (const _vm_data* result = CallLentLibrary<kCount>(op, context, library->object, method, out)) [[likely]] {
+        return NodeValue(*result);
       }
       FixedArguments<kCount ? kCount : 1> arguments;
       arguments.template Evaluate<kCount>(op, context);
-      _vm_data out = VmNull();
+      out = VmNull();
       return NodeValue(*method->table->CallMethod(library->object, &out, method, kCount, arguments.Data(op)));
     }
   }
-  return CallObjectInline<kCount, kPasses>(op, context);
+  return CallNamedAnyway<kCount, kPasses>(op, context);
 }
 
 template <int32_t kCount, bool kPasses = false>
@@ -1849,7 +1906,7 @@ void RunNamedLibrary(const LoweredOp& op, CScriptContext& context) {
 // A call as a statement, its value dropped.
 template <int32_t kCount, bool kPasses = false>
 void RunCallObject(const LoweredOp& op, CScriptContext& context) {
-  CallObjectInline<kCount, kPasses>(op, context);
+  CallObjectInline<kCount, kPasses, true>(op, context);
 }
 
 // ---- members and elements
@@ -3021,6 +3078,10 @@ void ObjectCall(LoweredOp& op) {
   const bool few = op.count >= 0 && op.count <= kFewStackArguments;
   op.eval = few ? kValues[op.count] : CallObject<-1>;
   op.run = few ? kRuns[op.count] : RunCallObject<-1>;
+  const bool plain = std::all_of(op.list, op.list + op.count, [](const LoweredOp* argument) {
+    return argument->plain || argument->string;
+  });
+  if (few && plain) op.code = kPlainArguments;
   // A bare name that the function does not declare may name a library object.
   if (!few || op.self || !IsVariable(op.a) || op.a->slot.depth != VariablePlace::kByName) return;
   static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,
@@ -3029,10 +3090,6 @@ void ObjectCall(LoweredOp& op) {
                                                  RunNamedLibrary<3>, RunNamedLibrary<4>};
   op.eval = kNamed[op.count];
   op.run = kRunNamed[op.count];
-  const bool plain = std::all_of(op.list, op.list + op.count, [](const LoweredOp* argument) {
-    return argument->plain || argument->string;
-  });
-  if (plain) op.code = kPlainArguments;
 }
 
 void GetProp(LoweredOp& op) {

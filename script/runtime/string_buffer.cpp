@@ -17,17 +17,20 @@ struct IStringBuffer::Members {
   // Names the table lacks go to the defaults every object has (ToString...).
   static constexpr auto kMethods = MakeMembers<MembersOf<IStringBuffer>::Method>(
       {
+          // Neither runs script code unless an argument is an object (its text form).
           {"Create", MemberUse::kAnyObject,
            [](IStringBuffer&, _vm_data* out, int32_t, _vm_data*) {
              *out = VmObject(new IStringBuffer(true));
              return out;
-           }},
+           },
+           true},
           {"Add", MemberUse::kCreatedOnly,
            [](IStringBuffer& self, _vm_data* out, int32_t argc, _vm_data* argv) {
              for (int32_t i = 0; i < argc; ++i) self.Append(argv[i]);
              *out = VmObject(&self);
              return out;
-           }},
+           },
+           true},
       },
       MemberUse::kCreatedOnly, kNotInstanced);
 };

@@ -4,6 +4,7 @@
 #include "libs/base/array_object.h"
 #include "libs/base/string_object.h"
 #include "tests/libs/base/base_test_support.h"
+#include "tests/libs/base/scripted_object.h"
 
 using namespace base_test;
 
@@ -54,6 +55,17 @@ TEST_F(StringClass, TextResults) {
       {"trim both", "Trim", {Str("  x  ")}, "x"},
       {"trim keeps a leading tab", "Trim", {Str("\tx \t ")}, "\tx"},
       {"trim of blanks only", "Trim", {Str("   ")}, ""},
+      {"replace grows the text", "Replace", {Str("a.b.c"), Str("."), Str("--")}, "a--b--c"},
+      {"replace at both ends", "Replace", {Str("xaxbx"), Str("x"), Str("")}, "ab"},
+      {"replace leaves nothing", "Replace", {Str("abab"), Str("ab")}, ""},
+      {"replace by itself", "Replace", {Str("abc"), Str("b"), Str("b")}, "abc"},
+      {"replace in empty", "Replace", {Str(""), Str("a"), Str("b")}, ""},
+      {"replace number by number", "Replace", {VmInt(1010), VmInt(0), VmInt(7)}, "1717"},
+      {"upper of upper", "ToUpper", {Str("ABC-1")}, "ABC-1"},
+      {"lower of a number", "ToLower", {VmInt(-12)}, "-12"},
+      {"upper of empty", "ToUpper", {Str("")}, ""},
+      {"trim of a number", "Trim", {VmInt(7)}, "7"},
+      {"trim of null", "Trim", {VmNull()}, ""},
   };
   for (const TextCase& c : cases) {
     VmDataImpl result = Call(c.method, c.args);
@@ -126,6 +138,49 @@ TEST_F(StringClass, ArgumentsAreNeverChanged) {
   }
   Call("Replace", {s, Str("A"), Str("x")});
   EXPECT_EQ(Text(s), " Ab ");
+}
+
+// A text that comes back whole is the argument's own string; any other is a new one.
+// Either way the counts stay even: the argument is neither freed nor kept.
+TEST_F(StringClass, UnchangedTextIsTheArgumentItself) {
+  struct Case { const char* name; const char* method; std::vector<VmDataImpl> args; bool same; };
+  const Case cases[] = {
+      {"trim without blanks", "Trim", {Str("abc")}, true},
+      {"trim with blanks", "Trim", {Str(" abc ")}, false},
+      {"upper of upper", "ToUpper", {Str("ABC")}, true},
+      {"lower of mixed", "ToLower", {Str("aBc")}, false},
+      {"replace without a hit", "Replace", {Str("abc"), Str("x"), Str("y")}, true},
+      {"replace with a hit", "Replace", {Str("abc"), Str("b"), Str("y")}, false},
+  };
+  for (const Case& c : cases) {
+    IScriptString* argument = c.args[0].s;
+    const int32_t count = argument->AddRef() - 1;
+    {
+      VmDataImpl result = Call(c.method, c.args);
+      EXPECT_EQ(result.s == argument, c.same) << c.name;
+    }
+    EXPECT_EQ(argument->Release(), count) << c.name;
+  }
+}
+
+// An object's text form may run code, so texts of objects are asked for as before: once each.
+TEST_F(StringClass, ObjectArgumentsAskTheirTextOnce) {
+  int asked = 0;
+  sobject<base_test::ScriptedObject> object(new base_test::ScriptedObject("a-b", [&] { ++asked; }));
+  const VmDataImpl value(VmObject(object.get()));
+  struct Case { const char* method; std::vector<VmDataImpl> args; std::string expected; };
+  const Case cases[] = {
+      {"Replace", {value, Str("-"), Str("+")}, "a+b"},
+      {"Replace", {Str("x-y"), value, Str("+")}, "x-y"},
+      {"Trim", {value}, "a-b"},
+      {"ToUpper", {value}, "A-B"},
+      {"Find", {value, Str("b")}, "2"},
+  };
+  for (const Case& c : cases) {
+    asked = 0;
+    EXPECT_EQ(Text(Call(c.method, c.args)), c.expected) << c.method;
+    EXPECT_EQ(asked, 1) << c.method;
+  }
 }
 
 TEST_F(StringClass, Failures) {
