@@ -2447,20 +2447,17 @@ void WithInlineStep(const LoweredOp* step, Visit&& visit) {
 
 // ---- statements with conditions
 
-// kList: the then block is a list (RunsList) run here. An else that is an `if` of the
-// same kind, as an "else if" chain has, is walked here instead of entered.
+// kList: the then block is a list (RunsList) run here.
 template <LoweredOp::Test kTest, bool kList>
 void RunIf(const LoweredOp& op, CScriptContext& context) {
-  const LoweredOp* at = &op;
-  while (!Test<kTest>(at->a, context)) {
-    at = at->c;
-    if (!at) return;
-    if (at->run != &RunIf<kTest, kList>) return at->run(*at, context);
-  }
-  if constexpr (kList) {
-    RunList(*at->b, context);
-  } else if (at->b) {
-    at->b->run(*at->b, context);
+  if (Test<kTest>(op.a, context)) {
+    if constexpr (kList) {
+      RunList(*op.b, context);
+    } else if (op.b) {
+      op.b->run(*op.b, context);
+    }
+  } else if (op.c) {
+    op.c->run(*op.c, context);
   }
 }
 
@@ -2689,14 +2686,26 @@ NodeValue TailReturnValue(const LoweredOp& op, CScriptContext& context) {
   return value;
 }
 
+template <LoweredOp::Test kTest>
+NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context);
+
 // Tail operations are never null (the lowering stands a null constant in for none),
 // so each passes the call on to the next; an else that is a tail `if` of the same kind,
-// as an "else if" chain has, is walked here instead of entered.
+// as an "else if" chain has, is walked by TailElseIfValue.
 template <LoweredOp::Test kTest>
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
+  if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
+  // The statements after the `if` stop at a flow the condition left, as a block's do.
+  if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
+  if (op.c->eval == &TailIfValue<kTest>) return TailElseIfValue<kTest>(*op.c, context);
+  return op.c->eval(*op.c, context);
+}
+
+// The links of a tail "else if" chain of the same kind in one loop, as RunElseIf.
+template <LoweredOp::Test kTest>
+NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp* at = &op;
   while (!Test<kTest>(at->a, context)) {
-    // The statements after the `if` stop at a flow the condition left, as a block's do.
     if (at->code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
     at = at->c;
     if (at->eval != &TailIfValue<kTest>) return at->eval(*at, context);
