@@ -992,7 +992,7 @@ int64_t IntOperator(const LoweredOp& op, CScriptContext& context) {
 // with a kRight operand, as "d * d <= n" and "n % d == 0" are: nothing read at run time
 // tells what to work out.
 template <int32_t kCode, int32_t kInner, IntKind kInnerRight, IntKind kRight>
-int64_t IntComparison(const LoweredOp& op, CScriptContext& context) {
+[[gnu::always_inline]] inline int64_t IntComparison(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& inner = *op.a;
   const int64_t a = IntOf<IntKind::kVariable>(*inner.a, context);
   if (a == kNotInt) [[unlikely]] return kNotInt;
@@ -1184,6 +1184,44 @@ bool IsIntComparison(const LoweredOp* op) {
   const bool comparison = op->code >= OP_LT && op->code <= OP_NE;
   return comparison && op->a && IntKindOf(*op->a) == IntKind::kLeaf && IsArithmetic(op->a->code) &&
          (IsVariable(op->b) || IsIntConstant(op->b));
+}
+
+// IntTest with the int face kInt known to the lowering, worked out inside the statement
+// that tests it.
+template <LoweredOp::Int kInt>
+[[gnu::always_inline]] inline bool IntTestOf(const LoweredOp& op, CScriptContext& context) {
+  if (!op.notInt.load(std::memory_order_relaxed)) [[likely]] {
+    const int64_t value = kInt(op, context);
+    if (value != kNotInt) [[likely]] return value != 0;
+    op.notInt.store(true, std::memory_order_relaxed);
+  }
+  return op.test(op, context);
+}
+
+// Calls visit.operator()<kTest>() with IntTestOf the condition's IntComparison when the
+// condition is read through it (PrefersInt) and its inner operator is a sum, difference,
+// product or remainder, as "n % d == 0" and "d * d <= n" are; false otherwise.
+template <class Visit>
+bool WithIntComparisonTest(const LoweredOp* condition, Visit&& visit) {
+  if (!condition || !PrefersInt(condition) || !IsIntComparison(condition)) return false;
+  bool found = false;
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
+    WithCode(condition->a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_MOD>(),
+             [&]<int32_t kInner>() {
+      const auto pick = [&]<IntKind kInnerRight, IntKind kRight>() {
+        constexpr LoweredOp::Int kInt = IntComparison<kCode, kInner, kInnerRight, kRight>;
+        if (condition->integer != kInt) return;
+        found = true;
+        visit.template operator()<IntTestOf<kInt>>();
+      };
+      pick.template operator()<IntKind::kVariable, IntKind::kVariable>();
+      pick.template operator()<IntKind::kConstant, IntKind::kVariable>();
+      pick.template operator()<IntKind::kVariable, IntKind::kConstant>();
+      pick.template operator()<IntKind::kConstant, IntKind::kConstant>();
+    });
+  });
+  return found;
 }
 
 // Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
@@ -2718,14 +2756,31 @@ NodeValue TailReturnPlain(const LoweredOp& op, CScriptContext& context) {
   return TailReturnValue(op, context);
 }
 
+template <LoweredOp::Test kTest>
+NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context);
+
 // Tail operations are never null (the lowering stands a null constant in for none),
-// so each passes the call on to the next.
+// so each passes the call on to the next; an else that is a tail `if` of the same kind,
+// as an "else if" chain has, is walked by TailElseIfValue.
 template <LoweredOp::Test kTest>
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
   if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
+  if (op.c->eval == &TailIfValue<kTest>) return TailElseIfValue<kTest>(*op.c, context);
   return op.c->eval(*op.c, context);
+}
+
+// The links of a tail "else if" chain of the same kind in one loop, as RunElseIf.
+template <LoweredOp::Test kTest>
+NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
+  const LoweredOp* at = &op;
+  while (!Test<kTest>(at->a, context)) {
+    if (at->code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
+    at = at->c;
+    if (at->eval != &TailIfValue<kTest>) return at->eval(*at, context);
+  }
+  return at->b->eval(*at->b, context);
 }
 
 [[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
@@ -3251,6 +3306,9 @@ void Declare(LoweredOp& op) {
 
 void If(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunsList(op.b) ? RunIf<kTest, true> : RunIf<kTest, false>; });
+  WithIntComparisonTest(op.a, [&]<LoweredOp::Test kTest>() {
+    op.run = RunsList(op.b) ? RunIf<kTest, true> : RunIf<kTest, false>;
+  });
   const bool jumps = op.b && op.b->run == RunJump && (op.b->code == CF_BREAK || op.b->code == CF_CONTINUE);
   if (jumps) WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIfJump<kTest>; });
 }
@@ -3273,6 +3331,9 @@ void While(LoweredOp& op) {
       WithInlineStep(op.d, [&]<LoweredOp::Run kStep>() { op.run = RunWhile<kTest, false, kStep>; });
     }
   });
+  if (op.code != 1 && RunsList(op.d)) {
+    WithIntComparisonTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunWhile<kTest, true>; });
+  }
 }
 
 void Each(LoweredOp& op) { op.run = RunEach; }

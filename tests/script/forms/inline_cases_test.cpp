@@ -156,6 +156,21 @@ const Case kCases[] = {
      "for (i = 0; i < 6; i++) try s = s + (v(i) % 5) + \",\" + (v(i) + 1) + \";\"; catch (var e) s = s + \"[\" + e + \"]\"; end end\n"
      "var n = 0; for (i = 5; i < 9; i++) n = n + v(i) % 13 - v(i) * 2; end\n"
      "try n = v(4) - 1; catch (var e) s = s + e; end echo(s, \" \", n);\n"},
+    {"else-if chains, in tail form and as statements, whose conditions change kind",
+     "function grade(var n) if (n >= 90) return 4; else if (n >= 80) return 3; else\n"
+     "  if (n >= 65) return 2; else if (n >= 50) return 1; end end end end return 0; end\n"
+     "function mixed(var n) if (n > 5) return 1; else if (n == 3) return 2; else if (n > 1) return 3; end end end\n"
+     "  if (n < 0) echo(\"neg\"); end if (n < -5) return 4; end return 5; end\n"
+     "var s = \"\"; var i = 0; var k = 0;\n"
+     "for (i = 0; i < 12; i++) s = s + grade(i * 13 % 101) + mixed(i - 7);\n"
+     "  if (i < 2) k = k + 1; else if (i < 4) k = k + 10; else if (i == 6) i = 6.5; else if (i > 9) k = k * 2; end end end end\n"
+     "end echo(s, \" \", k, \" \", grade(\"95\"), grade(85.5), mixed(2.5), mixed(\"9\"));\n"},
+    {"int comparisons tested by ifs and whiles whose operands change kind",
+     "function small(var n) var d = 2; while (d * d <= n) if (n % d == 0) return d; end d++; end return n; end\n"
+     "var s = 0; var i = 0; for (i = 2; i < 40; i++) s = s + small(i); end\n"
+     "var k = 0; var n = 30; var d = 1;\n"
+     "while (d * d <= n) if (n % d == 0) k = k + d; if (d == 3) d = 3.5; end else k = k - 1; end d++; end\n"
+     "echo(s, \" \", k, \" \", d, \" \", small(2.5), \" \", small(49.0), \" \", small(0 - 7));\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
