@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -409,11 +410,8 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
   if (!module) ThrowError("no running script");
   // A class changed since its module was linked is planned afresh.
   const ObjectPlan* plan = metaClass->PlanFor(module);
-  ObjectPlan own;
-  if (!plan) {
-    own = BuildObjectPlan(*metaClass, *module);
-    plan = &own;
-  }
+  std::optional<ObjectPlan> own;  // empty when linked: nothing to make or free
+  if (!plan) [[unlikely]] plan = &own.emplace(BuildObjectPlan(*metaClass, *module));
   // Held while it is built, so a failure frees it without running any "delete".
   sobject<_UserObject> instance(ObjectBody::Make(*plan, module, context.GetRegistry()));
   const int32_t count = instance->levels_.GetCount();
