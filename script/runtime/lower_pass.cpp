@@ -788,7 +788,7 @@ class Lowering {
     if (!entry) return;
     op.owner = owner_;
     op.level = entry->depth;
-    op.place = entry->value.place;
+    op.place = entry->value.offset;
   }
 
   // Parameter defaults stay on the tree, unseen by the count of the object's uses.

@@ -80,7 +80,8 @@ struct LoweredOp {
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
   // A member of `this` in a method: the method's class, and the member's level and
-  // place in an instance of exactly that class (CMetaClass::LinkedMember).
+  // its record's offset in the block of an instance of exactly that class
+  // (CMetaClass::LinkedMember).
   const CMetaClass* owner = nullptr;
   int32_t level = 0;
   int32_t place = 0;

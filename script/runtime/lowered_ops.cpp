@@ -78,7 +78,7 @@ _UserObject* RunningInstance(const CScriptContext& context) {
 // instance is of the entry's class; else null.
 [[gnu::always_inline]] inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
   const MemberTable::Entry* entry = op.member.load(std::memory_order_relaxed);
-  return entry ? instance.MemberOf(entry->value.owner, entry->depth, entry->value.place, op.name) : nullptr;
+  return entry ? instance.MemberOf(entry->value.owner, entry->value.offset, op.name) : nullptr;
 }
 
 // The same through the instance's class table, which the site keeps for the next instance
@@ -114,7 +114,7 @@ _UserObject* RunningInstance(const CScriptContext& context) {
 [[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
-  if (VmDataImpl* member = self->MemberOf(op.owner, op.level, op.place, op.name)) [[likely]] return member;
+  if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
   return LinkedOwnMember(op, context, *self);
 }
 

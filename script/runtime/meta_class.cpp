@@ -6,6 +6,7 @@
 
 #include "script/runtime/meta_module.h"
 #include "script/runtime/mo_stream.h"
+#include "script/runtime/user_object.h"
 
 CMetaClass::~CMetaClass() { ::operator delete(spareBlock_.load(std::memory_order_acquire)); }
 
@@ -69,7 +70,10 @@ void CMetaClass::Link(const CMetaModule& module) {
     const ObjectPlan::Level& level = plan_.levels[depth];
     for (int32_t index = 0; index < level.count; ++index) {
       const int32_t name = plan_.members[level.first + index].name;
-      if (name >= 0) linkedMembers_.Add(name, static_cast<int32_t>(depth), MemberTarget{index, this});
+      if (name >= 0) {
+        const int32_t offset = ObjectBody::MemberOffset(plan_, level.first + index);
+        linkedMembers_.Add(name, static_cast<int32_t>(depth), MemberTarget{index, this, offset});
+      }
     }
   }
   linkedLevels_ = static_cast<int32_t>(chain.size());

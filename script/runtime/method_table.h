@@ -69,9 +69,11 @@ struct MethodTarget {
 using MethodTable = LinkedNameTable<MethodTarget>;
 // A member read or stored from level 0 on: the first level that has it and its place
 // among that level's members, and the class whose table this is, so that an entry kept
-// by an access site tells for which instances it holds.
+// by an access site tells for which instances it holds. An instance of exactly that
+// class keeps the member's record offset bytes into its block.
 struct MemberTarget {
   int32_t place = 0;
   const CMetaClass* owner = nullptr;
+  int32_t offset = 0;
 };
 using MemberTable = LinkedNameTable<MemberTarget>;

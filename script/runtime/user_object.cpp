@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <typeinfo>
 #include <utility>
 
@@ -282,7 +283,7 @@ void _UserObject::DestroyUserObject() {
   }
   // Levels of plain values and no "delete" end without anything to run or release.
   if (!RunsOrReleases()) {
-    for (_ClassObjectInfo* level : levels_) level->members.end_ = level->members.first_;
+    for (_ClassObjectInfo* level : levels_) level->Empty();
     return;
   }
   NestedRelease releases;
@@ -292,7 +293,7 @@ void _UserObject::DestroyUserObject() {
     for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
     // What a release stored back meanwhile goes with the level.
     for (_ClassObjectInfo::Member& member : members) member.value = VmDataImpl();
-    members.end_ = members.first_;
+    levels_[i]->Empty();
   }
 }
 
@@ -304,6 +305,11 @@ constexpr size_t kSpareAt = kInstanceAt + Rounded(sizeof(_UserObject));
 constexpr size_t kLevelsAt = kSpareAt + Rounded(sizeof(_UserObject));
 
 }  // namespace
+
+int32_t ObjectBody::MemberOffset(const ObjectPlan& plan, int32_t member) {
+  const size_t membersAt = kLevelsAt + Rounded(plan.levels.size() * sizeof(_ClassObjectInfo));
+  return static_cast<int32_t>(membersAt + static_cast<size_t>(member) * sizeof(_ClassObjectInfo::Member));
+}
 
 _UserObject* ObjectBody::Instance() {
   return std::launder(reinterpret_cast<_UserObject*>(reinterpret_cast<char*>(this) + kInstanceAt));
@@ -383,8 +389,9 @@ void ObjectBody::Free() {
 
 namespace {
 
-// A constructor of the instance's own class that never hands its object on runs with
-// the instance itself as its object, without a view made for it.
+// A constructor that never hands its object on runs with the instance itself as its
+// object, without a view made for it, at any level: its members of `this` are searched
+// from level 0 on either way.
 bool RunsOnInstance(const CMetaFunction& constructor, const CScriptContext& context) {
   return constructor.RunsLowered(context) && !constructor.GetLowered()->exposesThis;
 }
@@ -403,11 +410,8 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
   if (!module) ThrowError("no running script");
   // A class changed since its module was linked is planned afresh.
   const ObjectPlan* plan = metaClass->PlanFor(module);
-  ObjectPlan own;
-  if (!plan) {
-    own = BuildObjectPlan(*metaClass, *module);
-    plan = &own;
-  }
+  std::optional<ObjectPlan> own;  // empty when linked: nothing to make or free
+  if (!plan) [[unlikely]] plan = &own.emplace(BuildObjectPlan(*metaClass, *module));
   // Held while it is built, so a failure frees it without running any "delete".
   sobject<_UserObject> instance(ObjectBody::Make(*plan, module, context.GetRegistry()));
   const int32_t count = instance->levels_.GetCount();
@@ -428,8 +432,8 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
       CScriptContext::CallLevel call(context);
       continue;
     }
-    if (i == 0 && RunsOnInstance(*level.constructor, context)) {
-      // Nothing can tell the instance from a view of its own level.
+    if (RunsOnInstance(*level.constructor, context)) {
+      // Nothing can tell the instance from a view of the constructor's level.
       level.constructor->CallLowered(context, instance.get(), level.metaClass, instance.get(), argc, argv,
                                      HoldsAny(argc, argv));
       continue;

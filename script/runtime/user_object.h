@@ -24,7 +24,9 @@ class ScriptRegistry;
 // The members of one class of an instance's chain, in place in the instance's block.
 class _ClassObjectInfo final {
  public:
-  // A member variable: its name number in the level's module, its text and its value.
+  // A member variable: its name number in the level's module (kGone once its level is
+  // emptied), its text and its value.
+  static constexpr int32_t kGone = INT32_MIN;
   struct Member {
     int32_t name;
     const char* text;  // the module's
@@ -41,6 +43,7 @@ class _ClassObjectInfo final {
     bool empty() const { return end_ == first_; }
 
    private:
+    friend class _ClassObjectInfo;
     friend class ObjectBody;
     friend class _UserObject;
     Member* first_ = nullptr;
@@ -50,6 +53,11 @@ class _ClassObjectInfo final {
   // The member's value, or null.
   VmDataImpl* Find(int32_t name);
   VmDataImpl* Find(const char* text);
+  // No member is left; a record still in the block no longer answers to its name.
+  void Empty() {
+    for (Member& member : members) member.name = kGone;
+    members.end_ = members.first_;
+  }
 
   // The module of the class, held by the instance's block while the instance or a view
   // lives: its names number the members, and its code runs the methods, even after the
@@ -101,6 +109,9 @@ class ObjectBody {
 
   // A block for an instance (count 0) of plan made by a run of module, its members null.
   static _UserObject* Make(const ObjectPlan& plan, CMetaModule* module, const ScriptRegistry* registry);
+  // Where a block Make builds for plan keeps the record of its member-th member (among
+  // all the instance's members): bytes from the block's start.
+  static int32_t MemberOffset(const ObjectPlan& plan, int32_t member);
   void Hold() { holds_.fetch_add(1, std::memory_order_relaxed); }
   void Drop() {
     if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
@@ -201,12 +212,14 @@ class _UserObject final : public IScriptObjectImpl {
   const CMetaClass* LinkedClass() const { return linkedClass_; }
   // The same for a call at the instance's own level: null for a view at another level.
   const CMetaClass* CallClass() const { return level_ == 0 ? linkedClass_ : nullptr; }
-  // The member the lowering of a method of owner placed at place of level: when the
-  // instance is of exactly that class and the level is not emptied yet, the member
-  // the search from level 0 finds; else null.
-  VmDataImpl* MemberOf(const CMetaClass* owner, int32_t level, int32_t place, int32_t name) const {
+  // The member of that name whose record the linked table of owner keeps offset bytes
+  // into the block (MemberTarget::offset): when the instance is of exactly that class
+  // and the member's level is not emptied yet, the member the search from level 0
+  // finds; else null. No level is asked: the record itself tells.
+  VmDataImpl* MemberOf(const CMetaClass* owner, int32_t offset, int32_t name) const {
     if (linkedClass_ != owner || !owner) return nullptr;
-    return MemberAt(level, place, name);
+    auto* member = reinterpret_cast<_ClassObjectInfo::Member*>(reinterpret_cast<char*>(body_) + offset);
+    return member->name == name ? &member->value : nullptr;
   }
   // The class's own "ToString", else the base text form.
   IScriptString* ToString() override;

@@ -137,6 +137,31 @@ TEST(UserObjects, LinkedMemberPlacesAgreeWithTheSearch) {
   EXPECT_EQ(Output(b), expected) << "executable form";
 }
 
+// A parent's constructor reaches the members of `this` from level 0 on, whichever object
+// it runs with; once a level is emptied, its members are gone for the class table too.
+TEST(UserObjects, ParentConstructorsAndEmptiedLevelsAgreeWithTheSearch) {
+  TreeBuilder b;
+  CMetaClass* base = b.Class("B");
+  b.Member(base, true, "x", b.Str("Bx"));
+  b.Member(base, true, "y", b.Str("By"));
+  b.Method(base, true, "new", Params().Add("v"),
+           Stmts(b.SetProp(b.This(), "x", b.Var("v")),
+                 b.SetProp(b.This(), "y", b.Op(b.Var("v"), b.Str("y"), OP_ADD))));
+  b.Method(base, true, "delete", {}, Stmts(b.CallOn(b.This(), "show")));
+  CMetaClass* derived = b.Class("D", "B");
+  b.Member(derived, true, "x", b.Str("Dx"));
+  b.Member(derived, true, "d", b.Str("Dd"));
+  b.Method(derived, true, "new", Params().Add("v"),
+           Stmts(b.EchoOf(b.Prop(b.This(), "x")), b.EchoOf(b.Prop(b.This(), "y"))));
+  b.Method(derived, true, "show", {}, Stmts(Guarded(b, Stmts(b.EchoOf(b.Prop(b.This(), "d"))))));
+  b.Main(Stmts(b.Decl("o", b.New("D", Args(b.Str("v")))), b.Say(";"), b.CallOn(b.Var("o"), "show"), b.Say(";"),
+               b.Set("o", b.Null())));
+  const std::string expected = "vvy;Dd;read unexists membervar:d";
+  EXPECT_EQ(Output(b), expected);
+  b.module()->Link();
+  EXPECT_EQ(Output(b), expected) << "executable form";
+}
+
 TEST(UserObjects, SuperAtTheRootFindsNothing) {
   TreeBuilder b;
   CMetaClass* c = b.Class("R");
