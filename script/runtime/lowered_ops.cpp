@@ -2756,29 +2756,33 @@ NodeValue TailReturnPlain(const LoweredOp& op, CScriptContext& context) {
   return TailReturnValue(op, context);
 }
 
-template <LoweredOp::Test kTest>
-NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context);
-
 // Tail operations are never null (the lowering stands a null constant in for none),
-// so each passes the call on to the next; an else that is a tail `if` of the same kind,
-// as an "else if" chain has, is walked by TailElseIfValue.
+// so each passes the call on to the next.
 template <LoweredOp::Test kTest>
 NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
   if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
-  if (op.c->eval == &TailIfValue<kTest>) return TailElseIfValue<kTest>(*op.c, context);
   return op.c->eval(*op.c, context);
 }
 
-// The links of a tail "else if" chain of the same kind in one loop, as RunElseIf.
+template <LoweredOp::Test kTest>
+NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context);
+
+template <LoweredOp::Test kTest>
+bool IsTailIf(const LoweredOp& op) {
+  return op.eval == &TailIfValue<kTest> || op.eval == &TailElseIfValue<kTest>;
+}
+
+// A tail `if` whose else is a tail `if` of the same kind, as an "else if" chain has, walks
+// the links in one loop; the lowering picks it, so a lone `if` pays nothing for it.
 template <LoweredOp::Test kTest>
 NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp* at = &op;
   while (!Test<kTest>(at->a, context)) {
     if (at->code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
     at = at->c;
-    if (at->eval != &TailIfValue<kTest>) return at->eval(*at, context);
+    if (!IsTailIf<kTest>(*at)) return at->eval(*at, context);
   }
   return at->b->eval(*at->b, context);
 }
@@ -3379,7 +3383,9 @@ void TailReturn(LoweredOp& op) {
 }
 
 void TailIf(LoweredOp& op) {
-  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.eval = TailIfValue<kTest>; });
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() {
+    op.eval = IsTailIf<kTest>(*op.c) ? TailElseIfValue<kTest> : TailIfValue<kTest>;
+  });
 }
 
 void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
