@@ -57,10 +57,7 @@ std::optional<sstring> FlipCase(std::string_view s, unsigned first, unsigned las
 
 }  // namespace
 
-int Find(const sstring& s, const sstring& pattern, int start) {
-  if (s.empty() || pattern.empty()) return -1;
-  return s.Find(pattern.c_str(), start);
-}
+int Find(const sstring& s, const sstring& pattern, int start) { return Find(s.View(), pattern.View(), start); }
 
 int Find(std::string_view s, std::string_view pattern, int start) {
   if (s.empty() || pattern.empty() || start < 0 || static_cast<size_t>(start) >= s.size()) return -1;
@@ -69,9 +66,8 @@ int Find(std::string_view s, std::string_view pattern, int start) {
 }
 
 sstring Replace(const sstring& s, const sstring& from, const sstring& to) {
-  sstring result = s;
-  result.Replace(from.c_str(), to.c_str());
-  return result;
+  std::optional<sstring> replaced = Replace(s.View(), from.View(), to.View());
+  return replaced ? std::move(*replaced) : s;
 }
 
 std::optional<sstring> Replace(std::string_view s, std::string_view from, std::string_view to) {
