@@ -5,7 +5,9 @@
 # and each count is divided by the number of responses wrk received meanwhile.
 # Printed per request: user-space instructions (callgrind, the server run under it),
 # system calls (counted by the kernel, the server run natively) and the CPU time of the
-# native run (user and system, in microseconds: the one figure the load still moves).
+# native run (user and system, in microseconds: the one figure the load still moves), with
+# wrk's CPU time beside it: on loopback the sender's TCP settings decide which side's cores
+# do the receiving side's work, so a server's figure alone can fall by moving work to wrk.
 #   scripts/bench-http-cost.sh [seconds] [connections]    (default 5, 64)
 #   SIZES="13 4096 1048576" SERVERS="vyas nginx" select the rows; SYSCALLS=1 also prints
 #   the calls per request by name.
@@ -76,17 +78,18 @@ stop_server() {
   pids=()
 }
 
-# The count of responses wrk received.
-send() {  # size seconds
-  local threads=4
+# The count of responses wrk received; wrk's CPU time goes to the file when one is named.
+send() {  # size seconds [file]
+  local threads=4 measure=()
   [ "$connections" -lt 4 ] && threads=$connections
-  taskset -c "$client_cores" wrk -t"$threads" -c"$connections" -d"$2s" "http://127.0.0.1:$port/f$1.html" |
+  [ -n "${3:-}" ] && measure=(perf stat -x, -e task-clock -o "$3")
+  "${measure[@]}" taskset -c "$client_cores" wrk -t"$threads" -c"$connections" -d"$2s" "http://127.0.0.1:$port/f$1.html" |
     awk '/requests in/ { print $1 }'
 }
 
 cpu_ticks() { awk '{ print $14, $15 }' "/proc/$server_pid/stat"; }
 
-# "calls user_us system_us [name=calls...]" per request, the server run natively.
+# "calls user_us system_us client_us [name=calls...]" per request, the server run natively.
 native_row() {  # size
   send "$1" 1 > /dev/null
   local events
@@ -96,16 +99,18 @@ native_row() {  # size
   sleep 0.5
   read -r u0 s0 < <(cpu_ticks)
   local done_count
-  done_count=$(send "$1" "$seconds")
+  done_count=$(send "$1" "$seconds" "$work/client.txt")
   read -r u1 s1 < <(cpu_ticks)
   kill -INT "$perf_pid"
   wait "$perf_pid" 2>/dev/null || true
   local hz
   hz=$(getconf CLK_TCK)
-  awk -F, -v n="$done_count" -v u=$((u1 - u0)) -v s=$((s1 - s0)) -v hz="$hz" -v names="$by_name" '
+  local client_ms
+  client_ms=$(awk -F, '$3 == "task-clock" { print $1 }' "$work/client.txt")
+  awk -F, -v n="$done_count" -v u=$((u1 - u0)) -v s=$((s1 - s0)) -v hz="$hz" -v names="$by_name" -v c="$client_ms" '
     $3 == "raw_syscalls:sys_enter" { total = $1 }
     $3 ~ /^syscalls:sys_enter_/ && $1 > 0 { sub("syscalls:sys_enter_", "", $3); list = list sprintf(" %s=%.2f", $3, $1 / n) }
-    END { printf "%.2f %.1f %.1f%s\n", total / n, u * 1e6 / hz / n, s * 1e6 / hz / n, (names == 1 ? list : "") }
+    END { printf "%.2f %.1f %.1f %.1f%s\n", total / n, u * 1e6 / hz / n, s * 1e6 / hz / n, c * 1e3 / n, (names == 1 ? list : "") }
   ' "$work/perf.txt"
 }
 
@@ -123,7 +128,7 @@ callgrind_row() {  # size
 }
 
 echo "${seconds}s per row over $connections connections, wrk on cores $client_cores; per request:"
-printf '%-8s %-9s %12s %9s %8s %8s\n' server size instr_user syscalls user_us sys_us
+printf '%-8s %-9s %12s %9s %8s %8s %9s\n' server size instr_user syscalls user_us sys_us client_us
 for server in $servers; do
   declare -A native=()
   start_server "$server"
@@ -132,9 +137,9 @@ for server in $servers; do
   start_server "$server" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out.%p" \
     --dump-instr=no --compress-strings=no
   for size in $sizes; do
-    read -r calls_per user_us sys_us rest <<< "${native[$size]} "
-    printf '%-8s %-9s %12s %9s %8s %8s %s\n' "$server" "$size" "$(callgrind_row "$size")" "$calls_per" \
-      "$user_us" "$sys_us" "$rest"
+    read -r calls_per user_us sys_us client_us rest <<< "${native[$size]} "
+    printf '%-8s %-9s %12s %9s %8s %8s %9s %s\n' "$server" "$size" "$(callgrind_row "$size")" "$calls_per" \
+      "$user_us" "$sys_us" "$client_us" "$rest"
   done
   stop_server
   unset native
