@@ -44,7 +44,8 @@ class KeyText {
     }
     if (v.type == VT_STRING) {
       string_ = v.s;
-      return KeyBytes(std::string_view(TextOf(string_)));
+      // Read with the length the string keeps, without a call or a scan for its end.
+      return KeyBytes(StringView(string_));
     }
     text_.emplace(ValueText(v));
     return KeyBytes(text_->View());
