@@ -42,12 +42,8 @@ StringBlocks::~StringBlocks() {
   if (block_) block_->Drop();
 }
 
-size_t StringBlocks::RoomFor(size_t bytes) { return bytes ? kLead + Rounded(sizeof(IScriptStringImpl) + bytes + 1) : 0; }
-
 void StringBlocks::NewBlock(size_t least) {
-  const size_t wanted = expected_ ? std::min(kBlockBytes, kHeader + expected_) : kBlockBytes;
-  expected_ = 0;
-  const size_t bytes = std::max(wanted, kHeader + least);
+  const size_t bytes = std::max(kBlockBytes, kHeader + least);
   void* memory = ::operator new(bytes, std::nothrow);
   if (!memory) ThrowError("out of memory");
   if (block_) block_->Drop();
@@ -60,7 +56,7 @@ IScriptString* StringBlocks::Make(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
   // Lengths are int32, as every string's.
   if (bytes.size() > static_cast<size_t>(INT32_MAX) - 64) ThrowError("out of memory");
-  const size_t need = RoomFor(bytes.size());
+  const size_t need = kLead + Rounded(sizeof(IScriptStringImpl) + bytes.size() + 1);
   if (need > left_) NewBlock(need);
   char* at = free_;
   free_ += need;

@@ -11,10 +11,6 @@
 class StringBlocks {
  public:
   StringBlocks() = default;
-  // expected: the room (RoomFor) of the strings the maker means to make; the first block
-  // takes only that much when it is less than a whole block, so a few short strings
-  // come from one small allocation.
-  explicit StringBlocks(size_t expected) : expected_(expected) {}
   StringBlocks(const StringBlocks&) = delete;
   StringBlocks& operator=(const StringBlocks&) = delete;
   ~StringBlocks();
@@ -22,9 +18,6 @@ class StringBlocks {
   // A new string object (count 0) of the bytes, which hold no zero byte; null for none.
   // Throws "out of memory" when memory runs out.
   IScriptString* Make(std::string_view bytes);
-
-  // The room a string of that many bytes takes in a block.
-  static size_t RoomFor(size_t bytes);
 
   // A block holds this much at most, so a string kept alone keeps little memory with it;
   // a longer string is a block of its own.
@@ -38,5 +31,4 @@ class StringBlocks {
   Block* block_ = nullptr;  // the block being filled, held by the maker too
   char* free_ = nullptr;
   size_t left_ = 0;
-  size_t expected_ = 0;  // for the first block only
 };

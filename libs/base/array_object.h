@@ -33,8 +33,6 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
     KeepRow();
   }
   void Remove(_vm_data key) override;
-  // Room for count elements in all, when the caller knows how many it will add.
-  void Reserve(size_t count) { elements_.reserve(count); }
   const _vm_data* PeekElement(_vm_data key) override {
     // An int in range: any other index goes through its int value, which may fail.
     if (key.type != VT_INT || static_cast<uint32_t>(key.i) >= elements_.size()) return nullptr;

@@ -44,8 +44,7 @@ class KeyText {
     }
     if (v.type == VT_STRING) {
       string_ = v.s;
-      // Read with the length the string keeps, without a call or a scan for its end.
-      return KeyBytes(StringView(string_));
+      return KeyBytes(std::string_view(TextOf(string_)));
     }
     text_.emplace(ValueText(v));
     return KeyBytes(text_->View());
@@ -140,8 +139,7 @@ void* IMapImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     // No method runs script code for a key that is no object.
     static const auto methods =
-        MethodsOf<IMapImpl>(Members::kMethods, Members::kGetters,
-                            [](const IMapImpl& map) { return map.created_; }, true);
+        MethodsOf<IMapImpl>(Members::kMethods, [](const IMapImpl& map) { return map.created_; }, true);
     return MethodsAnswer(methods);
   }
   return ScriptEnumableBase<IMap>::QueryContract(kind);

@@ -24,40 +24,26 @@ _vm_data* ReturnInt(_vm_data* out, int32_t value) {
   return out;
 }
 
-// The pieces of text between separators, each a string of its own made in shared blocks;
-// the array is sized once, as are the blocks, from a count made first.
-_vm_data* ReturnPieces(_vm_data* out, std::string_view text, std::string_view separator) {
-  size_t count = 0;
-  size_t room = 0;
-  ForEachPiece(text, separator, [&count, &room](std::string_view bytes) {
-    ++count;
-    room += StringBlocks::RoomFor(bytes.size());
-  });
+_vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separator) {
   // Made as the root makes arrays: readable, but scripts cannot add to it.
   IArrayImpl* array = new IArrayImpl(false);
   sobject<IArrayImpl> hold(array);
-  array->Reserve(count);
-  StringBlocks pieces(room);
-  ForEachPiece(text, separator, [array, &pieces](std::string_view bytes) {
-    IScriptString* piece = pieces.Make(bytes);
-    try {
-      array->Add(VmString(piece));
-    } catch (...) {
-      // Freed by its first and last reference.
-      if (piece) piece->AddRef(), piece->Release();
-      throw;
-    }
-  });
-  *out = VmObject(AtCountZero(hold.Leak()));
-  return out;
-}
-
-// The text itself as the one piece, when there is no separator: strings never change
-// once shared, so the array holds the text's own string.
-_vm_data* ReturnWhole(_vm_data* out, const sstring& text) {
-  IArrayImpl* array = new IArrayImpl(false);
-  sobject<IArrayImpl> hold(array);
-  array->Add(VmString(text.empty() ? nullptr : text.get()));
+  if (separator.empty()) {
+    // Strings never change once shared, so the array holds the text itself.
+    array->Add(VmString(text.empty() ? nullptr : text.get()));
+  } else {
+    StringBlocks pieces;
+    ForEachPiece(text.View(), separator.View(), [array, &pieces](std::string_view bytes) {
+      IScriptString* piece = pieces.Make(bytes);
+      try {
+        array->Add(VmString(piece));
+      } catch (...) {
+        // Freed by its first and last reference.
+        if (piece) piece->AddRef(), piece->Release();
+        throw;
+      }
+    });
+  }
   *out = VmObject(AtCountZero(hold.Leak()));
   return out;
 }
@@ -127,13 +113,8 @@ constexpr auto kMethods = MakeMembers<Method>({
     {"Split", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 1);
-       if (NoObjects(std::min(argc, 2), argv)) {
-         const ArgText separator(argc > 1 ? argv[1] : MakeVm(VT_NONE));
-         if (!separator.View().empty()) return ReturnPieces(out, ArgText(argv[0]).View(), separator.View());
-       }
        sstring separator = argc > 1 ? ValueText(argv[1]) : sstring();
-       if (separator.empty()) return ReturnWhole(out, ValueText(argv[0]));
-       return ReturnPieces(out, ValueText(argv[0]).View(), separator.View());
+       return ReturnPieces(out, ValueText(argv[0]), separator);
      }},
     {"Find", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {

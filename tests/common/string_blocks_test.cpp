@@ -13,11 +13,11 @@ namespace {
 // Strings that share blocks keep their own texts and counts, whatever order they go in;
 // the blocks go with the last of their strings (the sanitizer build sees a leak or a
 // use after free).
-void MakeAndDropStrings(size_t expected) {
+TEST(StringBlocks, StringsLiveAndDieOnTheirOwn) {
   std::vector<IScriptString*> strings;
   std::vector<std::string> texts;
   {
-    StringBlocks blocks(expected);
+    StringBlocks blocks;
     for (int i = 0; i < 2000; ++i) {
       // Some longer than a block, so those get a block of their own.
       const std::string text =
@@ -39,15 +39,6 @@ void MakeAndDropStrings(size_t expected) {
     if (i % 3 == 0) strings[i]->Assign(("changed" + std::to_string(i) + std::string(100, 'y')).c_str());
     if (i % 5 == 0) strings[i]->AddRef(), strings[i]->Release();
     EXPECT_EQ(strings[i]->Release(), 0);
-  }
-}
-
-// The maker's expected room only sizes the first block: less than a string, a few
-// strings, more than a block, none said.
-TEST(StringBlocks, StringsLiveAndDieOnTheirOwn) {
-  for (size_t expected : {size_t{0}, size_t{1}, 3 * StringBlocks::RoomFor(8), 4 * StringBlocks::kBlockBytes}) {
-    SCOPED_TRACE(expected);
-    MakeAndDropStrings(expected);
   }
 }
 
