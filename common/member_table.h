@@ -112,20 +112,25 @@ struct MembersOf {
 // A class's method table offered through the contract (IScriptMethods), with the same
 // members and rules as the class's Call: what is not in the table goes to Call by name.
 // created tells whether an object is one that Create made; null when every object is.
-template <class Object, size_t N>
+// Getters, when given, are the class's properties as its GetProp reaches them with the
+// same created rule; each must run no script code.
+template <class Object, size_t N, size_t G = 0>
 class MethodContract final : public IScriptMethods {
  public:
   using Handler = typename MembersOf<Object>::Method;
+  using Getter = typename MembersOf<Object>::Getter;
   using Created = bool (*)(const Object& object);
   static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
 
   // lends: every method runs no script code while no argument is an object (ScriptMethod);
   // else only those whose member says so.
-  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr, bool lends = false)
-      : table_(table), created_(created) {
+  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr, bool lends = false,
+                          const MemberTable<Getter, G>* getters = nullptr)
+      : table_(table), getters_(getters), created_(created) {
     for (size_t i = 0; i < N; ++i) {
       found_[i] = ScriptMethod{this, static_cast<int32_t>(i), lends || table.At(i).lends};
     }
+    for (size_t i = 0; i < G; ++i) foundGetters_[i] = ScriptMethod{this, static_cast<int32_t>(i), true};
   }
   MethodContract(const MethodContract&) = delete;
   MethodContract& operator=(const MethodContract&) = delete;
@@ -138,14 +143,40 @@ class MethodContract final : public IScriptMethods {
                        _vm_data* argv) const override {
     Object& self = static_cast<Object&>(*object);
     const Member<Handler>& member = table_.At(static_cast<size_t>(method->number));
-    table_.Require(member.use, !created_ || created_(self));
+    Require(table_, member.use, self);
     return member.handler(self, out, argc, argv);
+  }
+  const ScriptMethod* FindProperty(const char* name) const override {
+    if constexpr (G == 0) {
+      return nullptr;
+    } else {
+      const Member<Getter>* member = getters_ ? getters_->Find(name) : nullptr;
+      return member ? &foundGetters_[getters_->IndexOf(member)] : nullptr;
+    }
+  }
+  _vm_data* GetProperty(IScriptObject* object, _vm_data* out, const ScriptMethod* property) const override {
+    if constexpr (G == 0) {
+      return out;  // no property is ever found
+    } else {
+      Object& self = static_cast<Object&>(*object);
+      const Member<Getter>& member = getters_->At(static_cast<size_t>(property->number));
+      Require(*getters_, member.use, self);
+      return member.handler(self, out);
+    }
   }
 
  private:
+  // Asks whether the object was created only for a member that needs it.
+  template <class Table>
+  void Require(const Table& table, MemberUse use, const Object& self) const {
+    if (use == MemberUse::kCreatedOnly && created_ && !created_(self)) table.Require(use, false);
+  }
+
   const MemberTable<Handler, N>& table_;
+  const MemberTable<Getter, G>* getters_;
   Created created_;
   std::array<ScriptMethod, N> found_{};
+  std::array<ScriptMethod, G> foundGetters_{};
 };
 
 // QueryContract's answer for CK_METHODS: the table is constant, and read as constant.
@@ -157,4 +188,12 @@ MethodContract<Object, N> MethodsOf(const MemberTable<Handler, N>& table,
                                     typename MethodContract<Object, N>::Created created = nullptr,
                                     bool lends = false) {
   return MethodContract<Object, N>(table, created, lends);
+}
+
+// The same with the class's properties read by number as well.
+template <class Object, class Handler, size_t N, class Getter, size_t G>
+MethodContract<Object, N, G> MethodsOf(const MemberTable<Handler, N>& table, const MemberTable<Getter, G>& getters,
+                                       typename MethodContract<Object, N, G>::Created created = nullptr,
+                                       bool lends = false) {
+  return MethodContract<Object, N, G>(table, created, lends, &getters);
 }

@@ -32,6 +32,12 @@ class VY_SHARED IScriptMethods {
   // whose QueryContract(CK_METHODS) gave this table.
   virtual _vm_data* CallMethod(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
                                _vm_data* argv) const = 0;
+  // A property read by number, as methods are called: null for a name the object
+  // answers only through GetProp. A property found here runs no script code, so a
+  // caller may read it from an object a variable holds without a count of its own.
+  virtual const ScriptMethod* FindProperty(const char* name) const = 0;
+  // What object->GetProp with the property's name gives, errors included.
+  virtual _vm_data* GetProperty(IScriptObject* object, _vm_data* out, const ScriptMethod* property) const = 0;
 
  protected:
   ~IScriptMethods() = default;

@@ -1704,17 +1704,26 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   return method->Invoke(context, object, metaClass, method, arguments.Count(op), arguments.Data(op), instance);
 }
 
+// The member of a library object's class that the site names, found by the class's table
+// (find: its methods or its properties) once per class the site meets and kept in op.method;
+// null when the object answers the name only by name (or has no table).
+[[gnu::always_inline]] inline const ScriptMethod* LibraryMember(const LoweredOp& op, IScriptObject* object,
+                                                                const ScriptMethod* (IScriptMethods::*find)(const char*)
+                                                                    const) {
+  const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
+  if (!table) return nullptr;
+  const ScriptMethod* member = op.method.load(std::memory_order_acquire);
+  if (member && member->table == table) [[likely]] return member;
+  member = (table->*find)(op.text);
+  if (member) op.method.store(member, std::memory_order_release);
+  return member;
+}
+
 // The method of a library object's class that the call names, found by the class's table
 // once per class the call site meets; null when the object answers the name only by
 // name (or has no table).
 [[gnu::always_inline]] inline const ScriptMethod* LibraryMethod(const LoweredOp& op, IScriptObject* object) {
-  const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
-  if (!table) return nullptr;
-  const ScriptMethod* method = op.method.load(std::memory_order_acquire);
-  if (method && method->table == table) [[likely]] return method;
-  method = table->FindMethod(op.text);
-  if (method) op.method.store(method, std::memory_order_release);
-  return method;
+  return LibraryMember(op, object, &IScriptMethods::FindMethod);
 }
 
 template <class Arguments>
@@ -1977,17 +1986,48 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   return instance ? SiteMember(op, context, *instance) : nullptr;
 }
 
+// A property of the library object op.a's variable holds ("a.Count"), read by the
+// number its class's table gave the site for that class, the object uncounted (such a
+// property runs no script code). False, with nothing done, when the variable holds no
+// library object or its class reads the name only through GetProp. The result is as
+// GetProp gives it, not counted.
+[[gnu::noinline]] bool ReadLibraryProp(const LoweredOp& op, const CScriptContext& context, _vm_data& out) {
+  const int32_t slot = SlotOf(op.a->slot, context);
+  if (slot < 0) return false;
+  const _vm_data& value = context.Variables().ValueAt(slot);
+  if (value.type != VT_OBJECT || !value.o || AsInstance(value.o)) return false;
+  IScriptObject* object = value.o;
+  const ScriptMethod* property = LibraryMember(op, object, &IScriptMethods::FindProperty);
+  if (!property) return false;
+  out = VmNull();
+  out = *property->table->GetProperty(object, &out, property);
+  return true;
+}
+
 // ReadProp of a member that kFind finds (a member of `this`, or of an object a
 // variable holds), and its plain face.
 template <auto kFind>
 NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
   if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
+  if constexpr (kFind == HeldMember) {
+    _vm_data out;
+    if (ReadLibraryProp(op, context, out)) return NodeValue(out);
+  }
   return ReadProp(op, context);
 }
 
 template <auto kFind>
 bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const VmDataImpl* member = kFind(op, context);
+  if constexpr (kFind == HeldMember) {
+    if (!member) [[unlikely]] {
+      if (!ReadLibraryProp(op, context, out)) return false;
+      if (!HoldsReference(out)) return true;
+      // A new string or object: given back at once; the caller reads it again.
+      NodeValue dropped(out);
+      return false;
+    }
+  }
   if (!member || HoldsReference(*member)) return false;
   out = *member;
   return true;

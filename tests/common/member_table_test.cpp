@@ -76,6 +76,20 @@ struct Counter::Members {
            }},
       },
       MemberUse::kCreatedOnly, "counter must be created");
+  static constexpr auto kGetters = MakeMembers<MembersOf<Counter>::Getter>(
+      {
+          {"Total", MemberUse::kCreatedOnly,
+           [](Counter& self, _vm_data* out) {
+             *out = VmInt(self.total);
+             return out;
+           }},
+          {"Kind", MemberUse::kAnyObject,
+           [](Counter&, _vm_data* out) {
+             *out = VmInt(3);
+             return out;
+           }},
+      },
+      MemberUse::kCreatedOnly, "counter must be created");
 };
 
 TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
@@ -98,6 +112,31 @@ TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
   EXPECT_EQ(methods.CallMethod(&prototype, &out, methods.FindMethod("Create"), 0, nullptr)->i, -1);
   EXPECT_EQ(ThrownText([&] { methods.CallMethod(&prototype, &out, add, 2, args); }), "counter must be created");
   EXPECT_EQ(prototype.total, 0);
+}
+
+TEST(MethodContract, ReadsPropertiesByNumberWithTheGettersRules) {
+  static const auto withGetters = MethodsOf<Counter>(Counter::Members::kMethods, Counter::Members::kGetters,
+                                                     [](const Counter& c) { return c.created_; });
+  static const auto methodsOnly = MethodsOf<Counter>(Counter::Members::kMethods);
+  const ScriptMethod* total = withGetters.FindProperty("Total");
+  const ScriptMethod* kind = withGetters.FindProperty("Kind");
+  ASSERT_NE(total, nullptr);
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(total->table, &withGetters);
+  EXPECT_EQ(withGetters.FindProperty("Total"), total);
+  // Methods are no properties, nor the other way round; a table without getters finds none.
+  for (const char* name : {"Add", "total", "", "Nope"}) EXPECT_EQ(withGetters.FindProperty(name), nullptr) << name;
+  EXPECT_EQ(withGetters.FindProperty(nullptr), nullptr);
+  EXPECT_EQ(withGetters.FindMethod("Total"), nullptr);
+  EXPECT_EQ(methodsOnly.FindProperty("Total"), nullptr);
+
+  Counter created(true);
+  created.total = 9;
+  Counter prototype(false);
+  _vm_data out = VmNull();
+  EXPECT_EQ(withGetters.GetProperty(&created, &out, total)->i, 9);
+  EXPECT_EQ(withGetters.GetProperty(&prototype, &out, kind)->i, 3);
+  EXPECT_EQ(ThrownText([&] { withGetters.GetProperty(&prototype, &out, total); }), "counter must be created");
 }
 
 }  // namespace
