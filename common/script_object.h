@@ -139,6 +139,16 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
     if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] return rowFirst_ + key.i;
     return PeekElement(key);
   }
+  // The record an int key inside the object's row addresses, for the caller to store into
+  // at once as SetArrayProp stores (the new value held first, the old one released last);
+  // null for any other key, with nothing done.
+  [[gnu::always_inline]] _vm_data* RowElementAt(_vm_data key) {
+    return key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_ ? rowFirst_ + key.i : nullptr;
+  }
+  // The record at place of the object's row, or null past its end.
+  [[gnu::always_inline]] const _vm_data* RowRecord(uint32_t place) const {
+    return place < rowCount_ ? rowFirst_ + place : nullptr;
+  }
   // PlainElement without a call for an int key inside the object's row.
   [[gnu::always_inline]] _vm_data* PlainElementAt(_vm_data key) {
     if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] {
@@ -209,6 +219,10 @@ class VY_SHARED IScriptEnumable : public IScriptCollection {
   // Null: the walk asks the iterator.
   const WalkRow* ShownWalkRow() const { return walkRow_.load(std::memory_order_acquire); }
   bool ShowsWalkRow(const WalkRow* row) const { return walkRow_.load(std::memory_order_relaxed) == row; }
+  // True for a list whose walk is its element row (IScriptObject::RowRecord): making an
+  // iterator has no effect, and the walk visits the records at places 0, 1, ... until
+  // a place at or past the row's count as it stands when that place is reached.
+  bool WalksElementRow() const { return walksElementRow_; }
 
  protected:
   ~IScriptEnumable() = default;
@@ -216,9 +230,12 @@ class VY_SHARED IScriptEnumable : public IScriptCollection {
   // records a walk visits, their order or where they are kept shows null first, before
   // any code can run that may see it: every walk on a row goes on by calls from there.
   void ShowWalkRow(const WalkRow* row) { walkRow_.store(row, std::memory_order_release); }
+  // Set once, by the constructor of a list that walks as WalksElementRow says.
+  void WalkElementRow() { walksElementRow_ = true; }
 
  private:
   std::atomic<const WalkRow*> walkRow_{nullptr};
+  bool walksElementRow_ = false;
 };
 
 class VY_SHARED IScriptString : public IScriptUnknown {

@@ -10,7 +10,8 @@
 class IArrayImpl final : public ScriptEnumableBase<IArray> {
  public:
   // The root makes class objects; "Create" makes instances.
-  explicit IArrayImpl(bool created = false) : created_(created) {}
+  // Its walk is the element row: iterators are indexes, stepped by one, ending at the count.
+  explicit IArrayImpl(bool created = false) : created_(created) { WalkElementRow(); }
   ~IArrayImpl() override;
 
   const char* GetTypeName() override { return "Array"; }

@@ -2279,8 +2279,10 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
 // out where the general store would work it out; the value may run script code and the
 // store may release an object whose "delete" does, so outside the plain case the store
 // starts over.
-// kValue: the value's plain face when the lowering knows it, else AnyPlain.
-template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue = AnyPlain>
+// kValue: the value's plain face when the lowering knows it, else AnyPlain; kValueRecord:
+// where the value is kept in place when it is, else null.
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue = AnyPlain,
+          RecordOf kValueRecord = nullptr>
 void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
@@ -2290,6 +2292,20 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
     if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
       *element = MakeVm(plain.type, plain.raw);
       return;
+    }
+    // A value kept in place (a text, an object) over an element that holds no object:
+    // the old value can only be a text, whose release runs nothing, so the store is
+    // done here as the list would do it.
+    if constexpr (kValueRecord != nullptr) {
+      element = items->RowElementAt(index);
+      const _vm_data* value = kValueRecord(*op.c, context);
+      if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
+        const _vm_data old = *element;
+        HoldValue(*value);
+        *element = MakeVm(value->type, value->raw);
+        DropValue(old);
+        return;
+      }
     }
   }
   WriteElement(op, context);
@@ -3313,12 +3329,16 @@ void SetElementUpdate(LoweredOp& op) {
 // The store of a plain value: a variable's or an element's read inline, as a swap reads them.
 template <RecordOf kRecord>
 void SetElementWrite(LoweredOp& op, bool variableIndex) {
-  const auto pick = [&]<LoweredOp::Plain kValue>() {
-    op.run = variableIndex ? WriteHeldElement<kRecord, true, kValue> : WriteHeldElement<kRecord, false, kValue>;
+  const auto pick = [&]<LoweredOp::Plain kValue, RecordOf kValueRecord = nullptr>() {
+    op.run = variableIndex ? WriteHeldElement<kRecord, true, kValue, kValueRecord>
+                           : WriteHeldElement<kRecord, false, kValue, kValueRecord>;
   };
-  if (IsVariable(op.c)) return pick.template operator()<VariablePlain>();
+  if (IsVariable(op.c)) return pick.template operator()<VariablePlain, VariableRecord>();
   if (op.c->plain == HeldElementPlain<VariableRecord, true>) {
-    return pick.template operator()<HeldElementPlain<VariableRecord, true>>();
+    return pick.template operator()<HeldElementPlain<VariableRecord, true>, ElementRecord<VariableRecord, true>>();
+  }
+  if (op.c->plain == HeldElementPlain<VariableRecord, false>) {
+    return pick.template operator()<HeldElementPlain<VariableRecord, false>, ElementRecord<VariableRecord, false>>();
   }
   pick.template operator()<AnyPlain>();
 }

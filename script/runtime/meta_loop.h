@@ -68,9 +68,30 @@ IScriptEnumable* EnumableToWalk(const _vm_data& value);
 // A collection that shows a walk row is walked on it without calls while the row
 // stands; the iterator takes over at the place reached as soon as the row falls, at
 // the point where the walk by calls would have moved it on.
+// A list that walks its element row: each turn reads the record at its place afresh,
+// so elements the body adds or removes move the walk as the iterator's index would.
+template <class Turn>
+void WalkElementRow(CScriptContext& context, const IScriptEnumable& items, int32_t name, Turn turn) {
+  ScriptFrame frame(context);
+  for (uint32_t place = 0;; ++place) {
+    const _vm_data* record = items.RowRecord(place);
+    if (!record) return;
+    RunTimeLimit::Turn();
+    bool ends;
+    {
+      NodeValue element(*record);
+      context.Variables().Push(name, element);
+      ends = turn();
+    }
+    frame.Empty();
+    if (ends) return;
+  }
+}
+
 template <class Turn>
 void WalkEach(CScriptContext& context, const _vm_data& value, int32_t name, Turn turn) {
   IScriptEnumable* items = EnumableToWalk(value);
+  if (items->WalksElementRow()) return WalkElementRow(context, *items, name, turn);
   _vm_data out = VmNull();
   NodeValue it(*items->Iterator(&out));
   ScriptFrame frame(context);

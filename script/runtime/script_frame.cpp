@@ -12,10 +12,13 @@ void ReleaseVariablesFrom(CScriptContext& context, int32_t first) {
   VariableStack& variables = context.Variables();
   const int32_t count = variables.GetCount();
   int32_t held = 0;
+  int32_t objects = 0;
   int32_t lastHeld = -1;
   for (int32_t i = first; i < count; ++i) {
-    if (!HoldsReference(variables.ValueAt(i))) continue;
+    const _vm_data& value = variables.ValueAt(i);
+    if (!HoldsReference(value)) continue;
     ++held;
+    objects += value.type == VT_OBJECT;
     lastHeld = i;
   }
   if (held <= 1) {
@@ -25,16 +28,20 @@ void ReleaseVariablesFrom(CScriptContext& context, int32_t first) {
     return;
   }
   // A frame of few slots orders its held ones as below, in fixed room: stably, as the
-  // sort orders so few.
+  // sort orders so few. Releasing a string runs no script code, so with one object at
+  // most the order is never seen and they go as they stand.
   constexpr int32_t kFew = 16;
   if (count - first <= kFew) {
     VariableStack::Slot few[kFew];
+    const bool ordered = objects > 1;
     int32_t n = 0;
     for (int32_t i = first; i < count; ++i) {
       if (!HoldsReference(variables.ValueAt(i))) continue;
       const VariableStack::Slot slot{variables.NameAt(i), variables.ValueAt(i)};
       int32_t at = n++;
-      for (; at > 0 && CompareText(context.TextOfName(slot.name), context.TextOfName(few[at - 1].name)) > 0; --at) {
+      for (; ordered && at > 0 &&
+             CompareText(context.TextOfName(slot.name), context.TextOfName(few[at - 1].name)) > 0;
+           --at) {
         few[at] = few[at - 1];
       }
       few[at] = slot;

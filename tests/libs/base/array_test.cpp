@@ -124,15 +124,25 @@ TEST(Array, PeekAndPlainElementTakeOnlyIntIndexesInRangeOverPlainElements) {
 }
 
 // The row the engine reads without a call finds exactly what PeekElement and
-// PlainElement find, after every change of the elements' room or count and while a
-// released element's end runs.
+// PlainElement find, and a walk on it what the iterator at that place finds, after
+// every change of the elements' room or count and while a released element's end runs.
 TEST(Array, RowFindsWhatPeekElementFindsAfterEveryChange) {
   sobject<Probe> probe(new Probe);
   auto a = NewInstance();
+  EXPECT_TRUE(a->WalksElementRow());
+  EXPECT_TRUE(sobject<IArrayImpl>(new IArrayImpl)->WalksElementRow());
   const auto expectRowAgrees = [&](const char* step) {
     for (int32_t i = -1; i <= a->GetCount() + 1; ++i) {
       EXPECT_EQ(a->ElementAt(VmInt(i)), a->PeekElement(VmInt(i))) << step << " " << i;
       EXPECT_EQ(a->PlainElementAt(VmInt(i)), a->PlainElement(VmInt(i))) << step << " " << i;
+      EXPECT_EQ(a->RowElementAt(VmInt(i)), a->PeekElement(VmInt(i))) << step << " " << i;
+      if (i < 0) continue;
+      const _vm_data* walked = a->RowRecord(static_cast<uint32_t>(i));
+      EXPECT_EQ(walked == nullptr, a->IsEnd(VmInt(i))) << step << " " << i;
+      if (!walked) continue;
+      _vm_data each;
+      a->Each(&each, VmInt(i));
+      EXPECT_TRUE(each.type == walked->type && each.raw == walked->raw) << step << " " << i;
     }
   };
   expectRowAgrees("empty");
