@@ -1189,47 +1189,35 @@ template <LoweredOp::Int kInt>
 // operator is a sum, difference, product or remainder, as "n % d == 0" and "d * d <= n"
 // are, or a comparison of an int operator with a variable, a constant or another int
 // operator, as "(i + j) % 4 == 0" is; false otherwise.
-template <class Visit>
-bool WithIntComparisonTest(const LoweredOp* condition, Visit&& visit) {
-  if (!condition || !PrefersInt(condition) || condition->code < OP_LT || condition->code > OP_NE) return false;
-  bool found = false;
-  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
-  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
-    const auto pick = [&]<IntKind kLeft, IntKind kRight>() {
-      constexpr LoweredOp::Int kInt = IntOperator<kCode, kLeft, kRight>;
-      if (found || condition->integer != kInt) return;
-      found = true;
-      visit.template operator()<IntTestOf<kInt>>();
-    };
-    pick.template operator()<IntKind::kAny, IntKind::kVariable>();
-    pick.template operator()<IntKind::kAny, IntKind::kConstant>();
-    pick.template operator()<IntKind::kAny, IntKind::kAny>();
-    pick.template operator()<IntKind::kVariable, IntKind::kAny>();
-  });
-  if (found || !IsIntComparison(condition)) return found;
-  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
-    WithCode(condition->a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_MOD>(),
-             [&]<int32_t kInner>() {
-      const auto pick = [&]<IntKind kInnerRight, IntKind kRight>() {
-        constexpr LoweredOp::Int kInt = IntComparison<kCode, kInner, kInnerRight, kRight>;
-        if (condition->integer != kInt) return;
-        found = true;
-        visit.template operator()<IntTestOf<kInt>>();
-      };
-      pick.template operator()<IntKind::kVariable, IntKind::kVariable>();
-      pick.template operator()<IntKind::kConstant, IntKind::kVariable>();
-      pick.template operator()<IntKind::kVariable, IntKind::kConstant>();
-      pick.template operator()<IntKind::kConstant, IntKind::kConstant>();
-    });
-  });
-  return found;
-}
-
 // Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
 // it is none of them.
 template <auto... kKnown, class Face, class Visit>
 bool VisitKnown(Face face, Visit& visit) {
   return ((face == kKnown && (visit.template operator()<kKnown>(), true)) || ...);
+}
+
+template <class Visit>
+bool WithIntComparisonTest(const LoweredOp* condition, Visit&& visit) {
+  if (!condition || !PrefersInt(condition) || condition->code < OP_LT || condition->code > OP_NE) return false;
+  constexpr IntKind kVariable = IntKind::kVariable;
+  constexpr IntKind kConstant = IntKind::kConstant;
+  constexpr IntKind kAny = IntKind::kAny;
+  const auto test = [&]<LoweredOp::Int kInt>() { visit.template operator()<IntTestOf<kInt>>(); };
+  bool found = false;
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
+    found = VisitKnown<&IntOperator<kCode, kAny, kVariable>, &IntOperator<kCode, kAny, kConstant>,
+                       &IntOperator<kCode, kAny, kAny>, &IntOperator<kCode, kVariable, kAny>>(condition->integer, test);
+    if (found || !IsIntComparison(condition)) return;
+    WithCode(condition->a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_MOD>(),
+             [&]<int32_t kInner>() {
+      found = VisitKnown<&IntComparison<kCode, kInner, kVariable, kVariable>,
+                         &IntComparison<kCode, kInner, kConstant, kVariable>,
+                         &IntComparison<kCode, kInner, kVariable, kConstant>,
+                         &IntComparison<kCode, kInner, kConstant, kConstant>>(condition->integer, test);
+    });
+  });
+  return found;
 }
 
 // The plain faces of the operators on a variable and an int constant or on two variables.
