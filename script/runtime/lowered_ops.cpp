@@ -838,6 +838,16 @@ void StorePlain(const LoweredOp& op, CScriptContext& context) {
 
 bool IsVariable(const LoweredOp* op);
 
+// "x = y": y's record is read in place and stored with the count its copy takes, so a
+// string or an object passes from variable to variable without a value made between.
+void StoreVariable(const LoweredOp& op, CScriptContext& context) {
+  const int32_t from = SlotOf(op.a->slot, context);
+  const int32_t to = SlotOf(op.slot, context);
+  if ((from | to) < 0) [[unlikely]] return Store(op, context);
+  VariableStack& variables = context.Variables();
+  variables.Store(to, variables.ValueAt(from));
+}
+
 // "x = a[i]", the element of a variable's collection at a plain index: found once, in
 // place, and stored with the count its copy takes. Finding it and the variable runs no
 // script code; the old value goes after the new one is in, as every store lets it go.
@@ -943,7 +953,7 @@ bool DoubleConstantPlain(const LoweredOp& op, CScriptContext&, _vm_data& out) {
 constexpr int64_t kNotInt = LoweredOp::kNotInt;
 
 // An int operand as the lowering knows it: kLeaf is an int operator on a variable and
-// a variable or an int constant, worked out in line.
+// a variable or an int constant, read through its own face as kAny is.
 enum class IntKind { kVariable, kConstant, kLeaf, kAny };
 
 int64_t VariableInt(const LoweredOp& op, CScriptContext& context);
@@ -957,18 +967,9 @@ template <IntKind kKind>
     if (slot < 0) [[unlikely]] return kNotInt;
     const _vm_data& value = context.Variables().ValueAt(slot);
     return value.type == VT_INT ? value.i : kNotInt;
-  } else if constexpr (kKind == IntKind::kLeaf) {
-    const int64_t left = IntOf<IntKind::kVariable>(*op.a, context);
-    if (left == kNotInt) [[unlikely]] return kNotInt;
-    const int64_t right =
-        op.b->integer == VariableInt ? IntOf<IntKind::kVariable>(*op.b, context) : op.b->constant.i;
-    _vm_data out;
-    if (right == kNotInt || !ComputeInt(static_cast<int32_t>(left), static_cast<int32_t>(right), op.code, out))
-        [[unlikely]] {
-      return kNotInt;
-    }
-    return out.i;
   } else {
+    // A leaf's own face has its operator and its operands' kinds built in: one call
+    // costs less than telling them apart here.
     return op.integer(op, context);
   }
 }
@@ -1069,44 +1070,25 @@ bool IsArithmetic(int32_t code) {
   return code == OP_ADD || code == OP_SUB || code == OP_MUL || code == OP_DIV || code == OP_MOD;
 }
 
-// The calls the general faces of an int tree make: they read in line an arithmetic
-// operator on a variable and a variable or a constant inside a comparison with a variable
-// or a constant, or on the left of a sum, difference, product or remainder by a constant.
-int32_t PlainCalls(const LoweredOp* op) {
-  if (!HasIntTree(op)) return 0;
-  const bool comparison = op->code >= OP_LT && op->code <= OP_NE;
-  int32_t calls = 1;
-  for (const LoweredOp* operand : {op->a, op->b, op->c}) {
-    if (!HasIntTree(operand)) continue;
-    const LoweredOp* other = operand == op->a ? op->b : op->a;
-    const bool leaf = operand != op->c && IsArithmetic(operand->code) && IntKindOf(*operand) == IntKind::kLeaf;
-    const bool inLine = leaf && ((comparison && (IsVariable(other) || (operand == op->a && IsIntConstant(other)))) ||
-                                 (operand == op->a && IsIntConstant(other) && op->code != OP_DIV &&
-                                  IsArithmetic(op->code)));
-    if (!inLine) calls += PlainCalls(operand);
-  }
-  return calls;
-}
-
-// The calls its int faces make: every operator not read in line as a leaf.
-int32_t IntCalls(const LoweredOp* op) {
-  if (!HasIntTree(op) || IntKindOf(*op) == IntKind::kLeaf) return HasIntTree(op) ? 1 : 0;
-  int32_t calls = 1;
-  for (const LoweredOp* operand : {op->a, op->b, op->c}) {
-    if (HasIntTree(operand) && IntKindOf(*operand) != IntKind::kLeaf) calls += IntCalls(operand);
-  }
-  return calls;
-}
-
 bool IsIntComparison(const LoweredOp* op);
 
-// True when an int tree is read faster through its int faces: with fewer calls than its
-// general faces make, or as many when no operator is told at run time.
+// The calls its int faces make: one per operator, but for the arithmetic operator a
+// comparison works out in line.
+int32_t IntCalls(const LoweredOp* op) {
+  if (!HasIntTree(op)) return 0;
+  if (IsIntComparison(op)) return 1;
+  int32_t calls = 1;
+  for (const LoweredOp* operand : {op->a, op->b, op->c}) calls += IntCalls(operand);
+  return calls;
+}
+
+// True when an int tree is read faster through its int faces: a tree of more operators
+// than one passes ints between them without a record, each face with its operator built
+// in. A lone operator on variables and constants is read as fast by the general faces
+// the statements run in line, but for a comparison that works out its inner operator.
 bool PrefersInt(const LoweredOp* op) {
   if (!HasIntTree(op)) return false;
-  const int32_t calls = IntCalls(op);
-  const int32_t plain = PlainCalls(op);
-  return calls < plain || (calls == plain && IsIntComparison(op));
+  return IntCalls(op) > 1 || IsIntComparison(op);
 }
 
 // "x = <int operators>": the int goes over the variable's record; any other value
@@ -1148,11 +1130,15 @@ void SetInt(LoweredOp& op) {
     return;
   }
   IntKind left = IntKindOf(*op.a);
-  if (left == IntKind::kConstant) left = IntKind::kAny;
+  // A leaf is read through its own face, as any other operator is.
+  const auto through = [](IntKind kind) { return kind == IntKind::kLeaf ? IntKind::kAny : kind; };
+  const IntKind leftRead = left == IntKind::kConstant ? IntKind::kAny : through(left);
   WithIntOperator(op.code, [&]<int32_t kCode>() {
-    WithIntKind(left, [&]<IntKind kLeft>() {
-      if constexpr (kLeft != IntKind::kConstant) {
-        WithIntKind(right, [&]<IntKind kRight>() { op.integer = IntOperator<kCode, kLeft, kRight>; });
+    WithIntKind(leftRead, [&]<IntKind kLeft>() {
+      if constexpr (kLeft != IntKind::kConstant && kLeft != IntKind::kLeaf) {
+        WithIntKind(through(right), [&]<IntKind kRight>() {
+          if constexpr (kRight != IntKind::kLeaf) op.integer = IntOperator<kCode, kLeft, kRight>;
+        });
       }
     });
   });
@@ -1198,37 +1184,40 @@ template <LoweredOp::Int kInt>
   return op.test(op, context);
 }
 
-// Calls visit.operator()<kTest>() with IntTestOf the condition's IntComparison when the
-// condition is read through it (PrefersInt) and its inner operator is a sum, difference,
-// product or remainder, as "n % d == 0" and "d * d <= n" are; false otherwise.
-template <class Visit>
-bool WithIntComparisonTest(const LoweredOp* condition, Visit&& visit) {
-  if (!condition || !PrefersInt(condition) || !IsIntComparison(condition)) return false;
-  bool found = false;
-  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
-  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
-    WithCode(condition->a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_MOD>(),
-             [&]<int32_t kInner>() {
-      const auto pick = [&]<IntKind kInnerRight, IntKind kRight>() {
-        constexpr LoweredOp::Int kInt = IntComparison<kCode, kInner, kInnerRight, kRight>;
-        if (condition->integer != kInt) return;
-        found = true;
-        visit.template operator()<IntTestOf<kInt>>();
-      };
-      pick.template operator()<IntKind::kVariable, IntKind::kVariable>();
-      pick.template operator()<IntKind::kConstant, IntKind::kVariable>();
-      pick.template operator()<IntKind::kVariable, IntKind::kConstant>();
-      pick.template operator()<IntKind::kConstant, IntKind::kConstant>();
-    });
-  });
-  return found;
-}
-
+// Calls visit.operator()<kTest>() with IntTestOf the condition's int face when the
+// condition is a comparison read through it (PrefersInt): an IntComparison whose inner
+// operator is a sum, difference, product or remainder, as "n % d == 0" and "d * d <= n"
+// are, or a comparison of an int operator with a variable, a constant or another int
+// operator, as "(i + j) % 4 == 0" is; false otherwise.
 // Calls visit.operator()<kKnown>() with the first of kKnown that face is; false when
 // it is none of them.
 template <auto... kKnown, class Face, class Visit>
 bool VisitKnown(Face face, Visit& visit) {
   return ((face == kKnown && (visit.template operator()<kKnown>(), true)) || ...);
+}
+
+template <class Visit>
+bool WithIntComparisonTest(const LoweredOp* condition, Visit&& visit) {
+  if (!condition || !PrefersInt(condition) || condition->code < OP_LT || condition->code > OP_NE) return false;
+  constexpr IntKind kVariable = IntKind::kVariable;
+  constexpr IntKind kConstant = IntKind::kConstant;
+  constexpr IntKind kAny = IntKind::kAny;
+  const auto test = [&]<LoweredOp::Int kInt>() { visit.template operator()<IntTestOf<kInt>>(); };
+  bool found = false;
+  using Comparisons = std::integer_sequence<int32_t, OP_LT, OP_LE, OP_GT, OP_GE, OP_EQ, OP_NE>;
+  WithCode(condition->code, Comparisons(), [&]<int32_t kCode>() {
+    found = VisitKnown<&IntOperator<kCode, kAny, kVariable>, &IntOperator<kCode, kAny, kConstant>,
+                       &IntOperator<kCode, kAny, kAny>, &IntOperator<kCode, kVariable, kAny>>(condition->integer, test);
+    if (found || !IsIntComparison(condition)) return;
+    WithCode(condition->a->code, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MUL, OP_MOD>(),
+             [&]<int32_t kInner>() {
+      found = VisitKnown<&IntComparison<kCode, kInner, kVariable, kVariable>,
+                         &IntComparison<kCode, kInner, kConstant, kVariable>,
+                         &IntComparison<kCode, kInner, kVariable, kConstant>,
+                         &IntComparison<kCode, kInner, kConstant, kConstant>>(condition->integer, test);
+    });
+  });
+  return found;
 }
 
 // The plain faces of the operators on a variable and an int constant or on two variables.
@@ -3145,6 +3134,7 @@ void Assign(LoweredOp& op) {
     WithInlinePlain<false>(*op.a, [&]<LoweredOp::Plain kPlain>() { op.run = StorePlain<kPlain>; });
   }
   if (PrefersInt(op.a)) op.run = StoreInt;
+  if (IsVariable(op.a)) op.run = StoreVariable;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
@@ -3374,7 +3364,9 @@ void If(LoweredOp& op) {
     op.run = RunsList(op.b) ? RunIf<kTest, true> : RunIf<kTest, false>;
   });
   const bool jumps = op.b && op.b->run == RunJump && (op.b->code == CF_BREAK || op.b->code == CF_CONTINUE);
-  if (jumps) WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIfJump<kTest>; });
+  if (!jumps) return;
+  WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIfJump<kTest>; });
+  WithIntComparisonTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunIfJump<kTest>; });
 }
 
 void For(LoweredOp& op) {

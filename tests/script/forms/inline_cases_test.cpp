@@ -171,6 +171,33 @@ const Case kCases[] = {
      "var k = 0; var n = 30; var d = 1;\n"
      "while (d * d <= n) if (n % d == 0) k = k + d; if (d == 3) d = 3.5; end else k = k - 1; end d++; end\n"
      "echo(s, \" \", k, \" \", d, \" \", small(2.5), \" \", small(49.0), \" \", small(0 - 7));\n"},
+    {"comparisons of operator trees under break and continue in nested loops, operands changing kind",
+     "var found = 0; var i = 0; var j = 0; var k = 4; var log = \"\";\n"
+     "for (i = 0; i < 12; i++) if (i == 6) k = 2.5; end if (i == 8) k = true; end if (i == 10) k = 3; end\n"
+     "  j = 0; while (true) j++; if (j > 5) break; end\n"
+     "    if ((i + j) % k == 0) continue; end if ((i * j - k) >= (j << 2)) break; end\n"
+     "    if (i - j * 2 != k) found = found + j; else log = log + i; end end\n"
+     "  for (j = 0; j < 4; j++) if (((i ^ j) & 1) == 1) continue; end if ((i + j) * 2 > 17) break; end\n"
+     "    found = found + i * j; end if (found - i > 400) break; end end\n"
+     "echo(found, \" \", log, \" \", i, \" \", j);\n"},
+    {"comparisons of operator trees that wrap or shift far",
+     "var m = 2147483 * 1000; var one = 1; var c = \"\"; var i = 0;\n"
+     "for (i = 0; i < 6; i++) if ((m + i * 300) * 2 < 0) c = c + \"w\"; else c = c + \"n\"; end\n"
+     "  if ((one << (29 + i)) >= ((m >> i) ^ 5)) continue; end if ((m - i) * (m + i) != one - i * i) c = c + i; end\n"
+     "  if ((i * 7 + 1) % (7 - i) > 1) c = c + \"+\"; end end echo(c);\n"},
+    {"operator trees stored, compared and tested whose leaves turn double or text midway",
+     "var a = 6; var b = 3; var r = \"\"; var i = 0; var x = 0;\n"
+     "for (i = 0; i < 6; i++) if (i == 2) a = 6.5; end if (i == 3) b = \"3\"; end if (i == 4) a = 7; b = 2; end\n"
+     "  x = (a - b) * (a + b) - (a % 4); r = r + x + \",\"; if ((a * b) % 5 < (a - b) % 3) r = r + \"<\"; end\n"
+     "  while ((a + i) * b > 40) b = b - 1; end end echo(r, \" \", b);\n"},
+    {"variables stored into variables: texts, objects, numbers, themselves and names no frame holds",
+     "class Box public var n = 1; end\n"
+     "var a = \"apple\"; var b = \"banana\"; var c = 2.5; var w = null; var r = \"\"; var i = 0;\n"
+     "var o = new(\"Box\"); var p = null;\n"
+     "function far() q = a; return q; end\n"
+     "for (i = 0; i < 7; i++) if (i % 3 == 0) w = a; else if (i % 3 == 1) w = b; else w = c; end end\n"
+     "  w = w; p = o; o = p; p.n = p.n + i; if (i == 2) a = w; end if (i == 4) b = i; end r = r + w + \",\"; end\n"
+     "var q = 0; echo(r, \" \", a, \" \", b, \" \", o.n, \" \", far(), \" \", q);\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
