@@ -29,14 +29,12 @@ void ReleaseSetAside() {
 
 }  // namespace
 
-NestedRelease::NestedRelease() { ++t_nestedReleases; }
+NestedRelease::NestedRelease() : tooDeep_(++t_nestedReleases > kMaxNestedReleases) {}
 
 NestedRelease::~NestedRelease() {
   if (t_nestedReleases == 1) ReleaseSetAside();
   --t_nestedReleases;
 }
-
-bool NestedRelease::TooDeep() const { return t_nestedReleases > kMaxNestedReleases; }
 
 void NestedRelease::SetAside(VmDataImpl& value) {
   try {
@@ -44,14 +42,6 @@ void NestedRelease::SetAside(VmDataImpl& value) {
     t_setAside->push_back(std::move(value));
   } catch (...) {
     // Releases happen in destructors: without room in the queue the value goes now.
-  }
-  value = VmNull();
-}
-
-void NestedRelease::Release(VmDataImpl& value) const {
-  if (TooDeep()) {
-    SetAside(value);
-    return;
   }
   value = VmNull();
 }

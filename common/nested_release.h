@@ -17,9 +17,20 @@ class NestedRelease {
   NestedRelease& operator=(const NestedRelease&) = delete;
 
   // True when this release lies past the depth: its values must be set aside.
-  bool TooDeep() const;
+  bool TooDeep() const { return tooDeep_; }
   // Leaves the value null; the outermost release lets go of what it held.
   static void SetAside(VmDataImpl& value);
   // Leaves the value null, releasing what it held now or, past the depth, later.
-  void Release(VmDataImpl& value) const;
+  void Release(VmDataImpl& value) const {
+    if (tooDeep_) [[unlikely]] {
+      SetAside(value);
+      return;
+    }
+    value = VmNull();
+  }
+
+ private:
+  // The depth only changes by releases nested inside this one, which end before it
+  // goes on, so the thread's count is read once.
+  bool tooDeep_;
 };

@@ -24,12 +24,11 @@ class CMetaModule;
 class CScriptContext;
 class IScriptString;
 
-// A method call's last entry of a class table that its arguments enter directly. The
-// entries are the module's and never change once it is linked, and each names the class
-// it holds for, so any run on any thread may take one another stored: one word, written
-// and read whole.
+// A method call's entries of class tables that its arguments enter directly, one for each
+// class it met. The entries are the module's and never change once it is linked, and
+// each names the class it holds for, so any run on any thread may take one another kept.
 struct MethodSite {
-  std::atomic<const MethodTable::Entry*> entry{nullptr};
+  KeptEntries<MethodTable::Entry> entries;
 };
 
 struct LoweredOp {
@@ -86,10 +85,10 @@ struct LoweredOp {
   int32_t level = 0;
   int32_t place = 0;
   MethodSite* site = nullptr;  // a method call's
-  // A member access on an object other than `this`: the entry of a class's member table
-  // it last found, shared by every run on every thread; the entry names its class, so an
-  // instance of another class finds its own.
-  mutable std::atomic<const MemberTable::Entry*> member{nullptr};
+  // A member access: the entries of class member tables it found, shared by every run on
+  // every thread; each names its class, so an instance of another class finds its own.
+  // Of `this`, for instances of a class other than the method's own.
+  mutable KeptEntries<MemberTable::Entry> member;
 };
 
 // What a call needs to enter a lowered body.

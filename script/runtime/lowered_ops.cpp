@@ -74,10 +74,10 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
-// The member op names of instance through the class-table entry the site kept, when the
-// instance is of the entry's class; else null.
+// The member op names of instance through the class-table entry the site kept for the
+// instance's class; else null.
 [[gnu::always_inline]] inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
-  const MemberTable::Entry* entry = op.member.load(std::memory_order_relaxed);
+  const MemberTable::Entry* entry = op.member.Find(instance.LinkedClass());
   return entry ? instance.MemberOf(entry->value.owner, entry->value.offset, op.name) : nullptr;
 }
 
@@ -90,8 +90,8 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   // Every entry a site keeps is of the module whose run this is.
   const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
   if (!entry) return nullptr;
-  if (entry->value.owner == instance.LinkedClass()) op.member.store(entry, std::memory_order_relaxed);
-  return instance.LinkedMember(context.GetModule(), op.name);
+  if (entry->value.owner == instance.LinkedClass()) op.member.Keep(entry);
+  return instance.EntryMember(entry, op.name);
 }
 
 // The member op names of instance, through the site's kept entry first.
@@ -101,21 +101,13 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return TableMember(op, context, instance);
 }
 
-// A member of `this` through its class's table: null when the table cannot tell. Apart
-// from TableMember, as a function that uses few registers, so that the methods' own
-// member accesses save none around it.
-[[gnu::noinline]] VmDataImpl* LinkedOwnMember(const LoweredOp& op, const CScriptContext& context,
-                                              const _UserObject& self) {
-  return self.LinkedMember(context.GetModule(), op.name);
-}
-
 // A member of `this`: at the place the lowering found when the instance is of the
 // method's own class, else through the instance's class table; null when neither tells.
 [[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
   if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
-  return LinkedOwnMember(op, context, *self);
+  return TableMember(op, context, *self);
 }
 
 // ---- values
@@ -1797,7 +1789,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
                                                          const _UserObject& instance) {
   const MethodTable::Entry* entry = instance.LinkedEntry(context.GetModule(), op.name);
   if (!entry || !EntersWith(*entry->value.method, op) || !entry->value.method->RunsLowered(context)) return nullptr;
-  if (entry->value.owner == instance.CallClass()) op.site->entry.store(entry, std::memory_order_relaxed);
+  if (entry->value.owner == instance.CallClass()) op.site->entries.Keep(entry);
   return entry;
 }
 
@@ -1836,8 +1828,8 @@ template <int32_t kCount, bool kPasses = false, bool kDrops = false>
   }
   if (instance) [[likely]] {
     // Every entry a site keeps is of the module whose run this is.
-    const MethodTable::Entry* entry = op.site->entry.load(std::memory_order_relaxed);
-    if (!entry || entry->value.owner != instance->CallClass() || !context.Lowered()) [[unlikely]] {
+    const MethodTable::Entry* entry = op.site->entries.Find(instance->CallClass());
+    if (!entry || !context.Lowered()) [[unlikely]] {
       entry = EnteredEntry(op, context, *instance);
     }
     if (entry) [[likely]] {

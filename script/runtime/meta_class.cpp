@@ -8,7 +8,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/user_object.h"
 
-CMetaClass::~CMetaClass() { ::operator delete(spareBlock_.load(std::memory_order_acquire)); }
+CMetaClass::~CMetaClass() = default;
 
 void CMetaClass::Unserialize(mo_stream& stream) {
   name_ = stream.ReadName();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/sstring.h"
+#include "script/runtime/block_shelf.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/name_index.h"
@@ -73,9 +74,9 @@ class CMetaClass final : public CMetaObject {
   }
   // The same for the lowering, which adds the initialisers' operations.
   ObjectPlan& LinkedPlan() { return plan_; }
-  // The room of one instance's block given back, kept for the next instance of the
-  // class made on any thread (ObjectBody), so that making one takes no allocation.
-  std::atomic<void*>& SpareBlock() const { return spareBlock_; }
+  // The rooms of instances' blocks given back, kept for the next instances of the class
+  // made on any thread (ObjectBody), so that making one seldom takes an allocation.
+  BlockShelf& Shelf() const { return shelf_; }
   int32_t GetName() const { return name_; }
   void SetName(int32_t name) { name_ = name; }
   // -1 or an empty name when there is no parent.
@@ -125,5 +126,5 @@ class CMetaClass final : public CMetaObject {
   MethodTable linkedMethods_;
   MemberTable linkedMembers_;
   ObjectPlan plan_;
-  mutable std::atomic<void*> spareBlock_{nullptr};
+  mutable BlockShelf shelf_;
 };

@@ -3,6 +3,7 @@
 // the class's levels have, so the access finds its target without walking the levels.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -77,3 +78,37 @@ struct MemberTarget {
   int32_t offset = 0;
 };
 using MemberTable = LinkedNameTable<MemberTarget>;
+
+// The entries of class tables an access or call site last found, one for each of the few
+// classes a site meets (a call through a base class sees each subclass in turn). Shared by
+// every run on every thread: each way is one word, written and read whole, and its entry
+// names the class it holds for. Ways fill in order and are never emptied; once all are
+// taken, a new class replaces them in turn.
+template <class Entry>
+class KeptEntries {
+ public:
+  static constexpr int32_t kWays = 4;
+
+  // The entry kept for instances of owner, or null.
+  [[gnu::always_inline]] const Entry* Find(const CMetaClass* owner) const {
+    for (const std::atomic<const Entry*>& way : ways_) {
+      const Entry* entry = way.load(std::memory_order_relaxed);
+      if (!entry) return nullptr;
+      if (entry->value.owner == owner) return entry;
+    }
+    return nullptr;
+  }
+  void Keep(const Entry* entry) {
+    for (std::atomic<const Entry*>& way : ways_) {
+      const Entry* held = nullptr;
+      if (way.compare_exchange_strong(held, entry, std::memory_order_relaxed)) return;
+      if (held == entry) return;
+    }
+    const uint32_t next = next_.fetch_add(1, std::memory_order_relaxed) % kWays;
+    ways_[next].store(entry, std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<const Entry*> ways_[kWays] = {};
+  std::atomic<uint32_t> next_{0};
+};

@@ -85,7 +85,15 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PublicVars(), module);
     PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PrivateVars(), module);
   }
+  NoteHeldInitials(plan);
   return plan;
+}
+
+void NoteHeldInitials(ObjectPlan& plan) {
+  plan.heldInitials.clear();
+  for (size_t i = 0; i < plan.members.size(); ++i) {
+    if (HoldsReference(plan.members[i].initial)) plan.heldInitials.push_back(static_cast<int32_t>(i));
+  }
 }
 
 void FoldConstantInitializers(ObjectPlan& plan) {
@@ -100,4 +108,5 @@ void FoldConstantInitializers(ObjectPlan& plan) {
     plan.members[initializer.place].initial = initializer.lowered->constant;
     return true;
   });
+  NoteHeldInitials(plan);
 }

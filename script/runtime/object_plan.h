@@ -39,7 +39,13 @@ struct ObjectPlan {
   std::vector<Level> levels;  // the class first, then its parents
   std::vector<Member> members;
   std::vector<Initializer> initializers;  // in the order they run: the root level's first
+  // The places of members whose initial value holds a reference, counted for each instance.
+  std::vector<int32_t> heldInitials;
 };
+
+// Notes which members start with a value that holds a reference, once the initial
+// values are settled.
+void NoteHeldInitials(ObjectPlan& plan);
 
 // Moves the initialisers that are constants of their member alone into its initial
 // value: they have no effect, so only the order of those sharing a member matters.

@@ -2,6 +2,8 @@
 #include "script/runtime/user_object.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <typeinfo>
@@ -319,25 +321,23 @@ void* ObjectBody::Spare() { return reinterpret_cast<char*>(this) + kSpareAt; }
 
 namespace {
 
-// A class keeps the room of one block given back, which the next instance of the class
-// takes when its block is of the same size (a class planned afresh may differ); the
-// block notes its size in its first bytes meanwhile.
-void* TakeSpareBlock(const CMetaClass* owner, size_t size) {
-  if (!owner) return nullptr;
-  void* block = owner->SpareBlock().exchange(nullptr, std::memory_order_acq_rel);
-  if (!block) return nullptr;
-  if (*static_cast<size_t*>(block) == size) return block;
-  ::operator delete(block);
-  return nullptr;
-}
+// Blocks are kept on the shelf of the instance's class (the class of level 0).
+void* TakeSpareBlock(const CMetaClass* owner, size_t size) { return owner ? owner->Shelf().Take(size) : nullptr; }
 
 void GiveBackBlock(const CMetaClass* owner, void* block, size_t size) {
-  void* none = nullptr;
-  *static_cast<size_t*>(block) = size;
-  if (!owner || !owner->SpareBlock().compare_exchange_strong(none, block, std::memory_order_acq_rel)) {
+  if (owner) {
+    owner->Shelf().Give(block, size);
+  } else {
     ::operator delete(block);
   }
 }
+
+// A plan's member and the record a block keeps of it are laid out alike, so a block's
+// records start as a copy of the plan's.
+static_assert(sizeof(ObjectPlan::Member) == sizeof(_ClassObjectInfo::Member));
+static_assert(offsetof(ObjectPlan::Member, name) == offsetof(_ClassObjectInfo::Member, name));
+static_assert(offsetof(ObjectPlan::Member, text) == offsetof(_ClassObjectInfo::Member, text));
+static_assert(offsetof(ObjectPlan::Member, initial) == offsetof(_ClassObjectInfo::Member, value));
 
 }  // namespace
 
@@ -350,10 +350,10 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
   char* block = static_cast<char*>(spare ? spare : ::operator new(size));
   auto* body = new (block) ObjectBody(module, levelCount, size);
   auto* members = reinterpret_cast<_ClassObjectInfo::Member*>(block + membersAt);
-  for (size_t i = 0; i < plan.members.size(); ++i) {
-    new (members + i) _ClassObjectInfo::Member{plan.members[i].name, plan.members[i].text,
-                                                VmDataImpl(plan.members[i].initial)};
+  if (!plan.members.empty()) {
+    std::memcpy(static_cast<void*>(members), plan.members.data(), plan.members.size() * sizeof(*members));
   }
+  for (const int32_t place : plan.heldInitials) HoldValue(members[place].value);
   auto* levels = reinterpret_cast<_ClassObjectInfo*>(block + kLevelsAt);
   for (int32_t i = 0; i < levelCount; ++i) {
     const ObjectPlan::Level& planned = plan.levels[i];

@@ -181,7 +181,11 @@ class _UserObject final : public IScriptObjectImpl {
   // cannot tell (another module, a level already emptied by the delete methods) and
   // the search decides.
   VmDataImpl* LinkedMember(const CMetaModule* module, int32_t name) const {
-    const MemberTable::Entry* entry = LinkedMemberEntry(module, name);
+    return EntryMember(LinkedMemberEntry(module, name), name);
+  }
+  // The member an entry LinkedMemberEntry gave names, or null (no entry, or its level
+  // is emptied already).
+  VmDataImpl* EntryMember(const MemberTable::Entry* entry, int32_t name) const {
     return entry ? MemberAt(entry->depth, entry->value.place, name) : nullptr;
   }
   // The entry of the linked table LinkedMember goes by, or null.

@@ -1,0 +1,37 @@
+// The shelf of instance blocks: each block on it notes its size in its first bytes, so a
+// class planned afresh with another size frees the rooms of the old one.
+#include "script/runtime/block_shelf.h"
+
+#include <new>
+#include <thread>
+
+BlockShelf::~BlockShelf() {
+  for (int32_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
+}
+
+void BlockShelf::Lock() {
+  while (busy_.exchange(true, std::memory_order_acquire)) {
+    while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+}
+
+void* BlockShelf::Take(size_t size) {
+  Lock();
+  void* block = count_ > 0 ? blocks_[--count_] : nullptr;
+  Unlock();
+  if (!block || *static_cast<size_t*>(block) == size) return block;
+  ::operator delete(block);
+  return nullptr;
+}
+
+void BlockShelf::Give(void* block, size_t size) {
+  *static_cast<size_t*>(block) = size;
+  if (size <= kLargest) {
+    Lock();
+    const bool kept = count_ < kRoom;
+    if (kept) blocks_[count_++] = block;
+    Unlock();
+    if (kept) return;
+  }
+  ::operator delete(block);
+}

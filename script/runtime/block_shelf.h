@@ -1,0 +1,33 @@
+// Rooms of instance blocks given back, kept for the next instances of one class made on
+// any thread, so that a page that makes and drops instances in runs (a list of fifty
+// let go at once, then built again) seldom reaches the allocator.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+class BlockShelf {
+ public:
+  BlockShelf() = default;
+  BlockShelf(const BlockShelf&) = delete;
+  BlockShelf& operator=(const BlockShelf&) = delete;
+  ~BlockShelf();
+
+  // A block of size bytes given back earlier, or null.
+  void* Take(size_t size);
+  // Keeps the room of a block of size bytes, or frees it when the shelf is full.
+  void Give(void* block, size_t size);
+
+ private:
+  static constexpr int32_t kRoom = 64;
+  // Larger blocks are few, and their allocation costs little beside filling them.
+  static constexpr size_t kLargest = 4096;
+  // Held only to push or pop one pointer.
+  void Lock();
+  void Unlock() { busy_.store(false, std::memory_order_release); }
+
+  std::atomic<bool> busy_{false};
+  int32_t count_ = 0;
+  void* blocks_[kRoom] = {};
+};
