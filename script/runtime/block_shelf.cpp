@@ -6,6 +6,7 @@
 #include <thread>
 
 BlockShelf::~BlockShelf() {
+  ::operator delete(spare_.load(std::memory_order_relaxed));
   for (int32_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
 }
 
@@ -15,7 +16,8 @@ void BlockShelf::Lock() {
   }
 }
 
-void* BlockShelf::Take(size_t size) {
+void* BlockShelf::TakeFromRoom(void* spare, size_t size) {
+  ::operator delete(spare);
   Lock();
   void* block = count_ > 0 ? blocks_[--count_] : nullptr;
   Unlock();
@@ -24,14 +26,10 @@ void* BlockShelf::Take(size_t size) {
   return nullptr;
 }
 
-void BlockShelf::Give(void* block, size_t size) {
-  *static_cast<size_t*>(block) = size;
-  if (size <= kLargest) {
-    Lock();
-    const bool kept = count_ < kRoom;
-    if (kept) blocks_[count_++] = block;
-    Unlock();
-    if (kept) return;
-  }
-  ::operator delete(block);
+void BlockShelf::GiveToRoom(void* block) {
+  Lock();
+  const bool kept = count_ < kRoom;
+  if (kept) blocks_[count_++] = block;
+  Unlock();
+  if (!kept) ::operator delete(block);
 }

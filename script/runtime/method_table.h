@@ -89,14 +89,12 @@ class KeptEntries {
  public:
   static constexpr int32_t kWays = 4;
 
-  // The entry kept for instances of owner, or null.
+  // The entry kept for instances of owner, or null. Most sites meet one class, so only
+  // the first way is tried in line.
   [[gnu::always_inline]] const Entry* Find(const CMetaClass* owner) const {
-    for (const std::atomic<const Entry*>& way : ways_) {
-      const Entry* entry = way.load(std::memory_order_relaxed);
-      if (!entry) return nullptr;
-      if (entry->value.owner == owner) return entry;
-    }
-    return nullptr;
+    const Entry* first = ways_[0].load(std::memory_order_relaxed);
+    if (first && first->value.owner == owner) [[likely]] return first;
+    return first ? FindInOthers(owner) : nullptr;
   }
   void Keep(const Entry* entry) {
     for (std::atomic<const Entry*>& way : ways_) {
@@ -109,6 +107,15 @@ class KeptEntries {
   }
 
  private:
+  [[gnu::noinline]] const Entry* FindInOthers(const CMetaClass* owner) const {
+    for (int32_t i = 1; i < kWays; ++i) {
+      const Entry* entry = ways_[i].load(std::memory_order_relaxed);
+      if (!entry) return nullptr;
+      if (entry->value.owner == owner) return entry;
+    }
+    return nullptr;
+  }
+
   std::atomic<const Entry*> ways_[kWays] = {};
   std::atomic<uint32_t> next_{0};
 };

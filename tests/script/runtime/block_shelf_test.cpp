@@ -47,7 +47,9 @@ TEST(BlockShelf, KeepsARunOfBlocksLastGivenFirstTakenAndFreesTheRest) {
   while (void* block = shelf.Take(64)) taken.push_back(block);
   ASSERT_GE(taken.size(), 50u);
   ASSERT_LT(taken.size(), given.size());
-  for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(taken[i], given[taken.size() - 1 - i]);
+  // The last given comes first; the rest of the kept run comes back last-kept first.
+  EXPECT_EQ(taken[0], given.back());
+  for (size_t i = 1; i < taken.size(); ++i) EXPECT_EQ(taken[i], given[taken.size() - 1 - i]);
   for (void* block : taken) ::operator delete(block);
   // Blocks left on the shelf go with it.
   shelf.Give(NewBlock(64), 64);
