@@ -192,13 +192,16 @@ NodeValue EvaluateOperatorOrFault(const _vm_data& left, const _vm_data& right, i
 }
 
 NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code) {
-  const char* fault = nullptr;
-  NodeValue value = EvaluateOperatorOrFault(left, right, code, fault);
-  // Thrown from this frame: a caught error unwinds through the fewest frames.
-  if (fault) [[unlikely]] {
-    auto* error = new CCompileException(0, 0, sstring(fault));
+  // The common error is thrown before this frame holds a value to clean up, so a caught
+  // one unwinds through it once and through three frames fewer.
+  if ((code == OP_DIV || code == OP_MOD) && left.type != VT_OBJECT && left.type != VT_STRING &&
+      IsZeroNumber(right)) {
+    auto* error = new CCompileException(0, 0, sstring(kDivideByZero));
     throw error;
   }
+  const char* fault = nullptr;
+  NodeValue value = EvaluateOperatorOrFault(left, right, code, fault);
+  if (fault) [[unlikely]] ThrowCompileError(0, 0, fault);
   return value;
 }
 
