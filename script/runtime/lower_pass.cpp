@@ -8,6 +8,7 @@
 
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/lowered_ops.h"
+#include "script/runtime/int_cases.h"
 #include "script/runtime/text_cases.h"
 #include "script/runtime/meta_branch.h"
 #include "script/runtime/meta_class.h"
@@ -718,8 +719,9 @@ class Lowering {
     return Done(op);
   }
 
-  // The cases by value when every one is an int constant and they lie close together:
-  // an int subject then finds its case at once. Null otherwise.
+  // The cases by value when every one is an int constant and they lie close together,
+  // else by place (SparseCaseTable): an int subject then finds its case at once. Null
+  // when some case value is no int constant.
   const LoweredOp* CaseTable(const std::vector<const LoweredOp*>& cases) {
     constexpr int64_t kMostEntries = 256;
     if (cases.empty()) return nullptr;
@@ -732,7 +734,7 @@ class Lowering {
       high = std::max(high, value);
     }
     const int64_t span = int64_t{high} - low + 1;
-    if (span > kMostEntries || span > 8 * static_cast<int64_t>(cases.size())) return nullptr;
+    if (span > kMostEntries || span > 8 * static_cast<int64_t>(cases.size())) return SparseCaseTable(cases);
     std::vector<const LoweredOp*>& table = code_.lists_.emplace_back(static_cast<size_t>(span), nullptr);
     // The first case of a value takes it, as the cases are tried in order.
     for (auto entry = cases.rbegin(); entry != cases.rend(); ++entry) {
@@ -744,6 +746,31 @@ class Lowering {
     op.constant = VmInt(low);
     op.list = table.data();
     op.count = static_cast<int32_t>(span);
+    return Done(op);
+  }
+
+  // Int cases too far apart for a table by value: slots at least twice as many as the
+  // values (a power of two), the first case of a value in its slot.
+  const LoweredOp* SparseCaseTable(const std::vector<const LoweredOp*>& cases) {
+    int32_t bits = 1;
+    while ((size_t{1} << bits) < 2 * cases.size()) ++bits;
+    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size_t{1} << bits, nullptr);
+    const uint32_t mask = (uint32_t{1} << bits) - 1;
+    for (const LoweredOp* entry : cases) {
+      int32_t value;
+      lowered::IsIntConstant(*entry->a, value);
+      if (int_cases::Find(slots.data(), bits, value)) continue;
+      uint32_t at = int_cases::Slot(value, bits);
+      while (slots[at]) at = (at + 1) & mask;
+      LoweredOp& slot = New(nullptr);
+      slot.constant = VmInt(value);
+      slot.b = entry->b;
+      slots[at] = Done(slot);
+    }
+    LoweredOp& op = New(nullptr);
+    op.code = lowered::kIntCases;
+    op.list = slots.data();
+    op.count = bits;
     return Done(op);
   }
 

@@ -29,6 +29,7 @@
 #include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
+#include "script/runtime/int_cases.h"
 #include "script/runtime/text_cases.h"
 #include "script/runtime/user_object.h"
 
@@ -2715,10 +2716,12 @@ void RunTry(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
-// Int cases of a narrow range (op.d): an int subject equals an int case value exactly
-// when the two ints are the same, and reading a constant has no effect, so its case
-// is looked up; any other subject tries the cases in order.
-void RunSelectTable(const LoweredOp& op, CScriptContext& context) {
+// Int cases (op.d), in a table by value (kSparse false) or by place (int_cases): an int
+// subject equals an int case value exactly when the two ints are the same, and reading
+// a constant has no effect, so its case is looked up; any other subject tries the cases
+// in order.
+template <bool kSparse>
+void RunSelectInts(const LoweredOp& op, CScriptContext& context) {
   _vm_data plain;
   if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
     const NodeValue subject = op.a->eval(*op.a, context);
@@ -2726,8 +2729,13 @@ void RunSelectTable(const LoweredOp& op, CScriptContext& context) {
   }
   if (plain.type != VT_INT) [[unlikely]] return RunCases(op, context, plain);
   const LoweredOp& table = *op.d;
-  const uint32_t at = static_cast<uint32_t>(plain.i) - static_cast<uint32_t>(table.constant.i);
-  const LoweredOp* entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
+  const LoweredOp* entry;
+  if constexpr (kSparse) {
+    entry = int_cases::Find(table.list, table.count, plain.i);
+  } else {
+    const uint32_t at = static_cast<uint32_t>(plain.i) - static_cast<uint32_t>(table.constant.i);
+    entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
+  }
   if (entry) {
     if (entry->b) entry->b->run(*entry->b, context);
   } else if (op.c) {
@@ -2855,6 +2863,37 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
   return value.type == VT_NONE && context.PendingFlow();
 }
 
+// An operator's error comes back pending as a throw that left a call does.
+[[gnu::cold, gnu::noinline]] NodeValue RaiseOperatorError(CScriptContext& context, const char* fault) {
+  context.RaiseOperatorError(fault);
+  return NodeValue(MakeVm(VT_NONE));
+}
+
+// As Apply, an operator's error left pending for the statement to stop at.
+[[gnu::always_inline]] inline NodeValue ApplyOrRaise(const _vm_data& left, const _vm_data& right, int32_t code,
+                                                     CScriptContext& context) {
+  _vm_data out;
+  if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
+    if (ComputeInt(left.i, right.i, code, out)) [[likely]] return NodeValue(out);
+  } else if (ComputeDoubles(left, right, code, out)) {
+    return NodeValue(out);
+  }
+  const char* fault = nullptr;
+  NodeValue value = EvaluateOperatorOrFault(left, right, code, fault);
+  if (fault) [[unlikely]] return RaiseOperatorError(context, fault);
+  return value;
+}
+
+// A division or remainder whose divisor may be zero: its error is common enough
+// that statements take it pending rather than unwind.
+bool MayDivideByZero(const LoweredOp& op) {
+  if (op.code != OP_DIV && op.code != OP_MOD) return false;
+  if (!op.node || (op.node->GetMetaType() != MT_EXPR_COMPUTE && op.node->GetMetaType() != MT_EXPR_COMPARE)) {
+    return false;
+  }
+  return !IsIntConstant(op.b) || op.b->constant.i == 0;
+}
+
 // An operator with a passing call among its operands passes the throw on at once,
 // so that nothing after the call runs. Two ints are no passed throw. kIntRight: the
 // right operand is an int constant (op.b), read in place, as "f(i) % 13" has it.
@@ -2866,7 +2905,7 @@ NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
     _vm_data out;
     if (left.type == VT_INT && ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
     if (Passed(left, context)) [[unlikely]] return left;
-    return Apply(left, right, CodeOf<kCode>(op));
+    return ApplyOrRaise(left, right, CodeOf<kCode>(op), context);
   }
   // A left operand read as a plain record, as "s + f(i)" reads s, holds no reference:
   // nothing to make, keep or give back while the call runs.
@@ -2881,7 +2920,7 @@ NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
       return NodeValue(out);
     }
     if (Passed(right, context)) [[unlikely]] return right;
-    return Apply(plain, right, CodeOf<kCode>(op));
+    return ApplyOrRaise(plain, right, CodeOf<kCode>(op), context);
   }
   NodeValue left = Value(op.a, context);
   if (Passed(left, context)) [[unlikely]] return left;
@@ -2891,7 +2930,7 @@ NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
     if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
   }
   if (Passed(right, context)) [[unlikely]] return right;
-  return Apply(left, right, CodeOf<kCode>(op));
+  return ApplyOrRaise(left, right, CodeOf<kCode>(op), context);
 }
 
 void PassingStore(const LoweredOp& op, CScriptContext& context) {
@@ -2987,7 +3026,7 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   if (op.code == OP_AND || op.code == OP_OR || op.list || !op.b) return false;
   const bool left = PassingValue(op.a, depth + 1);
   const bool right = PassingValue(op.b, depth + 1);
-  if (!left && !right) return false;
+  if (!left && !right && !MayDivideByZero(op)) return false;
   const bool intRight = !right && IsIntConstant(op.b);
   if (!WithIntOperator(op.code, [&]<int32_t kCode>() {
         op.eval = intRight ? PassingBinaryValue<kCode, true> : PassingBinaryValue<kCode>;
@@ -3390,7 +3429,8 @@ void Jump(LoweredOp& op) { op.run = RunJump; }
 
 void Select(LoweredOp& op) {
   if (!op.d) return void(op.run = RunSelect);
-  if (op.d->code != kTextCases) return void(op.run = RunSelectTable);
+  if (op.d->code == kIntCases) return void(op.run = RunSelectInts<true>);
+  if (op.d->code != kTextCases) return void(op.run = RunSelectInts<false>);
   op.run = IsVariable(op.a) ? RunSelectText<true> : RunSelectText<false>;
 }
 
@@ -3423,7 +3463,8 @@ void PassThrows(LoweredOp& op) {
 
 void TailReturn(LoweredOp& op) {
   op.eval = TailReturnValue;
-  if (op.a && op.a->plain) WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.eval = TailReturnPlain<kPlain>; });
+  // A division's error is left pending by its value face alone (PassThrows).
+  if (op.a && op.a->plain && !MayDivideByZero(*op.a)) WithInlinePlain(*op.a, [&]<LoweredOp::Plain kPlain>() { op.eval = TailReturnPlain<kPlain>; });
 }
 
 void TailIf(LoweredOp& op) {

@@ -55,9 +55,11 @@ void Jump(LoweredOp& op);
 // list: the cases, each with a: its value and b: its block; c: the else block; d,
 // when every case value is an int constant of a narrow range: a table whose list
 // holds, for each int from its constant on (count of them), the first case of that
-// value or null; or with code kTextCases, when every case value is a text constant,
-// the table text_cases::Find looks in (count slots).
+// value or null; or with code kIntCases, when they lie further apart, the table
+// int_cases::Find looks in (1 << count slots); or with code kTextCases, when every case
+// value is a text constant, the table text_cases::Find looks in (count slots).
 constexpr int32_t kTextCases = 1;
+constexpr int32_t kIntCases = 2;
 void Select(LoweredOp& op);
 // a: the guarded block; b: the catch block (Catch), or null when it stays on the tree,
 // which binds the caught value.

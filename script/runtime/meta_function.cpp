@@ -60,7 +60,9 @@ void call_exit::DropLocals(CScriptContext& context, int32_t locals) {
 
 void call_exit::PassBodyFlow(CScriptContext& context, NodeValue& result) {
   // An error a "delete" let out is thrown again as it came, as TakeBodyFlow throws it.
-  if (context.PendingFlow() != CF_THROW || context.PendingError()) return TakeBodyFlow(context, result);
+  if (context.PendingFlow() != CF_THROW || (context.PendingError() && !context.PendingOperatorError())) {
+    return TakeBodyFlow(context, result);
+  }
   context.DumpCallStack();
   result = NodeValue(MakeVm(VT_NONE));
 }

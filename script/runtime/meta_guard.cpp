@@ -28,6 +28,11 @@ bool RunGuarded(GuardedRun run, const void* block, CScriptContext& context, Node
   try {
     run(block, context);
     if (context.PendingFlow() != CF_THROW) return false;
+    if (context.PendingOperatorError()) {
+      const NodeValue error = context.TakeFlowValue();
+      caught = TextValue(static_cast<CCompileException*>(error.o)->GetDescription());
+      return true;
+    }
     // An error a "delete" let out is caught as it was thrown.
     if (context.PendingError()) context.ThrowPendingFlow();
     caught = context.TakeFlowValue();

@@ -13,6 +13,9 @@
 
 // Failures throw a CCompileException at line 0, column 0.
 NodeValue EvaluateAnyOperator(const _vm_data& left, const _vm_data& right, int32_t code);
+// The same without throwing: a failure leaves its message in fault (else untouched), and
+// the value is then of no account.
+NodeValue EvaluateOperatorOrFault(const _vm_data& left, const _vm_data& right, int32_t code, const char*& fault);
 
 // The truth of a comparison of two numbers of one type, or -1 for an operator that
 // compares nothing.

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/trace.h"
 #include "script/runtime/call_stack_floor.h"
+#include "script/runtime/compile_exception.h"
 #include "script/runtime/control_flow.h"
 #include "script/runtime/meta_class.h"
 #include "script/runtime/meta_function.h"
@@ -170,6 +171,8 @@ void CScriptContext::ThrowPendingFlow() {
     thrown->AddRef();
     value = VmNull();
     thrown->Unref();
+    // An operator's error, never thrown yet, goes as the operators throw it.
+    if (!*error) throw static_cast<CCompileException*>(thrown);
     std::rethrow_exception(*error);
   }
   throw CControlFlow(kind, value);
@@ -213,6 +216,15 @@ void CScriptContext::RaiseError(const char* where) {
     return;  // no memory left even to keep the error
   }
   RaiseFlow(kind, std::move(caught));
+  flowError_ = std::move(held);
+}
+
+void CScriptContext::RaiseOperatorError(const char* message) {
+  if (flowKind_) ThrowCompileError(0, 0, message);
+  auto held = std::make_unique<std::exception_ptr>();
+  auto* error = new CCompileException(0, 0, sstring(message));
+  RaiseFlow(CF_THROW, NodeValue(VmObject(error)));
+  // An empty record: the value is an operator's error object.
   flowError_ = std::move(held);
 }
 

@@ -225,6 +225,13 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // one fails the run. While another error is leaving, it is traced and dropped.
   void RaiseError(const char* where);
   bool PendingError() const { return static_cast<bool>(flowError_); }
+  // An operator's error (message) left pending as a throw instead of thrown, where the
+  // operation's caller stops at a pending flow: its value is the error object, and what
+  // takes it sees it as the thrown error (ThrowPendingFlow throws it so). Thrown as ever
+  // while another flow is pending.
+  void RaiseOperatorError(const char* message);
+  // The pending throw is an operator's error (RaiseOperatorError).
+  bool PendingOperatorError() const { return flowError_ && !*flowError_; }
   // Traces and drops the pending flow: an error that came while another was leaving.
   void DropError();
 

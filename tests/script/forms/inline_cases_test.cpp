@@ -198,6 +198,25 @@ const Case kCases[] = {
      "for (i = 0; i < 7; i++) if (i % 3 == 0) w = a; else if (i % 3 == 1) w = b; else w = c; end end\n"
      "  w = w; p = o; o = p; p.n = p.n + i; if (i == 2) a = w; end if (i == 4) b = i; end r = r + w + \",\"; end\n"
      "var q = 0; echo(r, \" \", a, \" \", b, \" \", o.n, \" \", far(), \" \", q);\n"},
+    {"divisions and remainders whose errors the statement takes, in every statement form",
+     "function tail(var a, var b) return a / b; end\n"
+     "function held(var a, var b) var r = 0; r = a % b; return r; end\n"
+     "function over(var a, var b) return 1 + tail(a, b) * 2 - a % b; end\n"
+     "function guarded(var a, var b) try return b / a + a / b; catch (var e) return \"g\" + e; end end\n"
+     "var ds = array.Create(); ds.Add(2, 0, 0.0, \"0\", \"x\", null, 3L, 0L, 1.5, true, false);\n"
+     "var s = \"\"; var q = 0;\n"
+     "each (d, ds) s = s + guarded(6, d) + \",\";\n"
+     "  try s = s + tail(6, d) + held(7, d); catch (var e) s = s + \"[\" + e + \"]\"; end\n"
+     "  try q = over(9, d); s = s + q; catch (var e) s = s + \"(\" + e + \")\"; end\n"
+     "  try q = 100 / d; q = q % d; catch (var e) q = e; end s = s + q + \";\"; end\n"
+     "echo(s);\n"},
+    {"selects over int cases far apart, with subjects of every kind",
+     "function pick(var v) select (v) case (1000) return \"k\"; case (0 - 7) return \"m\"; case (1000) return \"dup\";\n"
+     "  case (65536 * 256) return \"big\"; case (4096 + 1000) return \"low bits\"; else return \"else \" + v; end end\n"
+     "var vs = array.Create(); vs.Add(1000, 0 - 7, 16777216, 5096, 0, 1000.0, \"1000\", 1000L, null, 8);\n"
+     "var s = \"\"; each (v, vs) s = s + pick(v) + \";\"; end\n"
+     "var i = 0; var n = 0; for (i = 0; i < 20; i++) select (i * 300) case (900) n = n + 1; case (3000) continue;\n"
+     "  case (5700) break; end n = n + 10; end echo(s, \" \", n, \" \", i);\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
