@@ -1420,8 +1420,9 @@ class StackArguments {
     if (variables_.GetCount() > first_) variables_.DropFrom(first_);
   }
 
-  // kCount, when known, is op.count.
-  template <int32_t kCount = -1>
+  // kCount, when known, is op.count. kFirst, when not null, is the first argument's plain
+  // face, read inline (ArgumentFace).
+  template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr>
   [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
     const int32_t count = kCount >= 0 ? kCount : op.count;
     variables_.Reserve(count);
@@ -1433,6 +1434,13 @@ class StackArguments {
       // A plain face can still throw (an operator's error): the slot must not hold a
       // stray record then.
       slot->type = VT_NONE;
+      if constexpr (kFirst != nullptr) {
+        if (i == 0) {
+          if (PlainOf<kFirst>(argument, context, *slot)) [[likely]] continue;
+          Place(argument, context, i);
+          continue;
+        }
+      }
       if (argument.plain) [[likely]] {
         if (argument.plain(argument, context, *slot)) [[likely]] continue;
       } else if (!argument.string) {
@@ -1502,12 +1510,13 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
 }
 
 // A call of a module function whose kCount parameters its arguments fill one to one.
-// kPasses: a throw leaving the callee comes back pending (PassThrows).
-template <int32_t kCount, bool kPasses = false>
+// kPasses: a throw leaving the callee comes back pending (PassThrows). kFirst as for
+// StackArguments::Evaluate.
+template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
-    arguments.template Evaluate<kCount>(op, context);
+    arguments.template Evaluate<kCount, kFirst>(op, context);
     return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
@@ -1541,6 +1550,33 @@ NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& c
     arguments.Abandon();
     throw;
   }
+}
+
+// The plain faces a call's first argument is read through inline: a constant, a variable,
+// or an operator on a variable and an int constant; visit.operator()<nullptr>() for any
+// other argument, read through its face as it stands.
+template <class Visit>
+void WithArgumentFace(const LoweredOp& argument, Visit&& visit) {
+  const bool known =
+      VisitKnown<&ConstantPlain, &VariablePlain, &VariableWithIntPlain<OP_ADD>, &VariableWithIntPlain<OP_SUB>,
+                 &VariableWithIntPlain<OP_MUL>, &VariableWithIntPlain<OP_MOD>>(argument.plain, visit);
+  if (!known) visit.template operator()<nullptr>();
+}
+
+// The entry of a call whose arguments fill the module function's parameters one to one:
+// counted, with its first argument read inline when a few are passed.
+template <bool kPasses>
+LoweredOp::Eval ModuleEntry(const LoweredOp& op) {
+  LoweredOp::Eval entry = nullptr;
+  WithCode(op.count, std::make_integer_sequence<int32_t, kMaxStackArguments + 1>(), [&]<int32_t kCount>() {
+    entry = EnterModuleFunction<kCount, kPasses>;
+    if constexpr (kCount >= 1 && kCount <= 3) {
+      WithArgumentFace(*op.list[0], [&]<LoweredOp::Plain kFirst>() {
+        entry = EnterModuleFunction<kCount, kPasses, kFirst>;
+      });
+    }
+  });
+  return entry;
 }
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
@@ -2957,16 +2993,15 @@ NodeValue PassingTailReturnValue(const LoweredOp& op, CScriptContext& context) {
 // Turns a call entered directly into one that hands a throw back; false for any other
 // operation.
 bool PassingCall(LoweredOp& op) {
+  if (op.callee && op.count >= 0 && op.count <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
+    op.eval = ModuleEntry<true>(op);
+    return true;
+  }
   static constexpr LoweredOp::Eval kModule[] = {
-      EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>, EnterModuleFunction<3>,
-      EnterModuleFunction<4>, EnterModuleFunction<5>, EnterModuleFunction<6>, EnterModuleFunction<7>,
-      EnterModuleFunction<8>, EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
+      EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
       EnterModuleFunctionWithDefaults<3>, EnterModuleFunctionWithDefaults<4>, EnterModuleFunctionWithDefaults<5>,
       EnterModuleFunctionWithDefaults<6>, EnterModuleFunctionWithDefaults<7>, EnterModuleFunctionWithDefaults<8>};
   static constexpr LoweredOp::Eval kModulePassing[] = {
-      EnterModuleFunction<0, true>, EnterModuleFunction<1, true>, EnterModuleFunction<2, true>,
-      EnterModuleFunction<3, true>, EnterModuleFunction<4, true>, EnterModuleFunction<5, true>,
-      EnterModuleFunction<6, true>, EnterModuleFunction<7, true>, EnterModuleFunction<8, true>,
       EnterModuleFunctionWithDefaults<1, true>, EnterModuleFunctionWithDefaults<2, true>,
       EnterModuleFunctionWithDefaults<3, true>, EnterModuleFunctionWithDefaults<4, true>,
       EnterModuleFunctionWithDefaults<5, true>, EnterModuleFunctionWithDefaults<6, true>,
@@ -3193,11 +3228,7 @@ void ModuleCall(LoweredOp& op) {
     op.eval = count <= kMaxStackArguments ? kDefaults[count] : EnterModuleFunctionWithDefaults<-1>;
   }
   if (!EntersWith(*op.callee, op)) return;
-  static constexpr LoweredOp::Eval kEnter[] = {EnterModuleFunction<0>, EnterModuleFunction<1>, EnterModuleFunction<2>,
-                                               EnterModuleFunction<3>, EnterModuleFunction<4>, EnterModuleFunction<5>,
-                                               EnterModuleFunction<6>, EnterModuleFunction<7>, EnterModuleFunction<8>};
-  static_assert(std::size(kEnter) == kMaxStackArguments + 1);
-  op.eval = kEnter[op.count];
+  op.eval = ModuleEntry<false>(op);
 }
 
 void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }

@@ -217,6 +217,25 @@ const Case kCases[] = {
      "var s = \"\"; each (v, vs) s = s + pick(v) + \";\"; end\n"
      "var i = 0; var n = 0; for (i = 0; i < 20; i++) select (i * 300) case (900) n = n + 1; case (3000) continue;\n"
      "  case (5700) break; end n = n + 10; end echo(s, \" \", n, \" \", i);\n"},
+    {"first arguments read inline, of every kind, into one, two and three parameters",
+     "class Box public var v = 1; end\n"
+     "function one(var a) return a; end\n"
+     "function two(var a, var b) return a + \"/\" + b; end\n"
+     "function three(var a, var b, var c) return two(a, b) + \"/\" + c; end\n"
+     "function down(var n) if (n < 1) return 0; end return down(n - 1) + 1; end\n"
+     "function first(var a, var b) return a; end\n"
+     "var s = \"\"; var i = 0; var x = 0;\n"
+     "var o = new(\"Box\"); s = s + one(o).v + first(o, o).v + first(o, 2).v;\n"
+     "for (i = 0; i < 7; i++)\n"
+     "  if (i == 1) x = 2.5; end if (i == 2) x = \"t\"; end if (i == 3) x = null; end\n"
+     "  if (i == 4) x = \"12\"; end if (i == 5) x = true; end if (i == 6) x = 3000000000L; end\n"
+     "  try s = s + one(x) + one(x + 1) + one(x - 1) + one(x * 2) + one(7) + one(\"k\") + \";\";\n"
+     "  catch (var e) s = s + \"<\" + e + \">\"; end\n"
+     "  try s = s + two(x, i) + two(x - 1, x) + three(x * 3, i, x) + three(4, x, i) + \";\";\n"
+     "  catch (var e) s = s + \"(\" + e + \")\"; end\n"
+     "  try s = s + one(i % x); catch (var e) s = s + \"[\" + e + \"]\"; end\n"
+     "  try s = s + two(i % x, one(i)); catch (var e) s = s + \"{\" + e + \"}\"; end\n"
+     "end var big = 2147483 * 1000 + 647; echo(s, \" \", down(40), \" \", one(big + 1), two(big * 2, big));\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
