@@ -2982,12 +2982,27 @@ void PassingJump(const LoweredOp& op, CScriptContext& context) {
   context.RaiseFlow(op.code, std::move(value));
 }
 
+// The passing returns of a value that keeps its int face (operators with no call under
+// them, a division among them): the int is taken without a record, and only a miss (a
+// zero divisor, another kind) takes the passing path.
+void PassingJumpInt(const LoweredOp& op, CScriptContext& context) {
+  const int64_t value = TriedInt(*op.a, context);
+  if (value == kNotInt) [[unlikely]] return PassingJump(op, context);
+  context.RaiseFlow(op.code, NodeValue(VmInt(static_cast<int32_t>(value))));
+}
+
 // A passed throw goes on (the value is then of no account); any other flow gives way
 // to the return, as in TailReturnValue.
 NodeValue PassingTailReturnValue(const LoweredOp& op, CScriptContext& context) {
   NodeValue value = op.a->eval(*op.a, context);
   if (context.PendingFlow() && value.type != VT_NONE) [[unlikely]] RaiseReturn(context, value);
   return value;
+}
+
+NodeValue PassingTailReturnInt(const LoweredOp& op, CScriptContext& context) {
+  const int64_t value = TriedInt(*op.a, context);
+  if (value != kNotInt) [[likely]] return NodeValue(VmInt(static_cast<int32_t>(value)));
+  return PassingTailReturnValue(op, context);
 }
 
 // Turns a call entered directly into one that hands a throw back; false for any other
@@ -3070,7 +3085,8 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   }
   op.test = TruthOfValue;
   op.plain = nullptr;
-  op.integer = nullptr;
+  // An int face stays: it is made only for operators with no effect under them, and
+  // gives no int, with nothing done, where the operator would fail.
   return true;
 }
 
@@ -3484,11 +3500,13 @@ void Catch(LoweredOp& op) { op.run = RunStatements; }
 void PassThrows(LoweredOp& op) {
   if (PassingCall(op)) return;
   if (op.run == RunJump && op.code == CF_RETURN) {
-    if (PassingValue(op.a)) op.run = PassingJump;
+    if (PassingValue(op.a)) op.run = op.a->integer ? PassingJumpInt : PassingJump;
   } else if (op.eval == TailReturnValue) {
-    if (PassingValue(op.a)) op.eval = PassingTailReturnValue;
+    if (PassingValue(op.a)) op.eval = op.a->integer ? PassingTailReturnInt : PassingTailReturnValue;
   } else if (op.node && op.node->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
-    if (PassingValue(op.a)) op.run = PassingStore;
+    // A value with an int face has no call under it: its store keeps the form chosen for
+    // it, and a division's error there unwinds.
+    if (op.a && !op.a->integer && PassingValue(op.a)) op.run = PassingStore;
   }
 }
 
