@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/always_inline.h"
 #include "common/visibility.h"
 
 class IScriptObject;
@@ -41,21 +42,21 @@ struct _vm_data {
 static_assert(sizeof(_vm_data) == 16, "the value record is exactly 16 bytes");
 
 // Always inline: hot code makes records everywhere, and a large unit may otherwise call out for one.
-[[gnu::always_inline]] inline _vm_data MakeVm(int32_t type, uint64_t raw = 0) {
+VY_ALWAYS_INLINE inline _vm_data MakeVm(int32_t type, uint64_t raw = 0) {
   _vm_data v;
   v.type = type;
   v.reserved = 0;
   v.raw = raw;
   return v;
 }
-[[gnu::always_inline]] inline _vm_data VmInt(int32_t i) { _vm_data v = MakeVm(VT_INT); v.i = i; return v; }
-[[gnu::always_inline]] inline _vm_data VmLong(int64_t l) { _vm_data v = MakeVm(VT_LONG); v.l = l; return v; }
-[[gnu::always_inline]] inline _vm_data VmDouble(double d) { _vm_data v = MakeVm(VT_DOUBLE); v.d = d; return v; }
-[[gnu::always_inline]] inline _vm_data VmBool(bool b) { _vm_data v = MakeVm(VT_BOOL); v.b = b; return v; }
-[[gnu::always_inline]] inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return v; }
-[[gnu::always_inline]] inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
-[[gnu::always_inline]] inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
-[[gnu::always_inline]] inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
+VY_ALWAYS_INLINE inline _vm_data VmInt(int32_t i) { _vm_data v = MakeVm(VT_INT); v.i = i; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmLong(int64_t l) { _vm_data v = MakeVm(VT_LONG); v.l = l; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmDouble(double d) { _vm_data v = MakeVm(VT_DOUBLE); v.d = d; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmBool(bool b) { _vm_data v = MakeVm(VT_BOOL); v.b = b; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmChar(int8_t c) { _vm_data v = MakeVm(VT_CHAR); v.c = c; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmObject(IScriptObject* o) { _vm_data v = MakeVm(VT_OBJECT); v.o = o; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmString(IScriptString* s) { _vm_data v = MakeVm(VT_STRING); v.s = s; return v; }
+VY_ALWAYS_INLINE inline _vm_data VmNull() { return MakeVm(VT_OBJECT); }
 // A bool record is true for any non-zero first byte; reading the bool member
 // is undefined for stored bytes other than 0 and 1 (records loaded from a file).
 inline bool VmBoolOf(const _vm_data& v) {
@@ -135,22 +136,22 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
   virtual bool StoreTextElement(const char* text, int32_t size, _vm_data value) = 0;
 
   // PeekElement without a call for an int key inside the object's row.
-  [[gnu::always_inline]] const _vm_data* ElementAt(_vm_data key) {
+  VY_ALWAYS_INLINE const _vm_data* ElementAt(_vm_data key) {
     if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] return rowFirst_ + key.i;
     return PeekElement(key);
   }
   // The record an int key inside the object's row addresses, for the caller to store into
   // at once as SetArrayProp stores (the new value held first, the old one released last);
   // null for any other key, with nothing done.
-  [[gnu::always_inline]] _vm_data* RowElementAt(_vm_data key) {
+  VY_ALWAYS_INLINE _vm_data* RowElementAt(_vm_data key) {
     return key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_ ? rowFirst_ + key.i : nullptr;
   }
   // The record at place of the object's row, or null past its end.
-  [[gnu::always_inline]] const _vm_data* RowRecord(uint32_t place) const {
+  VY_ALWAYS_INLINE const _vm_data* RowRecord(uint32_t place) const {
     return place < rowCount_ ? rowFirst_ + place : nullptr;
   }
   // PlainElement without a call for an int key inside the object's row.
-  [[gnu::always_inline]] _vm_data* PlainElementAt(_vm_data key) {
+  VY_ALWAYS_INLINE _vm_data* PlainElementAt(_vm_data key) {
     if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] {
       _vm_data* element = rowFirst_ + key.i;
       return (element->type == VT_OBJECT || element->type == VT_STRING) && element->raw ? nullptr : element;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/always_inline.h"
+
 // Open addressing with linear probing, at most half full; an entry is kept by its
 // address, which a node-based container never moves. The hash of a slot is kept beside
 // it, so a probe compares keys only where the whole hash matched.
@@ -18,7 +20,7 @@ class HashedEntries {
 
   // The entry of that hash that `is` says is the one, or null.
   template <class Is>
-  [[gnu::always_inline]] Entry* Find(uint64_t hash, Is&& is) const {
+  VY_ALWAYS_INLINE Entry* Find(uint64_t hash, Is&& is) const {
     if (!slots_) return nullptr;
     for (size_t i = hash >> shift_;; i = (i + 1) & Mask()) {
       const Slot& slot = slots_[i];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/always_inline.h"
 #include "common/vm_data.h"
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/meta_function.h"
@@ -33,8 +34,8 @@ namespace call_exit {
 
 // The body in tail form gives the returned value straight into the call's result; its
 // call's parameters are the slots from first on.
-[[gnu::always_inline]] inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
-                                                int32_t first) {
+VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
+                                         int32_t first) {
   try {
     return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
   } catch (...) {
@@ -49,8 +50,8 @@ namespace call_exit {
 // kPasses, a throw is passed back to the caller). Only a frame holding a reference can
 // have locals to release.
 template <bool kPasses = false>
-[[gnu::always_inline]] inline void LeaveBody(const LoweredFunction& lowered, CScriptContext& context, int32_t first,
-                                             NodeValue& result) {
+VY_ALWAYS_INLINE inline void LeaveBody(const LoweredFunction& lowered, CScriptContext& context, int32_t first,
+                                      NodeValue& result) {
   if (!context.Variables().PlainFrom(first) && lowered.locals >= 0) [[unlikely]] {
     LeaveLocals(context, first + lowered.locals, result);
   }
@@ -69,8 +70,8 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return lowered_ && context.Lowered() && lowered_->module == context.GetModule();
 }
 
-[[gnu::always_inline]] inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
-                                                                  const _vm_data* argv, bool held) const {
+VY_ALWAYS_INLINE inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
+                                                           const _vm_data* argv, bool held) const {
   const LoweredFunction& lowered = *lowered_;
   const int32_t count = lowered.count;
   if (lowered.pushes && argc >= count) [[likely]] {
@@ -89,10 +90,10 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return result;
 }
 
-[[gnu::always_inline]] inline NodeValue CMetaFunction::CallLowered(CScriptContext& context, IScriptObject* object,
-                                                                   const CMetaClass* metaClass, _UserObject* instance,
-                                                                   int32_t argc, const _vm_data* argv,
-                                                                   bool held) const {
+VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& context, IScriptObject* object,
+                                                            const CMetaClass* metaClass, _UserObject* instance,
+                                                            int32_t argc, const _vm_data* argv,
+                                                            bool held) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, object, metaClass, this, argc, argv, instance);
   }
@@ -102,9 +103,9 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
 }
 
 template <int32_t kCount, bool kPasses>
-[[gnu::always_inline]] inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
-                                                                    const CMetaClass* metaClass,
-                                                                    _UserObject* instance, int32_t first) const {
+VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
+                                                             const CMetaClass* metaClass,
+                                                             _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
   return EnterNamed<kCount, kPasses>(context, object, metaClass, instance, first);
 }
@@ -112,9 +113,9 @@ template <int32_t kCount, bool kPasses>
 // Apart from EnterLowered so that its one named result is the caller's own: the body
 // writes the returned value where the call's value goes.
 template <int32_t kCount, bool kPasses>
-[[gnu::always_inline]] inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
-                                                                  const CMetaClass* metaClass,
-                                                                  _UserObject* instance, int32_t first) const {
+VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
+                                                           const CMetaClass* metaClass,
+                                                           _UserObject* instance, int32_t first) const {
   CScriptContext::CallLevel level(context);
   const LoweredFunction& lowered = *lowered_;
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/always_inline.h"
 #include "common/copy_bytes.h"
 #include "common/counted.h"
 #include "common/value_text_view.h"
@@ -42,7 +43,7 @@ namespace {
 // variables and a function's parameters read from the block of its body are most of the
 // reads. No path calls out, so the operations that read a variable need no frame of
 // their own on the machine stack.
-[[gnu::always_inline]] inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   int32_t at;
   if (slot.depth == 0) [[likely]] {
     at = context.TopSlot(slot.position);
@@ -77,7 +78,7 @@ _UserObject* RunningInstance(const CScriptContext& context) {
 
 // The member op names of instance through the class-table entry the site kept for the
 // instance's class; else null.
-[[gnu::always_inline]] inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
+VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
   const MemberTable::Entry* entry = op.member.Find(instance.LinkedClass());
   return entry ? instance.MemberOf(entry->value.owner, entry->value.offset, op.name) : nullptr;
 }
@@ -96,15 +97,15 @@ _UserObject* RunningInstance(const CScriptContext& context) {
 }
 
 // The member op names of instance, through the site's kept entry first.
-[[gnu::always_inline]] inline VmDataImpl* SiteMember(const LoweredOp& op, const CScriptContext& context,
-                                                      const _UserObject& instance) {
+VY_ALWAYS_INLINE inline VmDataImpl* SiteMember(const LoweredOp& op, const CScriptContext& context,
+                                               const _UserObject& instance) {
   if (VmDataImpl* member = KeptMember(op, instance)) [[likely]] return member;
   return TableMember(op, context, instance);
 }
 
 // A member of `this`: at the place the lowering found when the instance is of the
 // method's own class, else through the instance's class table; null when neither tells.
-[[gnu::always_inline]] inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
   if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
@@ -136,7 +137,7 @@ NodeValue VariableValue(const LoweredOp& op, CScriptContext& context) {
 
 // Inline where a statement runs it as a known operation.
 // Declining, it leaves in out the record of a value that holds a reference, or no value.
-[[gnu::always_inline]] inline bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool VariablePlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] {
     out = MakeVm(VT_NONE);
@@ -156,7 +157,7 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
 
 // The index as a plain record or a variable's string; a variable index is read in place.
 template <bool kVariableIndex>
-[[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
+VY_ALWAYS_INLINE inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
   if constexpr (kVariableIndex) {
     const int32_t slot = SlotOf(op.b->slot, context);
     if (slot < 0) [[unlikely]] return false;
@@ -173,7 +174,7 @@ template <bool kVariableIndex>
 // record stays until something runs that has one. Null when it is kept nowhere.
 using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
 
-[[gnu::always_inline]] inline const _vm_data* VariableRecord(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline const _vm_data* VariableRecord(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
   return slot >= 0 ? &context.Variables().ValueAt(slot) : nullptr;
 }
@@ -182,8 +183,8 @@ using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
 // (op.b): the object as the operand keeps it, without a reference of its own; null
 // when they are of another kind, with nothing done.
 template <RecordOf kRecord, bool kVariableIndex>
-[[gnu::always_inline]] inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
-                                                       _vm_data& index) {
+VY_ALWAYS_INLINE inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
+                                                _vm_data& index) {
   const _vm_data* record = kRecord(*op.a, context);
   if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
     return nullptr;
@@ -194,7 +195,7 @@ template <RecordOf kRecord, bool kVariableIndex>
 // An element of a collection kept in place, found by its plain index in one call: the
 // element stays in place too, so elements of elements are read the same way.
 template <RecordOf kRecord, bool kVariableIndex>
-[[gnu::always_inline]] inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
   return items ? items->ElementAt(index) : nullptr;
@@ -203,7 +204,7 @@ template <RecordOf kRecord, bool kVariableIndex>
 // An element found without effect that holds no reference; a missing one is left to
 // the read, which fails as it should.
 template <RecordOf kRecord, bool kVariableIndex>
-[[gnu::always_inline]] inline bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool HeldElementPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const _vm_data* element = ElementRecord<kRecord, kVariableIndex>(op, context);
   if (!element || HoldsReference(*element)) [[unlikely]] return false;
   out = MakeVm(element->type, element->raw);
@@ -215,7 +216,7 @@ template <RecordOf kRecord, bool kVariableIndex>
 bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
 
 template <LoweredOp::Plain kPlain>
-[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   if constexpr (kPlain == AnyPlain) {
     return op.plain(op, context, out);
   } else {
@@ -232,7 +233,7 @@ constexpr int32_t CodeOf(const LoweredOp& op) {
   return kCode == kAnyCode ? op.code : kCode;
 }
 
-[[gnu::always_inline]] inline NodeValue Apply(const _vm_data& left, const _vm_data& right, int32_t code) {
+VY_ALWAYS_INLINE inline NodeValue Apply(const _vm_data& left, const _vm_data& right, int32_t code) {
   _vm_data out;
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, code, out)) [[likely]] return NodeValue(out);
@@ -244,8 +245,8 @@ constexpr int32_t CodeOf(const LoweredOp& op) {
 
 // Two plain records under the operator: its result, when it holds no reference.
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool ComputePlain(const LoweredOp& op, const _vm_data& left, const _vm_data& right,
-                                                _vm_data& out) {
+VY_ALWAYS_INLINE inline bool ComputePlain(const LoweredOp& op, const _vm_data& left, const _vm_data& right,
+                                         _vm_data& out) {
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return true;
   } else if (ComputeDoubles(left, right, CodeOf<kCode>(op), out)) {
@@ -305,7 +306,7 @@ bool BinaryTruth(const LoweredOp& op, CScriptContext& context) {
 // The left operand a variable (its place copied to op.slot), the right an int constant
 // (op.constant).
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool VariableWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool VariableWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   const _vm_data& left = context.Variables().ValueAt(slot);
@@ -315,7 +316,7 @@ template <int32_t kCode>
 
 template <int32_t kCode>
 // Inline where a statement runs it as a known operation.
-[[gnu::always_inline]] inline bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool VariableWithIntPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return VariableWithInt<kCode>(op, context, out);
 }
 
@@ -328,7 +329,7 @@ NodeValue VariableWithIntValue(const LoweredOp& op, CScriptContext& context) {
 
 template <int32_t kCode>
 // Inline where a statement runs it as a known operation.
-[[gnu::always_inline]] inline bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool VariableWithIntTruth(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] {
     const _vm_data& left = context.Variables().ValueAt(slot);
@@ -367,7 +368,7 @@ bool FastTruth(const LoweredOp& op, CScriptContext& context) {
 // The left operand a variable (its place copied to op.slot), the right a double
 // constant (op.constant).
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool VariableWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot < 0) [[unlikely]] return false;
   return ComputeDoubles(context.Variables().ValueAt(slot), op.constant, CodeOf<kCode>(op), out);
@@ -384,7 +385,7 @@ bool PlainWithDouble(const LoweredOp& op, CScriptContext& context, _vm_data& out
 
 // Both operands variables, the left one's place copied to op.slot.
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool TwoVariables(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool TwoVariables(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const int32_t left = SlotOf(op.slot, context);
   const int32_t right = SlotOf(op.b->slot, context);
   if ((left | right) < 0) [[unlikely]] return false;
@@ -403,7 +404,7 @@ template <int32_t kCode>
 
 template <int32_t kCode>
 // Inline where a statement runs it as a known operation.
-[[gnu::always_inline]] inline bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool TwoVariablesPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   return TwoVariables<kCode>(op, context, out);
 }
 
@@ -416,7 +417,7 @@ NodeValue TwoVariablesValue(const LoweredOp& op, CScriptContext& context) {
 
 template <int32_t kCode>
 // Inline where a statement runs it as a known operation.
-[[gnu::always_inline]] inline bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool TwoVariablesTruth(const LoweredOp& op, CScriptContext& context) {
   _vm_data out;
   if (TwoVariables<kCode>(op, context, out)) [[likely]] return IsTrue(out);
   return BinaryTruth<kCode>(op, context);
@@ -452,7 +453,7 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
 // The truth of a comparison "w == "red"" as VariableWithText finds it, a string
 // variable's text compared at once: conditions and "&&"/"||" test it inline.
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool VariableWithTextTruth(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool VariableWithTextTruth(const LoweredOp& op, CScriptContext& context) {
   const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] {
     const _vm_data& left = context.Variables().ValueAt(slot);
@@ -480,7 +481,7 @@ bool ElementWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data&
 // The truth of a comparison "a[i] < p" as ElementWithVariable finds it, two ints
 // compared at once: loops and ifs test it inline.
 template <int32_t kCode>
-[[gnu::always_inline]] inline bool ElementWithVariableTruth(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool ElementWithVariableTruth(const LoweredOp& op, CScriptContext& context) {
   const _vm_data* left = ElementRecord<VariableRecord, true>(*op.a, context);
   const _vm_data* right = VariableRecord(*op.b, context);
   if (left && right && left->type == VT_INT && right->type == VT_INT) [[likely]] {
@@ -507,7 +508,7 @@ bool ElementWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out
 // Both operands plain, each read by kLeft and kRight: VariablePlain inline, or AnyPlain
 // through the operand's own face.
 template <int32_t kCode, LoweredOp::Plain kLeft, LoweredOp::Plain kRight>
-[[gnu::always_inline]] inline bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool OperandsPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
   _vm_data right;
   if (!PlainOf<kLeft>(*op.a, context, left) || !PlainOf<kRight>(*op.b, context, right)) [[unlikely]] return false;
@@ -807,7 +808,7 @@ NodeValue CastOf(const LoweredOp& op, CScriptContext& context) { return CastValu
 
 // A made value goes into a slot that holds no reference with the reference it carries:
 // nothing to count or give back.
-[[gnu::always_inline]] inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
+VY_ALWAYS_INLINE inline void StoreMade(VariableStack& variables, int32_t slot, NodeValue& value) {
   if (!HoldsReference(variables.ValueAt(slot))) [[likely]] return variables.Adopt(slot, value.Detach());
   variables.Replace(slot, value.Detach());
 }
@@ -952,7 +953,7 @@ enum class IntKind { kVariable, kConstant, kLeaf, kAny };
 int64_t VariableInt(const LoweredOp& op, CScriptContext& context);
 
 template <IntKind kKind>
-[[gnu::always_inline]] inline int64_t IntOf(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline int64_t IntOf(const LoweredOp& op, CScriptContext& context) {
   if constexpr (kKind == IntKind::kConstant) {
     return op.constant.i;
   } else if constexpr (kKind == IntKind::kVariable) {
@@ -986,7 +987,7 @@ int64_t IntOperator(const LoweredOp& op, CScriptContext& context) {
 // with a kRight operand, as "d * d <= n" and "n % d == 0" are: nothing read at run time
 // tells what to work out.
 template <int32_t kCode, int32_t kInner, IntKind kInnerRight, IntKind kRight>
-[[gnu::always_inline]] inline int64_t IntComparison(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline int64_t IntComparison(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& inner = *op.a;
   const int64_t a = IntOf<IntKind::kVariable>(*inner.a, context);
   if (a == kNotInt) [[unlikely]] return kNotInt;
@@ -1030,7 +1031,7 @@ IntKind IntKindOf(const LoweredOp& op) {
 }
 
 // The int of an operation with an int face, unless it gave none before here (notInt).
-[[gnu::always_inline]] inline int64_t TriedInt(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline int64_t TriedInt(const LoweredOp& op, CScriptContext& context) {
   if (op.notInt.load(std::memory_order_relaxed)) [[unlikely]] return kNotInt;
   const int64_t value = op.integer(op, context);
   if (value == kNotInt) [[unlikely]] op.notInt.store(true, std::memory_order_relaxed);
@@ -1168,7 +1169,7 @@ bool IsIntComparison(const LoweredOp* op) {
 // IntTest with the int face kInt known to the lowering, worked out inside the statement
 // that tests it.
 template <LoweredOp::Int kInt>
-[[gnu::always_inline]] inline bool IntTestOf(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool IntTestOf(const LoweredOp& op, CScriptContext& context) {
   if (!op.notInt.load(std::memory_order_relaxed)) [[likely]] {
     const int64_t value = kInt(op, context);
     if (value != kNotInt) [[likely]] return value != 0;
@@ -1242,7 +1243,7 @@ void WithInlinePlain(const LoweredOp& operand, Visit&& visit) {
 // are: a comparison runs the left operand's plain face kLeft inline when the lowering
 // knows it.
 template <int32_t kCode, LoweredOp::Plain kLeft>
-[[gnu::always_inline]] inline bool PlainWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool PlainWithInt(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data left;
   if (!PlainOf<kLeft>(*op.a, context, left)) [[unlikely]] return false;
   if (left.type == VT_INT) [[likely]] return ComputeInt(left.i, op.constant.i, CodeOf<kCode>(op), out);
@@ -1272,7 +1273,7 @@ void SetPlainWithInt(LoweredOp& op) {
 // the variable and reading the operand have no effect, so any other case starts over.
 template <int32_t kCode, LoweredOp::Plain kOperand>
 // Inline where a statement runs it as a known operation.
-[[gnu::always_inline]] inline void Update(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline void Update(const LoweredOp& op, CScriptContext& context) {
   _vm_data operand;
   if constexpr (kOperand == ConstantPlain) {
     operand = VmInt(op.constant.i);
@@ -1350,7 +1351,7 @@ class FixedArguments {
 
   // kKnown, when known, is op.count.
   template <int32_t kKnown = -1>
-  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
+  VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
     const int32_t count = kKnown >= 0 ? kKnown : op.count;
     for (int32_t i = 0; i < count; ++i) {
       const LoweredOp& argument = *op.list[i];
@@ -1423,7 +1424,7 @@ class StackArguments {
   // kCount, when known, is op.count. kFirst, when not null, is the first argument's plain
   // face, read inline (ArgumentFace).
   template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr>
-  [[gnu::always_inline]] void Evaluate(const LoweredOp& op, CScriptContext& context) {
+  VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
     const int32_t count = kCount >= 0 ? kCount : op.count;
     variables_.Reserve(count);
     // A count known when lowered leaves no loop.
@@ -1698,7 +1699,7 @@ const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context, IS
 
 // A call's result that a statement drops: a new object or string goes at once; the
 // target itself, which is held elsewhere, is left as it is.
-[[gnu::always_inline]] inline void DropCallResult(const _vm_data& result, const IScriptObject* target) {
+VY_ALWAYS_INLINE inline void DropCallResult(const _vm_data& result, const IScriptObject* target) {
   if (result.type == VT_OBJECT && result.o == target) return;
   HoldValue(result);
   DropValue(result);
@@ -1725,9 +1726,9 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 // The member of a library object's class that the site names, found by the class's table
 // (find: its methods or its properties) once per class the site meets and kept in op.method;
 // null when the object answers the name only by name (or has no table).
-[[gnu::always_inline]] inline const ScriptMethod* LibraryMember(const LoweredOp& op, IScriptObject* object,
-                                                                const ScriptMethod* (IScriptMethods::*find)(const char*)
-                                                                    const) {
+VY_ALWAYS_INLINE inline const ScriptMethod* LibraryMember(const LoweredOp& op, IScriptObject* object,
+                                                         const ScriptMethod* (IScriptMethods::*find)(const char*)
+                                                             const) {
   const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
   if (!table) return nullptr;
   const ScriptMethod* member = op.method.load(std::memory_order_acquire);
@@ -1740,7 +1741,7 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 // The method of a library object's class that the call names, found by the class's table
 // once per class the call site meets; null when the object answers the name only by
 // name (or has no table).
-[[gnu::always_inline]] inline const ScriptMethod* LibraryMethod(const LoweredOp& op, IScriptObject* object) {
+VY_ALWAYS_INLINE inline const ScriptMethod* LibraryMethod(const LoweredOp& op, IScriptObject* object) {
   return LibraryMember(op, object, &IScriptMethods::FindMethod);
 }
 
@@ -1785,8 +1786,8 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 }
 
 // A target read from a variable is taken from its slot, without a value made and dropped.
-[[gnu::always_inline]] inline _UserObject* HoldTarget(const LoweredOp& op, CScriptContext& context,
-                                                      HeldTarget& target) {
+VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptContext& context,
+                                               HeldTarget& target) {
   if (op.a->eval == VariableValue) [[likely]] {
     const int32_t slot = SlotOf(op.a->slot, context);
     if (slot >= 0) [[likely]] {
@@ -1837,7 +1838,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 // leaving a method entered that way comes back pending (PassThrows).
 // kDrops: the call is a statement, its value dropped.
 template <int32_t kCount, bool kPasses = false, bool kDrops = false>
-[[gnu::always_inline]] inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
   IScriptObject* object = instance;
@@ -1906,7 +1907,7 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
 // argument is any other value that holds a reference (the values are then of no account:
 // reading them again has no effect).
 template <int32_t kCount>
-[[gnu::always_inline]] inline bool LendArguments(const LoweredOp& op, CScriptContext& context, _vm_data* values) {
+VY_ALWAYS_INLINE inline bool LendArguments(const LoweredOp& op, CScriptContext& context, _vm_data* values) {
   for (int32_t i = 0; i < kCount; ++i) {
     const LoweredOp& argument = *op.list[i];
     if (argument.string) {
@@ -1925,9 +1926,9 @@ template <int32_t kCount>
 // kCount arguments in fixed room. A variable of that name, in any frame, is still found
 // first; every other case is the general call.
 template <int32_t kCount>
-[[gnu::always_inline]] inline const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context,
-                                                              IScriptObject* object, const ScriptMethod* method,
-                                                              _vm_data& out) {
+VY_ALWAYS_INLINE inline const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context,
+                                                       IScriptObject* object, const ScriptMethod* method,
+                                                       _vm_data& out) {
   if (op.code != kPlainArguments || !method->lends) return nullptr;
   _vm_data values[kCount ? kCount : 1];
   if (!LendArguments<kCount>(op, context, values)) [[unlikely]] return nullptr;
@@ -1988,7 +1989,7 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
 // The instance a variable holds, read in place without taking a reference: the
 // variable keeps it while an operation reads or stores a member, which runs no code.
 // Null for anything but an instance at its own level.
-[[gnu::always_inline]] inline _UserObject* HeldInstance(const LoweredOp& variable, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline _UserObject* HeldInstance(const LoweredOp& variable, const CScriptContext& context) {
   const int32_t slot = SlotOf(variable.slot, context);
   if (slot < 0) [[unlikely]] return nullptr;
   const _vm_data& value = context.Variables().ValueAt(slot);
@@ -1999,7 +2000,7 @@ NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
 
 // A member of the instance op.a's variable holds, through its class's table; null when
 // the table cannot tell and the general access decides.
-[[gnu::always_inline]] inline VmDataImpl* HeldMember(const LoweredOp& op, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline VmDataImpl* HeldMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* instance = HeldInstance(*op.a, context);
   return instance ? SiteMember(op, context, *instance) : nullptr;
 }
@@ -2054,7 +2055,7 @@ bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& ou
 constexpr auto ReadOwnProp = ReadFoundProp<OwnMember>;
 
 // Stores a plain record; over a record without a reference nothing is counted or given back.
-[[gnu::always_inline]] inline void StorePlainMember(VmDataImpl& member, const _vm_data& value) {
+VY_ALWAYS_INLINE inline void StorePlainMember(VmDataImpl& member, const _vm_data& value) {
   if (!HoldsReference(member)) [[likely]] {
     static_cast<_vm_data&>(member) = MakeVm(value.type, value.raw);
   } else {
@@ -2164,7 +2165,7 @@ void UpdateMember(const LoweredOp& op, CScriptContext& context) {
 
 // Where an operand's record is kept, read in place: a variable's, or a member kFind finds.
 template <auto kFind>
-[[gnu::always_inline]] inline const _vm_data* MemberRecord(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline const _vm_data* MemberRecord(const LoweredOp& op, CScriptContext& context) {
   return kFind(op, context);
 }
 
@@ -2173,7 +2174,7 @@ template <auto kFind>
 // by its pointer alone; any other record is compared by the general rules, which run no
 // code against null. False, with nothing done, when the record is kept nowhere.
 template <int32_t kCode, RecordOf kRecord, bool kNullLeft>
-[[gnu::always_inline]] inline bool NullComparison(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool NullComparison(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const _vm_data* record = kRecord(kNullLeft ? *op.b : *op.a, context);
   if (!record) [[unlikely]] return false;
   if (record->type == VT_OBJECT) [[likely]] {
@@ -2213,7 +2214,7 @@ NodeValue NullComparisonValue(const LoweredOp& op, CScriptContext& context) {
 // so the holder stays where it is while its member is found. Null when the table cannot
 // tell and the general access decides.
 template <RecordOf kHolder>
-[[gnu::always_inline]] inline VmDataImpl* MemberIn(const LoweredOp& op, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline VmDataImpl* MemberIn(const LoweredOp& op, const CScriptContext& context) {
   const _vm_data* holder = kHolder(*op.a, const_cast<CScriptContext&>(context));
   if (!holder || holder->type != VT_OBJECT) return nullptr;
   const _UserObject* instance = AsInstance(holder->o);
@@ -2410,7 +2411,7 @@ void TreeStatement(const LoweredOp& op, CScriptContext& context) { op.node->Exec
 // False when a statement left a flow pending.
 // The list's bounds stay in registers across the statements, and a declaration is
 // looked at only when a flow is pending.
-[[gnu::always_inline]] inline bool RunList(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool RunList(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp* const* at = op.list;
   const LoweredOp* const* const end = at + op.count;
   for (; at != end; ++at) {
@@ -2503,7 +2504,7 @@ bool AnyTest(const LoweredOp& op, CScriptContext& context) { return op.test(op, 
 // A loop without a condition.
 bool Always(const LoweredOp&, CScriptContext&) { return true; }
 template <LoweredOp::Test kTest>
-[[gnu::always_inline]] inline bool Test(const LoweredOp* op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool Test(const LoweredOp* op, CScriptContext& context) {
   if constexpr (kTest == Always) {
     return true;
   } else if constexpr (kTest == AnyTest) {
@@ -2561,7 +2562,7 @@ bool LogicalChainTruth(const LoweredOp& op, CScriptContext& context) {
 void AnyStep(const LoweredOp& op, CScriptContext& context) { op.run(op, context); }
 void NoStep(const LoweredOp&, CScriptContext&) {}
 template <LoweredOp::Run kStep>
-[[gnu::always_inline]] inline void Step(const LoweredOp* op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline void Step(const LoweredOp* op, CScriptContext& context) {
   if constexpr (kStep == NoStep) {
     return;
   } else if constexpr (kStep == AnyStep) {
@@ -2627,7 +2628,7 @@ enum class BodyExit { kNormal, kContinue, kBreak, kLeave };
 // runs itself instead of entering the block at each turn. kRun: the body's own
 // statement when the lowering knows it (see WithInlineStep).
 template <bool kList = false, LoweredOp::Run kRun = AnyStep>
-[[gnu::always_inline]] inline BodyExit RunBody(const LoweredOp* body, CScriptContext& context) {
+VY_ALWAYS_INLINE inline BodyExit RunBody(const LoweredOp* body, CScriptContext& context) {
   if (!kList && !body) return BodyExit::kNormal;
   try {
     if constexpr (kList) {
@@ -2782,7 +2783,7 @@ void RunSelectInts(const LoweredOp& op, CScriptContext& context) {
 // Text cases (op.d): a string subject equals a text constant exactly when their bytes are
 // the same, and reading a constant has no effect, so its case is looked up by the text;
 // any other subject tries the cases in order.
-[[gnu::always_inline]] inline void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
+VY_ALWAYS_INLINE inline void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
   const LoweredOp& table = *op.d;
   if (const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text)) {
     if (entry->b) entry->b->run(*entry->b, context);
@@ -2868,7 +2869,7 @@ NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
   return at->b->eval(*at->b, context);
 }
 
-[[gnu::always_inline]] inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
+VY_ALWAYS_INLINE inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
   if (!RunList(op, context)) [[unlikely]] return NullValue();
   return op.d->eval(*op.d, context);
 }
@@ -2895,7 +2896,7 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 
 // The value a passing call gives when a throw left its callee and is pending: the
 // statement that holds the call stops, as it would when the throw unwound it.
-[[gnu::always_inline]] inline bool Passed(const NodeValue& value, const CScriptContext& context) {
+VY_ALWAYS_INLINE inline bool Passed(const NodeValue& value, const CScriptContext& context) {
   return value.type == VT_NONE && context.PendingFlow();
 }
 
@@ -2906,8 +2907,8 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 }
 
 // As Apply, an operator's error left pending for the statement to stop at.
-[[gnu::always_inline]] inline NodeValue ApplyOrRaise(const _vm_data& left, const _vm_data& right, int32_t code,
-                                                     CScriptContext& context) {
+VY_ALWAYS_INLINE inline NodeValue ApplyOrRaise(const _vm_data& left, const _vm_data& right, int32_t code,
+                                              CScriptContext& context) {
   _vm_data out;
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, code, out)) [[likely]] return NodeValue(out);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/always_inline.h"
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_class.h"
@@ -41,7 +42,7 @@ void ArgumentArray::Release() {
 }
 
 // Inline: every call evaluates its arguments through here.
-[[gnu::always_inline]] inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
+VY_ALWAYS_INLINE inline void CMetaExprWithArguments::EvaluateArguments(CScriptContext& context, ArgumentArray& values) const {
   for (const CMetaExpr* argument : arguments_) values.Adopt(Evaluate(argument, context));
 }
 

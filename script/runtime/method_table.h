@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/always_inline.h"
+
 class CMetaClass;
 class CMetaFunction;
 
@@ -91,7 +93,7 @@ class KeptEntries {
 
   // The entry kept for instances of owner, or null. Most sites meet one class, so only
   // the first way is tried in line.
-  [[gnu::always_inline]] const Entry* Find(const CMetaClass* owner) const {
+  VY_ALWAYS_INLINE const Entry* Find(const CMetaClass* owner) const {
     const Entry* first = ways_[0].load(std::memory_order_relaxed);
     if (first && first->value.owner == owner) [[likely]] return first;
     return first ? FindInOthers(owner) : nullptr;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/always_inline.h"
 #include "common/script_object.h"
 #include "common/sstring.h"
 #include "common/value_conversions.h"
@@ -20,7 +21,7 @@ NodeValue EvaluateOperatorOrFault(const _vm_data& left, const _vm_data& right, i
 // The truth of a comparison of two numbers of one type, or -1 for an operator that
 // compares nothing.
 template <class Number>
-[[gnu::always_inline]] inline int32_t CompareNumbers(Number a, Number b, int32_t code) {
+VY_ALWAYS_INLINE inline int32_t CompareNumbers(Number a, Number b, int32_t code) {
   switch (code) {
     case OP_LT: return a < b;
     case OP_LE: return a <= b;
@@ -35,7 +36,7 @@ template <class Number>
 // Two ints under arithmetic, a bitwise operator or a comparison, as a plain record; sums
 // and products wrap as two's complement. False for the rest (division by 0 or -1 among
 // them), which the general rules decide.
-[[gnu::always_inline]] inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
+VY_ALWAYS_INLINE inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_data& out) {
   const auto ua = static_cast<uint32_t>(a);
   const auto ub = static_cast<uint32_t>(b);
   switch (code) {
@@ -76,8 +77,8 @@ template <class Number>
 
 // Both operands numbers of which one is a double: the arithmetic and the relations
 // as the operator rules give them, without the general dispatch.
-[[gnu::always_inline]] inline bool ComputeDoubles(const _vm_data& left, const _vm_data& right, int32_t code,
-                                                  _vm_data& out) {
+VY_ALWAYS_INLINE inline bool ComputeDoubles(const _vm_data& left, const _vm_data& right, int32_t code,
+                                           _vm_data& out) {
   double a;
   double b;
   if (left.type == VT_DOUBLE) {
@@ -116,7 +117,7 @@ template <class Number>
 // Two texts (never null) under a comparison, as the string rules compare them: 1 or 0; -1
 // for an operator that compares nothing. Equality needs no order: most unequal texts
 // differ in their first byte.
-[[gnu::always_inline]] inline int32_t CompareTexts(const char* a, const char* b, int32_t code) {
+VY_ALWAYS_INLINE inline int32_t CompareTexts(const char* a, const char* b, int32_t code) {
   if (code == OP_EQ || code == OP_NE) {
     const bool same = a[0] == b[0] && (a[0] == 0 || std::strcmp(a + 1, b + 1) == 0);
     return same == (code == OP_EQ) ? 1 : 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/always_inline.h"
 #include "common/counted.h"
 #include "common/script_exception.h"
 #include "common/script_object_impl.h"
@@ -119,7 +120,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // every declaration the function's own frames take, and a declaration that finds its
   // frame holding a variable nobody declared there moves the new one to its place
   // (KeepAtPlace), so the place holds the name without a check.
-  [[gnu::always_inline]] int32_t SlotAtPlace(const VariablePlace& place) const {
+  VY_ALWAYS_INLINE int32_t SlotAtPlace(const VariablePlace& place) const {
     int32_t first;
     if (place.depth == 0) [[likely]] {
       first = topFirstSlot_;
@@ -167,7 +168,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   static constexpr int32_t kMaxCallDepth = 1000;
   class CallLevel {
    public:
-    [[gnu::always_inline]] explicit CallLevel(CScriptContext& context) : context_(context) {
+    VY_ALWAYS_INLINE explicit CallLevel(CScriptContext& context) : context_(context) {
       const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
       if (context.callDepth_ >= context.callGate_.load(std::memory_order_relaxed) || stackAt < context.stackFloor_)
           [[unlikely]] {
@@ -373,7 +374,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   context.PushFrame(this);
 }
 
-[[gnu::always_inline]] inline void ScriptFrame::Empty() {
+VY_ALWAYS_INLINE inline void ScriptFrame::Empty() {
   VariableStack& variables = context_->Variables();
   // Numbers and other values without a reference just go.
   if (variables.PlainFrom(firstSlot_)) [[likely]] {
@@ -383,7 +384,7 @@ inline ScriptFrame::ScriptFrame(CScriptContext& context, const CMetaClass* metaC
   }
 }
 
-[[gnu::always_inline]] inline ScriptFrame::~ScriptFrame() {
+VY_ALWAYS_INLINE inline ScriptFrame::~ScriptFrame() {
   Empty();
   context_->PopFrame(this);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/always_inline.h"
 #include "common/vm_data.h"
 #include "script/runtime/node_value.h"
 
@@ -31,7 +32,7 @@ class VariableStack {
   // variable is inserted); frames leaving only cut slots off the end.
   uint32_t Layout() const { return layout_; }
   // The slot of the innermost variable of that name, or -1.
-  [[gnu::always_inline]] int32_t Find(int32_t name) const {
+  VY_ALWAYS_INLINE int32_t Find(int32_t name) const {
     const Innermost& known = innermost_[name & kInnermostMask];
     const int32_t slot = known.slot;
     if (known.name == name && static_cast<uint32_t>(slot) < static_cast<uint32_t>(count_) &&
@@ -64,7 +65,7 @@ class VariableStack {
 
   // As VmDataImpl::Assign: the slot holds the new value before its old one is
   // released, which may run script code that stores here again or grows the stack.
-  [[gnu::always_inline]] void Store(int32_t i, const _vm_data& value) {
+  VY_ALWAYS_INLINE void Store(int32_t i, const _vm_data& value) {
     _vm_data& current = slots_[i].value;
     // One test for both: a string or object type (with or without a pointer) takes the counted path.
     static_assert((VT_OBJECT | 1) == VT_STRING);
@@ -187,7 +188,7 @@ class VariableStack {
     int32_t slot;
   };
   static constexpr int32_t kInnermostMask = 2047;
-  [[gnu::always_inline]] void Record(int32_t name, int32_t slot) const {
+  VY_ALWAYS_INLINE void Record(int32_t name, int32_t slot) const {
     innermost_[name & kInnermostMask] = Innermost{name, slot};
   }
   // Records the names of the slots from first on, after they moved.

@@ -16,13 +16,7 @@
 
 namespace {
 
-// A server worker's stack; under AddressSanitizer every call frame carries redzones, so
-// the same depth needs twice the room.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kWorkerStack = size_t(16) << 20;
-#else
 constexpr size_t kWorkerStack = size_t(8) << 20;
-#endif
 
 void OnWorkerStack(std::function<void()> work) { test_support::RunOnStackOf(kWorkerStack, std::move(work)); }
 
