@@ -10,7 +10,9 @@
 # do the receiving side's work, so a server's figure alone can fall by moving work to wrk.
 #   scripts/bench-http-cost.sh [seconds] [connections]    (default 5, 64)
 #   SIZES="13 4096 1048576" SERVERS="vyas nginx" select the rows; SYSCALLS=1 also prints
-#   the calls per request by name.
+#   the calls per request by name; TCP=1 the server's connections halfway through the run
+#   (medians of ss: congestion window in segments, the client's window in KB, and the share
+#   of the time the client's window held the sending back).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
@@ -18,6 +20,7 @@ connections=${2:-64}
 sizes=${SIZES:-13 4096 1048576}
 servers=${SERVERS:-vyas nginx}
 by_name=${SYSCALLS:-0}
+tcp_state=${TCP:-0}
 
 source scripts/bench-loopback.sh
 install_servers
@@ -89,6 +92,20 @@ send() {  # size seconds [file]
 
 cpu_ticks() { awk '{ print $14, $15 }' "/proc/$server_pid/stat"; }
 
+# " cwnd=.. snd_wnd_kb=.. rwnd_limited=..%", medians over the server's connections in ss's file.
+tcp_medians() {  # file
+  awk '
+    function median(a, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
+      return n == 0 ? 0 : (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
+    }
+    match($0, /cwnd:[0-9]+/) { w[++nw] = substr($0, RSTART + 5, RLENGTH - 5) }
+    match($0, /snd_wnd:[0-9]+/) { s[++ns] = substr($0, RSTART + 8, RLENGTH - 8) / 1024 }
+    /cwnd:/ { r[++nr] = match($0, /rwnd_limited:[^(]*\([0-9.]+%/) ? substr($0, RSTART, RLENGTH) : "(0%"; sub(/.*\(/, "", r[nr]); r[nr] += 0 }
+    END { printf " cwnd=%d snd_wnd_kb=%d rwnd_limited=%.0f%%", median(w, nw), median(s, ns), median(r, nr) }
+  ' "$1"
+}
+
 # "calls user_us system_us client_us [name=calls...]" per request, the server run natively.
 native_row() {  # size
   send "$1" 1 > /dev/null
@@ -98,9 +115,15 @@ native_row() {  # size
   local perf_pid=$!
   sleep 0.5
   read -r u0 s0 < <(cpu_ticks)
-  local done_count
+  local done_count snapshot_pid=
+  if [ "$tcp_state" = 1 ]; then
+    (sleep "$(awk -v s="$seconds" 'BEGIN { print s / 2 }')"
+     ss -tin state established "( sport = :$port )" > "$work/ss.txt") &
+    snapshot_pid=$!
+  fi
   done_count=$(send "$1" "$seconds" "$work/client.txt")
   read -r u1 s1 < <(cpu_ticks)
+  [ -n "$snapshot_pid" ] && wait "$snapshot_pid"
   kill -INT "$perf_pid"
   wait "$perf_pid" 2>/dev/null || true
   local hz
@@ -111,7 +134,9 @@ native_row() {  # size
     $3 == "raw_syscalls:sys_enter" { total = $1 }
     $3 ~ /^syscalls:sys_enter_/ && $1 > 0 { sub("syscalls:sys_enter_", "", $3); list = list sprintf(" %s=%.2f", $3, $1 / n) }
     END { printf "%.2f %.1f %.1f %.1f%s\n", total / n, u * 1e6 / hz / n, s * 1e6 / hz / n, c * 1e3 / n, (names == 1 ? list : "") }
-  ' "$work/perf.txt"
+  ' "$work/perf.txt" | tr -d '\n'
+  if [ "$tcp_state" = 1 ]; then tcp_medians "$work/ss.txt"; fi
+  echo
 }
 
 # User-space instructions per request, the server run under callgrind.
