@@ -1,8 +1,10 @@
 // Counted string objects.
 #include "common/script_string_impl.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "common/script_exception.h"
@@ -78,12 +80,15 @@ bool IScriptStringImpl::AppendUnshared(std::string_view bytes) {
   return true;
 }
 
-std::atomic<const std::type_info*> g_systemStringTypes[4];
+std::atomic<const std::type_info*> g_systemStringTypes[8];
 
 IScriptStringImpl* LearnSystemString(IScriptString* s, const std::type_info* type) {
   const char* name = type->name();
-  if (std::strcmp(name, typeid(IScriptStringImplEx).name()) != 0 &&
-      std::strcmp(name, typeid(IScriptStringImpl).name()) != 0) {
+  const std::type_info* const system[] = {&typeid(IScriptStringImplEx), &typeid(IScriptStringImpl),
+                                          &typeid(BlockString<IScriptStringImpl>),
+                                          &typeid(BlockString<IScriptStringImplEx>)};
+  if (std::none_of(std::begin(system), std::end(system),
+                   [name](const std::type_info* known) { return std::strcmp(name, known->name()) == 0; })) {
     return nullptr;
   }
   for (auto& known : g_systemStringTypes) {

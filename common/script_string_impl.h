@@ -106,9 +106,20 @@ class VY_SHARED IScriptStringImplEx : public IScriptStringImpl {
   const char* c_str() override { return buffer_ ? buffer_ : ""; }
 };
 
+// A string placed in a block that many strings share (StringBlocks): the base class with
+// only its deleting changed, so its text and length read as the base's do.
+template <class Base>
+class BlockString final : public Base {
+ public:
+  static void operator delete(void* object);
+};
+extern template class BlockString<IScriptStringImpl>;
+extern template class BlockString<IScriptStringImplEx>;
+
 // The string object s (not null) as the base implementation when this library made it,
 // of that class or the engine's variant; null for any other (another library's, a derived
-// class). Its type is told by one compare of the class's identity: no call.
+// class, one placed in a shared block). Its type is told by one compare of the class's
+// identity: no call.
 inline IScriptStringImpl* OwnString(IScriptString* s) {
   const std::type_info* type = &typeid(*s);
   if (type == &typeid(IScriptStringImplEx) || type == &typeid(IScriptStringImpl)) return static_cast<IScriptStringImpl*>(s);
@@ -117,10 +128,11 @@ inline IScriptStringImpl* OwnString(IScriptString* s) {
 
 // Each of the system's libraries links its own copy of the string classes, so a string
 // another one made has a type record of its own: these are the ones met so far, learnt by
-// name once and known after by one compare each.
-extern std::atomic<const std::type_info*> g_systemStringTypes[4];
-// s as the base implementation when its class, by name, is one of the two above; null
-// for any other. Remembers its type record when there is room.
+// name once (the block-placed ones of this library too) and known after by one compare each.
+extern std::atomic<const std::type_info*> g_systemStringTypes[8];
+// s as the base implementation when its class, by name, is one of the two above or either
+// placed in a shared block (BlockString); null for any other. Remembers its type record
+// when there is room.
 IScriptStringImpl* LearnSystemString(IScriptString* s, const std::type_info* type);
 
 // OwnString for a string that any of the system's libraries made, for reading its text

@@ -23,20 +23,21 @@ struct StringBlocks::Block {
 
 namespace {
 
-// Each string lies right after the address of its block; deleting it gives back its share
-// of the block instead of freeing memory of its own.
-template <class Base>
-class BlockString final : public Base {
- public:
-  static void operator delete(void* object) { (*(static_cast<StringBlocks::Block**>(object) - 1))->Drop(); }
-};
-
 constexpr size_t kAlign = alignof(std::max_align_t) < 8 ? 8 : alignof(std::max_align_t);
 constexpr size_t Rounded(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 constexpr size_t kHeader = Rounded(sizeof(StringBlocks::Block));
 constexpr size_t kLead = Rounded(sizeof(void*));  // the block's address before each string
 
 }  // namespace
+
+// Each string lies right after the address of its block; deleting it gives back its share
+// of the block instead of freeing memory of its own.
+template <class Base>
+void BlockString<Base>::operator delete(void* object) {
+  (*(static_cast<StringBlocks::Block**>(object) - 1))->Drop();
+}
+template class BlockString<IScriptStringImpl>;
+template class BlockString<IScriptStringImplEx>;
 
 StringBlocks::~StringBlocks() {
   if (block_) block_->Drop();

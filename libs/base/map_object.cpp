@@ -5,6 +5,7 @@
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
+#include "common/script_string_impl.h"
 #include "libs/base/release_queue.h"
 #include "common/value_rules.h"
 
@@ -44,7 +45,9 @@ class KeyText {
     }
     if (v.type == VT_STRING) {
       string_ = v.s;
-      return KeyBytes(std::string_view(TextOf(string_)));
+      // The length a string keeps: no measuring of the text.
+      const std::string_view text = StringView(string_);
+      return KeyBytes(text.data() ? text : std::string_view(""));
     }
     text_.emplace(ValueText(v));
     return KeyBytes(text_->View());

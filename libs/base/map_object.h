@@ -54,8 +54,11 @@ class KeyBytes {
   friend bool SameBytes(const KeyBytes& a, const KeyBytes& b) {
     const size_t size = a.bytes_.size();
     if (a.head_ != b.head_ || size != b.bytes_.size()) return false;
-    // Up to eight bytes the head holds them all.
-    return size <= 8 || std::memcmp(a.bytes_.data() + 8, b.bytes_.data() + 8, size - 8) == 0;
+    // Up to eight bytes the head holds them all; up to sixteen, the last eight (which may
+    // overlap the head) hold the rest, compared without a call.
+    if (size <= 8) return true;
+    if (size <= 16) return a.WordAt(size - 8) == b.WordAt(size - 8);
+    return std::memcmp(a.bytes_.data() + 8, b.bytes_.data() + 8, size - 8) == 0;
   }
 
   friend int Compare(const KeyBytes& a, const KeyBytes& b) {

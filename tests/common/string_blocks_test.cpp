@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/script_string_impl.h"
 #include "common/sstring.h"
 #include "common/string_blocks.h"
 
@@ -40,6 +41,23 @@ TEST(StringBlocks, StringsLiveAndDieOnTheirOwn) {
     if (i % 5 == 0) strings[i]->AddRef(), strings[i]->Release();
     EXPECT_EQ(strings[i]->Release(), 0);
   }
+}
+
+// A string in a block reads as one of the system's strings, its text and length without
+// a call, also once a change has moved its text out of the block.
+TEST(StringBlocks, StringsReadAsTheSystemsOwn) {
+  for (const bool engine : {false, true}) {
+    sstring::UseEngineStrings(engine);
+    StringBlocks blocks;
+    IScriptString* s = blocks.Make("piece");
+    s->AddRef();
+    EXPECT_EQ(SystemString(s), s);
+    EXPECT_EQ(StringView(s), "piece");
+    s->Assign("a longer text than the piece");
+    EXPECT_EQ(StringView(s), "a longer text than the piece");
+    EXPECT_EQ(s->Release(), 0);
+  }
+  sstring::UseEngineStrings(false);
 }
 
 TEST(StringBlocks, MakerGoingFirstOrLastFreesTheBlock) {

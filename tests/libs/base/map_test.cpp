@@ -225,6 +225,47 @@ TEST(Map, TextKeysAddressTheEntriesOfTheirText) {
   EXPECT_EQ(RefCountOf(probe.get()), 1);
 }
 
+// Keys of one length that differ in a single byte are distinct, wherever that byte lies:
+// in the first eight, in the last eight that overlap them, or past sixteen.
+TEST(Map, KeysDifferingInOneByteAreDistinctAtEveryLength) {
+  for (size_t length : {1u, 8u, 9u, 12u, 15u, 16u, 17u, 24u, 25u, 40u}) {
+    auto m = NewInstance();
+    const std::string base(length, 'k');
+    for (size_t at = 0; at < length; ++at) {
+      std::string key = base;
+      key[at] = 'x';
+      m->SetArrayProp(VmString(sstring::FromView(key).get()), VmInt(static_cast<int32_t>(at)));
+    }
+    ASSERT_EQ(m->GetCount(), static_cast<int32_t>(length)) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string key = base;
+      key[at] = 'x';
+      const sstring text = sstring::FromView(key);
+      const _vm_data* found = m->PeekElement(VmString(text.get()));
+      ASSERT_NE(found, nullptr) << key;
+      EXPECT_EQ(found->i, static_cast<int32_t>(at)) << key;
+      EXPECT_TRUE(CallMethod(m.get(), "Exists", {VmString(text.get())}).b) << key;
+    }
+    const sstring absent = sstring::FromView(base);
+    EXPECT_EQ(m->PeekElement(VmString(absent.get())), nullptr) << length;
+    EXPECT_FALSE(CallMethod(m.get(), "Exists", {VmString(absent.get())}).b) << length;
+  }
+}
+
+// The byte compare itself, without the hash that keeps most unequal keys from reaching it.
+TEST(Map, KeyBytesAreSameOnlyForEqualBytes) {
+  for (size_t length : {0u, 1u, 8u, 9u, 12u, 16u, 17u, 30u}) {
+    const std::string base(length, 'k');
+    EXPECT_TRUE(SameBytes(KeyBytes(base), KeyBytes(std::string(base)))) << length;
+    EXPECT_FALSE(SameBytes(KeyBytes(base), KeyBytes(base + "k"))) << length;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = base;
+      other[at] = 'x';
+      EXPECT_FALSE(SameBytes(KeyBytes(base), KeyBytes(other))) << length << " at " << at;
+    }
+  }
+}
+
 // A short key's string is made when a walk first asks for it, once, also when walks on
 // several threads ask at the same moment; a long key keeps the string it was stored with.
 TEST(Map, KeyStringsAreMadeOnceWhenWalksAskForThem) {
