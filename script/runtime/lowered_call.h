@@ -35,7 +35,7 @@ namespace call_exit {
 // The body in tail form gives the returned value straight into the call's result; its
 // call's parameters are the slots from first on.
 VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
-                                         int32_t first) {
+                                          int32_t first) {
   try {
     return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
   } catch (...) {
@@ -51,7 +51,7 @@ VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScrip
 // have locals to release.
 template <bool kPasses = false>
 VY_ALWAYS_INLINE inline void LeaveBody(const LoweredFunction& lowered, CScriptContext& context, int32_t first,
-                                      NodeValue& result) {
+                                       NodeValue& result) {
   if (!context.Variables().PlainFrom(first) && lowered.locals >= 0) [[unlikely]] {
     LeaveLocals(context, first + lowered.locals, result);
   }
@@ -71,7 +71,7 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
 }
 
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
-                                                           const _vm_data* argv, bool held) const {
+                                                            const _vm_data* argv, bool held) const {
   const LoweredFunction& lowered = *lowered_;
   const int32_t count = lowered.count;
   if (lowered.pushes && argc >= count) [[likely]] {
@@ -91,9 +91,9 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::RunLowered(CScriptContext& cont
 }
 
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& context, IScriptObject* object,
-                                                            const CMetaClass* metaClass, _UserObject* instance,
-                                                            int32_t argc, const _vm_data* argv,
-                                                            bool held) const {
+                                                             const CMetaClass* metaClass, _UserObject* instance,
+                                                             int32_t argc, const _vm_data* argv,
+                                                             bool held) const {
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, object, metaClass, this, argc, argv, instance);
   }
@@ -104,8 +104,8 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& con
 
 template <int32_t kCount, bool kPasses>
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterLowered(CScriptContext& context, IScriptObject* object,
-                                                             const CMetaClass* metaClass,
-                                                             _UserObject* instance, int32_t first) const {
+                                                              const CMetaClass* metaClass,
+                                                              _UserObject* instance, int32_t first) const {
   if (context.PendingFlow()) [[unlikely]] return EnterPaused(context, object, metaClass, instance, first);
   return EnterNamed<kCount, kPasses>(context, object, metaClass, instance, first);
 }
@@ -114,8 +114,8 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterLowered(CScriptContext& co
 // writes the returned value where the call's value goes.
 template <int32_t kCount, bool kPasses>
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
-                                                           const CMetaClass* metaClass,
-                                                           _UserObject* instance, int32_t first) const {
+                                                            const CMetaClass* metaClass,
+                                                            _UserObject* instance, int32_t first) const {
   CScriptContext::CallLevel level(context);
   const LoweredFunction& lowered = *lowered_;
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);

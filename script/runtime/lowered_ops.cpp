@@ -184,7 +184,7 @@ VY_ALWAYS_INLINE inline const _vm_data* VariableRecord(const LoweredOp& op, CScr
 // when they are of another kind, with nothing done.
 template <RecordOf kRecord, bool kVariableIndex>
 VY_ALWAYS_INLINE inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
-                                                _vm_data& index) {
+                                                  _vm_data& index) {
   const _vm_data* record = kRecord(*op.a, context);
   if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
     return nullptr;
@@ -246,7 +246,7 @@ VY_ALWAYS_INLINE inline NodeValue Apply(const _vm_data& left, const _vm_data& ri
 // Two plain records under the operator: its result, when it holds no reference.
 template <int32_t kCode>
 VY_ALWAYS_INLINE inline bool ComputePlain(const LoweredOp& op, const _vm_data& left, const _vm_data& right,
-                                         _vm_data& out) {
+                                          _vm_data& out) {
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return true;
   } else if (ComputeDoubles(left, right, CodeOf<kCode>(op), out)) {
@@ -1421,9 +1421,9 @@ class StackArguments {
     if (variables_.GetCount() > first_) variables_.DropFrom(first_);
   }
 
-  // kCount, when known, is op.count. kFirst, when not null, is the first argument's plain
-  // face, read inline (ArgumentFace).
-  template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr>
+  // kCount, when known, is op.count. kFirst and kSecond, when not null, are the first
+  // and the second argument's plain faces, read inline (WithArgumentFace).
+  template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr>
   VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
     const int32_t count = kCount >= 0 ? kCount : op.count;
     variables_.Reserve(count);
@@ -1438,6 +1438,13 @@ class StackArguments {
       if constexpr (kFirst != nullptr) {
         if (i == 0) {
           if (PlainOf<kFirst>(argument, context, *slot)) [[likely]] continue;
+          Place(argument, context, i);
+          continue;
+        }
+      }
+      if constexpr (kSecond != nullptr) {
+        if (i == 1) {
+          if (PlainOf<kSecond>(argument, context, *slot)) [[likely]] continue;
           Place(argument, context, i);
           continue;
         }
@@ -1511,13 +1518,14 @@ bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
 }
 
 // A call of a module function whose kCount parameters its arguments fill one to one.
-// kPasses: a throw leaving the callee comes back pending (PassThrows). kFirst as for
-// StackArguments::Evaluate.
-template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr>
+// kPasses: a throw leaving the callee comes back pending (PassThrows). kFirst and
+// kSecond as for StackArguments::Evaluate.
+template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr,
+          LoweredOp::Plain kSecond = nullptr>
 NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
-    arguments.template Evaluate<kCount, kFirst>(op, context);
+    arguments.template Evaluate<kCount, kFirst, kSecond>(op, context);
     return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
@@ -1535,12 +1543,13 @@ bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
 
 // A call of a module function whose last parameters take their defaults: the constants
 // follow the arguments on the stack as the parameters they become. kCount, when known,
-// is the count of parameters. kPasses as for EnterModuleFunction.
-template <int32_t kCount, bool kPasses = false>
+// is the count of parameters. kPasses and kFirst as for EnterModuleFunction.
+template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr>
 NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& context) {
-  StackArgumentsFor<-1> arguments(context);
+  // The arguments are fewer than kCount.
+  StackArgumentsFor<kCount> arguments(context);
   try {
-    arguments.Evaluate(op, context);
+    arguments.template Evaluate<-1, kFirst>(op, context);
     const LoweredFunction& lowered = *op.callee->GetLowered();
     const int32_t count = kCount >= 0 ? kCount : lowered.count;
     VariableStack& variables = context.Variables();
@@ -1564,16 +1573,60 @@ void WithArgumentFace(const LoweredOp& argument, Visit&& visit) {
   if (!known) visit.template operator()<nullptr>();
 }
 
+// The fewer faces a later argument is read through inline: a constant, a variable, or a
+// variable with an int constant added or taken away, as a recursive call passes them.
+template <class Visit>
+void WithLaterArgumentFace(const LoweredOp& argument, Visit&& visit) {
+  const bool known = VisitKnown<&ConstantPlain, &VariablePlain, &VariableWithIntPlain<OP_ADD>,
+                                &VariableWithIntPlain<OP_SUB>>(argument.plain, visit);
+  if (!known) visit.template operator()<nullptr>();
+}
+
+// Calls visit.operator()<kCount, kFirst, kSecond>() for a call's count of arguments (up to
+// kMost) with the faces its first two (kSeconds: its first) are read through inline when
+// it passes a few; a face is null where none is picked.
+template <int32_t kMost, bool kSeconds, class Visit>
+void WithArgumentFaces(const LoweredOp& op, Visit&& visit) {
+  WithCode(op.count, std::make_integer_sequence<int32_t, kMost + 1>(), [&]<int32_t kCount>() {
+    if constexpr (kCount >= 1 && kCount <= 3) {
+      WithArgumentFace(*op.list[0], [&]<LoweredOp::Plain kFirst>() {
+        if constexpr (kSeconds && kCount >= 2) {
+          WithLaterArgumentFace(*op.list[1], [&]<LoweredOp::Plain kSecond>() {
+            visit.template operator()<kCount, kFirst, kSecond>();
+          });
+        } else {
+          visit.template operator()<kCount, kFirst, nullptr>();
+        }
+      });
+    } else {
+      visit.template operator()<kCount, nullptr, nullptr>();
+    }
+  });
+}
+
 // The entry of a call whose arguments fill the module function's parameters one to one:
-// counted, with its first argument read inline when a few are passed.
+// counted, with its first arguments read inline when a few are passed.
 template <bool kPasses>
 LoweredOp::Eval ModuleEntry(const LoweredOp& op) {
   LoweredOp::Eval entry = nullptr;
-  WithCode(op.count, std::make_integer_sequence<int32_t, kMaxStackArguments + 1>(), [&]<int32_t kCount>() {
-    entry = EnterModuleFunction<kCount, kPasses>;
-    if constexpr (kCount >= 1 && kCount <= 3) {
+  WithArgumentFaces<kMaxStackArguments, true>(op, [&]<int32_t kCount, LoweredOp::Plain kFirst, LoweredOp::Plain kSecond>() {
+    entry = EnterModuleFunction<kCount, kPasses, kFirst, kSecond>;
+  });
+  return entry;
+}
+
+// The entry of a call whose last parameters take their defaults: counted by the module
+// function's parameters, with its first argument read inline when they are a few.
+template <bool kPasses>
+LoweredOp::Eval DefaultsEntry(const LoweredOp& op) {
+  LoweredOp::Eval entry = EnterModuleFunctionWithDefaults<-1, kPasses>;
+  const int32_t count = op.callee->GetLowered()->count;
+  WithCode(count, std::make_integer_sequence<int32_t, kMaxStackArguments + 1>(), [&]<int32_t kCount>() {
+    if constexpr (kCount >= 1) entry = EnterModuleFunctionWithDefaults<kCount, kPasses>;
+    if constexpr (kCount >= 2 && kCount <= 5) {
+      if (op.count == 0) return;
       WithArgumentFace(*op.list[0], [&]<LoweredOp::Plain kFirst>() {
-        entry = EnterModuleFunction<kCount, kPasses, kFirst>;
+        entry = EnterModuleFunctionWithDefaults<kCount, kPasses, kFirst>;
       });
     }
   });
@@ -1727,8 +1780,8 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
 // (find: its methods or its properties) once per class the site meets and kept in op.method;
 // null when the object answers the name only by name (or has no table).
 VY_ALWAYS_INLINE inline const ScriptMethod* LibraryMember(const LoweredOp& op, IScriptObject* object,
-                                                         const ScriptMethod* (IScriptMethods::*find)(const char*)
-                                                             const) {
+                                                          const ScriptMethod* (IScriptMethods::*find)(const char*)
+                                                              const) {
   const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
   if (!table) return nullptr;
   const ScriptMethod* member = op.method.load(std::memory_order_acquire);
@@ -1787,7 +1840,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 
 // A target read from a variable is taken from its slot, without a value made and dropped.
 VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptContext& context,
-                                               HeldTarget& target) {
+                                                HeldTarget& target) {
   if (op.a->eval == VariableValue) [[likely]] {
     const int32_t slot = SlotOf(op.a->slot, context);
     if (slot >= 0) [[likely]] {
@@ -1831,13 +1884,34 @@ VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptCont
   return entry;
 }
 
+// A library object's method, found by its class's table, called with the target held.
+// kCount and kDrops as for CallObjectInline.
+template <int32_t kCount, bool kDrops>
+[[gnu::noinline]] NodeValue CallTargetLibrary(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
+                            const ScriptMethod* method, HeldTarget& target) {
+  if constexpr (kCount >= 0) {
+    _vm_data out;
+    if (const _vm_data* result = CallLentLibrary<kCount>(op, context, object, method, out)) {
+      if constexpr (kDrops) {
+        DropCallResult(*result, object);
+        return NodeValue();
+      }
+      return NodeValue(*result);
+    }
+  }
+  target.Hold();
+  return CallLibraryMethod(op, context, object, method);
+}
+
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
 // parameters one to one, the call enters it at once. kCount, when known, is op.count,
 // which a method entered that way has as its count of parameters. kPasses: a throw
 // leaving a method entered that way comes back pending (PassThrows).
-// kDrops: the call is a statement, its value dropped.
-template <int32_t kCount, bool kPasses = false, bool kDrops = false>
+// kDrops: the call is a statement, its value dropped. kFirst and kSecond as for
+// StackArguments::Evaluate.
+template <int32_t kCount, bool kPasses = false, bool kDrops = false, LoweredOp::Plain kFirst = nullptr,
+          LoweredOp::Plain kSecond = nullptr>
 VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptContext& context) {
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* instance = op.self ? RunningInstance(context) : nullptr;
@@ -1848,18 +1922,7 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
     object = instance ? instance : target.value.o;
     if (!instance) {
       if (const ScriptMethod* method = LibraryMethod(op, object)) {
-        if constexpr (kCount >= 0) {
-          _vm_data out;
-          if (const _vm_data* result = CallLentLibrary<kCount>(op, context, object, method, out)) {
-            if constexpr (kDrops) {
-              DropCallResult(*result, object);
-              return NodeValue();
-            }
-            return NodeValue(*result);
-          }
-        }
-        target.Hold();
-        return CallLibraryMethod(op, context, object, method);
+        return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
       }
       target.Hold();
     }
@@ -1873,7 +1936,7 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
     if (entry) [[likely]] {
       StackArgumentsFor<kCount> arguments(context);
       try {
-        arguments.template Evaluate<kCount>(op, context);
+        arguments.template Evaluate<kCount, kFirst, kSecond>(op, context);
         return entry->value.method->EnterLowered<kCount, kPasses>(context, object, entry->value.level, instance,
                                                                    arguments.First());
       } catch (...) {
@@ -1885,9 +1948,9 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
   return CallMethodAnyway(op, context, object, instance);
 }
 
-template <int32_t kCount, bool kPasses = false>
+template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr>
 NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
-  return CallObjectInline<kCount, kPasses>(op, context);
+  return CallObjectInline<kCount, kPasses, false, kFirst, kSecond>(op, context);
 }
 
 // The library object of a bare name no variable holds ("string", "tool") and its methods'
@@ -1927,8 +1990,8 @@ VY_ALWAYS_INLINE inline bool LendArguments(const LoweredOp& op, CScriptContext& 
 // first; every other case is the general call.
 template <int32_t kCount>
 VY_ALWAYS_INLINE inline const _vm_data* CallLentLibrary(const LoweredOp& op, CScriptContext& context,
-                                                       IScriptObject* object, const ScriptMethod* method,
-                                                       _vm_data& out) {
+                                                        IScriptObject* object, const ScriptMethod* method,
+                                                        _vm_data& out) {
   if (op.code != kPlainArguments || !method->lends) return nullptr;
   _vm_data values[kCount ? kCount : 1];
   if (!LendArguments<kCount>(op, context, values)) [[unlikely]] return nullptr;
@@ -1970,9 +2033,26 @@ void RunNamedLibrary(const LoweredOp& op, CScriptContext& context) {
 }
 
 // A call as a statement, its value dropped.
-template <int32_t kCount, bool kPasses = false>
+template <int32_t kCount, bool kPasses = false, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr>
 void RunCallObject(const LoweredOp& op, CScriptContext& context) {
-  CallObjectInline<kCount, kPasses, true>(op, context);
+  CallObjectInline<kCount, kPasses, true, kFirst, kSecond>(op, context);
+}
+
+// The value and statement entries of a method call: counted when it passes a few
+// arguments, the first of them read inline.
+struct MethodEntries {
+  LoweredOp::Eval eval;
+  LoweredOp::Run run;
+};
+template <bool kPasses>
+MethodEntries MethodEntry(const LoweredOp& op) {
+  MethodEntries entries{CallObject<-1, kPasses>, RunCallObject<-1, kPasses>};
+  // The second argument's face is left to its operation: methods take many fewer
+  // entries this way.
+  WithArgumentFaces<kFewStackArguments, false>(op, [&]<int32_t kCount, LoweredOp::Plain kFirst, LoweredOp::Plain>() {
+    entries = {CallObject<kCount, kPasses, kFirst>, RunCallObject<kCount, kPasses, kFirst>};
+  });
+  return entries;
 }
 
 // ---- members and elements
@@ -2876,6 +2956,18 @@ VY_ALWAYS_INLINE inline NodeValue TailStatements(const LoweredOp& op, CScriptCon
 
 NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }
 
+// TailBlockValue for a body of kCount statements before its last, as most are: no loop
+// to keep in registers across them.
+template <int32_t kCount>
+NodeValue TailFewValue(const LoweredOp& op, CScriptContext& context) {
+  for (int32_t i = 0; i < kCount; ++i) {
+    const LoweredOp& statement = *op.list[i];
+    statement.run(statement, context);
+    if (context.PendingFlow() && !statement.declares) [[unlikely]] return NullValue();
+  }
+  return op.d->eval(*op.d, context);
+}
+
 // The frame's variables that hold references are released with the return raised, as
 // a return statement leaves them: a "delete" they run finds the call returning.
 NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
@@ -2908,7 +3000,7 @@ VY_ALWAYS_INLINE inline bool Passed(const NodeValue& value, const CScriptContext
 
 // As Apply, an operator's error left pending for the statement to stop at.
 VY_ALWAYS_INLINE inline NodeValue ApplyOrRaise(const _vm_data& left, const _vm_data& right, int32_t code,
-                                              CScriptContext& context) {
+                                               CScriptContext& context) {
   _vm_data out;
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     if (ComputeInt(left.i, right.i, code, out)) [[likely]] return NodeValue(out);
@@ -3013,24 +3105,6 @@ bool PassingCall(LoweredOp& op) {
     op.eval = ModuleEntry<true>(op);
     return true;
   }
-  static constexpr LoweredOp::Eval kModule[] = {
-      EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
-      EnterModuleFunctionWithDefaults<3>, EnterModuleFunctionWithDefaults<4>, EnterModuleFunctionWithDefaults<5>,
-      EnterModuleFunctionWithDefaults<6>, EnterModuleFunctionWithDefaults<7>, EnterModuleFunctionWithDefaults<8>};
-  static constexpr LoweredOp::Eval kModulePassing[] = {
-      EnterModuleFunctionWithDefaults<1, true>, EnterModuleFunctionWithDefaults<2, true>,
-      EnterModuleFunctionWithDefaults<3, true>, EnterModuleFunctionWithDefaults<4, true>,
-      EnterModuleFunctionWithDefaults<5, true>, EnterModuleFunctionWithDefaults<6, true>,
-      EnterModuleFunctionWithDefaults<7, true>, EnterModuleFunctionWithDefaults<8, true>};
-  static_assert(std::size(kModule) == std::size(kModulePassing));
-  static constexpr LoweredOp::Eval kObject[] = {CallObject<0>, CallObject<1>, CallObject<2>,
-                                                CallObject<3>, CallObject<4>, CallObject<-1>};
-  static constexpr LoweredOp::Eval kObjectPassing[] = {CallObject<0, true>, CallObject<1, true>,
-                                                       CallObject<2, true>, CallObject<3, true>,
-                                                       CallObject<4, true>, CallObject<-1, true>};
-  static constexpr LoweredOp::Run kRunPassing[] = {RunCallObject<0, true>, RunCallObject<1, true>,
-                                                   RunCallObject<2, true>, RunCallObject<3, true>,
-                                                   RunCallObject<4, true>, RunCallObject<-1, true>};
   static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,
                                                CallNamedLibrary<3>, CallNamedLibrary<4>};
   static constexpr LoweredOp::Eval kNamedPassing[] = {CallNamedLibrary<0, true>, CallNamedLibrary<1, true>,
@@ -3045,15 +3119,14 @@ bool PassingCall(LoweredOp& op) {
     op.run = kRunNamedPassing[i];
     return true;
   }
-  for (size_t i = 0; i < std::size(kModule); ++i) {
-    if (op.eval != kModule[i]) continue;
-    op.eval = kModulePassing[i];
+  if (op.callee && EntersWithDefaults(*op.callee, op) && op.eval == DefaultsEntry<false>(op)) {
+    op.eval = DefaultsEntry<true>(op);
     return true;
   }
-  for (size_t i = 0; i < std::size(kObject); ++i) {
-    if (op.eval != kObject[i]) continue;
-    op.eval = kObjectPassing[i];
-    op.run = kRunPassing[i];
+  if (op.site && op.eval == MethodEntry<false>(op).eval) {
+    const MethodEntries passing = MethodEntry<true>(op);
+    op.eval = passing.eval;
+    op.run = passing.run;
     return true;
   }
   return false;
@@ -3234,16 +3307,7 @@ void Assign(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
-  if (EntersWithDefaults(*op.callee, op)) {
-    // Counted by the callee's parameters, of which the call passes fewer: at least one.
-    static constexpr LoweredOp::Eval kDefaults[] = {
-        EnterModuleFunctionWithDefaults<-1>, EnterModuleFunctionWithDefaults<1>, EnterModuleFunctionWithDefaults<2>,
-        EnterModuleFunctionWithDefaults<3>,  EnterModuleFunctionWithDefaults<4>, EnterModuleFunctionWithDefaults<5>,
-        EnterModuleFunctionWithDefaults<6>,  EnterModuleFunctionWithDefaults<7>, EnterModuleFunctionWithDefaults<8>};
-    static_assert(std::size(kDefaults) == kMaxStackArguments + 1);
-    const int32_t count = op.callee->GetLowered()->count;
-    op.eval = count <= kMaxStackArguments ? kDefaults[count] : EnterModuleFunctionWithDefaults<-1>;
-  }
+  if (EntersWithDefaults(*op.callee, op)) op.eval = DefaultsEntry<false>(op);
   if (!EntersWith(*op.callee, op)) return;
   op.eval = ModuleEntry<false>(op);
 }
@@ -3254,14 +3318,10 @@ void NewInstance(LoweredOp& op) { op.eval = NewObject; }
 bool IsConstant(const LoweredOp& op) { return op.eval == ConstantValue && !HoldsReference(op.constant); }
 
 void ObjectCall(LoweredOp& op) {
-  static constexpr LoweredOp::Eval kValues[] = {CallObject<0>, CallObject<1>, CallObject<2>, CallObject<3>,
-                                                CallObject<4>};
-  static constexpr LoweredOp::Run kRuns[] = {RunCallObject<0>, RunCallObject<1>, RunCallObject<2>,
-                                             RunCallObject<3>, RunCallObject<4>};
-  static_assert(std::size(kValues) == kFewStackArguments + 1 && std::size(kRuns) == std::size(kValues));
   const bool few = op.count >= 0 && op.count <= kFewStackArguments;
-  op.eval = few ? kValues[op.count] : CallObject<-1>;
-  op.run = few ? kRuns[op.count] : RunCallObject<-1>;
+  const MethodEntries entries = MethodEntry<false>(op);
+  op.eval = entries.eval;
+  op.run = entries.run;
   const bool plain = std::all_of(op.list, op.list + op.count, [](const LoweredOp* argument) {
     return argument->plain || argument->string;
   });
@@ -3523,7 +3583,10 @@ void TailIf(LoweredOp& op) {
   });
 }
 
-void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
+void TailBlock(LoweredOp& op) {
+  static constexpr LoweredOp::Eval kFew[] = {TailBlockValue, TailFewValue<1>, TailFewValue<2>, TailFewValue<3>};
+  op.eval = op.framed ? TailFramedValue : op.count < 4 ? kFew[op.count] : TailBlockValue;
+}
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
 

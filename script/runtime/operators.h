@@ -78,7 +78,7 @@ VY_ALWAYS_INLINE inline bool ComputeInt(int32_t a, int32_t b, int32_t code, _vm_
 // Both operands numbers of which one is a double: the arithmetic and the relations
 // as the operator rules give them, without the general dispatch.
 VY_ALWAYS_INLINE inline bool ComputeDoubles(const _vm_data& left, const _vm_data& right, int32_t code,
-                                           _vm_data& out) {
+                                            _vm_data& out) {
   double a;
   double b;
   if (left.type == VT_DOUBLE) {
