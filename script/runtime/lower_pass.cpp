@@ -658,7 +658,7 @@ class Lowering {
         Items(op, call->GetArguments());
         op.owner = NewClass(*call);
         if (op.owner) {
-          lowered::NewInstance(op);
+          lowered::NewInstance(op, op.owner->PlanFor(&module_));
         } else {
           lowered::NativeCall(op);
         }

@@ -76,19 +76,22 @@ _UserObject* RunningInstance(const CScriptContext& context) {
   return frame ? frame->GetInstance() : nullptr;
 }
 
-// The member op names of instance through the class-table entry the site kept for the
-// instance's class; else null.
+// The member op names of instance through the class-table entry the site kept first,
+// when it is the one for the instance's class; else null. An entry names its class, and
+// only instances of a class its table describes have one, so its owner is never null.
 VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
-  const MemberTable::Entry* entry = op.member.Find(instance.LinkedClass());
-  return entry ? instance.MemberOf(entry->value.owner, entry->value.offset, op.name) : nullptr;
+  const MemberTable::Entry* entry = op.member.First(instance.LinkedClass());
+  return entry ? instance.MemberAtOffset(entry->value.offset, op.name) : nullptr;
 }
 
-// The same through the instance's class table, which the site keeps for the next instance
-// of the same class; null when the table cannot tell. It calls nothing, so the operations
-// that call it keep their registers across it.
+// The same through the site's other kept entries, then the instance's class table, which
+// the site keeps for the next instance of the same class; null when the table cannot
+// tell. It calls nothing, so the operations that call it keep their registers across it.
 [[gnu::noinline]] VmDataImpl* TableMember(const LoweredOp& op, const CScriptContext& context,
                                           const _UserObject& instance) {
-  if (VmDataImpl* member = KeptMember(op, instance)) return member;
+  if (const MemberTable::Entry* kept = op.member.Find(instance.LinkedClass())) {
+    return instance.MemberAtOffset(kept->value.offset, op.name);
+  }
   // Every entry a site keeps is of the module whose run this is.
   const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
   if (!entry) return nullptr;
@@ -1422,15 +1425,17 @@ class StackArguments {
   }
 
   // kCount, when known, is op.count. kFirst and kSecond, when not null, are the first
-  // and the second argument's plain faces, read inline (WithArgumentFace).
-  template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr>
+  // and the second argument's plain faces, read inline (WithArgumentFace). kSkip: the
+  // entries of op.list before the arguments (counted in kCount, when known, apart from them).
+  template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr,
+            int32_t kSkip = 0>
   VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    const int32_t count = kCount >= 0 ? kCount : op.count;
+    const int32_t count = kCount >= 0 ? kCount : op.count - kSkip;
     variables_.Reserve(count);
     // A count known when lowered leaves no loop.
 #pragma GCC unroll 8
     for (int32_t i = 0; i < count; ++i) {
-      const LoweredOp& argument = *op.list[i];
+      const LoweredOp& argument = *op.list[i + kSkip];
       _vm_data* slot = variables_.PushUnnamedInRoom();
       // A plain face can still throw (an operator's error): the slot must not hold a
       // stray record then.
@@ -1705,13 +1710,52 @@ NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
   return NodeValue(VmObject(NewUserObject(context, op.owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
 }
 
+// The run's "new" is the engine's own: a host may have put another native in its place.
+VY_ALWAYS_INLINE inline bool OwnNew(const LoweredOp& op, const CScriptContext& context) {
+  NativeFunction function = nullptr;
+  return context.FindNative(op.text, &function) && function == NativeNew;
+}
+
 NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
-  // A host may have put another native in the place of "new".
-  if (FindNativeFunction(context, op.text) != NativeNew || !op.owner->PlanFor(context.GetModule())) [[unlikely]] {
-    return CallNative(op, context);
-  }
+  if (!OwnNew(op, context) || !op.owner->PlanFor(context.GetModule())) [[unlikely]] return CallNative(op, context);
   if (op.count <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
   return NewWith<ManyArguments>(op, context);
+}
+
+// new("C", ...) of kCount arguments after the class name, when one level of C has a "new"
+// that runs anything (the others' run nothing) and it takes them one to one, without
+// handing its object on: the arguments are evaluated onto the variable stack and become
+// its parameters there, as a module function's do, and it runs on the instance itself.
+// Any other case goes the general way before anything is evaluated.
+template <int32_t kCount>
+NodeValue NewEntered(const LoweredOp& op, CScriptContext& context) {
+  const ObjectPlan* plan = op.owner->PlanFor(context.GetModule());
+  if (!OwnNew(op, context) || !plan || plan->entered < 0) [[unlikely]] return NewObject(op, context);
+  const CMetaFunction& constructor = *plan->levels[plan->entered].constructor;
+  if (!constructor.RunsLowered(context)) [[unlikely]] return NewObject(op, context);
+  const LoweredFunction& lowered = *constructor.GetLowered();
+  if (lowered.exposesThis || !lowered.pushes || lowered.count != kCount) return NewObject(op, context);
+  StackArgumentsFor<kCount> arguments(context);
+  try {
+    arguments.template Evaluate<kCount, nullptr, nullptr, 1>(op, context);
+    sobject<_UserObject> instance = _UserObject::Begin(context, op.owner, *plan);
+    // Root first, as the general way runs them.
+    for (int32_t i = static_cast<int32_t>(plan->levels.size()) - 1; i >= 0; --i) {
+      const ObjectPlan::Level& level = plan->levels[i];
+      if (i == plan->entered) {
+        constructor.EnterLowered<kCount, false>(context, instance.get(), level.metaClass, instance.get(),
+                                                arguments.First());
+      } else if (level.constructor) {
+        // Runs nothing, but counts against the depth and the time limits.
+        CScriptContext::CallLevel call(context);
+      }
+    }
+    instance->Constructed();
+    return NodeValue(VmObject(AtCountZero(instance.Leak())));
+  } catch (...) {
+    arguments.Abandon();
+    throw;
+  }
 }
 
 // op.code of a method call whose arguments all read without effect.
@@ -2085,6 +2129,33 @@ VY_ALWAYS_INLINE inline VmDataImpl* HeldMember(const LoweredOp& op, const CScrip
   return instance ? SiteMember(op, context, *instance) : nullptr;
 }
 
+// The cases of HeldMember and OwnMember that call nothing: the site's first kept entry,
+// the place the lowering found in the method's own class. The member operations try
+// them first and take the whole way apart, so that the common case saves no registers
+// for the calls it does not make. Null when they cannot tell.
+VY_ALWAYS_INLINE inline VmDataImpl* QuickHeldMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* instance = HeldInstance(*op.a, context);
+  return instance ? KeptMember(op, *instance) : nullptr;
+}
+
+VY_ALWAYS_INLINE inline VmDataImpl* QuickOwnMember(const LoweredOp& op, const CScriptContext& context) {
+  const _UserObject* self = RunningInstance(context);
+  if (!self) [[unlikely]] return nullptr;
+  if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
+  // An instance of a subclass, through the site's first kept entry.
+  return KeptMember(op, *self);
+}
+
+VY_ALWAYS_INLINE inline VmDataImpl* NoQuickMember(const LoweredOp&, const CScriptContext&) { return nullptr; }
+
+// The quick case of a finder, for the finders that have one.
+template <auto kFind>
+constexpr auto kQuickOf = NoQuickMember;
+template <>
+constexpr auto kQuickOf<HeldMember> = QuickHeldMember;
+template <>
+constexpr auto kQuickOf<OwnMember> = QuickOwnMember;
+
 // A property of the library object op.a's variable holds ("a.Count"), read by the
 // number its class's table gave the site for that class, the object uncounted (such a
 // property runs no script code). False, with nothing done, when the variable holds no
@@ -2106,7 +2177,7 @@ VY_ALWAYS_INLINE inline VmDataImpl* HeldMember(const LoweredOp& op, const CScrip
 // ReadProp of a member that kFind finds (a member of `this`, or of an object a
 // variable holds), and its plain face.
 template <auto kFind>
-NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
+[[gnu::noinline]] NodeValue ReadFoundPropWhole(const LoweredOp& op, CScriptContext& context) {
   if (const VmDataImpl* member = kFind(op, context)) [[likely]] return NodeValue(*member);
   if constexpr (kFind == HeldMember) {
     _vm_data out;
@@ -2115,8 +2186,35 @@ NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
   return ReadProp(op, context);
 }
 
+// A member's value that holds a reference, counted: apart, so that the reads that find
+// the member in line call nothing else.
+[[gnu::noinline]] NodeValue HeldMemberValue(const VmDataImpl& member) { return NodeValue(member); }
+
+template <auto kFind>
+NodeValue ReadFoundProp(const LoweredOp& op, CScriptContext& context) {
+  if (const VmDataImpl* member = kQuickOf<kFind>(op, context)) [[likely]] {
+    if (!HoldsReference(*member)) [[likely]] return NodeValue(MakeVm(member->type, member->raw));
+    return HeldMemberValue(*member);
+  }
+  return ReadFoundPropWhole<kFind>(op, context);
+}
+
+template <auto kFind>
+[[gnu::noinline]] bool FoundMemberPlainWhole(const LoweredOp& op, CScriptContext& context, _vm_data& out);
+
 template <auto kFind>
 bool FoundMemberPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if (const VmDataImpl* member = kQuickOf<kFind>(op, context)) [[likely]] {
+    // A member that holds a reference has no plain face.
+    if (HoldsReference(*member)) return false;
+    out = *member;
+    return true;
+  }
+  return FoundMemberPlainWhole<kFind>(op, context, out);
+}
+
+template <auto kFind>
+bool FoundMemberPlainWhole(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   const VmDataImpl* member = kFind(op, context);
   if constexpr (kFind == HeldMember) {
     if (!member) [[unlikely]] {
@@ -2178,7 +2276,24 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
 // WriteProp of a plain value (op.b has a plain face) to a member of `this`: stored
 // without a value made. Reading the value has no effect, so any other case starts over.
 template <bool kVariable>
+[[gnu::noinline]] void WriteOwnPropWhole(const LoweredOp& op, CScriptContext& context);
+
+template <bool kVariable>
 void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    _vm_data value;
+    if (VariablePlain(*op.b, context, value)) [[likely]] {
+      if (VmDataImpl* member = QuickOwnMember(op, context); member && !HoldsReference(*member)) [[likely]] {
+        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
+        return;
+      }
+    }
+  }
+  WriteOwnPropWhole<kVariable>(op, context);
+}
+
+template <bool kVariable>
+void WriteOwnPropWhole(const LoweredOp& op, CScriptContext& context) {
   _vm_data value;
   bool plain;
   if constexpr (kVariable) {
@@ -2202,7 +2317,30 @@ void WriteOwnProp(const LoweredOp& op, CScriptContext& context) {
 // the value has no effect, so any other case starts over. A variable's value of any
 // kind is stored as well over a member that holds no reference (kVariable).
 template <bool kVariable>
+[[gnu::noinline]] void WriteHeldPropWhole(const LoweredOp& op, CScriptContext& context);
+
+// Stores a value that holds a reference over a member that holds none.
+[[gnu::noinline]] void HoldInMember(VmDataImpl& member, const _vm_data& value) { member = value; }
+
+template <bool kVariable>
 void WriteHeldProp(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    // Found first, as the whole way finds it.
+    if (VmDataImpl* member = QuickHeldMember(op, context); member && !HoldsReference(*member)) [[likely]] {
+      _vm_data value;
+      if (VariablePlain(*op.b, context, value)) [[likely]] {
+        static_cast<_vm_data&>(*member) = MakeVm(value.type, value.raw);
+        return;
+      }
+      // The variable's string or object, counted: nothing is given back.
+      if (HoldsReference(value)) return HoldInMember(*member, value);
+    }
+  }
+  WriteHeldPropWhole<kVariable>(op, context);
+}
+
+template <bool kVariable>
+void WriteHeldPropWhole(const LoweredOp& op, CScriptContext& context) {
   if (_UserObject* instance = HeldInstance(*op.a, context)) [[likely]] {
     _vm_data value;
     if (op.b->plain(*op.b, context, value)) [[likely]] {
@@ -2223,7 +2361,23 @@ void WriteHeldProp(const LoweredOp& op, CScriptContext& context) {
 // starts over as the store of the operator's value. The operand is read inline when it
 // is a variable.
 template <auto kFind, int32_t kCode, bool kVariable>
+[[gnu::noinline]] void UpdateMemberWhole(const LoweredOp& op, CScriptContext& context);
+
+template <auto kFind, int32_t kCode, bool kVariable>
 void UpdateMember(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    VmDataImpl* member = kQuickOf<kFind>(op, context);
+    _vm_data operand;
+    if (member && member->type == VT_INT && VariablePlain(*op.b->b, context, operand) && operand.type == VT_INT)
+        [[likely]] {
+      if (ComputeInt(member->i, operand.i, CodeOf<kCode>(*op.b), *member)) [[likely]] return;
+    }
+  }
+  UpdateMemberWhole<kFind, kCode, kVariable>(op, context);
+}
+
+template <auto kFind, int32_t kCode, bool kVariable>
+void UpdateMemberWhole(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp& right = *op.b->b;
   if (VmDataImpl* member = kFind(op, context)) [[likely]] {
     _vm_data operand;
@@ -3313,7 +3467,13 @@ void ModuleCall(LoweredOp& op) {
 }
 
 void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }
-void NewInstance(LoweredOp& op) { op.eval = NewObject; }
+void NewInstance(LoweredOp& op, const ObjectPlan* plan) {
+  op.eval = NewObject;
+  // A class planned afresh later is checked again by each new.
+  if (!plan || plan->entered < 0 || op.count < 1 || op.count > kFewStackArguments + 1) return;
+  WithCode(op.count - 1, std::make_integer_sequence<int32_t, kFewStackArguments + 1>(),
+           [&]<int32_t kCount>() { op.eval = NewEntered<kCount>; });
+}
 
 bool IsConstant(const LoweredOp& op) { return op.eval == ConstantValue && !HoldsReference(op.constant); }
 

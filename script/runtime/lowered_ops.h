@@ -7,6 +7,8 @@
 
 #include "script/runtime/lowered_code.h"
 
+struct ObjectPlan;
+
 namespace lowered {
 
 // Every operation's three faces are filled in: the value, its truth and the statement.
@@ -35,8 +37,8 @@ void Question(LoweredOp& op);
 void Cast(LoweredOp& op);
 void ModuleCall(LoweredOp& op);
 void NativeCall(LoweredOp& op);
-// new("C"), op.owner the class C.
-void NewInstance(LoweredOp& op);
+// new("C"), op.owner the class C, its plan for the module (null when it has none).
+void NewInstance(LoweredOp& op, const ObjectPlan* plan);
 // A constant without effect whose value (op.constant) holds no reference.
 bool IsConstant(const LoweredOp& op);
 void ObjectCall(LoweredOp& op);

@@ -81,6 +81,20 @@ struct MemberTarget {
 };
 using MemberTable = LinkedNameTable<MemberTarget>;
 
+// What a free way of KeptEntries holds: an entry whose owner is no class's address, so
+// that a way's test needs no look for a free way first.
+namespace kept_entries {
+inline const char noClass = 0;
+template <class Entry>
+Entry MakeVacant() {
+  Entry entry;
+  entry.value.owner = reinterpret_cast<const CMetaClass*>(&noClass);
+  return entry;
+}
+template <class Entry>
+inline const Entry vacant = MakeVacant<Entry>();
+}  // namespace kept_entries
+
 // The entries of class tables an access or call site last found, one for each of the few
 // classes a site meets (a call through a base class sees each subclass in turn). Shared by
 // every run on every thread: each way is one word, written and read whole, and its entry
@@ -91,16 +105,20 @@ class KeptEntries {
  public:
   static constexpr int32_t kWays = 4;
 
-  // The entry kept for instances of owner, or null. Most sites meet one class, so only
-  // the first way is tried in line.
-  VY_ALWAYS_INLINE const Entry* Find(const CMetaClass* owner) const {
+  // The entry of the first way when it holds for instances of owner, else null. Most
+  // sites meet one class: this is the test they make in line.
+  VY_ALWAYS_INLINE const Entry* First(const CMetaClass* owner) const {
     const Entry* first = ways_[0].load(std::memory_order_relaxed);
-    if (first && first->value.owner == owner) [[likely]] return first;
-    return first ? FindInOthers(owner) : nullptr;
+    return first->value.owner == owner ? first : nullptr;
+  }
+  // The entry kept for instances of owner, or null.
+  VY_ALWAYS_INLINE const Entry* Find(const CMetaClass* owner) const {
+    if (const Entry* first = First(owner)) [[likely]] return first;
+    return FindInOthers(owner);
   }
   void Keep(const Entry* entry) {
     for (std::atomic<const Entry*>& way : ways_) {
-      const Entry* held = nullptr;
+      const Entry* held = kVacant;
       if (way.compare_exchange_strong(held, entry, std::memory_order_relaxed)) return;
       if (held == entry) return;
     }
@@ -109,15 +127,17 @@ class KeptEntries {
   }
 
  private:
+  static constexpr const Entry* kVacant = &kept_entries::vacant<Entry>;
+
   [[gnu::noinline]] const Entry* FindInOthers(const CMetaClass* owner) const {
     for (int32_t i = 1; i < kWays; ++i) {
       const Entry* entry = ways_[i].load(std::memory_order_relaxed);
-      if (!entry) return nullptr;
+      if (entry == kVacant) return nullptr;
       if (entry->value.owner == owner) return entry;
     }
     return nullptr;
   }
 
-  std::atomic<const Entry*> ways_[kWays] = {};
+  std::atomic<const Entry*> ways_[kWays] = {kVacant, kVacant, kVacant, kVacant};
   std::atomic<uint32_t> next_{0};
 };

@@ -81,6 +81,13 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
       if (earlier.metaClass == c) c = nullptr;
     }
   }
+  int32_t running = 0;
+  for (size_t i = 0; i < plan.levels.size(); ++i) {
+    const ObjectPlan::Level& level = plan.levels[i];
+    plan.destructs = plan.destructs || level.destructor;
+    if (level.constructor && !level.constructorEmpty && running++ == 0) plan.entered = static_cast<int32_t>(i);
+  }
+  if (running != 1) plan.entered = -1;
   for (size_t i = plan.levels.size(); i-- > 0;) {
     PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PublicVars(), module);
     PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PrivateVars(), module);

@@ -41,6 +41,11 @@ struct ObjectPlan {
   std::vector<Initializer> initializers;  // in the order they run: the root level's first
   // The places of members whose initial value holds a reference, counted for each instance.
   std::vector<int32_t> heldInitials;
+  // Some level has a "delete" method.
+  bool destructs = false;
+  // The level of the one "new" method that runs anything when every other level's runs
+  // nothing or is missing; -1 when none or several do.
+  int32_t entered = -1;
 };
 
 // Notes which members start with a value that holds a reference, once the initial

@@ -95,8 +95,19 @@ _UserObject::~_UserObject() {
 }
 
 void _UserObject::Free() {
-  if (constructed_ == 1) DestroyUserObject();
   ObjectBody* body = body_;
+  // Most instances end unseen by any view, with no "delete" to run: nothing can find
+  // their levels again, so they are not emptied one by one, and what their members
+  // hold goes in the order it would.
+  if (constructed_ == 1 && body && body->Alone() && body->Instance() == this && !body->Destructs()) [[likely]] {
+    constructed_ = 0;
+    TraceDestroying();
+    ReleaseMembers();
+    this->~_UserObject();
+    body->FreePlain();
+    return;
+  }
+  if (constructed_ == 1) DestroyUserObject();
   if (!body) {
     delete this;
   } else if (body->Instance() == this) {
@@ -268,6 +279,30 @@ void _UserObject::RunDelete(int32_t level) {
   }
 }
 
+namespace {
+
+[[gnu::noinline]] void ReleaseFrom(_ClassObjectInfo::Member* member, _ClassObjectInfo::Member* end) {
+  NestedRelease releases;
+  for (; member != end; ++member) releases.Release(member->value);
+}
+
+}  // namespace
+
+void _UserObject::ReleaseMembers() {
+  const int32_t count = levels_.GetCount();
+  if (count == 0) return;
+  _ClassObjectInfo::Member* end = levels_[count - 1]->members.end();
+  for (_ClassObjectInfo::Member* member = levels_[0]->members.begin(); member != end; ++member) {
+    if (HoldsReference(member->value)) [[unlikely]] return ReleaseFrom(member, end);
+  }
+}
+
+void _UserObject::TraceDestroying() {
+  if (platform::TraceEnabled()) {
+    platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
+  }
+}
+
 bool _UserObject::RunsOrReleases() const {
   for (const _ClassObjectInfo* level : levels_) {
     if (level->destructor) return true;
@@ -280,9 +315,7 @@ bool _UserObject::RunsOrReleases() const {
 
 void _UserObject::DestroyUserObject() {
   constructed_ = 0;
-  if (platform::TraceEnabled()) {
-    platform::Trace("准备析构用户对象：%p type:%s", static_cast<void*>(this), GetTypeName());
-  }
+  TraceDestroying();
   // Levels of plain values and no "delete" end without anything to run or release.
   if (!RunsOrReleases()) {
     for (_ClassObjectInfo* level : levels_) level->Empty();
@@ -348,7 +381,7 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
   const CMetaClass* owner = levelCount > 0 ? plan.levels[0].metaClass : nullptr;
   void* spare = TakeSpareBlock(owner, size);
   char* block = static_cast<char*>(spare ? spare : ::operator new(size));
-  auto* body = new (block) ObjectBody(module, levelCount, size);
+  auto* body = new (block) ObjectBody(module, levelCount, size, plan.destructs);
   auto* members = reinterpret_cast<_ClassObjectInfo::Member*>(block + membersAt);
   if (!plan.members.empty()) {
     std::memcpy(static_cast<void*>(members), plan.members.data(), plan.members.size() * sizeof(*members));
@@ -375,11 +408,16 @@ void ObjectBody::Free() {
   // The instance is gone already; the levels an instance never emptied (its
   // construction failed) let go of their members here.
   auto* levels = reinterpret_cast<_ClassObjectInfo*>(reinterpret_cast<char*>(this) + kLevelsAt);
-  const CMetaClass* owner = levelCount_ > 0 ? levels[0].metaClass : nullptr;
   for (int32_t i = 0; i < levelCount_; ++i) {
     for (_ClassObjectInfo::Member& member : levels[i].members) member.~Member();
     levels[i].~_ClassObjectInfo();
   }
+  FreePlain();
+}
+
+[[gnu::always_inline]] inline void ObjectBody::FreePlain() {
+  auto* levels = reinterpret_cast<_ClassObjectInfo*>(reinterpret_cast<char*>(this) + kLevelsAt);
+  const CMetaClass* owner = levelCount_ > 0 ? levels[0].metaClass : nullptr;
   // The module owns the class that takes the room, so it goes last.
   sobject<CMetaModule> module(std::move(module_));
   const size_t size = size_;
@@ -405,27 +443,33 @@ bool HoldsAny(int32_t argc, const _vm_data* argv) {
 
 }  // namespace
 
-_UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv) {
+sobject<_UserObject> _UserObject::Begin(CScriptContext& context, const CMetaClass* metaClass, const ObjectPlan& plan) {
+  return BeginInline(context, metaClass, plan);
+}
+
+[[gnu::always_inline]] inline sobject<_UserObject> _UserObject::BeginInline(CScriptContext& context,
+                                                                            const CMetaClass* metaClass,
+                                                                            const ObjectPlan& plan) {
   CMetaModule* module = context.GetModule();
-  if (!module) ThrowError("no running script");
-  // A class changed since its module was linked is planned afresh.
-  const ObjectPlan* plan = metaClass->PlanFor(module);
-  std::optional<ObjectPlan> own;  // empty when linked: nothing to make or free
-  if (!plan) [[unlikely]] plan = &own.emplace(BuildObjectPlan(*metaClass, *module));
   // Held while it is built, so a failure frees it without running any "delete".
-  sobject<_UserObject> instance(ObjectBody::Make(*plan, module, context.GetRegistry()));
-  const int32_t count = instance->levels_.GetCount();
-  if (metaClass->LinkedFor(module, count)) instance->linkedClass_ = metaClass;
+  sobject<_UserObject> instance(ObjectBody::Make(plan, module, context.GetRegistry()));
+  if (metaClass->LinkedFor(module, instance->levels_.GetCount())) instance->linkedClass_ = metaClass;
   _ClassObjectInfo::Member* members = instance->levels_[0]->members.data();
   const bool lowered = context.Lowered();
-  for (const ObjectPlan::Initializer& initializer : plan->initializers) {
+  for (const ObjectPlan::Initializer& initializer : plan.initializers) {
     NodeValue value = lowered && initializer.lowered ? initializer.lowered->eval(*initializer.lowered, context)
                                                      : initializer.node->Execute(context);
     if (initializer.place >= 0) members[initializer.place].value = std::move(value);
   }
+  return instance;
+}
+
+_UserObject* _UserObject::Construct(CScriptContext& context, const CMetaClass* metaClass, const ObjectPlan& plan,
+                                    int32_t argc, _vm_data* argv) {
+  sobject<_UserObject> instance = BeginInline(context, metaClass, plan);
   sobject<_UserObject> view;
-  for (int32_t i = count - 1; i >= 0; --i) {
-    const ObjectPlan::Level& level = plan->levels[i];
+  for (int32_t i = static_cast<int32_t>(plan.levels.size()) - 1; i >= 0; --i) {
+    const ObjectPlan::Level& level = plan.levels[i];
     if (!level.constructor) continue;
     if (level.constructorEmpty) {
       // Nothing runs, but the call still counts against the depth and the time limits.
@@ -443,8 +487,27 @@ _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass,
     level.constructor->Invoke(context, view.get(), level.metaClass, level.constructor, argc, argv, view.get());
   }
   view.Reset();
-  instance->constructed_ = 1;
+  instance->Constructed();
   return AtCountZero(instance.Leak());
+}
+
+namespace {
+
+// A class changed since its module was linked is planned afresh for each instance.
+[[gnu::noinline]] _UserObject* ConstructUnplanned(CScriptContext& context, const CMetaClass* metaClass,
+                                                   int32_t argc, _vm_data* argv) {
+  const ObjectPlan plan = BuildObjectPlan(*metaClass, *context.GetModule());
+  return _UserObject::Construct(context, metaClass, plan, argc, argv);
+}
+
+}  // namespace
+
+_UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc, _vm_data* argv) {
+  const CMetaModule* module = context.GetModule();
+  if (!module) ThrowError("no running script");
+  const ObjectPlan* plan = metaClass->PlanFor(module);
+  if (!plan) [[unlikely]] return ConstructUnplanned(context, metaClass, argc, argv);
+  return _UserObject::Construct(context, metaClass, *plan, argc, argv);
 }
 
 _UserObject* AsUserObject(IScriptObject* object) { return AsInstance(object); }

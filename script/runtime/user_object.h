@@ -113,6 +113,13 @@ class ObjectBody {
   // all the instance's members): bytes from the block's start.
   static int32_t MemberOffset(const ObjectPlan& plan, int32_t member);
   void Hold() { holds_.fetch_add(1, std::memory_order_relaxed); }
+  // Only the instance holds the block: no view can see its levels once the instance goes.
+  bool Alone() const { return holds_.load(std::memory_order_acquire) == 1; }
+  // Some level of the instance has a "delete" method.
+  bool Destructs() const { return destructs_; }
+  // What the last Drop does, for a block that only its gone instance held and whose
+  // records hold no reference: nothing of them to let go.
+  inline void FreePlain();
   void Drop() {
     if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) Free();
   }
@@ -124,11 +131,13 @@ class ObjectBody {
   void* Spare();
 
  private:
-  ObjectBody(CMetaModule* module, int32_t levels, size_t size) : levelCount_(levels), size_(size), module_(module) {}
+  ObjectBody(CMetaModule* module, int32_t levels, size_t size, bool destructs)
+      : destructs_(destructs), levelCount_(levels), size_(size), module_(module) {}
   void Free();
 
   std::atomic<int32_t> holds_{1};
   std::atomic<bool> spareTaken_{false};
+  bool destructs_;
   int32_t levelCount_;
   size_t size_;  // of the whole block
   sobject<CMetaModule> module_;
@@ -222,6 +231,11 @@ class _UserObject final : public IScriptObjectImpl {
   // finds; else null. No level is asked: the record itself tells.
   VmDataImpl* MemberOf(const CMetaClass* owner, int32_t offset, int32_t name) const {
     if (linkedClass_ != owner || !owner) return nullptr;
+    return MemberAtOffset(offset, name);
+  }
+  // The same once the caller knows the instance is of exactly the class whose table gave
+  // the offset.
+  VmDataImpl* MemberAtOffset(int32_t offset, int32_t name) const {
     auto* member = reinterpret_cast<_ClassObjectInfo::Member*>(reinterpret_cast<char*>(body_) + offset);
     return member->name == name ? &member->value : nullptr;
   }
@@ -246,6 +260,17 @@ class _UserObject final : public IScriptObjectImpl {
   // to the caller, and the instance goes without running any "delete".
   friend _UserObject* NewUserObject(CScriptContext& context, const CMetaClass* metaClass, int32_t argc,
                                     _vm_data* argv);
+  // The first steps of that: the instance of plan, metaClass's for the run's module, its
+  // levels built and its initialisers run, held; its "new" methods are left to run.
+  static sobject<_UserObject> Begin(CScriptContext& context, const CMetaClass* metaClass, const ObjectPlan& plan);
+  // Once every "new" ran: from here on its last release runs the "delete" methods.
+  void Constructed() { constructed_ = 1; }
+  // Begin inline, for NewUserObject.
+  static inline sobject<_UserObject> BeginInline(CScriptContext& context, const CMetaClass* metaClass,
+                                          const ObjectPlan& plan);
+  // NewUserObject with the plan it goes by.
+  static _UserObject* Construct(CScriptContext& context, const CMetaClass* metaClass, const ObjectPlan& plan,
+                                int32_t argc, _vm_data* argv);
 
  private:
   friend struct TestAccess;  // tests read inner state through it (tests/support)
@@ -289,6 +314,10 @@ class _UserObject final : public IScriptObjectImpl {
   void DestroyUserObject();
   // True when a level has a "delete" method or a member holds a reference.
   bool RunsOrReleases() const;
+  // Lets go of what the members hold, level 0 first, each level's in its order, for
+  // levels not emptied yet: their records lie one after another in the block.
+  void ReleaseMembers();
+  void TraceDestroying();
   // The last reference is gone.
   [[gnu::noinline]] void Free();
   void RunDelete(int32_t level);
