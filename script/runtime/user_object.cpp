@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "common/always_inline.h"
 #include "common/nested_release.h"
 #include "common/script_exception.h"
 #include "platform/trace.h"
@@ -415,7 +416,7 @@ void ObjectBody::Free() {
   FreePlain();
 }
 
-[[gnu::always_inline]] inline void ObjectBody::FreePlain() {
+VY_ALWAYS_INLINE inline void ObjectBody::FreePlain() {
   auto* levels = reinterpret_cast<_ClassObjectInfo*>(reinterpret_cast<char*>(this) + kLevelsAt);
   const CMetaClass* owner = levelCount_ > 0 ? levels[0].metaClass : nullptr;
   // The module owns the class that takes the room, so it goes last.
@@ -447,8 +448,8 @@ sobject<_UserObject> _UserObject::Begin(CScriptContext& context, const CMetaClas
   return BeginInline(context, metaClass, plan);
 }
 
-[[gnu::always_inline]] inline sobject<_UserObject> _UserObject::BeginInline(CScriptContext& context,
-                                                                            const CMetaClass* metaClass,
+VY_ALWAYS_INLINE inline sobject<_UserObject> _UserObject::BeginInline(CScriptContext& context,
+                                                                     const CMetaClass* metaClass,
                                                                             const ObjectPlan& plan) {
   CMetaModule* module = context.GetModule();
   // Held while it is built, so a failure frees it without running any "delete".
