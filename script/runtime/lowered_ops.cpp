@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "common/copy_bytes.h"
@@ -152,10 +153,24 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context));
 }
 
+// An operand's plain value: kPlain when the lowering knows the operation (see
+// WithInlinePlain), else through it (AnyPlain).
+bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+
+template <LoweredOp::Plain kPlain>
+[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kPlain == AnyPlain) {
+    return op.plain(op, context, out);
+  } else {
+    return kPlain(op, context, out);
+  }
+}
+
 // ---- elements in place
 
-// The index as a plain record or a variable's string; a variable index is read in place.
-template <bool kVariableIndex>
+// The index as a plain record or a variable's string; a variable index is read in place,
+// any other through its plain face (kIndex, see PlainOf).
+template <bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 [[gnu::always_inline]] inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
   if constexpr (kVariableIndex) {
     const int32_t slot = SlotOf(op.b->slot, context);
@@ -165,7 +180,7 @@ template <bool kVariableIndex>
     // script code and keeps nothing.
     return !HoldsReference(index) || index.type == VT_STRING;
   } else {
-    return op.b->plain(*op.b, context, index);
+    return PlainOf<kIndex>(*op.b, context, index);
   }
 }
 
@@ -181,11 +196,11 @@ using RecordOf = const _vm_data* (*)(const LoweredOp&, CScriptContext&);
 // The object a collection operand holds (op.a, found by kRecord) and its plain index
 // (op.b): the object as the operand keeps it, without a reference of its own; null
 // when they are of another kind, with nothing done.
-template <RecordOf kRecord, bool kVariableIndex>
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 [[gnu::always_inline]] inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
                                                        _vm_data& index) {
   const _vm_data* record = kRecord(*op.a, context);
-  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
+  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex, kIndex>(op, context, index)) [[unlikely]] {
     return nullptr;
   }
   return record->o;
@@ -193,10 +208,10 @@ template <RecordOf kRecord, bool kVariableIndex>
 
 // An element of a collection kept in place, found by its plain index in one call: the
 // element stays in place too, so elements of elements are read the same way.
-template <RecordOf kRecord, bool kVariableIndex>
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 [[gnu::always_inline]] inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex, kIndex>(op, context, index);
   return items ? items->ElementAt(index) : nullptr;
 }
 
@@ -208,19 +223,6 @@ template <RecordOf kRecord, bool kVariableIndex>
   if (!element || HoldsReference(*element)) [[unlikely]] return false;
   out = MakeVm(element->type, element->raw);
   return true;
-}
-
-// An operand's plain value: kPlain when the lowering knows the operation (see
-// WithInlinePlain), else through it (AnyPlain).
-bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
-
-template <LoweredOp::Plain kPlain>
-[[gnu::always_inline]] inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  if constexpr (kPlain == AnyPlain) {
-    return op.plain(op, context, out);
-  } else {
-    return kPlain(op, context, out);
-  }
 }
 
 // ---- operators
@@ -844,9 +846,10 @@ void StoreVariable(const LoweredOp& op, CScriptContext& context) {
 // "x = a[i]", the element of a variable's collection at a plain index: found once, in
 // place, and stored with the count its copy takes. Finding it and the variable runs no
 // script code; the old value goes after the new one is in, as every store lets it go.
-template <bool kVariableIndex>
+// kIndex: the plain face of an index that is no variable, when the lowering knows it.
+template <bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 void StoreHeldElement(const LoweredOp& op, CScriptContext& context) {
-  const _vm_data* element = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  const _vm_data* element = ElementRecord<VariableRecord, kVariableIndex, kIndex>(*op.a, context);
   if (!element) [[unlikely]] return Store(op, context);
   const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] context.Variables().Store(slot, *element);
@@ -2293,6 +2296,25 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   items->SetArrayProp(index, value);
 }
 
+// A value kept in place (a text, an object) over an element of items that holds no
+// object: the old value can only be a text, whose release runs nothing, so the store is
+// done here as the list would do it. Apart from the plain store, which then keeps its
+// registers to itself.
+template <RecordOf kValueRecord>
+[[gnu::noinline]] void WriteKeptValue(const LoweredOp& op, CScriptContext& context, IScriptObject& items,
+                                      _vm_data index) {
+  _vm_data* element = items.RowElementAt(index);
+  const _vm_data* value = kValueRecord(*op.c, context);
+  if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
+    const _vm_data old = *element;
+    HoldValue(*value);
+    *element = MakeVm(value->type, value->raw);
+    DropValue(old);
+    return;
+  }
+  WriteElement(op, context);
+}
+
 // The element is found first, which proves the collection one, so the value is worked
 // out where the general store would work it out; the value may run script code and the
 // store may release an object whose "delete" does, so outside the plain case the store
@@ -2311,20 +2333,7 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
       *element = MakeVm(plain.type, plain.raw);
       return;
     }
-    // A value kept in place (a text, an object) over an element that holds no object:
-    // the old value can only be a text, whose release runs nothing, so the store is
-    // done here as the list would do it.
-    if constexpr (kValueRecord != nullptr) {
-      element = items->RowElementAt(index);
-      const _vm_data* value = kValueRecord(*op.c, context);
-      if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
-        const _vm_data old = *element;
-        HoldValue(*value);
-        *element = MakeVm(value->type, value->raw);
-        DropValue(old);
-        return;
-      }
-    }
+    if constexpr (kValueRecord != nullptr) return WriteKeptValue<kValueRecord>(op, context, *items, index);
   }
   WriteElement(op, context);
 }
@@ -2682,11 +2691,26 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
 }
 
 // a: the collection, d: the body (its variables go in a frame above the turn's);
-// op.name: the loop variable.
+// op.name: the loop variable. kList: the body is a block without a frame (RunBody).
+template <bool kList>
 void RunEach(const LoweredOp& op, CScriptContext& context) {
   if (!op.a) return;
   NodeValue value = op.a->eval(*op.a, context);
-  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody(op.d, context)); });
+  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody<kList>(op.d, context)); });
+}
+
+// The block a select picked: run, or in tail form (kTail) its value given; a tail
+// select's blocks are never null.
+template <bool kTail>
+using CaseResult = std::conditional_t<kTail, NodeValue, void>;
+
+template <bool kTail>
+[[gnu::always_inline]] inline CaseResult<kTail> EnterCase(const LoweredOp* block, CScriptContext& context) {
+  if constexpr (kTail) {
+    return block->eval(*block, context);
+  } else if (block) {
+    block->run(*block, context);
+  }
 }
 
 // The first case whose value "==" the subject runs its block, else the else block.
@@ -2702,21 +2726,21 @@ bool Matches(const _vm_data& subject, const LoweredOp& value, CScriptContext& co
   return IsTrue(EvaluateOperator(subject, plain, OP_EQ));
 }
 
-void RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
+template <bool kTail>
+CaseResult<kTail> RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
   for (int32_t i = 0; i < op.count; ++i) {
     const LoweredOp& entry = *op.list[i];
-    if (!Matches(subject, *entry.a, context)) continue;
-    if (entry.b) entry.b->run(*entry.b, context);
-    return;
+    if (Matches(subject, *entry.a, context)) return EnterCase<kTail>(entry.b, context);
   }
-  if (op.c) op.c->run(*op.c, context);
+  return EnterCase<kTail>(op.c, context);
 }
 
-void RunSelect(const LoweredOp& op, CScriptContext& context) {
+template <bool kTail>
+CaseResult<kTail> RunSelect(const LoweredOp& op, CScriptContext& context) {
   _vm_data plain;
-  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases(op, context, plain);
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases<kTail>(op, context, plain);
   const NodeValue subject = op.a->eval(*op.a, context);
-  RunCases(op, context, subject);
+  return RunCases<kTail>(op, context, subject);
 }
 
 void RunGuardedBlock(const void* block, CScriptContext& context) {
@@ -2756,57 +2780,63 @@ void RunTry(const LoweredOp& op, CScriptContext& context) {
 // subject equals an int case value exactly when the two ints are the same, and reading
 // a constant has no effect, so its case is looked up; any other subject tries the cases
 // in order.
-template <bool kSparse>
-void RunSelectInts(const LoweredOp& op, CScriptContext& context) {
-  _vm_data plain;
-  if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
-    const NodeValue subject = op.a->eval(*op.a, context);
-    return RunCases(op, context, subject);
-  }
-  if (plain.type != VT_INT) [[unlikely]] return RunCases(op, context, plain);
+template <bool kSparse, bool kTail>
+[[gnu::always_inline]] inline CaseResult<kTail> RunIntCase(const LoweredOp& op, CScriptContext& context,
+                                                          int32_t value) {
   const LoweredOp& table = *op.d;
   const LoweredOp* entry;
   if constexpr (kSparse) {
-    entry = int_cases::Find(table.list, table.count, plain.i);
+    entry = int_cases::Find(table.list, table.count, value);
   } else {
-    const uint32_t at = static_cast<uint32_t>(plain.i) - static_cast<uint32_t>(table.constant.i);
+    const uint32_t at = static_cast<uint32_t>(value) - static_cast<uint32_t>(table.constant.i);
     entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
   }
-  if (entry) {
-    if (entry->b) entry->b->run(*entry->b, context);
-  } else if (op.c) {
-    op.c->run(*op.c, context);
+  return EnterCase<kTail>(entry ? entry->b : op.c, context);
+}
+
+// kVariable: the subject is a variable, whose int is read in place.
+template <bool kSparse, bool kVariable, bool kTail>
+CaseResult<kTail> RunSelectInts(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    const _vm_data* subject = VariableRecord(*op.a, context);
+    if (subject && subject->type == VT_INT) [[likely]] return RunIntCase<kSparse, kTail>(op, context, subject->i);
   }
+  _vm_data plain;
+  if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
+    const NodeValue subject = op.a->eval(*op.a, context);
+    return RunCases<kTail>(op, context, subject);
+  }
+  if (plain.type != VT_INT) [[unlikely]] return RunCases<kTail>(op, context, plain);
+  return RunIntCase<kSparse, kTail>(op, context, plain.i);
 }
 
 // Text cases (op.d): a string subject equals a text constant exactly when their bytes are
 // the same, and reading a constant has no effect, so its case is looked up by the text;
 // any other subject tries the cases in order.
-[[gnu::always_inline]] inline void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
+template <bool kTail>
+[[gnu::always_inline]] inline CaseResult<kTail> RunTextCase(const LoweredOp& op, CScriptContext& context,
+                                                           const char* text) {
   const LoweredOp& table = *op.d;
-  if (const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text)) {
-    if (entry->b) entry->b->run(*entry->b, context);
-  } else if (op.c) {
-    op.c->run(*op.c, context);
-  }
+  const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text);
+  return EnterCase<kTail>(entry ? entry->b : op.c, context);
 }
 
 // kVariable: the subject is a variable, whose string is read in place: finding the case
 // runs nothing, and the block runs after the text is no longer read.
-template <bool kVariable>
-void RunSelectText(const LoweredOp& op, CScriptContext& context) {
+template <bool kVariable, bool kTail>
+CaseResult<kTail> RunSelectText(const LoweredOp& op, CScriptContext& context) {
   if constexpr (kVariable) {
     const _vm_data* subject = VariableRecord(*op.a, context);
-    if (subject && subject->type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(subject->s));
+    if (subject && subject->type == VT_STRING) [[likely]] return RunTextCase<kTail>(op, context, TextOf(subject->s));
   }
   _vm_data plain;
   if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
-    if (plain.type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(plain.s));
-    return RunCases(op, context, plain);
+    if (plain.type == VT_STRING) [[likely]] return RunTextCase<kTail>(op, context, TextOf(plain.s));
+    return RunCases<kTail>(op, context, plain);
   }
   const NodeValue subject = op.a->eval(*op.a, context);
-  if (subject.type == VT_STRING) return RunTextCase(op, context, TextOf(subject.s));
-  RunCases(op, context, subject);
+  if (subject.type == VT_STRING) return RunTextCase<kTail>(op, context, TextOf(subject.s));
+  return RunCases<kTail>(op, context, subject);
 }
 
 void RunJump(const LoweredOp& op, CScriptContext& context) {
@@ -2884,6 +2914,11 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
     context.RaiseFlow(CF_RETURN, std::move(value));
   }
   return value;
+}
+
+NodeValue TailUnlessFlowValue(const LoweredOp& op, CScriptContext& context) {
+  if (context.PendingFlow()) [[unlikely]] return NullValue();
+  return op.a->eval(*op.a, context);
 }
 
 NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
@@ -3217,7 +3252,12 @@ void Assign(LoweredOp& op) {
   }
   if (PrefersInt(op.a)) op.run = StoreInt;
   if (IsVariable(op.a)) op.run = StoreVariable;
-  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
+  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) {
+    op.run = StoreHeldElement<false>;
+    // An index worked out by an operator on a variable, as "a[i % 10]" has, inline.
+    const auto pick = [&]<LoweredOp::Plain kIndex>() { op.run = StoreHeldElement<false, kIndex>; };
+    VisitPlainOperators(op.a->b->plain, pick, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MOD>());
+  }
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
@@ -3470,15 +3510,24 @@ void While(LoweredOp& op) {
   }
 }
 
-void Each(LoweredOp& op) { op.run = RunEach; }
+void Each(LoweredOp& op) { op.run = RunsList(op.d) ? RunEach<true> : RunEach<false>; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
+// The select's runner for its cases' kind: run (kTail false, into op.run) or in tail form.
+template <bool kTail>
+auto SelectFace(const LoweredOp& op) {
+  const bool variable = IsVariable(op.a);
+  if (!op.d) return &RunSelect<kTail>;
+  if (op.d->code == kIntCases) return variable ? &RunSelectInts<true, true, kTail> : &RunSelectInts<true, false, kTail>;
+  if (op.d->code != kTextCases) {
+    return variable ? &RunSelectInts<false, true, kTail> : &RunSelectInts<false, false, kTail>;
+  }
+  return variable ? &RunSelectText<true, kTail> : &RunSelectText<false, kTail>;
+}
+
 void Select(LoweredOp& op) {
-  if (!op.d) return void(op.run = RunSelect);
-  if (op.d->code == kIntCases) return void(op.run = RunSelectInts<true>);
-  if (op.d->code != kTextCases) return void(op.run = RunSelectInts<false>);
-  op.run = IsVariable(op.a) ? RunSelectText<true> : RunSelectText<false>;
+  op.run = SelectFace<false>(op);
 }
 
 bool IsIntConstant(const LoweredOp& op, int32_t& value) {
@@ -3525,6 +3574,10 @@ void TailIf(LoweredOp& op) {
 void TailBlock(LoweredOp& op) { op.eval = op.framed ? TailFramedValue : TailBlockValue; }
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+void TailSelect(LoweredOp& op) { op.eval = SelectFace<true>(op); }
+
+void TailUnlessFlow(LoweredOp& op) { op.eval = TailUnlessFlowValue; }
 
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }
