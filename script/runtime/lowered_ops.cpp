@@ -2296,23 +2296,31 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   items->SetArrayProp(index, value);
 }
 
-// A value kept in place (a text, an object) over an element of items that holds no
-// object: the old value can only be a text, whose release runs nothing, so the store is
-// done here as the list would do it. Apart from the plain store, which then keeps its
-// registers to itself.
-template <RecordOf kValueRecord>
-[[gnu::noinline]] void WriteKeptValue(const LoweredOp& op, CScriptContext& context, IScriptObject& items,
-                                      _vm_data index) {
-  _vm_data* element = items.RowElementAt(index);
-  const _vm_data* value = kValueRecord(*op.c, context);
-  if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
-    const _vm_data old = *element;
-    HoldValue(*value);
-    *element = MakeVm(value->type, value->raw);
-    DropValue(old);
-    return;
-  }
-  WriteElement(op, context);
+// A value kept in place over an element that holds no object: the old value can only be
+// a text, whose release runs nothing, so the store is done here as the list would do it.
+[[gnu::noinline]] void ReplaceKept(_vm_data& element, const _vm_data& value) {
+  const _vm_data old = element;
+  HoldValue(value);
+  element = MakeVm(value.type, value.raw);
+  DropValue(old);
+}
+
+// An element in its list's row at a plain index, found in place; null when the element is
+// kept anywhere else. Nothing is called on the way but the index's own plain face.
+template <RecordOf kRecord, bool kVariableIndex>
+[[gnu::always_inline]] inline const _vm_data* RowElementRecord(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  return items ? items->RowElementAt(index) : nullptr;
+}
+
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue, RecordOf kValueRecord>
+void WriteHeldElement(const LoweredOp& op, CScriptContext& context);
+
+// WriteHeldElement without the value's record, out of line.
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue>
+[[gnu::noinline]] void WriteHeldAnyway(const LoweredOp& op, CScriptContext& context) {
+  WriteHeldElement<kRecord, kVariableIndex, kValue, nullptr>(op, context);
 }
 
 // The element is found first, which proves the collection one, so the value is worked
@@ -2320,22 +2328,38 @@ template <RecordOf kValueRecord>
 // store may release an object whose "delete" does, so outside the plain case the store
 // starts over.
 // kValue: the value's plain face when the lowering knows it, else AnyPlain; kValueRecord:
-// where the value is kept in place when it is, else null.
+// where the value is kept in place when it is found without a call (a variable, an element
+// in a row), else null. With it, both records are found first and any other case goes on
+// out of line, so the store of numbers between rows keeps no registers across a call.
 template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue = AnyPlain,
           RecordOf kValueRecord = nullptr>
 void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
-    // A plain value over a plain element: nothing runs, nothing is released.
-    _vm_data plain;
-    _vm_data* element = items->PlainElementAt(index);
-    if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
-      *element = MakeVm(plain.type, plain.raw);
-      return;
+  if constexpr (kValueRecord != nullptr) {
+    if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+      _vm_data* element = items->RowElementAt(index);
+      const _vm_data* value = kValueRecord(*op.c, context);
+      if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
+        if (!HoldsReference(*element) && !HoldsReference(*value)) [[likely]] {
+          *element = MakeVm(value->type, value->raw);
+          return;
+        }
+        return ReplaceKept(*element, *value);
+      }
     }
-    if constexpr (kValueRecord != nullptr) return WriteKeptValue<kValueRecord>(op, context, *items, index);
+    return WriteHeldAnyway<kRecord, kVariableIndex, kValue>(op, context);
+  } else {
+    if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+      // A plain value over a plain element: nothing runs, nothing is released.
+      _vm_data plain;
+      _vm_data* element = items->PlainElementAt(index);
+      if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
+        *element = MakeVm(plain.type, plain.raw);
+        return;
+      }
+    }
+    WriteElement(op, context);
   }
-  WriteElement(op, context);
 }
 
 // "a[i] = a[i] <op> y" (so "a[i] += y" and "a[i]++" too), the collection and index on
@@ -3443,10 +3467,10 @@ void SetElementWrite(LoweredOp& op, bool variableIndex) {
   };
   if (IsVariable(op.c)) return pick.template operator()<VariablePlain, VariableRecord>();
   if (op.c->plain == HeldElementPlain<VariableRecord, true>) {
-    return pick.template operator()<HeldElementPlain<VariableRecord, true>, ElementRecord<VariableRecord, true>>();
+    return pick.template operator()<HeldElementPlain<VariableRecord, true>, RowElementRecord<VariableRecord, true>>();
   }
   if (op.c->plain == HeldElementPlain<VariableRecord, false>) {
-    return pick.template operator()<HeldElementPlain<VariableRecord, false>, ElementRecord<VariableRecord, false>>();
+    return pick.template operator()<HeldElementPlain<VariableRecord, false>, RowElementRecord<VariableRecord, false>>();
   }
   pick.template operator()<AnyPlain>();
 }
