@@ -288,6 +288,9 @@ class Lowering {
       } else if (IsIfThatLeaves(statement)) {
         last = TailIfWithRest(static_cast<const CMetaIf*>(statement), statements, i + 1);
         break;
+      } else if (IsSelectThatLeaves(statement)) {
+        last = TailSelect(static_cast<const CMetaSelect*>(statement), statements, i + 1);
+        break;
       } else {
         list.push_back(Statement(statement));
       }
@@ -324,6 +327,7 @@ class Lowering {
         return Done(op);
       }
       case MT_FRAME: return TailBlock(static_cast<const CMetaFrame*>(node));
+      case MT_SELECT: return TailSelect(static_cast<const CMetaSelect*>(node), {}, 0);
       default: {
         const LoweredOp* statement = Statement(node);
         if (lowered::GivesNull(*statement)) return statement;
@@ -353,6 +357,59 @@ class Lowering {
     }
     lowered::TailIf(op);
     return Done(op);
+  }
+
+  // A select in tail form: the chosen branch gives the call's value. A branch that does
+  // not always leave runs its statements and then the ones from rest on; without
+  // statements of its own it stops at a flow the subject left, as the block after the
+  // select would.
+  const LoweredOp* TailSelect(const CMetaSelect* select, const std::vector<const CMetaObject*>& statements,
+                              size_t rest) {
+    LoweredOp& op = New(select);
+    op.a = Expression(select->GetSubject());
+    const auto branch = [&](const CMetaFrame* block) {
+      if (rest >= statements.size() || AlwaysLeaves(block)) return OrNull(TailBlock(block));
+      const LoweredOp* joined = OrNull(TailList(nullptr, Joined(block, statements, rest), 0, false));
+      if (!IsEmpty(block)) return joined;
+      LoweredOp& stop = New(nullptr);
+      stop.a = joined;
+      lowered::TailUnlessFlow(stop);
+      return Done(stop);
+    };
+    std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+    for (const CMetaCase* entry : select->GetCases()) {
+      if (!entry) continue;
+      LoweredOp& lowered = New(entry);
+      lowered.a = Expression(entry->GetValue());
+      lowered.b = branch(entry->GetBlock());
+      cases.push_back(Done(lowered));
+    }
+    op.list = cases.data();
+    op.count = static_cast<int32_t>(cases.size());
+    op.c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
+    op.d = CaseTable(cases);
+    if (!op.d) op.d = TextCaseTable(cases);
+    lowered::TailSelect(op);
+    return Done(op);
+  }
+
+  // A select all of whose branches (the else one too, an absent one staying) always
+  // leave but at most one, which declares nothing: the statements after the select
+  // follow that branch's own, lowered once.
+  static bool IsSelectThatLeaves(const CMetaObject* node) {
+    if (node->GetMetaType() != MT_SELECT) return false;
+    const auto* select = static_cast<const CMetaSelect*>(node);
+    int32_t staying = 0;
+    const auto stays = [&](const CMetaFrame* block) {
+      if (AlwaysLeaves(block)) return true;
+      ++staying;
+      return !block || !block->Declares();
+    };
+    for (const CMetaCase* entry : select->GetCases()) {
+      if (entry && !stays(entry->GetBlock())) return false;
+    }
+    if (!stays(select->GetElse() ? select->GetElse()->GetBlock() : nullptr)) return false;
+    return staying <= 1;
   }
 
   // Tail operations always stand, so that the ones before them pass the call on.

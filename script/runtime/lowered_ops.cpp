@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "common/always_inline.h"
@@ -156,10 +157,24 @@ bool VariableTruth(const LoweredOp& op, CScriptContext& context) {
   return IsTrue(static_cast<const CMetaExprLocalVar*>(op.node)->ReadPredefined(context));
 }
 
+// An operand's plain value: kPlain when the lowering knows the operation (see
+// WithInlinePlain), else through it (AnyPlain).
+bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
+
+template <LoweredOp::Plain kPlain>
+VY_ALWAYS_INLINE inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
+  if constexpr (kPlain == AnyPlain) {
+    return op.plain(op, context, out);
+  } else {
+    return kPlain(op, context, out);
+  }
+}
+
 // ---- elements in place
 
-// The index as a plain record or a variable's string; a variable index is read in place.
-template <bool kVariableIndex>
+// The index as a plain record or a variable's string; a variable index is read in place,
+// any other through its plain face (kIndex, see PlainOf).
+template <bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 VY_ALWAYS_INLINE inline bool PlainIndex(const LoweredOp& op, CScriptContext& context, _vm_data& index) {
   if constexpr (kVariableIndex) {
     const int32_t slot = SlotOf(op.b->slot, context);
@@ -169,7 +184,7 @@ VY_ALWAYS_INLINE inline bool PlainIndex(const LoweredOp& op, CScriptContext& con
     // script code and keeps nothing.
     return !HoldsReference(index) || index.type == VT_STRING;
   } else {
-    return op.b->plain(*op.b, context, index);
+    return PlainOf<kIndex>(*op.b, context, index);
   }
 }
 
@@ -185,11 +200,11 @@ VY_ALWAYS_INLINE inline const _vm_data* VariableRecord(const LoweredOp& op, CScr
 // The object a collection operand holds (op.a, found by kRecord) and its plain index
 // (op.b): the object as the operand keeps it, without a reference of its own; null
 // when they are of another kind, with nothing done.
-template <RecordOf kRecord, bool kVariableIndex>
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 VY_ALWAYS_INLINE inline IScriptObject* HeldObject(const LoweredOp& op, CScriptContext& context,
                                                   _vm_data& index) {
   const _vm_data* record = kRecord(*op.a, context);
-  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex>(op, context, index)) [[unlikely]] {
+  if (!record || record->type != VT_OBJECT || !PlainIndex<kVariableIndex, kIndex>(op, context, index)) [[unlikely]] {
     return nullptr;
   }
   return record->o;
@@ -197,10 +212,10 @@ VY_ALWAYS_INLINE inline IScriptObject* HeldObject(const LoweredOp& op, CScriptCo
 
 // An element of a collection kept in place, found by its plain index in one call: the
 // element stays in place too, so elements of elements are read the same way.
-template <RecordOf kRecord, bool kVariableIndex>
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 VY_ALWAYS_INLINE inline const _vm_data* ElementRecord(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex, kIndex>(op, context, index);
   return items ? items->ElementAt(index) : nullptr;
 }
 
@@ -212,19 +227,6 @@ VY_ALWAYS_INLINE inline bool HeldElementPlain(const LoweredOp& op, CScriptContex
   if (!element || HoldsReference(*element)) [[unlikely]] return false;
   out = MakeVm(element->type, element->raw);
   return true;
-}
-
-// An operand's plain value: kPlain when the lowering knows the operation (see
-// WithInlinePlain), else through it (AnyPlain).
-bool AnyPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) { return op.plain(op, context, out); }
-
-template <LoweredOp::Plain kPlain>
-VY_ALWAYS_INLINE inline bool PlainOf(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
-  if constexpr (kPlain == AnyPlain) {
-    return op.plain(op, context, out);
-  } else {
-    return kPlain(op, context, out);
-  }
 }
 
 // ---- operators
@@ -848,9 +850,10 @@ void StoreVariable(const LoweredOp& op, CScriptContext& context) {
 // "x = a[i]", the element of a variable's collection at a plain index: found once, in
 // place, and stored with the count its copy takes. Finding it and the variable runs no
 // script code; the old value goes after the new one is in, as every store lets it go.
-template <bool kVariableIndex>
+// kIndex: the plain face of an index that is no variable, when the lowering knows it.
+template <bool kVariableIndex, LoweredOp::Plain kIndex = AnyPlain>
 void StoreHeldElement(const LoweredOp& op, CScriptContext& context) {
-  const _vm_data* element = ElementRecord<VariableRecord, kVariableIndex>(*op.a, context);
+  const _vm_data* element = ElementRecord<VariableRecord, kVariableIndex, kIndex>(*op.a, context);
   if (!element) [[unlikely]] return Store(op, context);
   const int32_t slot = SlotOf(op.slot, context);
   if (slot >= 0) [[likely]] context.Variables().Store(slot, *element);
@@ -2528,40 +2531,70 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   items->SetArrayProp(index, value);
 }
 
+// A value kept in place over an element that holds no object: the old value can only be
+// a text, whose release runs nothing, so the store is done here as the list would do it.
+[[gnu::noinline]] void ReplaceKept(_vm_data& element, const _vm_data& value) {
+  const _vm_data old = element;
+  HoldValue(value);
+  element = MakeVm(value.type, value.raw);
+  DropValue(old);
+}
+
+// An element in its list's row at a plain index, found in place; null when the element is
+// kept anywhere else. Nothing is called on the way but the index's own plain face.
+template <RecordOf kRecord, bool kVariableIndex>
+VY_ALWAYS_INLINE inline const _vm_data* RowElementRecord(const LoweredOp& op, CScriptContext& context) {
+  _vm_data index;
+  IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index);
+  return items ? items->RowElementAt(index) : nullptr;
+}
+
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue, RecordOf kValueRecord>
+void WriteHeldElement(const LoweredOp& op, CScriptContext& context);
+
+// WriteHeldElement without the value's record, out of line.
+template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue>
+[[gnu::noinline]] void WriteHeldAnyway(const LoweredOp& op, CScriptContext& context) {
+  WriteHeldElement<kRecord, kVariableIndex, kValue, nullptr>(op, context);
+}
+
 // The element is found first, which proves the collection one, so the value is worked
 // out where the general store would work it out; the value may run script code and the
 // store may release an object whose "delete" does, so outside the plain case the store
 // starts over.
 // kValue: the value's plain face when the lowering knows it, else AnyPlain; kValueRecord:
-// where the value is kept in place when it is, else null.
+// where the value is kept in place when it is found without a call (a variable, an element
+// in a row), else null. With it, both records are found first and any other case goes on
+// out of line, so the store of numbers between rows keeps no registers across a call.
 template <RecordOf kRecord, bool kVariableIndex, LoweredOp::Plain kValue = AnyPlain,
           RecordOf kValueRecord = nullptr>
 void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
-  if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
-    // A plain value over a plain element: nothing runs, nothing is released.
-    _vm_data plain;
-    _vm_data* element = items->PlainElementAt(index);
-    if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
-      *element = MakeVm(plain.type, plain.raw);
-      return;
-    }
-    // A value kept in place (a text, an object) over an element that holds no object:
-    // the old value can only be a text, whose release runs nothing, so the store is
-    // done here as the list would do it.
-    if constexpr (kValueRecord != nullptr) {
-      element = items->RowElementAt(index);
+  if constexpr (kValueRecord != nullptr) {
+    if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+      _vm_data* element = items->RowElementAt(index);
       const _vm_data* value = kValueRecord(*op.c, context);
       if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
-        const _vm_data old = *element;
-        HoldValue(*value);
-        *element = MakeVm(value->type, value->raw);
-        DropValue(old);
+        if (!HoldsReference(*element) && !HoldsReference(*value)) [[likely]] {
+          *element = MakeVm(value->type, value->raw);
+          return;
+        }
+        return ReplaceKept(*element, *value);
+      }
+    }
+    return WriteHeldAnyway<kRecord, kVariableIndex, kValue>(op, context);
+  } else {
+    if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
+      // A plain value over a plain element: nothing runs, nothing is released.
+      _vm_data plain;
+      _vm_data* element = items->PlainElementAt(index);
+      if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
+        *element = MakeVm(plain.type, plain.raw);
         return;
       }
     }
+    WriteElement(op, context);
   }
-  WriteElement(op, context);
 }
 
 // "a[i] = a[i] <op> y" (so "a[i] += y" and "a[i]++" too), the collection and index on
@@ -2917,11 +2950,26 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
 }
 
 // a: the collection, d: the body (its variables go in a frame above the turn's);
-// op.name: the loop variable.
+// op.name: the loop variable. kList: the body is a block without a frame (RunBody).
+template <bool kList>
 void RunEach(const LoweredOp& op, CScriptContext& context) {
   if (!op.a) return;
   NodeValue value = op.a->eval(*op.a, context);
-  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody(op.d, context)); });
+  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody<kList>(op.d, context)); });
+}
+
+// The block a select picked: run, or in tail form (kTail) its value given; a tail
+// select's blocks are never null.
+template <bool kTail>
+using CaseResult = std::conditional_t<kTail, NodeValue, void>;
+
+template <bool kTail>
+VY_ALWAYS_INLINE inline CaseResult<kTail> EnterCase(const LoweredOp* block, CScriptContext& context) {
+  if constexpr (kTail) {
+    return block->eval(*block, context);
+  } else if (block) {
+    block->run(*block, context);
+  }
 }
 
 // The first case whose value "==" the subject runs its block, else the else block.
@@ -2937,21 +2985,21 @@ bool Matches(const _vm_data& subject, const LoweredOp& value, CScriptContext& co
   return IsTrue(EvaluateOperator(subject, plain, OP_EQ));
 }
 
-void RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
+template <bool kTail>
+CaseResult<kTail> RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
   for (int32_t i = 0; i < op.count; ++i) {
     const LoweredOp& entry = *op.list[i];
-    if (!Matches(subject, *entry.a, context)) continue;
-    if (entry.b) entry.b->run(*entry.b, context);
-    return;
+    if (Matches(subject, *entry.a, context)) return EnterCase<kTail>(entry.b, context);
   }
-  if (op.c) op.c->run(*op.c, context);
+  return EnterCase<kTail>(op.c, context);
 }
 
-void RunSelect(const LoweredOp& op, CScriptContext& context) {
+template <bool kTail>
+CaseResult<kTail> RunSelect(const LoweredOp& op, CScriptContext& context) {
   _vm_data plain;
-  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases(op, context, plain);
+  if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases<kTail>(op, context, plain);
   const NodeValue subject = op.a->eval(*op.a, context);
-  RunCases(op, context, subject);
+  return RunCases<kTail>(op, context, subject);
 }
 
 void RunGuardedBlock(const void* block, CScriptContext& context) {
@@ -2991,57 +3039,63 @@ void RunTry(const LoweredOp& op, CScriptContext& context) {
 // subject equals an int case value exactly when the two ints are the same, and reading
 // a constant has no effect, so its case is looked up; any other subject tries the cases
 // in order.
-template <bool kSparse>
-void RunSelectInts(const LoweredOp& op, CScriptContext& context) {
-  _vm_data plain;
-  if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
-    const NodeValue subject = op.a->eval(*op.a, context);
-    return RunCases(op, context, subject);
-  }
-  if (plain.type != VT_INT) [[unlikely]] return RunCases(op, context, plain);
+template <bool kSparse, bool kTail>
+VY_ALWAYS_INLINE inline CaseResult<kTail> RunIntCase(const LoweredOp& op, CScriptContext& context,
+                                                     int32_t value) {
   const LoweredOp& table = *op.d;
   const LoweredOp* entry;
   if constexpr (kSparse) {
-    entry = int_cases::Find(table.list, table.count, plain.i);
+    entry = int_cases::Find(table.list, table.count, value);
   } else {
-    const uint32_t at = static_cast<uint32_t>(plain.i) - static_cast<uint32_t>(table.constant.i);
+    const uint32_t at = static_cast<uint32_t>(value) - static_cast<uint32_t>(table.constant.i);
     entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
   }
-  if (entry) {
-    if (entry->b) entry->b->run(*entry->b, context);
-  } else if (op.c) {
-    op.c->run(*op.c, context);
+  return EnterCase<kTail>(entry ? entry->b : op.c, context);
+}
+
+// kVariable: the subject is a variable, whose int is read in place.
+template <bool kSparse, bool kVariable, bool kTail>
+CaseResult<kTail> RunSelectInts(const LoweredOp& op, CScriptContext& context) {
+  if constexpr (kVariable) {
+    const _vm_data* subject = VariableRecord(*op.a, context);
+    if (subject && subject->type == VT_INT) [[likely]] return RunIntCase<kSparse, kTail>(op, context, subject->i);
   }
+  _vm_data plain;
+  if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
+    const NodeValue subject = op.a->eval(*op.a, context);
+    return RunCases<kTail>(op, context, subject);
+  }
+  if (plain.type != VT_INT) [[unlikely]] return RunCases<kTail>(op, context, plain);
+  return RunIntCase<kSparse, kTail>(op, context, plain.i);
 }
 
 // Text cases (op.d): a string subject equals a text constant exactly when their bytes are
 // the same, and reading a constant has no effect, so its case is looked up by the text;
 // any other subject tries the cases in order.
-VY_ALWAYS_INLINE inline void RunTextCase(const LoweredOp& op, CScriptContext& context, const char* text) {
+template <bool kTail>
+VY_ALWAYS_INLINE inline CaseResult<kTail> RunTextCase(const LoweredOp& op, CScriptContext& context,
+                                                      const char* text) {
   const LoweredOp& table = *op.d;
-  if (const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text)) {
-    if (entry->b) entry->b->run(*entry->b, context);
-  } else if (op.c) {
-    op.c->run(*op.c, context);
-  }
+  const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text);
+  return EnterCase<kTail>(entry ? entry->b : op.c, context);
 }
 
 // kVariable: the subject is a variable, whose string is read in place: finding the case
 // runs nothing, and the block runs after the text is no longer read.
-template <bool kVariable>
-void RunSelectText(const LoweredOp& op, CScriptContext& context) {
+template <bool kVariable, bool kTail>
+CaseResult<kTail> RunSelectText(const LoweredOp& op, CScriptContext& context) {
   if constexpr (kVariable) {
     const _vm_data* subject = VariableRecord(*op.a, context);
-    if (subject && subject->type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(subject->s));
+    if (subject && subject->type == VT_STRING) [[likely]] return RunTextCase<kTail>(op, context, TextOf(subject->s));
   }
   _vm_data plain;
   if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] {
-    if (plain.type == VT_STRING) [[likely]] return RunTextCase(op, context, TextOf(plain.s));
-    return RunCases(op, context, plain);
+    if (plain.type == VT_STRING) [[likely]] return RunTextCase<kTail>(op, context, TextOf(plain.s));
+    return RunCases<kTail>(op, context, plain);
   }
   const NodeValue subject = op.a->eval(*op.a, context);
-  if (subject.type == VT_STRING) return RunTextCase(op, context, TextOf(subject.s));
-  RunCases(op, context, subject);
+  if (subject.type == VT_STRING) return RunTextCase<kTail>(op, context, TextOf(subject.s));
+  return RunCases<kTail>(op, context, subject);
 }
 
 void RunJump(const LoweredOp& op, CScriptContext& context) {
@@ -3131,6 +3185,11 @@ NodeValue TailFramedValue(const LoweredOp& op, CScriptContext& context) {
     context.RaiseFlow(CF_RETURN, std::move(value));
   }
   return value;
+}
+
+NodeValue TailUnlessFlowValue(const LoweredOp& op, CScriptContext& context) {
+  if (context.PendingFlow()) [[unlikely]] return NullValue();
+  return op.a->eval(*op.a, context);
 }
 
 NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
@@ -3445,7 +3504,12 @@ void Assign(LoweredOp& op) {
   }
   if (PrefersInt(op.a)) op.run = StoreInt;
   if (IsVariable(op.a)) op.run = StoreVariable;
-  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) op.run = StoreHeldElement<false>;
+  if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false>) {
+    op.run = StoreHeldElement<false>;
+    // An index worked out by an operator on a variable, as "a[i % 10]" has, inline.
+    const auto pick = [&]<LoweredOp::Plain kIndex>() { op.run = StoreHeldElement<false, kIndex>; };
+    VisitPlainOperators(op.a->b->plain, pick, std::integer_sequence<int32_t, OP_ADD, OP_SUB, OP_MOD>());
+  }
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
   // An update of the variable itself by an operator (never "&&" or "||").
@@ -3624,10 +3688,10 @@ void SetElementWrite(LoweredOp& op, bool variableIndex) {
   };
   if (IsVariable(op.c)) return pick.template operator()<VariablePlain, VariableRecord>();
   if (op.c->plain == HeldElementPlain<VariableRecord, true>) {
-    return pick.template operator()<HeldElementPlain<VariableRecord, true>, ElementRecord<VariableRecord, true>>();
+    return pick.template operator()<HeldElementPlain<VariableRecord, true>, RowElementRecord<VariableRecord, true>>();
   }
   if (op.c->plain == HeldElementPlain<VariableRecord, false>) {
-    return pick.template operator()<HeldElementPlain<VariableRecord, false>, ElementRecord<VariableRecord, false>>();
+    return pick.template operator()<HeldElementPlain<VariableRecord, false>, RowElementRecord<VariableRecord, false>>();
   }
   pick.template operator()<AnyPlain>();
 }
@@ -3691,15 +3755,24 @@ void While(LoweredOp& op) {
   }
 }
 
-void Each(LoweredOp& op) { op.run = RunEach; }
+void Each(LoweredOp& op) { op.run = RunsList(op.d) ? RunEach<true> : RunEach<false>; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
+// The select's runner for its cases' kind: run (kTail false, into op.run) or in tail form.
+template <bool kTail>
+auto SelectFace(const LoweredOp& op) {
+  const bool variable = IsVariable(op.a);
+  if (!op.d) return &RunSelect<kTail>;
+  if (op.d->code == kIntCases) return variable ? &RunSelectInts<true, true, kTail> : &RunSelectInts<true, false, kTail>;
+  if (op.d->code != kTextCases) {
+    return variable ? &RunSelectInts<false, true, kTail> : &RunSelectInts<false, false, kTail>;
+  }
+  return variable ? &RunSelectText<true, kTail> : &RunSelectText<false, kTail>;
+}
+
 void Select(LoweredOp& op) {
-  if (!op.d) return void(op.run = RunSelect);
-  if (op.d->code == kIntCases) return void(op.run = RunSelectInts<true>);
-  if (op.d->code != kTextCases) return void(op.run = RunSelectInts<false>);
-  op.run = IsVariable(op.a) ? RunSelectText<true> : RunSelectText<false>;
+  op.run = SelectFace<false>(op);
 }
 
 bool IsIntConstant(const LoweredOp& op, int32_t& value) {
@@ -3749,6 +3822,10 @@ void TailBlock(LoweredOp& op) {
 }
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }
+
+void TailSelect(LoweredOp& op) { op.eval = SelectFace<true>(op); }
+
+void TailUnlessFlow(LoweredOp& op) { op.eval = TailUnlessFlowValue; }
 
 
 bool GivesNull(const LoweredOp& op) { return op.eval == DropThenNull; }

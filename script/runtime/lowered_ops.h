@@ -91,6 +91,10 @@ void TailIf(LoweredOp& op);
 void TailBlock(LoweredOp& op);
 // Runs the statement op.a, gives null.
 void TailRun(LoweredOp& op);
+// A select (as Select lays it out) whose blocks are in tail form, none null.
+void TailSelect(LoweredOp& op);
+// op.a in tail form, unless a flow is pending: then null.
+void TailUnlessFlow(LoweredOp& op);
 // True when the operation only reads a constant, a variable or a member of `this`.
 bool ReadsOnly(const LoweredOp& op);
 // True when the operation's value is null whatever it does: it can stand in tail form.

@@ -449,8 +449,8 @@ sobject<_UserObject> _UserObject::Begin(CScriptContext& context, const CMetaClas
 }
 
 VY_ALWAYS_INLINE inline sobject<_UserObject> _UserObject::BeginInline(CScriptContext& context,
-                                                                     const CMetaClass* metaClass,
-                                                                     const ObjectPlan& plan) {
+                                                                      const CMetaClass* metaClass,
+                                                                      const ObjectPlan& plan) {
   CMetaModule* module = context.GetModule();
   // Held while it is built, so a failure frees it without running any "delete".
   sobject<_UserObject> instance(ObjectBody::Make(plan, module, context.GetRegistry()));
