@@ -1934,8 +1934,9 @@ VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptCont
 // A library object's method, found by its class's table, called with the target held.
 // kCount and kDrops as for CallObjectInline.
 template <int32_t kCount, bool kDrops>
-[[gnu::noinline]] NodeValue CallTargetLibrary(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
-                            const ScriptMethod* method, HeldTarget& target) {
+VY_ALWAYS_INLINE inline NodeValue CallTargetLibrary(const LoweredOp& op, CScriptContext& context,
+                                                    IScriptObject* object, const ScriptMethod* method,
+                                                    HeldTarget& target) {
   if constexpr (kCount >= 0) {
     _vm_data out;
     if (const _vm_data* result = CallLentLibrary<kCount>(op, context, object, method, out)) {
@@ -1948,6 +1949,15 @@ template <int32_t kCount, bool kDrops>
   }
   target.Hold();
   return CallLibraryMethod(op, context, object, method);
+}
+
+// The same out of line, for the entries that read arguments in line: their sites mostly
+// call the script's own objects, and each such entry stays small.
+template <int32_t kCount, bool kDrops>
+[[gnu::noinline]] NodeValue CallTargetLibraryApart(const LoweredOp& op, CScriptContext& context,
+                                                   IScriptObject* object, const ScriptMethod* method,
+                                                   HeldTarget& target) {
+  return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
 }
 
 // A method of an instance at its own level is found in its class's table, through the
@@ -1969,7 +1979,11 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
     object = instance ? instance : target.value.o;
     if (!instance) {
       if (const ScriptMethod* method = LibraryMethod(op, object)) {
-        return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
+        if constexpr (kFirst == nullptr && kSecond == nullptr) {
+          return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
+        } else {
+          return CallTargetLibraryApart<kCount, kDrops>(op, context, object, method, target);
+        }
       }
       target.Hold();
     }
