@@ -1951,15 +1951,6 @@ VY_ALWAYS_INLINE inline NodeValue CallTargetLibrary(const LoweredOp& op, CScript
   return CallLibraryMethod(op, context, object, method);
 }
 
-// The same out of line, for the entries that read arguments in line: their sites mostly
-// call the script's own objects, and each such entry stays small.
-template <int32_t kCount, bool kDrops>
-[[gnu::noinline]] NodeValue CallTargetLibraryApart(const LoweredOp& op, CScriptContext& context,
-                                                   IScriptObject* object, const ScriptMethod* method,
-                                                   HeldTarget& target) {
-  return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
-}
-
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
 // parameters one to one, the call enters it at once. kCount, when known, is op.count,
@@ -1979,11 +1970,7 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
     object = instance ? instance : target.value.o;
     if (!instance) {
       if (const ScriptMethod* method = LibraryMethod(op, object)) {
-        if constexpr (kFirst == nullptr && kSecond == nullptr) {
-          return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
-        } else {
-          return CallTargetLibraryApart<kCount, kDrops>(op, context, object, method, target);
-        }
+        return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
       }
       target.Hold();
     }
