@@ -2,6 +2,7 @@
 #include "script/runtime/object_plan.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "common/sstring.h"
 #include "script/runtime/lowered_code.h"
@@ -62,7 +63,9 @@ bool RunsNothing(const CMetaFunction& function) {
 
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module) {
   ObjectPlan plan;
-  // Parents as the module names them, up to a class that comes back.
+  // Parents as the module names them, up to a class that comes back. A set, not a scan of
+  // the levels: a page of thousands of classes in one chain links each in linear time.
+  std::unordered_set<const CMetaClass*> seen{&metaClass};
   for (const CMetaClass* c = &metaClass; c;) {
     ObjectPlan::Level& level = plan.levels.emplace_back();
     level.metaClass = c;
@@ -77,9 +80,7 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     plan.members.insert(plan.members.end(), members.begin(), members.end());
     if (c->GetParent() < 0) break;
     c = module.FindClass(module.GetString(c->GetParent()).c_str());
-    for (const ObjectPlan::Level& earlier : plan.levels) {
-      if (earlier.metaClass == c) c = nullptr;
-    }
+    if (c && !seen.insert(c).second) c = nullptr;
   }
   int32_t running = 0;
   for (size_t i = 0; i < plan.levels.size(); ++i) {
