@@ -39,6 +39,11 @@ const CMetaFunction* CMetaClass::FindPrivateMethod(int32_t name, const CMetaModu
 
 void CMetaClass::Link(const CMetaModule& module) {
   linkedModule_.store(nullptr);
+  // The plan and tables of a class hold its whole chain, so linking every class of a
+  // long chain would take time and memory in its square; a class deeper than any
+  // written by hand is planned as each instance is made and searched level by level.
+  plan_ = ObjectPlan();
+  if (!ChainWithin(*this, module, kLinkedLevels)) return;
   plan_ = BuildObjectPlan(*this, module);
   std::vector<const CMetaClass*> chain;
   for (const ObjectPlan::Level& level : plan_.levels) chain.push_back(level.metaClass);

@@ -40,6 +40,9 @@ class CMetaClass final : public CMetaObject {
   const CMetaFunction* FindPublicMethod(int32_t name, const CMetaModule& module) const;
   const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
+  // The deepest chain whose instances are planned and tabled at the link.
+  static constexpr int32_t kLinkedLevels = 32;
+
   // Works out the method and member tables of an instance of this class made by a run
   // of module (its levels follow the parents as module names them); done by the module's
   // Link, before the module is shared.

@@ -2,6 +2,7 @@
 #include "script/runtime/object_plan.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/sstring.h"
@@ -15,35 +16,48 @@
 namespace {
 
 // The members of one level: by text, each text once, public before private, as a
-// search by text finds them.
-void EnterMembers(std::vector<ObjectPlan::Member>& level, const CMetaClass::VarMap& vars, const CMetaModule& module) {
-  for (const auto& entry : vars) {
-    const int32_t index = entry.second->GetName();
-    const ObjectPlan::Member member{module.NameId(index), module.GetString(index).c_str()};
-    auto at = std::lower_bound(level.begin(), level.end(), member.text, [](const ObjectPlan::Member& m, const char* t) {
-      return CompareText(m.text, t) < 0;
-    });
-    if (at != level.end() && CompareText(at->text, member.text) == 0) continue;
-    level.insert(at, member);
+// search by text finds them. Sorted once, not inserted one by one: a class of thousands
+// of members would shift the rest for each.
+std::vector<ObjectPlan::Member> LevelMembers(const CMetaClass& c, const CMetaModule& module) {
+  std::vector<ObjectPlan::Member> members;
+  members.reserve(c.PublicVars().size() + c.PrivateVars().size());
+  for (const CMetaClass::VarMap* vars : {&c.PublicVars(), &c.PrivateVars()}) {
+    for (const auto& entry : *vars) {
+      const int32_t index = entry.second->GetName();
+      members.push_back({module.NameId(index), module.GetString(index).c_str()});
+    }
   }
+  const auto byText = [](const ObjectPlan::Member& a, const ObjectPlan::Member& b) {
+    return CompareText(a.text, b.text) < 0;
+  };
+  // Stable, so the first of a text stays.
+  std::stable_sort(members.begin(), members.end(), byText);
+  members.erase(std::unique(members.begin(), members.end(),
+                            [](const ObjectPlan::Member& a, const ObjectPlan::Member& b) {
+                              return CompareText(a.text, b.text) == 0;
+                            }),
+                members.end());
+  return members;
 }
 
-void PlanInitializers(ObjectPlan& plan, const ObjectPlan::Level& level, const CMetaClass::VarMap& vars,
-                      const CMetaModule& module) {
+// places: the place of the first member of each name number of the level.
+void PlanInitializers(ObjectPlan& plan, const std::unordered_map<int32_t, int32_t>& places,
+                      const CMetaClass::VarMap& vars, const CMetaModule& module) {
   for (const auto& entry : vars) {
     const CMetaExpr* initializer = entry.second->GetInitializer();
     if (!initializer) continue;
-    // The first member of the name's number takes the value.
-    const int32_t name = module.NameId(entry.second->GetName());
-    int32_t place = -1;
-    for (int32_t i = level.first; i < level.first + level.count; ++i) {
-      if (plan.members[i].name == name) {
-        place = i;
-        break;
-      }
-    }
-    plan.initializers.push_back({place, initializer});
+    const auto found = places.find(module.NameId(entry.second->GetName()));
+    plan.initializers.push_back({found == places.end() ? -1 : found->second, initializer});
   }
+}
+
+// The first member of a name's number takes the value of its initialisers: found by a
+// map, as a class of thousands of members would take the square of them by a scan.
+void PlanLevelInitializers(ObjectPlan& plan, const ObjectPlan::Level& level, const CMetaModule& module) {
+  std::unordered_map<int32_t, int32_t> places;
+  for (int32_t i = level.first; i < level.first + level.count; ++i) places.try_emplace(plan.members[i].name, i);
+  PlanInitializers(plan, places, level.metaClass->PublicVars(), module);
+  PlanInitializers(plan, places, level.metaClass->PrivateVars(), module);
 }
 
 // A function that runs nothing, whatever its arguments.
@@ -59,7 +73,23 @@ bool RunsNothing(const CMetaFunction& function) {
   return true;
 }
 
+// The parent of c as module names it, or null.
+const CMetaClass* ParentIn(const CMetaClass& c, const CMetaModule& module) {
+  return c.GetParent() < 0 ? nullptr : module.FindClass(module.GetString(c.GetParent()).c_str());
+}
+
 }  // namespace
+
+bool ChainWithin(const CMetaClass& metaClass, const CMetaModule& module, int32_t levels) {
+  // Few enough levels to scan the ones seen for a class that comes back.
+  std::vector<const CMetaClass*> seen;
+  for (const CMetaClass* c = &metaClass; c && std::find(seen.begin(), seen.end(), c) == seen.end();
+       c = ParentIn(*c, module)) {
+    if (static_cast<int32_t>(seen.size()) == levels) return false;
+    seen.push_back(c);
+  }
+  return true;
+}
 
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module) {
   ObjectPlan plan;
@@ -72,14 +102,11 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     level.constructor = c->FindPublicMethod("new");
     level.constructorEmpty = level.constructor && RunsNothing(*level.constructor);
     level.destructor = c->FindPublicMethod("delete");
-    std::vector<ObjectPlan::Member> members;
-    EnterMembers(members, c->PublicVars(), module);
-    EnterMembers(members, c->PrivateVars(), module);
+    const std::vector<ObjectPlan::Member> members = LevelMembers(*c, module);
     level.first = static_cast<int32_t>(plan.members.size());
     level.count = static_cast<int32_t>(members.size());
     plan.members.insert(plan.members.end(), members.begin(), members.end());
-    if (c->GetParent() < 0) break;
-    c = module.FindClass(module.GetString(c->GetParent()).c_str());
+    c = ParentIn(*c, module);
     if (c && !seen.insert(c).second) c = nullptr;
   }
   int32_t running = 0;
@@ -89,10 +116,7 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     if (level.constructor && !level.constructorEmpty && running++ == 0) plan.entered = static_cast<int32_t>(i);
   }
   if (running != 1) plan.entered = -1;
-  for (size_t i = plan.levels.size(); i-- > 0;) {
-    PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PublicVars(), module);
-    PlanInitializers(plan, plan.levels[i], plan.levels[i].metaClass->PrivateVars(), module);
-  }
+  for (size_t i = plan.levels.size(); i-- > 0;) PlanLevelInitializers(plan, plan.levels[i], module);
   NoteHeldInitials(plan);
   return plan;
 }

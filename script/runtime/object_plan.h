@@ -56,5 +56,9 @@ void NoteHeldInitials(ObjectPlan& plan);
 // value: they have no effect, so only the order of those sharing a member matters.
 void FoldConstantInitializers(ObjectPlan& plan);
 
+// True when the chain of metaClass, its parents as module names them, has at most
+// levels levels.
+bool ChainWithin(const CMetaClass& metaClass, const CMetaModule& module, int32_t levels);
+
 // The plan of metaClass for instances made by runs of module, the module's class.
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module);
