@@ -85,15 +85,20 @@ class Lowering {
   void Initializers() {
     scopes_.clear();
     std::unordered_map<const CMetaExpr*, const LoweredOp*> lowered;
-    for (const auto& entry : module_.Classes()) {
-      ObjectPlan& plan = const_cast<CMetaClass&>(*entry.second).LinkedPlan();
-      for (ObjectPlan::Initializer& initializer : plan.initializers) {
+    const auto lower = [&](std::vector<ObjectPlan::Initializer>& initializers) {
+      for (ObjectPlan::Initializer& initializer : initializers) {
         if (!initializer.node) continue;
         auto [at, added] = lowered.try_emplace(initializer.node);
         if (added) at->second = Expression(initializer.node);
         initializer.lowered = at->second;
       }
-      FoldConstantInitializers(plan);
+    };
+    for (const auto& entry : module_.Classes()) {
+      auto& metaClass = const_cast<CMetaClass&>(*entry.second);
+      lower(metaClass.LinkedPlan().initializers);
+      FoldConstantInitializers(metaClass.LinkedPlan());
+      lower(metaClass.LinkedPart().initializers);
+      FoldConstantInitializers(metaClass.LinkedPart());
     }
   }
 

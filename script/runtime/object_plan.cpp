@@ -41,23 +41,14 @@ std::vector<ObjectPlan::Member> LevelMembers(const CMetaClass& c, const CMetaMod
 }
 
 // places: the place of the first member of each name number of the level.
-void PlanInitializers(ObjectPlan& plan, const std::unordered_map<int32_t, int32_t>& places,
+void PlanInitializers(LevelPart& part, const std::unordered_map<int32_t, int32_t>& places,
                       const CMetaClass::VarMap& vars, const CMetaModule& module) {
   for (const auto& entry : vars) {
     const CMetaExpr* initializer = entry.second->GetInitializer();
     if (!initializer) continue;
     const auto found = places.find(module.NameId(entry.second->GetName()));
-    plan.initializers.push_back({found == places.end() ? -1 : found->second, initializer});
+    part.initializers.push_back({found == places.end() ? -1 : found->second, initializer});
   }
-}
-
-// The first member of a name's number takes the value of its initialisers: found by a
-// map, as a class of thousands of members would take the square of them by a scan.
-void PlanLevelInitializers(ObjectPlan& plan, const ObjectPlan::Level& level, const CMetaModule& module) {
-  std::unordered_map<int32_t, int32_t> places;
-  for (int32_t i = level.first; i < level.first + level.count; ++i) places.try_emplace(plan.members[i].name, i);
-  PlanInitializers(plan, places, level.metaClass->PublicVars(), module);
-  PlanInitializers(plan, places, level.metaClass->PrivateVars(), module);
 }
 
 // A function that runs nothing, whatever its arguments.
@@ -80,34 +71,74 @@ const CMetaClass* ParentIn(const CMetaClass& c, const CMetaModule& module) {
 
 }  // namespace
 
-bool ChainWithin(const CMetaClass& metaClass, const CMetaModule& module, int32_t levels) {
-  // Few enough levels to scan the ones seen for a class that comes back.
-  std::vector<const CMetaClass*> seen;
-  for (const CMetaClass* c = &metaClass; c && std::find(seen.begin(), seen.end(), c) == seen.end();
-       c = ParentIn(*c, module)) {
-    if (static_cast<int32_t>(seen.size()) == levels) return false;
-    seen.push_back(c);
+void CountChainLevels(const std::vector<LevelPart*>& parts) {
+  // Walks the parents from each part not counted yet until one counted, none or one on
+  // the walk itself; a part on the walk holds minus its place there plus one.
+  std::vector<LevelPart*> walk;
+  for (LevelPart* start : parts) {
+    if (start->levels > 0) continue;
+    walk.clear();
+    int32_t below = 0;  // the levels under the walk's last part
+    for (LevelPart* at = start;;) {
+      at->levels = -static_cast<int32_t>(walk.size()) - 1;
+      walk.push_back(at);
+      if (!at->parent) break;
+      LevelPart* next = &const_cast<CMetaClass*>(at->parent)->LinkedPart();
+      if (next->levels > 0) {
+        below = next->levels;
+        break;
+      }
+      if (next->levels < 0) {
+        // A class that comes back: each class of the loop has the whole loop.
+        const size_t from = static_cast<size_t>(-next->levels - 1);
+        below = static_cast<int32_t>(walk.size() - from);
+        for (size_t i = from; i < walk.size(); ++i) walk[i]->levels = below;
+        walk.resize(from);
+        break;
+      }
+      at = next;
+    }
+    for (size_t i = walk.size(); i-- > 0;) walk[i]->levels = ++below;
   }
-  return true;
 }
 
-ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module) {
+LevelPart BuildLevelPart(const CMetaClass& metaClass, const CMetaModule& module) {
+  LevelPart part;
+  ObjectPlan::Level& level = part.level;
+  level.metaClass = &metaClass;
+  level.constructor = metaClass.FindPublicMethod("new");
+  level.constructorEmpty = level.constructor && RunsNothing(*level.constructor);
+  level.destructor = metaClass.FindPublicMethod("delete");
+  part.members = LevelMembers(metaClass, module);
+  level.count = static_cast<int32_t>(part.members.size());
+  // The first member of a name's number takes the value of its initialisers: found by a
+  // map, as a class of thousands of members would take the square of them by a scan.
+  std::unordered_map<int32_t, int32_t> places;
+  for (int32_t i = 0; i < level.count; ++i) places.try_emplace(part.members[i].name, i);
+  PlanInitializers(part, places, metaClass.PublicVars(), module);
+  PlanInitializers(part, places, metaClass.PrivateVars(), module);
+  part.parent = ParentIn(metaClass, module);
+  part.levels = 0;
+  return part;
+}
+
+namespace {
+
+// The plan of the levels whose parts are given, the class's first.
+ObjectPlan JoinParts(const std::vector<const LevelPart*>& parts) {
   ObjectPlan plan;
-  // Parents as the module names them, up to a class that comes back. A set, not a scan of
-  // the levels: a page of thousands of classes in one chain links each in linear time.
-  std::unordered_set<const CMetaClass*> seen{&metaClass};
-  for (const CMetaClass* c = &metaClass; c;) {
-    ObjectPlan::Level& level = plan.levels.emplace_back();
-    level.metaClass = c;
-    level.constructor = c->FindPublicMethod("new");
-    level.constructorEmpty = level.constructor && RunsNothing(*level.constructor);
-    level.destructor = c->FindPublicMethod("delete");
-    const std::vector<ObjectPlan::Member> members = LevelMembers(*c, module);
+  size_t members = 0, initializers = 0;
+  for (const LevelPart* part : parts) {
+    members += part->members.size();
+    initializers += part->initializers.size();
+  }
+  plan.levels.reserve(parts.size());
+  plan.members.reserve(members);
+  plan.initializers.reserve(initializers);
+  for (const LevelPart* part : parts) {
+    ObjectPlan::Level& level = plan.levels.emplace_back(part->level);
     level.first = static_cast<int32_t>(plan.members.size());
-    level.count = static_cast<int32_t>(members.size());
-    plan.members.insert(plan.members.end(), members.begin(), members.end());
-    c = ParentIn(*c, module);
-    if (c && !seen.insert(c).second) c = nullptr;
+    plan.members.insert(plan.members.end(), part->members.begin(), part->members.end());
   }
   int32_t running = 0;
   for (size_t i = 0; i < plan.levels.size(); ++i) {
@@ -116,9 +147,46 @@ ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& modul
     if (level.constructor && !level.constructorEmpty && running++ == 0) plan.entered = static_cast<int32_t>(i);
   }
   if (running != 1) plan.entered = -1;
-  for (size_t i = plan.levels.size(); i-- > 0;) PlanLevelInitializers(plan, plan.levels[i], module);
+  // The root level's initialisers run first.
+  for (size_t i = parts.size(); i-- > 0;) {
+    for (ObjectPlan::Initializer initializer : parts[i]->initializers) {
+      if (initializer.place >= 0) initializer.place += plan.levels[i].first;
+      plan.initializers.push_back(initializer);
+    }
+  }
   NoteHeldInitials(plan);
   return plan;
+}
+
+}  // namespace
+
+ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module) {
+  // Parents as the module names them, up to a class that comes back. A set, not a scan of
+  // the levels: a page of thousands of classes in one chain links each in linear time.
+  std::unordered_set<const CMetaClass*> seen{&metaClass};
+  std::vector<LevelPart> parts;
+  for (const CMetaClass* c = &metaClass; c;) {
+    parts.push_back(BuildLevelPart(*c, module));
+    c = parts.back().parent;
+    if (c && !seen.insert(c).second) c = nullptr;
+  }
+  std::vector<const LevelPart*> levels;
+  for (const LevelPart& part : parts) levels.push_back(&part);
+  return JoinParts(levels);
+}
+
+bool JoinObjectPlan(const CMetaClass& metaClass, const CMetaModule& module, ObjectPlan& plan) {
+  const LevelPart* part = metaClass.PartFor(&module);
+  if (!part) return false;
+  std::vector<const LevelPart*> parts;
+  parts.reserve(static_cast<size_t>(part->levels));
+  for (int32_t left = part->levels; left > 0; --left) {
+    if (!part) return false;
+    parts.push_back(part);
+    part = part->parent ? part->parent->PartFor(&module) : nullptr;
+  }
+  plan = JoinParts(parts);
+  return true;
 }
 
 void NoteHeldInitials(ObjectPlan& plan) {
@@ -128,17 +196,28 @@ void NoteHeldInitials(ObjectPlan& plan) {
   }
 }
 
-void FoldConstantInitializers(ObjectPlan& plan) {
-  std::vector<int32_t> users(plan.members.size());
-  for (const ObjectPlan::Initializer& initializer : plan.initializers) {
+namespace {
+
+// Initialisers of places among members; one of a member alone moves into its initial value.
+void FoldConstants(std::vector<ObjectPlan::Initializer>& initializers, std::vector<ObjectPlan::Member>& members) {
+  std::vector<int32_t> users(members.size());
+  for (const ObjectPlan::Initializer& initializer : initializers) {
     if (initializer.place >= 0) ++users[initializer.place];
   }
-  std::erase_if(plan.initializers, [&](const ObjectPlan::Initializer& initializer) {
+  std::erase_if(initializers, [&](const ObjectPlan::Initializer& initializer) {
     if (!initializer.lowered || !lowered::IsConstant(*initializer.lowered)) return false;
     if (initializer.place < 0) return true;
     if (users[initializer.place] != 1) return false;
-    plan.members[initializer.place].initial = initializer.lowered->constant;
+    members[initializer.place].initial = initializer.lowered->constant;
     return true;
   });
+}
+
+}  // namespace
+
+void FoldConstantInitializers(ObjectPlan& plan) {
+  FoldConstants(plan.initializers, plan.members);
   NoteHeldInitials(plan);
 }
+
+void FoldConstantInitializers(LevelPart& part) { FoldConstants(part.initializers, part.members); }
