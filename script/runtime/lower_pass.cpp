@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <climits>
+#include <unordered_map>
 #include <vector>
 
 #include "script/runtime/lowered_code.h"
@@ -42,9 +43,22 @@ class Lowering {
   }
 
  private:
-  // The names one frame of the running function holds at a point of its code, in the
-  // order of its slots.
-  using Scope = std::vector<int32_t>;
+  // The names one frame of the running function holds at a point of its code, each with
+  // its slot (in the order they came): by a map, as a frame of thousands of variables
+  // would take the square of them to search.
+  class Scope {
+   public:
+    void Add(int32_t name) { slots_.try_emplace(name, static_cast<int32_t>(slots_.size())); }
+    // The slot of name, or -1.
+    int32_t Find(int32_t name) const {
+      auto found = slots_.find(name);
+      return found == slots_.end() ? -1 : found->second;
+    }
+    int32_t Size() const { return static_cast<int32_t>(slots_.size()); }
+
+   private:
+    std::unordered_map<int32_t, int32_t> slots_;
+  };
 
   LoweredOp& New(const CMetaObject* node) {
     LoweredOp& op = code_.ops_.emplace_back();
@@ -66,15 +80,25 @@ class Lowering {
   }
 
   // Each class's initialisers run in the frames of whoever makes an instance, so every
-  // name they read is searched by name.
+  // name they read is searched by name. A member's initialiser is lowered once for all
+  // the plans of classes under its class: a long chain repeats it in each.
   void Initializers() {
     scopes_.clear();
-    for (const auto& entry : module_.Classes()) {
-      ObjectPlan& plan = const_cast<CMetaClass&>(*entry.second).LinkedPlan();
-      for (ObjectPlan::Initializer& initializer : plan.initializers) {
-        initializer.lowered = initializer.node ? Expression(initializer.node) : nullptr;
+    std::unordered_map<const CMetaExpr*, const LoweredOp*> lowered;
+    const auto lower = [&](std::vector<ObjectPlan::Initializer>& initializers) {
+      for (ObjectPlan::Initializer& initializer : initializers) {
+        if (!initializer.node) continue;
+        auto [at, added] = lowered.try_emplace(initializer.node);
+        if (added) at->second = Expression(initializer.node);
+        initializer.lowered = at->second;
       }
-      FoldConstantInitializers(plan);
+    };
+    for (const auto& entry : module_.Classes()) {
+      auto& metaClass = const_cast<CMetaClass&>(*entry.second);
+      lower(metaClass.LinkedPlan().initializers);
+      FoldConstantInitializers(metaClass.LinkedPlan());
+      lower(metaClass.LinkedPart().initializers);
+      FoldConstantInitializers(metaClass.LinkedPart());
     }
   }
 
@@ -146,9 +170,7 @@ class Lowering {
   }
 
   void Declare(int32_t name) {
-    Scope& scope = scopes_.back();
-    const int32_t number = module_.NameId(name);
-    if (std::find(scope.begin(), scope.end(), number) == scope.end()) scope.push_back(number);
+    scopes_.back().Add(module_.NameId(name));
   }
 
   VariablePlace Resolve(int32_t name) const {
@@ -156,11 +178,10 @@ class Lowering {
     place.depth = VariablePlace::kByName;
     place.name = module_.NameId(name);
     for (size_t i = scopes_.size(); i-- > 0;) {
-      const Scope& scope = scopes_[i];
-      auto found = std::find(scope.begin(), scope.end(), place.name);
-      if (found == scope.end()) continue;
+      const int32_t slot = scopes_[i].Find(place.name);
+      if (slot < 0) continue;
       place.depth = static_cast<int32_t>(scopes_.size() - 1 - i);
-      place.position = static_cast<int32_t>(found - scope.begin());
+      place.position = slot;
       return place;
     }
     return place;
@@ -256,7 +277,7 @@ class Lowering {
   // call is over.
   const LoweredOp* Body(const CMetaFrame* block, int32_t& locals) {
     if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
-    locals = static_cast<int32_t>(scopes_.back().size());
+    locals = scopes_.back().Size();
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) statements.push_back(statement);
@@ -269,10 +290,21 @@ class Lowering {
     for (const CMetaObject* statement : block->GetStatements()) {
       if (!statement || statement->GetMetaType() != MT_VAR) continue;
       const int32_t name = module_.NameId(static_cast<const CMetaVar*>(statement)->GetName());
-      if (std::find(parameters.begin(), parameters.end(), name) != parameters.end()) return true;
+      if (parameters.Find(name) >= 0) return true;
     }
     return false;
   }
+
+  // Each statement that takes the rest of its list into its branch copies that rest and
+  // lowers it one call deeper: past this many in a row the rest is lowered as it stands,
+  // so that a function of thousands of them neither exhausts the stack nor takes the
+  // square of its length.
+  static constexpr int32_t kMostJoins = 64;
+  struct Joining {
+    explicit Joining(int32_t& joins) : joins_(joins) { ++joins_; }
+    ~Joining() { --joins_; }
+    int32_t& joins_;
+  };
 
   // The statements from `from` on, the last one in tail form. An `if` without `else`
   // whose branch always leaves takes the statements after it as its else branch, so
@@ -285,10 +317,12 @@ class Lowering {
       const CMetaObject* statement = statements[i];
       if (i + 1 == statements.size()) {
         last = TailStatement(statement);
-      } else if (IsIfThatLeaves(statement)) {
+      } else if (joins_ < kMostJoins && IsIfThatLeaves(statement)) {
+        Joining joining(joins_);
         last = TailIfWithRest(static_cast<const CMetaIf*>(statement), statements, i + 1);
         break;
-      } else if (IsSelectThatLeaves(statement)) {
+      } else if (joins_ < kMostJoins && IsSelectThatLeaves(statement)) {
+        Joining joining(joins_);
         last = TailSelect(static_cast<const CMetaSelect*>(statement), statements, i + 1);
         break;
       } else {
@@ -900,6 +934,7 @@ class Lowering {
   int32_t objectUses_ = 0;
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
+  int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
 };
 
 LoweredCode::LoweredCode(const CMetaModule& module) : module_(module) { Lowering(*this).Module(); }

@@ -37,8 +37,19 @@ const CMetaFunction* CMetaClass::FindPrivateMethod(int32_t name, const CMetaModu
   return name < 0 ? FindPrivateMethod("") : privateIndex_.Find(name, privateMethods_, module);
 }
 
+void CMetaClass::LinkPart(const CMetaModule& module) {
+  Unlink();
+  part_ = BuildLevelPart(*this, module);
+}
+
 void CMetaClass::Link(const CMetaModule& module) {
-  linkedModule_.store(nullptr);
+  partModule_.store(&module, std::memory_order_release);
+  // The plan and tables of a class hold its whole chain, so linking every class of a
+  // long chain would take time and memory in its square; a class deeper than any
+  // written by hand is planned from its levels' parts as each instance is made, and
+  // searched level by level.
+  plan_ = ObjectPlan();
+  if (part_.levels > kLinkedLevels) return;
   plan_ = BuildObjectPlan(*this, module);
   std::vector<const CMetaClass*> chain;
   for (const ObjectPlan::Level& level : plan_.levels) chain.push_back(level.metaClass);

@@ -40,6 +40,12 @@ class CMetaClass final : public CMetaObject {
   const CMetaFunction* FindPublicMethod(int32_t name, const CMetaModule& module) const;
   const CMetaFunction* FindPrivateMethod(int32_t name, const CMetaModule& module) const;
 
+  // The deepest chain whose instances are planned and tabled at the link.
+  static constexpr int32_t kLinkedLevels = 32;
+
+  // Works out this class's own level of plans (LevelPart), before Link; a module's Link
+  // counts the levels of every class's chain in between.
+  void LinkPart(const CMetaModule& module);
   // Works out the method and member tables of an instance of this class made by a run
   // of module (its levels follow the parents as module names them); done by the module's
   // Link, before the module is shared.
@@ -74,6 +80,12 @@ class CMetaClass final : public CMetaObject {
   }
   // The same for the lowering, which adds the initialisers' operations.
   ObjectPlan& LinkedPlan() { return plan_; }
+  // This class's own level of plans for instances made by runs of module, when the
+  // class is unchanged since module linked it; else null.
+  const LevelPart* PartFor(const CMetaModule* module) const {
+    return partModule_.load(std::memory_order_acquire) == module ? &part_ : nullptr;
+  }
+  LevelPart& LinkedPart() { return part_; }
   // The rooms of instances' blocks given back, kept for the next instances of the class
   // made on any thread (ObjectBody), so that making one seldom takes an allocation.
   BlockShelf& Shelf() const { return shelf_; }
@@ -85,21 +97,21 @@ class CMetaClass final : public CMetaObject {
 
   // Entering a member under a name already held replaces the earlier node.
   VarMap& PublicVars() {
-    linkedModule_.store(nullptr);
+    Unlink();
     return publicVars_;
   }
   VarMap& PrivateVars() {
-    linkedModule_.store(nullptr);
+    Unlink();
     return privateVars_;
   }
   MethodMap& PublicMethods() {
     publicIndex_.MarkStale();
-    linkedModule_.store(nullptr);
+    Unlink();
     return publicMethods_;
   }
   MethodMap& PrivateMethods() {
     privateIndex_.MarkStale();
-    linkedModule_.store(nullptr);
+    Unlink();
     return privateMethods_;
   }
   const VarMap& PublicVars() const { return publicVars_; }
@@ -108,6 +120,10 @@ class CMetaClass final : public CMetaObject {
   const MethodMap& PrivateMethods() const { return privateMethods_; }
 
  private:
+  void Unlink() {
+    linkedModule_.store(nullptr);
+    partModule_.store(nullptr);
+  }
   static const CMetaFunction* Find(const MethodMap& methods, const char* name) {
     auto found = methods.find(name);
     return found == methods.end() ? nullptr : found->second.get();
@@ -126,5 +142,7 @@ class CMetaClass final : public CMetaObject {
   MethodTable linkedMethods_;
   MemberTable linkedMembers_;
   ObjectPlan plan_;
+  std::atomic<const CMetaModule*> partModule_{nullptr};
+  LevelPart part_;
   mutable BlockShelf shelf_;
 };

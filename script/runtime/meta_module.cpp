@@ -1,9 +1,12 @@
 // The root of a compiled page.
 #include "script/runtime/meta_module.h"
 
+#include <vector>
+
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/lowered_code.h"
+#include "script/runtime/meta_class.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
 
@@ -59,6 +62,12 @@ const CMetaFunction* CMetaModule::FindFunctionByName(int32_t name) const {
 }
 
 void CMetaModule::Link() {
+  std::vector<LevelPart*> parts;
+  for (const auto& entry : classes_) {
+    entry.second->LinkPart(*this);
+    parts.push_back(&entry.second->LinkedPart());
+  }
+  CountChainLevels(parts);
   for (const auto& entry : classes_) entry.second->Link(*this);
   code_ = std::make_unique<LoweredCode>(*this);
 }

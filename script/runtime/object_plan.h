@@ -48,6 +48,23 @@ struct ObjectPlan {
   int32_t entered = -1;
 };
 
+// One class's own level of the plans of instances of it and of the classes under it, and
+// its parent as the module names it: worked out for every class at the link, so that an
+// instance of a class whose chain is too long to plan whole is planned from its levels'
+// parts without searching any name.
+struct LevelPart {
+  ObjectPlan::Level level;  // its first member at 0
+  std::vector<ObjectPlan::Member> members;
+  std::vector<ObjectPlan::Initializer> initializers;  // places among the level's members
+  const CMetaClass* parent = nullptr;
+  // The levels of the class's chain, up to a class that comes back (CountChainLevels).
+  int32_t levels = 0;
+};
+
+// Counts the levels of each part's chain, given the parts of every class of a module
+// that its parents can be: in one walk of all, so a long chain takes linear time.
+void CountChainLevels(const std::vector<LevelPart*>& parts);
+
 // Notes which members start with a value that holds a reference, once the initial
 // values are settled.
 void NoteHeldInitials(ObjectPlan& plan);
@@ -55,6 +72,13 @@ void NoteHeldInitials(ObjectPlan& plan);
 // Moves the initialisers that are constants of their member alone into its initial
 // value: they have no effect, so only the order of those sharing a member matters.
 void FoldConstantInitializers(ObjectPlan& plan);
+void FoldConstantInitializers(LevelPart& part);
+
+// The part of metaClass's level for module, the module's class; its levels not counted.
+LevelPart BuildLevelPart(const CMetaClass& metaClass, const CMetaModule& module);
 
 // The plan of metaClass for instances made by runs of module, the module's class.
 ObjectPlan BuildObjectPlan(const CMetaClass& metaClass, const CMetaModule& module);
+
+// The same joined from the parts of module's link; false when some level has none.
+bool JoinObjectPlan(const CMetaClass& metaClass, const CMetaModule& module, ObjectPlan& plan);

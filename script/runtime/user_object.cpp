@@ -494,10 +494,12 @@ _UserObject* _UserObject::Construct(CScriptContext& context, const CMetaClass* m
 
 namespace {
 
-// A class changed since its module was linked is planned afresh for each instance.
+// A class too deep to plan whole at the link is planned from its levels' parts for each
+// instance, one changed since its module was linked afresh.
 [[gnu::noinline]] _UserObject* ConstructUnplanned(CScriptContext& context, const CMetaClass* metaClass,
                                                    int32_t argc, _vm_data* argv) {
-  const ObjectPlan plan = BuildObjectPlan(*metaClass, *context.GetModule());
+  ObjectPlan plan;
+  if (!JoinObjectPlan(*metaClass, *context.GetModule(), plan)) plan = BuildObjectPlan(*metaClass, *context.GetModule());
   return _UserObject::Construct(context, metaClass, plan, argc, argv);
 }
 
