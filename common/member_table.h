@@ -111,25 +111,25 @@ struct MembersOf {
   using Setter = void (*)(Object& self, const _vm_data& value);
 };
 
-// A class's method table offered through the contract (IScriptMethods), with the same
-// members and rules as the class's Call: what is not in the table goes to Call by name.
-// kMethods is the class's constant table of methods; kGetters, when given, points to its
-// table of properties as its GetProp reaches them with the same created rule (each must
-// run no script code). Every member has an entry of its own (ScriptMethod::call, read)
-// that calls its handler in line and asks the created rule only of a member that has it.
-// created tells whether an object is one that Create made; null when every object is.
 // The members of the table a pointer points to; none without one.
 template <auto kTable>
 constexpr size_t CountOf = std::remove_cvref_t<decltype(*kTable)>::kSize;
 template <>
 inline constexpr size_t CountOf<nullptr> = 0;
 
-template <class Object, const auto& kMethods, auto kGetters = nullptr>
+// A class's method table offered through the contract (IScriptMethods), with the same
+// members and rules as the class's Call: what is not in the table goes to Call by name.
+// kMethods is the class's constant table of methods; kGetters, when given, points to its
+// table of properties as its GetProp reaches them with the same created rule (each must
+// run no script code). Every member has an entry of its own (ScriptMethod::call, read)
+// that calls its handler in line and asks the created rule only of a member that has it.
+// kCreated(const Object&) tells whether an object is one that Create made, called in line;
+// nullptr when every object is.
+template <class Object, const auto& kMethods, auto kGetters = nullptr, auto kCreated = nullptr>
 class MethodContract final : public IScriptMethods {
  public:
   using Handler = typename MembersOf<Object>::Method;
   using Getter = typename MembersOf<Object>::Getter;
-  using Created = bool (*)(const Object& object);
   static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
   static constexpr bool kHasGetters = !std::is_null_pointer_v<decltype(kGetters)>;
   static constexpr size_t N = std::remove_cvref_t<decltype(kMethods)>::kSize;
@@ -137,7 +137,7 @@ class MethodContract final : public IScriptMethods {
 
   // lends: every method runs no script code while no argument is an object (ScriptMethod);
   // else only those whose member says so.
-  explicit MethodContract(Created created = nullptr, bool lends = false) : created_(created) {
+  explicit MethodContract(bool lends = false) {
     [&]<size_t... I>(std::index_sequence<I...>) {
       ((found_[I] = ScriptMethod{this, static_cast<int32_t>(I), lends || kMethods.At(I).lends, &CallMember<I>}),
        ...);
@@ -181,25 +181,24 @@ class MethodContract final : public IScriptMethods {
                               _vm_data* argv) {
     constexpr Member<Handler> member = kMethods.At(I);
     Object& self = static_cast<Object&>(*object);
-    if constexpr (member.use == MemberUse::kCreatedOnly) Of(method).Require(kMethods, self);
+    if constexpr (member.use == MemberUse::kCreatedOnly) Require(kMethods, self);
     return member.handler(self, out, argc, argv);
   }
   template <size_t I>
   static _vm_data* ReadMember(IScriptObject* object, _vm_data* out, const ScriptMethod* property) {
     constexpr Member<Getter> member = kGetters->At(I);
     Object& self = static_cast<Object&>(*object);
-    if constexpr (member.use == MemberUse::kCreatedOnly) Of(property).Require(*kGetters, self);
+    if constexpr (member.use == MemberUse::kCreatedOnly) Require(*kGetters, self);
     return member.handler(self, out);
   }
-  static const MethodContract& Of(const ScriptMethod* member) { return static_cast<const MethodContract&>(*member->table); }
-
   // Fails with the table's message when the object was not created (a created-only member).
   template <class Table>
-  void Require(const Table& table, const Object& self) const {
-    if (created_ && !created_(self)) table.Require(MemberUse::kCreatedOnly, false);
+  static void Require(const Table& table, const Object& self) {
+    if constexpr (!std::is_null_pointer_v<decltype(kCreated)>) {
+      if (!kCreated(self)) table.Require(MemberUse::kCreatedOnly, false);
+    }
   }
 
-  Created created_;
   std::array<ScriptMethod, N> found_{};
   std::array<ScriptMethod, G> foundGetters_{};
 };
@@ -209,8 +208,7 @@ inline void* MethodsAnswer(const IScriptMethods& methods) { return const_cast<IS
 
 // The contract of Object's methods (and properties, kGetters pointing to their table):
 // static const auto kContract = MethodsOf<Object, kMethods>();
-template <class Object, const auto& kMethods, auto kGetters = nullptr>
-MethodContract<Object, kMethods, kGetters> MethodsOf(
-    typename MethodContract<Object, kMethods, kGetters>::Created created = nullptr, bool lends = false) {
-  return MethodContract<Object, kMethods, kGetters>(created, lends);
+template <class Object, const auto& kMethods, auto kGetters = nullptr, auto kCreated = nullptr>
+MethodContract<Object, kMethods, kGetters, kCreated> MethodsOf(bool lends = false) {
+  return MethodContract<Object, kMethods, kGetters, kCreated>(lends);
 }

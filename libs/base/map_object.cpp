@@ -142,7 +142,7 @@ void* IMapImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     // No method runs script code for a key that is no object.
     static const auto methods =
-        MethodsOf<IMapImpl, Members::kMethods>([](const IMapImpl& map) { return map.created_; }, true);
+        MethodsOf<IMapImpl, Members::kMethods, nullptr, [](const IMapImpl& map) { return map.created_; }>(true);
     return MethodsAnswer(methods);
   }
   return ScriptEnumableBase<IMap>::QueryContract(kind);

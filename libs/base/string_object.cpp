@@ -180,7 +180,7 @@ IScriptString* IStringImpl::ToString() { return NewTextObject(text_.c_str()); }
 void* IStringImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     // Its methods read their arguments' texts and call nothing else.
-    static const auto methods = MethodsOf<IStringImpl, kMethods>(nullptr, true);
+    static const auto methods = MethodsOf<IStringImpl, kMethods>(true);
     return MethodsAnswer(methods);
   }
   return ScriptObjectBase<IString>::QueryContract(kind);

@@ -94,7 +94,7 @@ struct Counter::Members {
 
 TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
   static const auto methods =
-      MethodsOf<Counter, Counter::Members::kMethods>([](const Counter& c) { return c.created_; });
+      MethodsOf<Counter, Counter::Members::kMethods, nullptr, [](const Counter& c) { return c.created_; }>();
   const ScriptMethod* add = methods.FindMethod("Add");
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->table, &methods);
@@ -135,8 +135,8 @@ TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
 }
 
 TEST(MethodContract, ReadsPropertiesByNumberWithTheGettersRules) {
-  static const auto withGetters = MethodsOf<Counter, Counter::Members::kMethods, &Counter::Members::kGetters>(
-      [](const Counter& c) { return c.created_; });
+  static const auto withGetters = MethodsOf<Counter, Counter::Members::kMethods, &Counter::Members::kGetters,
+                                               [](const Counter& c) { return c.created_; }>();
   static const auto methodsOnly = MethodsOf<Counter, Counter::Members::kMethods>();
   const ScriptMethod* total = withGetters.FindProperty("Total");
   const ScriptMethod* kind = withGetters.FindProperty("Kind");
