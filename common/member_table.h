@@ -177,7 +177,7 @@ class MethodContract final : public IScriptMethods {
 
  private:
   template <size_t I>
-  static _vm_data* CallMember(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
+  static _vm_data* CallMember(IScriptObject* object, _vm_data* out, const ScriptMethod*, int32_t argc,
                               _vm_data* argv) {
     constexpr Member<Handler> member = kMethods.At(I);
     Object& self = static_cast<Object&>(*object);
@@ -185,7 +185,7 @@ class MethodContract final : public IScriptMethods {
     return member.handler(self, out, argc, argv);
   }
   template <size_t I>
-  static _vm_data* ReadMember(IScriptObject* object, _vm_data* out, const ScriptMethod* property) {
+  static _vm_data* ReadMember(IScriptObject* object, _vm_data* out, const ScriptMethod*) {
     constexpr Member<Getter> member = kGetters->At(I);
     Object& self = static_cast<Object&>(*object);
     if constexpr (member.use == MemberUse::kCreatedOnly) Require(*kGetters, self);
