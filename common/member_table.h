@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "common/contracts/script_methods.h"
 #include "common/script_exception.h"
@@ -85,7 +86,8 @@ class MemberTable {
   }
 
   size_t IndexOf(const Member<Handler>* member) const { return static_cast<size_t>(member - members_.data()); }
-  const Member<Handler>& At(size_t index) const { return members_[index]; }
+  constexpr const Member<Handler>& At(size_t index) const { return members_[index]; }
+  static constexpr size_t kSize = N;
 
  private:
   std::array<Member<Handler>, N> members_{};
@@ -109,72 +111,94 @@ struct MembersOf {
   using Setter = void (*)(Object& self, const _vm_data& value);
 };
 
+// The members of the table a pointer points to; none without one.
+template <auto kTable>
+constexpr size_t CountOf = std::remove_cvref_t<decltype(*kTable)>::kSize;
+template <>
+inline constexpr size_t CountOf<nullptr> = 0;
+
 // A class's method table offered through the contract (IScriptMethods), with the same
 // members and rules as the class's Call: what is not in the table goes to Call by name.
-// created tells whether an object is one that Create made; null when every object is.
-// Getters, when given, are the class's properties as its GetProp reaches them with the
-// same created rule; each must run no script code.
-template <class Object, size_t N, size_t G = 0>
+// kMethods is the class's constant table of methods; kGetters, when given, points to its
+// table of properties as its GetProp reaches them with the same created rule (each must
+// run no script code). Every member has an entry of its own (ScriptMethod::call, read)
+// that calls its handler in line and asks the created rule only of a member that has it.
+// kCreated(const Object&) tells whether an object is one that Create made, called in line;
+// nullptr when every object is.
+template <class Object, const auto& kMethods, auto kGetters = nullptr, auto kCreated = nullptr>
 class MethodContract final : public IScriptMethods {
  public:
   using Handler = typename MembersOf<Object>::Method;
   using Getter = typename MembersOf<Object>::Getter;
-  using Created = bool (*)(const Object& object);
   static_assert(std::is_final_v<Object>, "a derived class would answer with its base's table");
+  static constexpr bool kHasGetters = !std::is_null_pointer_v<decltype(kGetters)>;
+  static constexpr size_t N = std::remove_cvref_t<decltype(kMethods)>::kSize;
+  static constexpr size_t G = CountOf<kGetters>;
 
   // lends: every method runs no script code while no argument is an object (ScriptMethod);
   // else only those whose member says so.
-  explicit MethodContract(const MemberTable<Handler, N>& table, Created created = nullptr, bool lends = false,
-                          const MemberTable<Getter, G>* getters = nullptr)
-      : table_(table), getters_(getters), created_(created) {
-    for (size_t i = 0; i < N; ++i) {
-      found_[i] = ScriptMethod{this, static_cast<int32_t>(i), lends || table.At(i).lends};
+  explicit MethodContract(bool lends = false) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      ((found_[I] = ScriptMethod{this, static_cast<int32_t>(I), lends || kMethods.At(I).lends, &CallMember<I>}),
+       ...);
+    }(std::make_index_sequence<N>{});
+    if constexpr (kHasGetters) {
+      [&]<size_t... I>(std::index_sequence<I...>) {
+        ((foundGetters_[I] = ScriptMethod{this, static_cast<int32_t>(I), true, nullptr, &ReadMember<I>}), ...);
+      }(std::make_index_sequence<G>{});
     }
-    for (size_t i = 0; i < G; ++i) foundGetters_[i] = ScriptMethod{this, static_cast<int32_t>(i), true};
   }
   MethodContract(const MethodContract&) = delete;
   MethodContract& operator=(const MethodContract&) = delete;
 
   const ScriptMethod* FindMethod(const char* name) const override {
-    const Member<Handler>* member = table_.Find(name);
-    return member ? &found_[table_.IndexOf(member)] : nullptr;
+    const Member<Handler>* member = kMethods.Find(name);
+    return member ? &found_[kMethods.IndexOf(member)] : nullptr;
   }
   _vm_data* CallMethod(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
                        _vm_data* argv) const override {
-    Object& self = static_cast<Object&>(*object);
-    const Member<Handler>& member = table_.At(static_cast<size_t>(method->number));
-    Require(table_, member.use, self);
-    return member.handler(self, out, argc, argv);
+    return method->Invoke(object, out, argc, argv);
   }
   const ScriptMethod* FindProperty(const char* name) const override {
-    if constexpr (G == 0) {
+    if constexpr (!kHasGetters) {
       return nullptr;
     } else {
-      const Member<Getter>* member = getters_ ? getters_->Find(name) : nullptr;
-      return member ? &foundGetters_[getters_->IndexOf(member)] : nullptr;
+      const Member<Getter>* member = kGetters->Find(name);
+      return member ? &foundGetters_[kGetters->IndexOf(member)] : nullptr;
     }
   }
   _vm_data* GetProperty(IScriptObject* object, _vm_data* out, const ScriptMethod* property) const override {
-    if constexpr (G == 0) {
+    if constexpr (!kHasGetters) {
       return out;  // no property is ever found
     } else {
-      Object& self = static_cast<Object&>(*object);
-      const Member<Getter>& member = getters_->At(static_cast<size_t>(property->number));
-      Require(*getters_, member.use, self);
-      return member.handler(self, out);
+      return property->ReadFrom(object, out);
     }
   }
 
  private:
-  // Asks whether the object was created only for a member that needs it.
+  template <size_t I>
+  static _vm_data* CallMember(IScriptObject* object, _vm_data* out, const ScriptMethod*, int32_t argc,
+                              _vm_data* argv) {
+    constexpr Member<Handler> member = kMethods.At(I);
+    Object& self = static_cast<Object&>(*object);
+    if constexpr (member.use == MemberUse::kCreatedOnly) Require(kMethods, self);
+    return member.handler(self, out, argc, argv);
+  }
+  template <size_t I>
+  static _vm_data* ReadMember(IScriptObject* object, _vm_data* out, const ScriptMethod*) {
+    constexpr Member<Getter> member = kGetters->At(I);
+    Object& self = static_cast<Object&>(*object);
+    if constexpr (member.use == MemberUse::kCreatedOnly) Require(*kGetters, self);
+    return member.handler(self, out);
+  }
+  // Fails with the table's message when the object was not created (a created-only member).
   template <class Table>
-  void Require(const Table& table, MemberUse use, const Object& self) const {
-    if (use == MemberUse::kCreatedOnly && created_ && !created_(self)) table.Require(use, false);
+  static void Require(const Table& table, const Object& self) {
+    if constexpr (!std::is_null_pointer_v<decltype(kCreated)>) {
+      if (!kCreated(self)) table.Require(MemberUse::kCreatedOnly, false);
+    }
   }
 
-  const MemberTable<Handler, N>& table_;
-  const MemberTable<Getter, G>* getters_;
-  Created created_;
   std::array<ScriptMethod, N> found_{};
   std::array<ScriptMethod, G> foundGetters_{};
 };
@@ -182,18 +206,9 @@ class MethodContract final : public IScriptMethods {
 // QueryContract's answer for CK_METHODS: the table is constant, and read as constant.
 inline void* MethodsAnswer(const IScriptMethods& methods) { return const_cast<IScriptMethods*>(&methods); }
 
-// The contract of Object's methods: static const auto kContract = MethodsOf<Object>(kMethods);
-template <class Object, class Handler, size_t N>
-MethodContract<Object, N> MethodsOf(const MemberTable<Handler, N>& table,
-                                    typename MethodContract<Object, N>::Created created = nullptr,
-                                    bool lends = false) {
-  return MethodContract<Object, N>(table, created, lends);
-}
-
-// The same with the class's properties read by number as well.
-template <class Object, class Handler, size_t N, class Getter, size_t G>
-MethodContract<Object, N, G> MethodsOf(const MemberTable<Handler, N>& table, const MemberTable<Getter, G>& getters,
-                                       typename MethodContract<Object, N, G>::Created created = nullptr,
-                                       bool lends = false) {
-  return MethodContract<Object, N, G>(table, created, lends, &getters);
+// The contract of Object's methods (and properties, kGetters pointing to their table):
+// static const auto kContract = MethodsOf<Object, kMethods>();
+template <class Object, const auto& kMethods, auto kGetters = nullptr, auto kCreated = nullptr>
+MethodContract<Object, kMethods, kGetters, kCreated> MethodsOf(bool lends = false) {
+  return MethodContract<Object, kMethods, kGetters, kCreated>(lends);
 }

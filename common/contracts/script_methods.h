@@ -13,11 +13,24 @@ class IScriptMethods;
 // A method a table found: constant data of the library, valid while it is loaded,
 // so a call site shared by many runs and threads may keep a pointer to it.
 struct ScriptMethod {
+  // What the table's CallMethod (a method) or GetProperty (a property) gives for it,
+  // entered without the table's dispatch; every table sets the one of its kind.
+  using Call = _vm_data* (*)(IScriptObject* object, _vm_data* out, const ScriptMethod* method, int32_t argc,
+                             _vm_data* argv);
+  using Read = _vm_data* (*)(IScriptObject* object, _vm_data* out, const ScriptMethod* property);
+
   const IScriptMethods* table;  // the table that found it, one per class
   int32_t number;
   // The method runs no script code while none of its arguments is an object, so a
   // caller may lend it a string a variable holds without a count of its own.
   bool lends = false;
+  Call call = nullptr;
+  Read read = nullptr;
+
+  _vm_data* Invoke(IScriptObject* object, _vm_data* out, int32_t argc, _vm_data* argv) const {
+    return call(object, out, this, argc, argv);
+  }
+  _vm_data* ReadFrom(IScriptObject* object, _vm_data* out) const { return read(object, out, this); }
 };
 
 // Asked as QueryContract(CK_METHODS): one table per class, shared by its objects.

@@ -61,8 +61,8 @@ _vm_data* IArrayImpl::GetProp(_vm_data* out, const char* name) {
 void* IArrayImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     static const auto methods =
-        MethodsOf<IArrayImpl>(Members::kMethods, Members::kGetters,
-                              [](const IArrayImpl& array) { return array.created_; });
+        MethodsOf<IArrayImpl, Members::kMethods, &Members::kGetters,
+                              [](const IArrayImpl& array) { return array.created_; }>();
     return MethodsAnswer(methods);
   }
   return ScriptEnumableBase<IArray>::QueryContract(kind);

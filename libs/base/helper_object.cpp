@@ -33,7 +33,7 @@ constexpr auto kMethods = MakeMembers<MembersOf<IHelperImpl>::Method>({
 
 void* IHelperImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
-    static const auto methods = MethodsOf<IHelperImpl>(kMethods);
+    static const auto methods = MethodsOf<IHelperImpl, kMethods>();
     return MethodsAnswer(methods);
   }
   return ScriptObjectBase<IHelper>::QueryContract(kind);

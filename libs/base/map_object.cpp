@@ -119,7 +119,8 @@ struct IMapImpl::Members {
            }},
           {"Exists", MemberUse::kCreatedOnly,
            [](IMapImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
-             const _vm_data& key = RequireArg(argc, argv);
+             // Asked on every lookup: the key is read in line, the missing one fails by the call.
+             const _vm_data& key = argc > 0 ? argv[0] : RequireArg(argc, argv);
              *out = VmBool(self.Found(KeyText(key).Bytes()) != nullptr);
              return out;
            }},
@@ -142,7 +143,7 @@ void* IMapImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     // No method runs script code for a key that is no object.
     static const auto methods =
-        MethodsOf<IMapImpl>(Members::kMethods, [](const IMapImpl& map) { return map.created_; }, true);
+        MethodsOf<IMapImpl, Members::kMethods, nullptr, [](const IMapImpl& map) { return map.created_; }>(true);
     return MethodsAnswer(methods);
   }
   return ScriptEnumableBase<IMap>::QueryContract(kind);

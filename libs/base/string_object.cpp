@@ -82,6 +82,9 @@ bool NoObjects(int32_t argc, const _vm_data* argv) {
   return std::none_of(argv, argv + argc, [](const _vm_data& v) { return v.type == VT_OBJECT; });
 }
 
+// A count or place argument: most are ints, read without a call.
+int32_t IntArg(const _vm_data& v) { return v.type == VT_INT ? v.i : ValueToInt(v); }
+
 using Method = MembersOf<IStringImpl>::Method;
 
 // The methods that take one text and give a piece of it.
@@ -119,7 +122,7 @@ constexpr auto kMethods = MakeMembers<Method>({
     {"Find", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
-       int start = argc > 2 ? ValueToInt(argv[2]) : 0;
+       int start = argc > 2 ? IntArg(argv[2]) : 0;
        if (NoObjects(2, argv)) {
          const ArgText s(argv[0]);
          const ArgText pattern(argv[1]);
@@ -145,19 +148,19 @@ constexpr auto kMethods = MakeMembers<Method>({
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
        const ArgText s(argv[0]);
-       return ReturnBytes(out, tf::Left(s.View(), ValueToInt(argv[1])));
+       return ReturnBytes(out, tf::Left(s.View(), IntArg(argv[1])));
      }},
     {"Right", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 2);
        const ArgText s(argv[0]);
-       return ReturnBytes(out, tf::Right(s.View(), ValueToInt(argv[1])));
+       return ReturnBytes(out, tf::Right(s.View(), IntArg(argv[1])));
      }},
     {"Mid", MemberUse::kAnyObject,
      [](IStringImpl&, _vm_data* out, int32_t argc, _vm_data* argv) {
        RequireArgs(argc, 3);
        const ArgText s(argv[0]);
-       return ReturnBytes(out, tf::Mid(s.View(), ValueToInt(argv[1]), ValueToInt(argv[2])));
+       return ReturnBytes(out, tf::Mid(s.View(), IntArg(argv[1]), IntArg(argv[2])));
      }},
     {"ToLower", MemberUse::kAnyObject, &ChangedText<tf::ToLower>},
     {"ToUpper", MemberUse::kAnyObject, &ChangedText<tf::ToUpper>},
@@ -177,7 +180,7 @@ IScriptString* IStringImpl::ToString() { return NewTextObject(text_.c_str()); }
 void* IStringImpl::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     // Its methods read their arguments' texts and call nothing else.
-    static const auto methods = MethodsOf<IStringImpl>(kMethods, nullptr, true);
+    static const auto methods = MethodsOf<IStringImpl, kMethods>(true);
     return MethodsAnswer(methods);
   }
   return ScriptObjectBase<IString>::QueryContract(kind);

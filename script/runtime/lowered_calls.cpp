@@ -525,7 +525,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
   Arguments arguments;
   arguments.Evaluate(op, context);
   _vm_data out = VmNull();
-  return NodeValue(*method->table->CallMethod(object, &out, method, arguments.Count(op), arguments.Data(op)));
+  return NodeValue(*method->Invoke(object, &out, arguments.Count(op), arguments.Data(op)));
 }
 
 // A method of a library object called by its number: no name is looked up, and the
@@ -718,7 +718,7 @@ VY_ALWAYS_INLINE inline const _vm_data* CallLentLibrary(const LoweredOp& op, CSc
   _vm_data values[kCount ? kCount : 1];
   if (!LendArguments<kCount>(op, context, values)) [[unlikely]] return nullptr;
   out = VmNull();
-  return method->table->CallMethod(object, &out, method, kCount, kCount ? values : nullptr);
+  return method->Invoke(object, &out, kCount, kCount ? values : nullptr);
 }
 
 // Every call on a bare name that the library's table does not take, out of line so the
@@ -743,10 +743,34 @@ NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
       FixedArguments<kCount ? kCount : 1> arguments;
       arguments.template Evaluate<kCount>(op, context);
       out = VmNull();
-      return NodeValue(*method->table->CallMethod(library->object, &out, method, kCount, arguments.Data(op)));
+      return NodeValue(*method->Invoke(library->object, &out, kCount, arguments.Data(op)));
     }
   }
   return CallNamedAnyway<kCount, kPasses>(op, context);
+}
+
+// A method call as a condition ("if (m.Exists(k))"): a library object a variable holds,
+// its method lent the arguments, gives its value straight to the test, without the
+// call's value made and dropped; every other case tests the call's value.
+template <int32_t kCount>
+bool LibraryCallTruth(const LoweredOp& op, CScriptContext& context) {
+  const int32_t slot = op.a->eval == VariableValue ? SlotOf(op.a->slot, context) : -1;
+  if (slot >= 0) [[likely]] {
+    const _vm_data& value = context.Variables().ValueAt(slot);
+    if (value.type == VT_OBJECT && value.o && !AsInstance(value.o)) [[likely]] {
+      IScriptObject* object = value.o;
+      if (const ScriptMethod* method = LibraryMethod(op, object)) [[likely]] {
+        _vm_data out;
+        if (const _vm_data* result = CallLentLibrary<kCount>(op, context, object, method, out)) [[likely]] {
+          if (!HoldsReference(*result)) return IsTrue(*result);
+          // The object itself is held by the variable; anything else new goes now.
+          if (result->type == VT_OBJECT && result->o == object) return true;
+          return IsTrue(NodeValue(*result));
+        }
+      }
+    }
+  }
+  return IsTrue(op.eval(op, context));
 }
 
 template <int32_t kCount, bool kPasses = false>
@@ -838,6 +862,11 @@ void ObjectCall(LoweredOp& op) {
     return argument->plain || argument->string;
   });
   if (few && plain) op.code = kPlainArguments;
+  if (few && plain && !op.self && op.a && op.a->eval == VariableValue) {
+    static constexpr LoweredOp::Test kTruth[] = {LibraryCallTruth<0>, LibraryCallTruth<1>, LibraryCallTruth<2>,
+                                                 LibraryCallTruth<3>, LibraryCallTruth<4>};
+    op.test = kTruth[op.count];
+  }
   // A bare name that the function does not declare may name a library object.
   if (!few || op.self || !IsVariable(op.a) || op.a->slot.depth != VariablePlace::kByName) return;
   static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,

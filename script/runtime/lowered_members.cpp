@@ -81,7 +81,7 @@ constexpr auto kQuickOf<OwnMember> = QuickOwnMember;
   const ScriptMethod* property = LibraryMember(op, object, &IScriptMethods::FindProperty);
   if (!property) return false;
   out = VmNull();
-  out = *property->table->GetProperty(object, &out, property);
+  out = *property->ReadFrom(object, &out);
   return true;
 }
 

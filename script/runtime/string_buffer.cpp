@@ -38,7 +38,7 @@ struct IStringBuffer::Members {
 void* IStringBuffer::QueryContract(int32_t kind) {
   if (kind == CK_METHODS) {
     static const auto methods =
-        MethodsOf<IStringBuffer>(Members::kMethods, [](const IStringBuffer& b) { return b.IsInstance(); });
+        MethodsOf<IStringBuffer, Members::kMethods, nullptr, [](const IStringBuffer& b) { return b.IsInstance(); }>();
     return MethodsAnswer(methods);
   }
   return IScriptObjectImpl::QueryContract(kind);

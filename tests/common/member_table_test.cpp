@@ -94,7 +94,7 @@ struct Counter::Members {
 
 TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
   static const auto methods =
-      MethodsOf<Counter>(Counter::Members::kMethods, [](const Counter& c) { return c.created_; });
+      MethodsOf<Counter, Counter::Members::kMethods, nullptr, [](const Counter& c) { return c.created_; }>();
   const ScriptMethod* add = methods.FindMethod("Add");
   ASSERT_NE(add, nullptr);
   EXPECT_EQ(add->table, &methods);
@@ -104,20 +104,40 @@ TEST(MethodContract, FindsMethodsOnceAndKeepsTheirRules) {
   for (const char* name : {"ToString", "add", "", "Nope"}) EXPECT_EQ(methods.FindMethod(name), nullptr) << name;
   EXPECT_EQ(methods.FindMethod(nullptr), nullptr);
 
-  Counter created(true);
+  // Through the table and through the method's own entry alike.
+  using Call = _vm_data* (*)(const ScriptMethod* method, IScriptObject* object, _vm_data* out, int32_t argc,
+                             _vm_data* argv);
+  const Call ways[] = {
+      [](const ScriptMethod* m, IScriptObject* o, _vm_data* out, int32_t argc, _vm_data* argv) {
+        return m->table->CallMethod(o, out, m, argc, argv);
+      },
+      [](const ScriptMethod* m, IScriptObject* o, _vm_data* out, int32_t argc, _vm_data* argv) {
+        return m->Invoke(o, out, argc, argv);
+      },
+  };
+  for (const Call call : ways) {
+    Counter created(true);
+    Counter prototype(false);
+    _vm_data out = VmNull();
+    _vm_data args[] = {VmInt(2), VmInt(5)};
+    EXPECT_EQ(call(add, &created, &out, 2, args)->i, 7);
+    EXPECT_EQ(call(add, &created, &out, 1, args)->i, 9);
+    EXPECT_EQ(call(methods.FindMethod("Create"), &prototype, &out, 0, nullptr)->i, -1);
+    EXPECT_EQ(ThrownText([&] { call(add, &prototype, &out, 2, args); }), "counter must be created");
+    EXPECT_EQ(prototype.total, 0);
+  }
+  // Without a created rule every object is created.
+  static const auto open = MethodsOf<Counter, Counter::Members::kMethods>();
   Counter prototype(false);
   _vm_data out = VmNull();
-  _vm_data args[] = {VmInt(2), VmInt(5)};
-  EXPECT_EQ(methods.CallMethod(&created, &out, add, 2, args)->i, 7);
-  EXPECT_EQ(methods.CallMethod(&prototype, &out, methods.FindMethod("Create"), 0, nullptr)->i, -1);
-  EXPECT_EQ(ThrownText([&] { methods.CallMethod(&prototype, &out, add, 2, args); }), "counter must be created");
-  EXPECT_EQ(prototype.total, 0);
+  _vm_data one[] = {VmInt(4)};
+  EXPECT_EQ(open.FindMethod("Add")->Invoke(&prototype, &out, 1, one)->i, 4);
 }
 
 TEST(MethodContract, ReadsPropertiesByNumberWithTheGettersRules) {
-  static const auto withGetters = MethodsOf<Counter>(Counter::Members::kMethods, Counter::Members::kGetters,
-                                                     [](const Counter& c) { return c.created_; });
-  static const auto methodsOnly = MethodsOf<Counter>(Counter::Members::kMethods);
+  static const auto withGetters = MethodsOf<Counter, Counter::Members::kMethods, &Counter::Members::kGetters,
+                                               [](const Counter& c) { return c.created_; }>();
+  static const auto methodsOnly = MethodsOf<Counter, Counter::Members::kMethods>();
   const ScriptMethod* total = withGetters.FindProperty("Total");
   const ScriptMethod* kind = withGetters.FindProperty("Kind");
   ASSERT_NE(total, nullptr);
@@ -137,6 +157,9 @@ TEST(MethodContract, ReadsPropertiesByNumberWithTheGettersRules) {
   EXPECT_EQ(withGetters.GetProperty(&created, &out, total)->i, 9);
   EXPECT_EQ(withGetters.GetProperty(&prototype, &out, kind)->i, 3);
   EXPECT_EQ(ThrownText([&] { withGetters.GetProperty(&prototype, &out, total); }), "counter must be created");
+  EXPECT_EQ(total->ReadFrom(&created, &out)->i, 9);
+  EXPECT_EQ(kind->ReadFrom(&prototype, &out)->i, 3);
+  EXPECT_EQ(ThrownText([&] { total->ReadFrom(&prototype, &out); }), "counter must be created");
 }
 
 }  // namespace

@@ -269,6 +269,26 @@ const Case kCases[] = {
      "try steps(1000); catch (var e) echo(\" \", e.Desc); end\n"
      "try pairs(1000, 5); catch (var e) echo(\" \", e.Desc); end\n"
      "var zero = 0; try echo(\" \", o.Pair(1, two(2, 1 % zero))); catch (var e) echo(\" \", e); end\n"},
+    {"library calls as conditions, the site meeting other classes and keys",
+     "class Bag public function Exists(var k) if (k == 1) return \"yes\"; end return \"\"; end end\n"
+     "var long = \"a key longer than twenty-four bytes, kept apart\";\n"
+     "var m = map.Create(); m[\"a\"] = 1; m[\"\"] = 2; m[\"\xd6\xd0\xce\xc4\"] = 3; m[long] = 4; m[1] = 5;\n"
+     "var keys = array.Create(); keys.Add(\"a\", \"b\", \"\", null, 1, 2, \"\xd6\xd0\xce\xc4\", long, 1.5);\n"
+     "var targets = array.Create();\n"
+     "targets.Add(m, new(\"Bag\"), array.Create(), map.Create(), null, \"text\", map, m);\n"
+     "var t = null; var k = null; var s = \"\";\n"
+     "each (t, targets)\n"
+     "  each (k, keys)\n"
+     "    try if (t.Exists(k)) s = s + \"+\"; else s = s + \"-\"; end\n"
+     "    catch (var e) s = s + \"[\" + e + \"]\"; end\n"
+     "  end\n"
+     "  try while (t.Exists()) s = s + \"?\"; break; end catch (var e) s = s + \"<\" + e + \">\"; end\n"
+     "  try if (t.Create()) s = s + \"c\"; end catch (var e) s = s + \"{\" + e + \"}\"; end\n"
+     "  try if (t.Add(1)) s = s + \"a\"; end catch (var e) s = s + \"(\" + e + \")\"; end\n"
+     "  s = s + \" \";\n"
+     "end\n"
+     "if (string.Find(\"abc\", \"c\")) s = s + \"f\"; end if (string.Length(\"\")) s = s + \"l\"; end\n"
+     "echo(s, m.Count);\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
