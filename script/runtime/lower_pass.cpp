@@ -254,8 +254,10 @@ class Lowering {
   // (LoweredFunction::locals) instead of a frame of their own, unless one takes a
   // parameter's name: in a frame of its own it stands beside the parameter until the
   // call is over.
+  // Never null: a call runs its body without a look.
   const LoweredOp* Body(const CMetaFrame* block, int32_t& locals) {
-    if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
+    if (!block) return Expression(nullptr);
+    if (!block->Declares() || ShadowsParameter(block)) return TailBlock(block);
     locals = static_cast<int32_t>(scopes_.back().size());
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {

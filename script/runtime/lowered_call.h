@@ -38,7 +38,7 @@ namespace call_exit {
 VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
                                           int32_t first) {
   try {
-    return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
+    return lowered.body->eval(*lowered.body, context);
   } catch (...) {
     NodeValue result(VmNull());
     if (lowered.locals >= 0) DropLocals(context, first + lowered.locals);
@@ -54,7 +54,7 @@ VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScrip
 VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
                                           int32_t first) {
   try {
-    return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
+    return lowered.body->eval(*lowered.body, context);
   } catch (...) {
     NodeValue result(VmNull());
     Escaped(lowered, context, frame, first, result);
@@ -69,12 +69,14 @@ template <bool kPasses>
                                   int32_t first, NodeValue& result);
 
 // After the body of a call in a CallFrame: a frame of plain values and no flow pending
-// is all that most calls leave, seen by one look at each.
+// is all that most calls leave, seen by one look at each. Parameters holding references
+// go as a scoped frame lets them go, unless the body's own variables are to go first.
 template <bool kPasses>
 VY_ALWAYS_INLINE inline void ExitCall(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
                                        int32_t first, NodeValue& result) {
-  if (context.Variables().PlainFrom(first) && !context.PendingFlow()) [[likely]] {
-    return frame.LeavePlain(context, first);
+  if (!context.PendingFlow()) [[likely]] {
+    if (context.Variables().PlainFrom(first)) [[likely]] return frame.LeavePlain(context, first);
+    if (lowered.locals < 0) return frame.Leave(context);
   }
   LeaveFrame<kPasses>(lowered, context, frame, first, result);
 }
