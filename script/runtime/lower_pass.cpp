@@ -275,8 +275,10 @@ class Lowering {
   // (LoweredFunction::locals) instead of a frame of their own, unless one takes a
   // parameter's name: in a frame of its own it stands beside the parameter until the
   // call is over.
+  // Never null: a call runs its body without a look.
   const LoweredOp* Body(const CMetaFrame* block, int32_t& locals) {
-    if (!block || !block->Declares() || ShadowsParameter(block)) return TailBlock(block);
+    if (!block) return Expression(nullptr);
+    if (!block->Declares() || ShadowsParameter(block)) return TailBlock(block);
     locals = scopes_.back().Size();
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {

@@ -7,6 +7,7 @@
 
 #include "common/always_inline.h"
 #include "common/vm_data.h"
+#include "script/runtime/call_frame.h"
 #include "script/runtime/lowered_code.h"
 #include "script/runtime/meta_function.h"
 #include "script/runtime/script_context.h"
@@ -37,13 +38,47 @@ namespace call_exit {
 VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context,
                                           int32_t first) {
   try {
-    return lowered.body ? lowered.body->eval(*lowered.body, context) : NullValue();
+    return lowered.body->eval(*lowered.body, context);
   } catch (...) {
     NodeValue result(VmNull());
     if (lowered.locals >= 0) DropLocals(context, first + lowered.locals);
     BodyEscaped(context, result);
     return result;
   }
+}
+
+// RunBody for a call in a CallFrame: what escapes the body (Escaped) leaves the frame
+// when it leaves the call.
+[[gnu::cold, gnu::noinline]] void Escaped(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
+                                          int32_t first, NodeValue& result);
+VY_ALWAYS_INLINE inline NodeValue RunBody(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
+                                          int32_t first) {
+  try {
+    return lowered.body->eval(*lowered.body, context);
+  } catch (...) {
+    NodeValue result(VmNull());
+    Escaped(lowered, context, frame, first, result);
+    return result;
+  }
+}
+
+// LeaveBody, then the frame goes, for the calls in a CallFrame that leave it otherwise
+// than by ExitCall's common way.
+template <bool kPasses>
+[[gnu::noinline]] void LeaveFrame(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
+                                  int32_t first, NodeValue& result);
+
+// After the body of a call in a CallFrame: a frame of plain values and no flow pending
+// is all that most calls leave, seen by one look at each. Parameters holding references
+// go as a scoped frame lets them go, unless the body's own variables are to go first.
+template <bool kPasses>
+VY_ALWAYS_INLINE inline void ExitCall(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame,
+                                       int32_t first, NodeValue& result) {
+  if (!context.PendingFlow()) [[likely]] {
+    if (context.Variables().PlainFrom(first)) [[likely]] return frame.LeavePlain(context, first);
+    if (lowered.locals < 0) return frame.Leave(context);
+  }
+  LeaveFrame<kPasses>(lowered, context, frame, first, result);
 }
 
 // After the body: its own variables go, then a flow it left pending is taken (or, when
@@ -70,26 +105,6 @@ inline bool CMetaFunction::RunsLowered(const CScriptContext& context) const {
   return lowered_ && context.Lowered() && lowered_->module == context.GetModule();
 }
 
-VY_ALWAYS_INLINE inline NodeValue CMetaFunction::RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc,
-                                                            const _vm_data* argv, bool held) const {
-  const LoweredFunction& lowered = *lowered_;
-  const int32_t count = lowered.count;
-  if (lowered.pushes && argc >= count) [[likely]] {
-    // A new innermost frame and distinct names: each is a new variable.
-    context.Variables().PushAll(lowered.parameters.data(), argv, count, held);
-  } else if (!lowered.defaults.empty() && argc < count) {
-    // The rest take their defaults, constants that need no frame to be made in.
-    VariableStack& variables = context.Variables();
-    variables.PushAll(lowered.parameters.data(), argv, argc, held);
-    variables.PushAll(lowered.parameters.data() + argc, lowered.defaults.data() + argc, count - argc, false);
-  } else {
-    DeclareParameters(frame, context, argc, argv);
-  }
-  NodeValue result = call_exit::RunBody(lowered, context, frame.GetFirstSlot());
-  call_exit::LeaveBody(lowered, context, frame.GetFirstSlot(), result);
-  return result;
-}
-
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& context, IScriptObject* object,
                                                              const CMetaClass* metaClass, _UserObject* instance,
                                                              int32_t argc, const _vm_data* argv,
@@ -97,9 +112,33 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& con
   if (context.PendingFlow()) [[unlikely]] {
     return InvokePaused(context, object, metaClass, this, argc, argv, instance);
   }
-  CScriptContext::CallLevel level(context);
-  ScriptFrame frame(context, metaClass, this, object, instance);
-  return RunLowered(context, frame, argc, argv, held);
+  const LoweredFunction& lowered = *lowered_;
+  const int32_t count = lowered.count;
+  // Parameters whose defaults are not all constants are declared as the tree declares them.
+  if (!lowered.pushes || (argc < count && lowered.defaults.empty())) [[unlikely]] {
+    return CallDeclaring(context, object, metaClass, instance, argc, argv);
+  }
+  context.EnterCall();
+  VariableStack& variables = context.Variables();
+  const int32_t first = variables.GetCount();
+  try {
+    // A new innermost frame and distinct names: each is a new variable; the missing
+    // ones take their defaults, constants that need no frame to be made in.
+    if (argc >= count) [[likely]] {
+      variables.PushAll(lowered.parameters.data(), argv, count, held);
+    } else {
+      variables.PushAll(lowered.parameters.data(), argv, argc, held);
+      variables.PushAll(lowered.parameters.data() + argc, lowered.defaults.data() + argc, count - argc, false);
+    }
+  } catch (...) {
+    context.LeaveCall();
+    throw;
+  }
+  CallFrame frame(context, metaClass, this, object, instance ? instance : object ? AsUserObject(object) : nullptr,
+                  first);
+  NodeValue result = call_exit::RunBody(lowered, context, frame, first);
+  call_exit::ExitCall<false>(lowered, context, frame, first, result);
+  return result;
 }
 
 template <int32_t kCount, bool kPasses>
@@ -116,11 +155,11 @@ template <int32_t kCount, bool kPasses>
 VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterNamed(CScriptContext& context, IScriptObject* object,
                                                             const CMetaClass* metaClass,
                                                             _UserObject* instance, int32_t first) const {
-  CScriptContext::CallLevel level(context);
+  context.EnterCall();
   const LoweredFunction& lowered = *lowered_;
   context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
-  ScriptFrame frame(context, metaClass, this, object, instance, first);
-  NodeValue result = call_exit::RunBody(lowered, context, first);
-  call_exit::LeaveBody<kPasses>(lowered, context, first, result);
+  CallFrame frame(context, metaClass, this, object, instance, first);
+  NodeValue result = call_exit::RunBody(lowered, context, frame, first);
+  call_exit::ExitCall<kPasses>(lowered, context, frame, first, result);
   return result;
 }

@@ -93,7 +93,7 @@ struct LoweredOp {
 
 // What a call needs to enter a lowered body.
 struct LoweredFunction {
-  // In tail form (lowered_ops.h): its eval gives the returned value. Null: no body.
+  // In tail form (lowered_ops.h): its eval gives the returned value.
   const LoweredOp* body = nullptr;
   // The parameters' name numbers when every one is present and no two share a name:
   // a call that passes them all pushes them as the frame's variables without a search.

@@ -67,6 +67,45 @@ void call_exit::PassBodyFlow(CScriptContext& context, NodeValue& result) {
   result = NodeValue(MakeVm(VT_NONE));
 }
 
+namespace {
+
+// Leaves a call's frame as the call leaves, unless told that the call goes on.
+class FrameGuard {
+ public:
+  FrameGuard(CScriptContext& context, CallFrame& frame) : context_(context), frame_(frame) {}
+  ~FrameGuard() {
+    if (armed_) frame_.Leave(context_);
+  }
+  FrameGuard(const FrameGuard&) = delete;
+  FrameGuard& operator=(const FrameGuard&) = delete;
+  void Disarm() { armed_ = false; }
+
+ private:
+  CScriptContext& context_;
+  CallFrame& frame_;
+  bool armed_ = true;
+};
+
+}  // namespace
+
+void call_exit::Escaped(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame, int32_t first,
+                        NodeValue& result) {
+  FrameGuard guard(context, frame);
+  if (lowered.locals >= 0) DropLocals(context, first + lowered.locals);
+  BodyEscaped(context, result);
+  // A thrown return: the call goes on to leave with its value.
+  guard.Disarm();
+}
+
+template <bool kPasses>
+void call_exit::LeaveFrame(const LoweredFunction& lowered, CScriptContext& context, CallFrame& frame, int32_t first,
+                           NodeValue& result) {
+  FrameGuard guard(context, frame);
+  LeaveBody<kPasses>(lowered, context, first, result);
+}
+template void call_exit::LeaveFrame<false>(const LoweredFunction&, CScriptContext&, CallFrame&, int32_t, NodeValue&);
+template void call_exit::LeaveFrame<true>(const LoweredFunction&, CScriptContext&, CallFrame&, int32_t, NodeValue&);
+
 void CMetaFunction::DeclareParameters(ScriptFrame& frame, CScriptContext& context, int32_t argc,
                                       const _vm_data* argv) const {
   const int32_t count = parameters_.GetCount();
@@ -96,6 +135,16 @@ NodeValue CMetaFunction::Invoke(CScriptContext& context, IScriptObject* object, 
   CScriptContext::CallLevel level(context);
   ScriptFrame frame(context, metaClass, function, object, instance);
   return RunTree(context, frame, argc, argv);
+}
+
+NodeValue CMetaFunction::CallDeclaring(CScriptContext& context, IScriptObject* object, const CMetaClass* metaClass,
+                                        _UserObject* instance, int32_t argc, const _vm_data* argv) const {
+  CScriptContext::CallLevel level(context);
+  ScriptFrame frame(context, metaClass, this, object, instance);
+  DeclareParameters(frame, context, argc, argv);
+  NodeValue result = call_exit::RunBody(*lowered_, context, frame.GetFirstSlot());
+  call_exit::LeaveBody(*lowered_, context, frame.GetFirstSlot(), result);
+  return result;
 }
 
 NodeValue CMetaFunction::RunTree(CScriptContext& context, ScriptFrame& frame, int32_t argc,

@@ -72,9 +72,11 @@ class CMetaFunction final : public CMetaObject {
   [[gnu::cold, gnu::noinline]] NodeValue EnterPaused(CScriptContext& context, IScriptObject* object,
                                                      const CMetaClass* metaClass, _UserObject* instance,
                                                      int32_t first) const;
-  // Pushes the arguments and runs the lowered body in the call's frame.
-  inline NodeValue RunLowered(CScriptContext& context, ScriptFrame& frame, int32_t argc, const _vm_data* argv,
-                              bool held) const;
+  // CallLowered for parameters declared one by one, each the argument, else its
+  // default run in the call's frame.
+  [[gnu::noinline]] NodeValue CallDeclaring(CScriptContext& context, IScriptObject* object,
+                                            const CMetaClass* metaClass, _UserObject* instance, int32_t argc,
+                                            const _vm_data* argv) const;
   // Each parameter a variable of frame: the argument, else its default run in frame.
   void DeclareParameters(ScriptFrame& frame, CScriptContext& context, int32_t argc, const _vm_data* argv) const;
   // Runs the body on the tree in the call's frame.

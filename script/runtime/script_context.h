@@ -166,17 +166,20 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // kMaxCallDepth until the run's time limit passes and 0 after (RunTimeLimit::CallGate),
   // so one compare checks both.
   static constexpr int32_t kMaxCallDepth = 1000;
+  // A call's level: entered before its frame is pushed, left once it is popped.
+  VY_ALWAYS_INLINE void EnterCall() {
+    const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (callDepth_ >= callGate_.load(std::memory_order_relaxed) || stackAt < stackFloor_) [[unlikely]] {
+      RefuseCall(stackAt);
+    }
+    ++callDepth_;
+  }
+  void LeaveCall() { --callDepth_; }
+  // EnterCall and LeaveCall by scope.
   class CallLevel {
    public:
-    VY_ALWAYS_INLINE explicit CallLevel(CScriptContext& context) : context_(context) {
-      const auto stackAt = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-      if (context.callDepth_ >= context.callGate_.load(std::memory_order_relaxed) || stackAt < context.stackFloor_)
-          [[unlikely]] {
-        context.RefuseCall(stackAt);
-      }
-      ++context.callDepth_;
-    }
-    ~CallLevel() { --context_.callDepth_; }
+    VY_ALWAYS_INLINE explicit CallLevel(CScriptContext& context) : context_(context) { context.EnterCall(); }
+    ~CallLevel() { context_.LeaveCall(); }
     CallLevel(const CallLevel&) = delete;
     CallLevel& operator=(const CallLevel&) = delete;
 

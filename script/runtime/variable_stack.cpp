@@ -68,6 +68,11 @@ void VariableStack::HoldPushed(int32_t count) {
   }
 }
 
+void VariableStack::GrowAndPush(int32_t name, _vm_data value) {
+  Grow();
+  PushPlain(name, value);
+}
+
 void VariableStack::Grow() {
   ++layout_;
   // Slots are plain records, so moving them is copying them.

@@ -82,18 +82,15 @@ class VariableStack {
       heldEnd_ = count_;
     }
   }
-  // Push for a value known to hold no reference.
-  void PushPlain(int32_t name, const _vm_data& value) {
-    if (count_ == capacity_) Grow();
+  // Push for a value known to hold no reference. Growing is a call of its own, so that
+  // a declaration pushing in room keeps no register for after it.
+  VY_ALWAYS_INLINE void PushPlain(int32_t name, const _vm_data& value) {
+    if (count_ == capacity_) [[unlikely]] return GrowAndPush(name, MakeVm(value.type, value.raw));
     Record(name, count_);
     slots_[count_++] = Slot{name, MakeVm(value.type, value.raw)};
   }
   // PushPlain for an int.
-  void PushInt(int32_t name, int32_t value) {
-    if (count_ == capacity_) Grow();
-    Record(name, count_);
-    slots_[count_++] = Slot{name, VmInt(value)};
-  }
+  VY_ALWAYS_INLINE void PushInt(int32_t name, int32_t value) { PushPlain(name, VmInt(value)); }
   // New variables of the innermost frame, one per name, with room made once; held
   // says whether any value may hold a reference.
   void PushAll(const int32_t* names, const _vm_data* values, int32_t count, bool held) {
@@ -195,6 +192,8 @@ class VariableStack {
   void RecordFrom(int32_t first) const;
 
   void StoreCounted(int32_t i, const _vm_data& value);
+  // PushPlain once the stack is full.
+  [[gnu::noinline]] void GrowAndPush(int32_t name, _vm_data value);
   void Grow();
   // Room for count more slots.
   void GrowFor(int32_t count);

@@ -289,6 +289,21 @@ const Case kCases[] = {
      "end\n"
      "if (string.Find(\"abc\", \"c\")) s = s + \"f\"; end if (string.Length(\"\")) s = s + \"l\"; end\n"
      "echo(s, m.Count);\n"},
+    {"declarations while the variable stack grows, in nested blocks and loops re-entered, and each way out of a call",
+     "function deep(var n, var t)\n"
+     "  var a = n; var b = a * 2;\n"
+     "  if (n < 1) return t; end\n"
+     "  var i = 0; for (i = 0; i < 2; i++) var c = b + i; if (i == 1) var d = c + 1; t = t + d; end end\n"
+     "  if (n % 3 == 0) var e = \"s\" + n; return deep(n - 1, t) + e; end\n"
+     "  return deep(n - 1, t + a);\n"
+     "end\n"
+     "function early(var n) var k = 0; while (true) var m = k * n; if (m > 20) return m; end k++; end end\n"
+     "function thrown(var n) var s = \"x\" + n; var z = 0; return s + n / z; end\n"
+     "function named(var n) var s = \"y\" + n; if (n > 1) return s; end return n; end\n"
+     "var r = \"\"; var j = 0;\n"
+     "for (j = 0; j < 3; j++) r = r + deep(40 + j, j) + \",\" + early(j + 1) + named(j) + \";\";\n"
+     "  try r = r + thrown(j); catch (var e) r = r + \"<\" + e + \">\"; end end\n"
+     "echo(r, \" \", deep(300, 0));\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
