@@ -150,6 +150,13 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
   VY_ALWAYS_INLINE const _vm_data* RowRecord(uint32_t place) const {
     return place < rowCount_ ? rowFirst_ + place : nullptr;
   }
+  // The count of the object's row, which is its "Count" when it is a row list.
+  VY_ALWAYS_INLINE uint32_t RowCount() const { return rowCount_; }
+  // True for a made list whose elements are all its row: its property "Count" is the
+  // row's count, and its method "Add" adds each argument in order as
+  // IScriptCollection::Add does, runs no script code and gives the list itself. A call
+  // site then reaches both without the class's method table.
+  VY_ALWAYS_INLINE bool IsRowList() const { return rowList_; }
   // PlainElement without a call for an int key inside the object's row.
   VY_ALWAYS_INLINE _vm_data* PlainElementAt(_vm_data key) {
     if (key.type == VT_INT && static_cast<uint32_t>(key.i) < rowCount_) [[likely]] {
@@ -170,10 +177,14 @@ class VY_SHARED IScriptObject : public IScriptUnknown {
     rowFirst_ = first;
     rowCount_ = count;
   }
+  // Set once, by the constructor of a list that is what IsRowList says; the list must be
+  // an IScriptCollection (RowListOf).
+  void ShowRowList() { rowList_ = true; }
 
  private:
   _vm_data* rowFirst_ = nullptr;
   uint32_t rowCount_ = 0;
+  bool rowList_ = false;  // in the padding after the count: no object grows
 };
 
 // The object as the class interface, or null: Interface names its kind in kContract.
@@ -195,6 +206,11 @@ class VY_SHARED IScriptCollection : public IScriptObject {
  protected:
   ~IScriptCollection() = default;
 };
+
+// The object as the collection whose Add its "Add" method is (IsRowList), or null.
+VY_ALWAYS_INLINE inline IScriptCollection* RowListOf(IScriptObject* object) {
+  return object->IsRowList() ? static_cast<IScriptCollection*>(object) : nullptr;
+}
 
 class VY_SHARED IScriptEnumable : public IScriptCollection {
  public:

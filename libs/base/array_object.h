@@ -11,7 +11,11 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
  public:
   // The root makes class objects; "Create" makes instances.
   // Its walk is the element row: iterators are indexes, stepped by one, ending at the count.
-  explicit IArrayImpl(bool created = false) : created_(created) { WalkElementRow(); }
+  explicit IArrayImpl(bool created = false) : created_(created) {
+    WalkElementRow();
+    // The class object's Add fails: only made arrays take the engine's own Add and Count.
+    if (created) ShowRowList();
+  }
   ~IArrayImpl() override;
 
   const char* GetTypeName() override { return "Array"; }

@@ -3,6 +3,7 @@
 #include "script/runtime/lowered_ops.h"
 
 #include "script/runtime/lowered_int_faces.h"
+#include "script/runtime/lowered_row_lists.h"
 
 namespace lowered {
 
@@ -625,6 +626,29 @@ VY_ALWAYS_INLINE inline NodeValue CallTargetLibrary(const LoweredOp& op, CScript
   return CallLibraryMethod(op, context, object, method);
 }
 
+// "a.Add(x)" on a row list (LoweredOp::adds): the list's own Add, without its class's
+// method table, and the list itself as the value, as its method gives it. The argument
+// is read without any effect when it can be (kFirst as for CallObjectInline), else made
+// with the target held, as for any method.
+template <bool kDrops, LoweredOp::Plain kFirst>
+VY_ALWAYS_INLINE inline NodeValue AddToTargetList(const LoweredOp& op, CScriptContext& context,
+                                                  IScriptCollection& list, HeldTarget& target) {
+  const LoweredOp& argument = *op.list[0];
+  _vm_data value;
+  if (ListArgument<kFirst>(argument, context, value)) [[likely]] {
+    list.Add(value);
+  } else {
+    target.Hold();
+    const NodeValue made = argument.eval(argument, context);
+    list.Add(made);
+  }
+  if constexpr (kDrops) {
+    return NodeValue();
+  } else {
+    return NodeValue(VmObject(&list));
+  }
+}
+
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
 // parameters one to one, the call enters it at once. kCount, when known, is op.count,
@@ -643,6 +667,11 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
     instance = HoldTarget(op, context, target);
     object = instance ? instance : target.value.o;
     if (!instance) {
+      if constexpr (kCount == 1) {
+        if (op.adds) {
+          if (IScriptCollection* list = RowListOf(object)) return AddToTargetList<kDrops, kFirst>(op, context, *list, target);
+        }
+      }
       if (const ScriptMethod* method = LibraryMethod(op, object)) {
         return CallTargetLibrary<kCount, kDrops>(op, context, object, method, target);
       }
@@ -867,6 +896,7 @@ void ObjectCall(LoweredOp& op) {
                                                  LibraryCallTruth<3>, LibraryCallTruth<4>};
     op.test = kTruth[op.count];
   }
+  op.adds = AddsToList(op);
   // A bare name that the function does not declare may name a library object.
   if (!few || op.self || !IsVariable(op.a) || op.a->slot.depth != VariablePlace::kByName) return;
   static constexpr LoweredOp::Eval kNamed[] = {CallNamedLibrary<0>, CallNamedLibrary<1>, CallNamedLibrary<2>,

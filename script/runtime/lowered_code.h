@@ -75,6 +75,7 @@ struct LoweredOp {
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
+  bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};

@@ -3,6 +3,7 @@
 #include "script/runtime/lowered_ops.h"
 
 #include "script/runtime/lowered_int_faces.h"
+#include "script/runtime/lowered_row_lists.h"
 
 namespace lowered {
 
@@ -596,6 +597,8 @@ void GetProp(LoweredOp& op) {
   if (!op.self && IsVariable(op.a)) {
     op.eval = ReadFoundProp<HeldMember>;
     op.plain = FoundMemberPlain<HeldMember>;
+    // "a.Count": a row list's count, read from its row.
+    if (CountsList(op)) op.plain = RowCountPlain<FoundMemberPlain<HeldMember>>;
   } else if (!op.self && op.a) {
     WithMemberHolder(*op.a, [&]<RecordOf kHolder>() {
       op.eval = ReadFoundProp<MemberIn<kHolder>>;

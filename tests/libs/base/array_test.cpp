@@ -131,7 +131,12 @@ TEST(Array, RowFindsWhatPeekElementFindsAfterEveryChange) {
   auto a = NewInstance();
   EXPECT_TRUE(a->WalksElementRow());
   EXPECT_TRUE(sobject<IArrayImpl>(new IArrayImpl)->WalksElementRow());
+  // Only a made array lets the engine take its Add and Count: the class object's Add fails.
+  EXPECT_TRUE(a->IsRowList());
+  EXPECT_EQ(RowListOf(a.get()), static_cast<IScriptCollection*>(a.get()));
+  EXPECT_FALSE(sobject<IArrayImpl>(new IArrayImpl)->IsRowList());
   const auto expectRowAgrees = [&](const char* step) {
+    EXPECT_EQ(static_cast<int32_t>(a->RowCount()), GetProperty(a.get(), "Count").i) << step;
     for (int32_t i = -1; i <= a->GetCount() + 1; ++i) {
       EXPECT_EQ(a->ElementAt(VmInt(i)), a->PeekElement(VmInt(i))) << step << " " << i;
       EXPECT_EQ(a->PlainElementAt(VmInt(i)), a->PlainElement(VmInt(i))) << step << " " << i;

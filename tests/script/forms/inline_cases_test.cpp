@@ -304,6 +304,26 @@ const Case kCases[] = {
      "for (j = 0; j < 3; j++) r = r + deep(40 + j, j) + \",\" + early(j + 1) + named(j) + \";\";\n"
      "  try r = r + thrown(j); catch (var e) r = r + \"<\" + e + \">\"; end end\n"
      "echo(r, \" \", deep(300, 0));\n"},
+    {"a list's own Add and Count through variables, aliases, and other objects at the same sites",
+     "class Bag public var Count = 5;\n"
+     "  public function Add(var k) this.Count = this.Count + k; return this; end end\n"
+     "function fill(var a, var n) var i = 0; for (i = 0; i < n; i++) a.Add(i * 3 % 7); end return a; end\n"
+     "function grow(var a) a.Add(a.Count); return a.Add(\"t\").Count; end\n"
+     "function byName() a.Add(0 - 1); return a.Count; end\n"
+     "var a = array.Create(); var b = a; var s = \"\"; var i = 0; var x = 0; var t = \"text\";\n"
+     "var g = new(\"Bag\"); fill(a, 5); s = s + b.Count + \";\" + grow(b) + \";\";\n"
+     "var c = a.Add(t); s = s + (c == a) + c.Count + \";\"; g.Add(2); s = s + g.Count + g.Add(1).Count;\n"
+     "a.Add(g); a.Add(a); a.Add(null); a.Add(2.5); a.Add(x);\n"
+     "s = s + a.Count + a[7] + a[8].Count + a[9].Count + byName() + \";\";\n"
+     "for (i = 0; i < 6; i++)\n"
+     "  if (i == 1) x = map.Create(); end if (i == 2) x = g; end if (i == 3) x = null; end\n"
+     "  if (i == 4) x = array; end if (i == 5) x = \"s\"; end\n"
+     "  try x.Add(i); s = s + x.Count + \",\"; catch (var e) s = s + \"<\" + e + \">\"; end\n"
+     "  try s = s + x.Add(i % x).Count; catch (var e) s = s + \"(\" + e + \")\"; end\n"
+     "  try a.Add(i % x); s = s + a.Count; catch (var e) s = s + \"[\" + e + \"]\"; end\n"
+     "end\n"
+     "a.Remove(3); s = s + a.Count + a[3]; a.Clear(); s = s + a.Count + b.Count + c.Count;\n"
+     "echo(s);\n"},
 };
 
 TEST(InlineCases, AgreeWithThePlainTree) {
