@@ -2,8 +2,10 @@
 
 #include "tests/support/test_access.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
@@ -135,6 +137,36 @@ TEST(InlineList, KeepsSixteenInsideThenGrowsTo256ThenByAThird) {
   EXPECT_EQ(list.GetCapacity(), 400);
   EXPECT_EQ(list.GetCount(), 17);
   EXPECT_EQ(list[16], &values[16]);
+}
+
+// One entry is kept in place, more in a room that grows or is reserved whole; either
+// way the entries keep their order, absent ones included, and each is deleted once.
+TEST(OwnedNodeList, KeepsOrderAndDeletesEachNodeOnceAtEveryCount) {
+  struct Counted {
+    explicit Counted(int* deleted) : deleted(deleted) {}
+    ~Counted() { ++*deleted; }
+    int* deleted;
+  };
+  for (const bool reserved : {false, true}) {
+    for (const int32_t count : {0, 1, 2, 3, 4, 8, 40}) {
+      SCOPED_TRACE(::testing::Message() << "count " << count << (reserved ? " reserved" : ""));
+      int deleted = 0;
+      std::vector<Counted*> added;
+      {
+        OwnedNodeList<Counted> list;
+        if (reserved) list.Reserve(count);
+        for (int32_t i = 0; i < count; ++i) {
+          // Every third entry is absent.
+          added.push_back(i % 3 == 2 ? nullptr : new Counted(&deleted));
+          list.Append(added.back());
+        }
+        ASSERT_EQ(list.GetCount(), count);
+        EXPECT_EQ(std::vector<Counted*>(list.begin(), list.end()), added);
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(list[i], added[i]);
+      }
+      EXPECT_EQ(deleted, static_cast<int>(std::count_if(added.begin(), added.end(), [](Counted* c) { return c; })));
+    }
+  }
 }
 
 }  // namespace
