@@ -59,7 +59,12 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   // The number of a text, or kNoName when the table lacks it.
   static constexpr int32_t kNoName = -2;
   int32_t FindNameId(const char* text) const;
-  void ReserveStrings(int32_t n) { strings_.Grow(n); }
+  // Room for n texts in all, so that a table read whole takes no room twice.
+  void ReserveStrings(int32_t n) {
+    strings_.Grow(n);
+    nameIds_.reserve(static_cast<size_t>(n));
+    texts_.reserve(static_cast<size_t>(n));
+  }
 
   const CMetaFrame* GetMainFrame() const { return mainFrame_.get(); }
   void SetMainFrame(std::unique_ptr<CMetaFrame> frame) { mainFrame_ = std::move(frame); }
