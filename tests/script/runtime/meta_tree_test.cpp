@@ -93,6 +93,24 @@ TEST(MetaModule, NamesNumberEachTextOnceAndFindFunctionsByNumber) {
   EXPECT_EQ(module->FindFunctionByName(module->NameId(0)), again);
 }
 
+// The table of first entries grows many times over while a page's names are added.
+TEST(MetaModule, NameNumbersHoldWhileTheTableOfTextsGrows) {
+  sobject<CMetaModule> module(new CMetaModule);
+  constexpr int32_t kTexts = 700;
+  for (int32_t round = 0; round < 2; ++round) {
+    for (int32_t i = 0; i < kTexts; ++i) module->AppendString(("name" + std::to_string(i)).c_str());
+  }
+  for (int32_t i = 0; i < kTexts; ++i) {
+    const std::string text = "name" + std::to_string(i);
+    ASSERT_EQ(module->NameId(i), i) << text;
+    ASSERT_EQ(module->NameId(kTexts + i), i) << text;
+    ASSERT_EQ(module->FindNameId(text.c_str()), i) << text;
+  }
+  EXPECT_EQ(module->FindNameId("name700"), CMetaModule::kNoName);
+  EXPECT_EQ(module->FindNameId("nam"), CMetaModule::kNoName);
+  EXPECT_EQ(sobject<CMetaModule>(new CMetaModule)->FindNameId("name0"), CMetaModule::kNoName);
+}
+
 TEST(MetaClass, PublicAndPrivateMethodsAreFoundApart) {
   CMetaClass order;
   order.PublicMethods()[sstring("save")] = std::make_unique<CMetaFunction>();
