@@ -8,6 +8,7 @@
 BlockShelf::~BlockShelf() {
   ::operator delete(spare_.load(std::memory_order_relaxed));
   for (int32_t i = 0; i < count_; ++i) ::operator delete(blocks_[i]);
+  delete[] blocks_;
 }
 
 void BlockShelf::Lock() {
@@ -28,7 +29,9 @@ void* BlockShelf::TakeFromRoom(void* spare, size_t size) {
 
 void BlockShelf::GiveToRoom(void* block) {
   Lock();
-  const bool kept = count_ < kRoom;
+  // Most classes never have two instances given back at once: their room is made the first time.
+  if (!blocks_) blocks_ = new (std::nothrow) void*[kRoom];
+  const bool kept = blocks_ && count_ < kRoom;
   if (kept) blocks_[count_++] = block;
   Unlock();
   if (!kept) ::operator delete(block);

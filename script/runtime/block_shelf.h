@@ -44,5 +44,5 @@ class BlockShelf {
   std::atomic<void*> spare_{nullptr};
   std::atomic<bool> busy_{false};
   int32_t count_ = 0;
-  void* blocks_[kRoom] = {};
+  void** blocks_ = nullptr;  // kRoom entries once made
 };

@@ -1,5 +1,5 @@
-// The list with 16 inline slots behind the frame stack, the node lists and the
-// module's string table: shallow lists never allocate.
+// The list with 16 inline slots behind the frame stack and the module's string table,
+// where shallow lists never allocate; and the node lists of a tree, kept small.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +73,8 @@ void GrowPointerArray(InlineList<T>& list, int32_t need) {
 }
 
 // A list of child nodes that the owning node deletes with itself; entries may be absent.
+// Every call, block and function of a tree has one, so it weighs two words: one entry
+// is kept in place of the pointer to the entries, more take a room of their own.
 template <class Node>
 class OwnedNodeList {
  public:
@@ -80,24 +82,50 @@ class OwnedNodeList {
   OwnedNodeList(const OwnedNodeList&) = delete;
   OwnedNodeList& operator=(const OwnedNodeList&) = delete;
   ~OwnedNodeList() {
-    for (Node* node : list_) delete node;
+    for (Node* node : *this) delete node;
+    if (Grown()) delete[] room_;
   }
 
-  int32_t GetCount() const { return list_.GetCount(); }
-  Node* operator[](int32_t i) const { return list_[i]; }
-  Node* const* begin() const { return list_.begin(); }
-  Node* const* end() const { return list_.end(); }
+  int32_t GetCount() const { return count_; }
+  Node* operator[](int32_t i) const { return begin()[i]; }
+  Node* const* begin() const { return Grown() ? room_ : &single_; }
+  Node* const* end() const { return begin() + count_; }
 
+  // Makes room for need entries at least, so that a list whose count is known takes
+  // one room of that size.
+  void Reserve(int32_t need) {
+    if (need > capacity_) Regrow(need);
+  }
   // Takes ownership; the node is deleted here should the list fail to grow.
   void Append(Node* node) {
-    try {
-      list_.Append(node);
-    } catch (...) {
-      delete node;
-      throw;
+    if (count_ == capacity_) [[unlikely]] {
+      try {
+        Regrow(2 * count_ + 1);
+      } catch (...) {
+        delete node;
+        throw;
+      }
     }
+    (Grown() ? room_ : &single_)[count_++] = node;
   }
 
  private:
-  InlineList<Node*> list_;
+  bool Grown() const { return capacity_ > 1; }
+  // Throws "内存溢出" when memory runs out.
+  void Regrow(int32_t capacity) {
+    Node** fresh = new (std::nothrow) Node*[capacity];
+    if (!fresh) ThrowError("内存溢出");
+    Node* const* from = begin();
+    for (int32_t i = 0; i < count_; ++i) fresh[i] = from[i];
+    if (Grown()) delete[] room_;
+    room_ = fresh;
+    capacity_ = capacity;
+  }
+
+  union {
+    Node* single_ = nullptr;  // while capacity_ is 1
+    Node** room_;
+  };
+  int32_t count_ = 0;
+  int32_t capacity_ = 1;
 };

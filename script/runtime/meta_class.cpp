@@ -64,6 +64,9 @@ void CMetaClass::Link(const CMetaModule& module) {
       }
     }
   }
+  // A name that several levels have takes one slot.
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
   linkedMethods_.Reset(static_cast<int32_t>(names.size()));
   for (const int32_t name : names) {
     for (size_t depth = 0; depth < chain.size(); ++depth) {

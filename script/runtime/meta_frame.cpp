@@ -24,9 +24,7 @@ void CMetaFrame::Run(CScriptContext& context, const _vm_data* bound) const {
 }
 
 void CMetaFrame::RunStatements(CScriptContext& context, ScriptFrame* frame, const _vm_data* bound) const {
-  const int32_t count = statements_.GetCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const CMetaObject* statement = statements_[i];
+  for (const CMetaObject* statement : statements_) {
     if (!statement) continue;
     if (statement->GetMetaType() != MT_VAR) {
       statement->Execute(context);
@@ -57,6 +55,7 @@ void CMetaFrame::Append(CMetaObject* statement) {
 
 void CMetaFrame::Unserialize(mo_stream& stream) {
   const int32_t count = stream.ReadCount();
+  statements_.Reserve(count);
   for (int32_t i = 0; i < count; ++i) Append(stream.ReadObject().release());
 }
 

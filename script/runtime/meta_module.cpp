@@ -1,6 +1,9 @@
 // The root of a compiled page.
 #include "script/runtime/meta_module.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "common/script_exception.h"
@@ -32,17 +35,46 @@ int32_t CMetaModule::AppendString(const sstring& text) {
   strings_.Append(text);
   const int32_t index = strings_.GetCount() - 1;
   const char* stored = strings_[index].c_str();
-  if (!*stored && emptyNameId_ == kEmptyName) emptyNameId_ = index;
-  auto [entry, added] = firstIndexOfText_.try_emplace(stored, index);
-  nameIds_.push_back(*stored ? entry->second : emptyNameId_);
   texts_.push_back(stored);
+  if (!*stored && emptyNameId_ == kEmptyName) emptyNameId_ = index;
+  nameIds_.push_back(*stored ? FirstOfText(stored, index) : emptyNameId_);
   return index;
 }
 
 int32_t CMetaModule::FindNameId(const char* text) const {
   if (!text || !*text) return emptyNameId_;
-  auto found = firstIndexOfText_.find(text);
-  return found == firstIndexOfText_.end() ? kNoName : found->second;
+  if (firstOfText_.empty()) return kNoName;
+  const int32_t first = firstOfText_[TextSlot(text)];
+  return first < 0 ? kNoName : first;
+}
+
+int32_t CMetaModule::FirstOfText(const char* text, int32_t index) {
+  if (static_cast<size_t>(distinctTexts_ + 1) * 2 > firstOfText_.size()) {
+    RehashTexts(std::max<size_t>(16, firstOfText_.size() * 2));
+  }
+  int32_t& first = firstOfText_[TextSlot(text)];
+  if (first < 0) {
+    first = index;
+    ++distinctTexts_;
+  }
+  return first;
+}
+
+size_t CMetaModule::TextSlot(std::string_view text) const {
+  const size_t mask = firstOfText_.size() - 1;
+  for (size_t slot = std::hash<std::string_view>{}(text) & mask;; slot = (slot + 1) & mask) {
+    const int32_t first = firstOfText_[slot];
+    if (first < 0 || texts_[first] == text) return slot;
+  }
+}
+
+void CMetaModule::RehashTexts(size_t capacity) {
+  std::vector<int32_t> old(capacity, -1);
+  old.swap(firstOfText_);
+  // The texts held are distinct: each goes to the first free slot from its hash.
+  for (const int32_t first : old) {
+    if (first >= 0) firstOfText_[TextSlot(texts_[first])] = first;
+  }
 }
 
 const CMetaClass* CMetaModule::FindClass(const char* name) const {

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/counted.h"
@@ -59,7 +58,12 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
   // The number of a text, or kNoName when the table lacks it.
   static constexpr int32_t kNoName = -2;
   int32_t FindNameId(const char* text) const;
-  void ReserveStrings(int32_t n) { strings_.Grow(n); }
+  // Room for n texts in all, so that a table read whole takes no room twice.
+  void ReserveStrings(int32_t n) {
+    strings_.Grow(n);
+    nameIds_.reserve(static_cast<size_t>(n));
+    texts_.reserve(static_cast<size_t>(n));
+  }
 
   const CMetaFrame* GetMainFrame() const { return mainFrame_.get(); }
   void SetMainFrame(std::unique_ptr<CMetaFrame> frame) { mainFrame_ = std::move(frame); }
@@ -94,11 +98,20 @@ class CMetaModule final : public CMetaObject, public IScriptUnknownImpl {
 
  private:
   friend struct TestAccess;  // tests read inner state through it (tests/support)
+  // The first entry of text, which becomes index when the table lacks it.
+  int32_t FirstOfText(const char* text, int32_t index);
+  // The slot of firstOfText_ that holds text's first entry, else the free one where it goes.
+  size_t TextSlot(std::string_view text) const;
+  void RehashTexts(size_t capacity);
   InlineList<sstring> strings_;
   std::vector<int32_t> nameIds_;
   std::vector<const char*> texts_;  // the entries' own texts, which never change once stored
   // Views of the table's own texts, which never change once stored.
-  std::unordered_map<std::string_view, int32_t> firstIndexOfText_;
+  // The first entry of each text but the empty one, placed by the text's hash (open
+  // addressing, at most half full, -1 a free slot): four bytes a slot where a map of
+  // texts took a node of its own for each.
+  std::vector<int32_t> firstOfText_;
+  int32_t distinctTexts_ = 0;
   int32_t emptyNameId_ = kEmptyName;
   std::unique_ptr<CMetaFrame> mainFrame_;
   ClassMap classes_;

@@ -5,7 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "common/always_inline.h"
 
@@ -21,19 +21,31 @@ class LinkedNameTable {
     Value value{};
   };
 
-  // Sized for count names before any is added.
+  LinkedNameTable() = default;
+  LinkedNameTable(const LinkedNameTable&) = delete;
+  LinkedNameTable& operator=(const LinkedNameTable&) = delete;
+
+  // Sized for count names before any is added; a table of none takes no room (most
+  // classes have no private methods), one of one name two slots.
   void Reset(int32_t count) {
-    uint32_t capacity = 4;
+    if (count <= 0) {
+      owned_.reset();
+      slots_ = kNone;
+      mask_ = 0;
+      return;
+    }
+    uint32_t capacity = 2;
     while (capacity < static_cast<uint32_t>(count) * 2) capacity *= 2;
-    slots_.assign(capacity, Entry{});
+    owned_.reset(new Entry[capacity]);
+    slots_ = owned_.get();
     mask_ = capacity - 1;
   }
   // The first entry for a name stays.
   void Add(int32_t name, int32_t depth, Value value) {
     for (uint32_t i = static_cast<uint32_t>(name) & mask_;; i = (i + 1) & mask_) {
-      if (slots_[i].name == name) return;
-      if (slots_[i].name < 0) {
-        slots_[i] = Entry{name, depth, value};
+      if (owned_[i].name == name) return;
+      if (owned_[i].name < 0) {
+        owned_[i] = Entry{name, depth, value};
         return;
       }
     }
@@ -41,8 +53,9 @@ class LinkedNameTable {
   // Every entry added, in no particular order.
   template <class Visit>
   void ForEach(Visit visit) const {
-    for (const Entry& entry : slots_) {
-      if (entry.name >= 0) visit(entry);
+    if (!owned_) return;
+    for (uint32_t i = 0; i <= mask_; ++i) {
+      if (slots_[i].name >= 0) visit(slots_[i]);
     }
   }
   // The entry of a name number (0 or more), or null.
@@ -55,7 +68,11 @@ class LinkedNameTable {
   }
 
  private:
-  std::vector<Entry> slots_;
+  // The one free slot an empty table searches.
+  static inline const Entry kNone[1] = {};
+
+  std::unique_ptr<Entry[]> owned_;
+  const Entry* slots_ = kNone;
   uint32_t mask_ = 0;
 };
 

@@ -131,6 +131,7 @@ std::unique_ptr<Node> mo_stream::ReadRequired() {
 template <class Node>
 void mo_stream::ReadList(OwnedNodeList<Node>& list) {
   const int32_t count = ReadCount();
+  list.Reserve(count);
   for (int32_t i = 0; i < count; ++i) list.Append(ReadChild<Node>().release());
 }
 

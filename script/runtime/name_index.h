@@ -1,7 +1,8 @@
 // The nodes of a name map by name number (CMetaModule::NameId), so a run finds a
 // function or method without comparing texts. Sized by the map, not by the module's
 // table of names, so a page of many classes builds its indexes in linear time. One
-// module runs on several threads, so the first look-up builds the index under a lock;
+// module runs on several threads, so the first look-up builds the index under a lock
+// that all indexes share (each is built once, and a page has thousands of them);
 // changing the map marks it stale, which happens only while a module is being built.
 #pragma once
 
@@ -10,6 +11,9 @@
 #include <mutex>
 
 #include "script/runtime/method_table.h"
+
+// The lock that every index is built under.
+std::mutex& NameIndexLock();
 
 template <class Node>
 class NameIndex {
@@ -33,7 +37,7 @@ class NameIndex {
  private:
   template <class Map, class Module>
   void Build(const Map& map, const Module& module) const {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard<std::mutex> hold(NameIndexLock());
     if (built_.load(std::memory_order_relaxed)) return;
     byName_.Reset(static_cast<int32_t>(map.size()));
     for (const auto& [key, node] : map) {
@@ -44,7 +48,6 @@ class NameIndex {
     built_.store(true, std::memory_order_release);
   }
 
-  mutable std::mutex lock_;
   mutable std::atomic<bool> built_{false};
   mutable LinkedNameTable<const Node*> byName_;
 };

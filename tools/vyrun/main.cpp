@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "common/contracts/vyscript.h"
 #include "common/counted.h"
@@ -63,9 +62,10 @@ int FailToWrite() { return Fail(kCannotRun, std::string("cannot write the output
 bool SaveImage(vyscript* engine, IScriptUnknown* module, const std::string& path) {
   const int32_t size = engine->SaveModule(module, nullptr, 0);
   if (size <= 0) return false;
-  std::vector<uint8_t> image(static_cast<size_t>(size));
-  if (engine->SaveModule(module, image.data(), size) != size) return false;
-  return WriteFileReplacing(path, std::string(image.begin(), image.end()));
+  // Written where the file's bytes are taken from: a large page's image is held once.
+  std::string image(static_cast<size_t>(size), '\0');
+  if (engine->SaveModule(module, reinterpret_cast<uint8_t*>(image.data()), size) != size) return false;
+  return WriteFileReplacing(path, image);
 }
 
 // A module with one reference held, or empty after reporting why.
@@ -85,9 +85,12 @@ sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& option
     if (!module) *status = Fail(kPageFailed, options.page + " is not a sound compiled page");
     return module;
   }
+  // The page's text is held once while it compiles, and not at all once compiled.
   StringHolder source = NewText(bytes.c_str());
+  std::string().swap(bytes);
   StringHolder error = NewText();
   sobject<IScriptUnknown> module(engine->Compile(source.get(), error.get()));
+  source = StringHolder();
   if (!module) {
     if (*TextOf(error.get()) == '\0') {
       *status = Fail(kPageFailed, "cannot compile " + options.page);

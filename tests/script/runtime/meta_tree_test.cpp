@@ -2,8 +2,10 @@
 
 #include "tests/support/test_access.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_module.h"
@@ -91,6 +93,24 @@ TEST(MetaModule, NamesNumberEachTextOnceAndFindFunctionsByNumber) {
   EXPECT_EQ(module->FindFunctionByName(module->NameId(0)), again);
 }
 
+// The table of first entries grows many times over while a page's names are added.
+TEST(MetaModule, NameNumbersHoldWhileTheTableOfTextsGrows) {
+  sobject<CMetaModule> module(new CMetaModule);
+  constexpr int32_t kTexts = 700;
+  for (int32_t round = 0; round < 2; ++round) {
+    for (int32_t i = 0; i < kTexts; ++i) module->AppendString(("name" + std::to_string(i)).c_str());
+  }
+  for (int32_t i = 0; i < kTexts; ++i) {
+    const std::string text = "name" + std::to_string(i);
+    ASSERT_EQ(module->NameId(i), i) << text;
+    ASSERT_EQ(module->NameId(kTexts + i), i) << text;
+    ASSERT_EQ(module->FindNameId(text.c_str()), i) << text;
+  }
+  EXPECT_EQ(module->FindNameId("name700"), CMetaModule::kNoName);
+  EXPECT_EQ(module->FindNameId("nam"), CMetaModule::kNoName);
+  EXPECT_EQ(sobject<CMetaModule>(new CMetaModule)->FindNameId("name0"), CMetaModule::kNoName);
+}
+
 TEST(MetaClass, PublicAndPrivateMethodsAreFoundApart) {
   CMetaClass order;
   order.PublicMethods()[sstring("save")] = std::make_unique<CMetaFunction>();
@@ -135,6 +155,36 @@ TEST(InlineList, KeepsSixteenInsideThenGrowsTo256ThenByAThird) {
   EXPECT_EQ(list.GetCapacity(), 400);
   EXPECT_EQ(list.GetCount(), 17);
   EXPECT_EQ(list[16], &values[16]);
+}
+
+// One entry is kept in place, more in a room that grows or is reserved whole; either
+// way the entries keep their order, absent ones included, and each is deleted once.
+TEST(OwnedNodeList, KeepsOrderAndDeletesEachNodeOnceAtEveryCount) {
+  struct Counted {
+    explicit Counted(int* deleted) : deleted(deleted) {}
+    ~Counted() { ++*deleted; }
+    int* deleted;
+  };
+  for (const bool reserved : {false, true}) {
+    for (const int32_t count : {0, 1, 2, 3, 4, 8, 40}) {
+      SCOPED_TRACE(::testing::Message() << "count " << count << (reserved ? " reserved" : ""));
+      int deleted = 0;
+      std::vector<Counted*> added;
+      {
+        OwnedNodeList<Counted> list;
+        if (reserved) list.Reserve(count);
+        for (int32_t i = 0; i < count; ++i) {
+          // Every third entry is absent.
+          added.push_back(i % 3 == 2 ? nullptr : new Counted(&deleted));
+          list.Append(added.back());
+        }
+        ASSERT_EQ(list.GetCount(), count);
+        EXPECT_EQ(std::vector<Counted*>(list.begin(), list.end()), added);
+        for (int32_t i = 0; i < count; ++i) EXPECT_EQ(list[i], added[i]);
+      }
+      EXPECT_EQ(deleted, static_cast<int>(std::count_if(added.begin(), added.end(), [](Counted* c) { return c; })));
+    }
+  }
 }
 
 }  // namespace
