@@ -61,9 +61,35 @@ class Lowering {
   };
 
   LoweredOp& New(const CMetaObject* node) {
-    LoweredOp& op = code_.ops_.emplace_back();
+    LoweredOp& op = NeedsSite(node) ? code_.ops_.Make<LoweredSiteOp>() : code_.ops_.Make<LoweredOp>();
+    op.sited = NeedsSite(node);
     op.node = node;
     return op;
+  }
+
+  LoweredSiteOp& NewSite(const CMetaObject* node) {
+    auto& op = code_.ops_.Make<LoweredSiteOp>();
+    op.sited = true;
+    op.node = node;
+    return op;
+  }
+
+  // Calls, member accesses and comparisons with a text constant keep the fields of a
+  // site (LoweredSiteOp); the other operations are made without them.
+  static bool NeedsSite(const CMetaObject* node) {
+    if (!node) return false;
+    switch (node->GetMetaType()) {
+      case MT_EXPR_MODULE_CALL:
+      case MT_EXPR_CALL:
+      case MT_EXPR_OBJECT_CALL:
+      case MT_EXPR_GET_PROP:
+      case MT_EXPR_SET_PROP: return true;
+      case MT_EXPR_COMPARE: {
+        const CMetaExpr* right = static_cast<const CMetaExprBinary*>(node)->GetRight();
+        return right && right->GetMetaType() == MT_EXPR_STRING;
+      }
+      default: return false;
+    }
   }
 
   const LoweredOp* Done(LoweredOp& op) {
@@ -733,10 +759,10 @@ class Lowering {
       }
       case MT_EXPR_MODULE_CALL: {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
-        op.callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
-        if (!op.callee) op.callee = module_.FindFunction(module_.TextAt(call->GetName()));
+        op.Site().callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
+        if (!op.Site().callee) op.Site().callee = module_.FindFunction(module_.TextAt(call->GetName()));
         // A function the module lacks fails as the tree fails it.
-        if (!op.callee) {
+        if (!op.Site().callee) {
           ++objectUses_;
           lowered::OnTree(op);
           break;
@@ -747,11 +773,11 @@ class Lowering {
       }
       case MT_EXPR_CALL: {
         const auto* call = static_cast<const CMetaExprCall*>(node);
-        op.text = module_.TextAt(call->GetName());
+        op.Site().text = module_.TextAt(call->GetName());
         Items(op, call->GetArguments());
-        op.owner = NewClass(*call);
-        if (op.owner) {
-          lowered::NewInstance(op, op.owner->PlanFor(&module_));
+        op.Site().owner = NewClass(*call);
+        if (op.Site().owner) {
+          lowered::NewInstance(op, op.Site().owner->PlanFor(&module_));
         } else {
           lowered::NativeCall(op);
         }
@@ -762,7 +788,7 @@ class Lowering {
         Name(op, call->GetName());
         op.self = IsThis(call->GetTarget());
         op.a = Expression(call->GetTarget());
-        op.site = &code_.sites_.emplace_back();
+        op.Site().site = &code_.sites_.emplace_back();
         Items(op, call->GetArguments());
         lowered::ObjectCall(op);
         break;
@@ -884,7 +910,7 @@ class Lowering {
       if (text_cases::Find(slots.data(), mask, text)) continue;
       uint32_t at = text_cases::Hash(text) & mask;
       while (slots[at]) at = (at + 1) & mask;
-      LoweredOp& slot = New(nullptr);
+      LoweredSiteOp& slot = NewSite(nullptr);
       slot.text = text;
       slot.b = entry->b;
       slots[at] = Done(slot);
@@ -898,7 +924,7 @@ class Lowering {
 
   void Name(LoweredOp& op, int32_t index) {
     op.name = module_.NameId(index);
-    op.text = module_.TextAt(index);
+    op.Site().text = module_.TextAt(index);
   }
 
   // A member of `this` in a method: where an instance of the method's own class keeps it.
@@ -906,9 +932,8 @@ class Lowering {
     if (!op.self || !owner_) return;
     const MemberTable::Entry* entry = owner_->LinkedMember(op.name, &module_);
     if (!entry) return;
-    op.owner = owner_;
-    op.level = entry->depth;
-    op.place = entry->value.offset;
+    op.Site().owner = owner_;
+    op.Site().place = entry->value.offset;
   }
 
   // Parameter defaults stay on the tree, unseen by the count of the object's uses.

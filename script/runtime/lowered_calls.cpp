@@ -224,7 +224,7 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<kCount, kFirst, kSecond>(op, context);
-    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
+    return op.Site().callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -248,12 +248,12 @@ NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& c
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<-1, kFirst>(op, context);
-    const LoweredFunction& lowered = *op.callee->GetLowered();
+    const LoweredFunction& lowered = *op.Site().callee->GetLowered();
     const int32_t count = kCount >= 0 ? kCount : lowered.count;
     VariableStack& variables = context.Variables();
     variables.Reserve(count - op.count);
     for (int32_t i = op.count; i < count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
-    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
+    return op.Site().callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -318,7 +318,7 @@ LoweredOp::Eval ModuleEntry(const LoweredOp& op) {
 template <bool kPasses>
 LoweredOp::Eval DefaultsEntry(const LoweredOp& op) {
   LoweredOp::Eval entry = EnterModuleFunctionWithDefaults<-1, kPasses>;
-  const int32_t count = op.callee->GetLowered()->count;
+  const int32_t count = op.Site().callee->GetLowered()->count;
   WithCode(count, std::make_integer_sequence<int32_t, kMaxStackArguments + 1>(), [&]<int32_t kCount>() {
     if constexpr (kCount >= 1) entry = EnterModuleFunctionWithDefaults<kCount, kPasses>;
     if constexpr (kCount >= 2 && kCount <= 5) {
@@ -336,16 +336,16 @@ NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
     FewArguments arguments;
     arguments.Evaluate(op, context);
-    return op.callee->CallLowered(context, nullptr, nullptr, nullptr, op.count, arguments.Data(op),
+    return op.Site().callee->CallLowered(context, nullptr, nullptr, nullptr, op.count, arguments.Data(op),
                                   arguments.MayHold());
   }
   ArgumentArray arguments;
   Arguments(op, context, arguments);
-  return op.callee->Invoke(context, nullptr, nullptr, op.callee, arguments.GetCount(), arguments.GetData());
+  return op.Site().callee->Invoke(context, nullptr, nullptr, op.Site().callee, arguments.GetCount(), arguments.GetData());
 }
 
 NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
-  NativeFunction function = FindNativeFunction(context, op.text);
+  NativeFunction function = FindNativeFunction(context, op.Site().text);
   if (!function) return NullValue();
   ArgumentArray arguments;
   Arguments(op, context, arguments);
@@ -356,7 +356,7 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
 // as for any native, then each text goes into the output as the native writes it, a
 // number's without a string of its own.
 NodeValue CallEcho(const LoweredOp& op, CScriptContext& context) {
-  if (op.count > LibraryArguments::kSlots || FindNativeFunction(context, op.text) != NativeEcho) [[unlikely]] {
+  if (op.count > LibraryArguments::kSlots || FindNativeFunction(context, op.Site().text) != NativeEcho) [[unlikely]] {
     return CallNative(op, context);
   }
   LibraryArguments arguments;
@@ -392,7 +392,7 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
-// new("C") of a class of the module, found when lowering (op.owner): the class's plan
+// new("C") of a class of the module, found when lowering (the site's owner): the class's plan
 // builds the instance without searching any name. The arguments are evaluated as the
 // native's are; the class name, a text constant, has no effect of its own.
 template <class Values>
@@ -400,17 +400,17 @@ NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
   Values arguments;
   arguments.Evaluate(op, context);
   const int32_t argc = arguments.Count(op) - 1;
-  return NodeValue(VmObject(NewUserObject(context, op.owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
+  return NodeValue(VmObject(NewUserObject(context, op.Site().owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
 }
 
 // The run's "new" is the engine's own: a host may have put another native in its place.
 VY_ALWAYS_INLINE inline bool OwnNew(const LoweredOp& op, const CScriptContext& context) {
   NativeFunction function = nullptr;
-  return context.FindNative(op.text, &function) && function == NativeNew;
+  return context.FindNative(op.Site().text, &function) && function == NativeNew;
 }
 
 NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
-  if (!OwnNew(op, context) || !op.owner->PlanFor(context.GetModule())) [[unlikely]] return CallNative(op, context);
+  if (!OwnNew(op, context) || !op.Site().owner->PlanFor(context.GetModule())) [[unlikely]] return CallNative(op, context);
   if (op.count <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
   return NewWith<ManyArguments>(op, context);
 }
@@ -422,7 +422,7 @@ NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
 // Any other case goes the general way before anything is evaluated.
 template <int32_t kCount>
 NodeValue NewEntered(const LoweredOp& op, CScriptContext& context) {
-  const ObjectPlan* plan = op.owner->PlanFor(context.GetModule());
+  const ObjectPlan* plan = op.Site().owner->PlanFor(context.GetModule());
   if (!OwnNew(op, context) || !plan || plan->entered < 0) [[unlikely]] return NewObject(op, context);
   const CMetaFunction& constructor = *plan->levels[plan->entered].constructor;
   if (!constructor.RunsLowered(context)) [[unlikely]] return NewObject(op, context);
@@ -431,7 +431,7 @@ NodeValue NewEntered(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<kCount, nullptr, nullptr, 1>(op, context);
-    sobject<_UserObject> instance = _UserObject::Begin(context, op.owner, *plan);
+    sobject<_UserObject> instance = _UserObject::Begin(context, op.Site().owner, *plan);
     // Root first, as the general way runs them.
     for (int32_t i = static_cast<int32_t>(plan->levels.size()) - 1; i >= 0; --i) {
       const ObjectPlan::Level& level = plan->levels[i];
@@ -502,7 +502,7 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   Arguments arguments;
   arguments.Evaluate(op, context);
   if (!entry) {
-    return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
+    return CallObjectMethod(context, object, instance, op.name, op.Site().text, arguments.Count(op), arguments.Data(op));
   }
   const CMetaFunction* method = entry->value.method;
   const CMetaClass* metaClass = entry->value.level;
@@ -602,7 +602,7 @@ VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptCont
                                                          const _UserObject& instance) {
   const MethodTable::Entry* entry = instance.LinkedEntry(context.GetModule(), op.name);
   if (!entry || !EntersWith(*entry->value.method, op) || !entry->value.method->RunsLowered(context)) return nullptr;
-  if (entry->value.owner == instance.CallClass()) op.site->entries.Keep(entry);
+  if (entry->value.owner == instance.CallClass()) op.Site().site->entries.Keep(entry);
   return entry;
 }
 
@@ -680,7 +680,7 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
   }
   if (instance) [[likely]] {
     // Every entry a site keeps is of the module whose run this is.
-    const MethodTable::Entry* entry = op.site->entries.Find(instance->CallClass());
+    const MethodTable::Entry* entry = op.Site().site->entries.Find(instance->CallClass());
     if (!entry || !context.Lowered()) [[unlikely]] {
       entry = EnteredEntry(op, context, *instance);
     }
@@ -763,7 +763,7 @@ NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
   if (context.Variables().Find(target.slot.name) < 0) [[likely]] {
     const RegistryCache::Library* library = context.FindLibrary(target.slot.name);
     if (!library) [[unlikely]] library = FindLibrary(target, context);
-    const ScriptMethod* method = op.method.load(std::memory_order_acquire);
+    const ScriptMethod* method = op.Site().method.load(std::memory_order_acquire);
     if (library->object && method && method->table == library->methods) [[likely]] {
       _vm_data out;
       if (const _vm_data* result = CallLentLibrary<kCount>(op, context, library->object, method, out)) [[likely]] {
@@ -835,7 +835,8 @@ MethodEntries MethodEntry(const LoweredOp& op) {
 // Turns a call entered directly into one that hands a throw back; false for any other
 // operation.
 bool faces::PassingCall(LoweredOp& op) {
-  if (op.callee && op.count >= 0 && op.count <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
+  if (!op.sited) return false;
+  if (op.Site().callee && op.count >= 0 && op.count <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
     op.eval = ModuleEntry<true>(op);
     return true;
   }
@@ -853,11 +854,11 @@ bool faces::PassingCall(LoweredOp& op) {
     op.run = kRunNamedPassing[i];
     return true;
   }
-  if (op.callee && EntersWithDefaults(*op.callee, op) && op.eval == DefaultsEntry<false>(op)) {
+  if (op.Site().callee && EntersWithDefaults(*op.Site().callee, op) && op.eval == DefaultsEntry<false>(op)) {
     op.eval = DefaultsEntry<true>(op);
     return true;
   }
-  if (op.site && op.eval == MethodEntry<false>(op).eval) {
+  if (op.Site().site && op.eval == MethodEntry<false>(op).eval) {
     const MethodEntries passing = MethodEntry<true>(op);
     op.eval = passing.eval;
     op.run = passing.run;
@@ -868,12 +869,12 @@ bool faces::PassingCall(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
-  if (EntersWithDefaults(*op.callee, op)) op.eval = DefaultsEntry<false>(op);
-  if (!EntersWith(*op.callee, op)) return;
+  if (EntersWithDefaults(*op.Site().callee, op)) op.eval = DefaultsEntry<false>(op);
+  if (!EntersWith(*op.Site().callee, op)) return;
   op.eval = ModuleEntry<false>(op);
 }
 
-void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }
+void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.Site().text, "echo") == 0 ? CallEcho : CallNative; }
 void NewInstance(LoweredOp& op, const ObjectPlan* plan) {
   op.eval = NewObject;
   // A class planned afresh later is checked again by each new.

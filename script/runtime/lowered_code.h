@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -17,12 +18,14 @@
 #include "script/runtime/meta_object.h"
 #include "script/runtime/method_table.h"
 #include "script/runtime/node_value.h"
+#include "script/runtime/stable_arena.h"
 
 class CMetaClass;
 class CMetaFunction;
 class CMetaModule;
 class CScriptContext;
 class IScriptString;
+struct LoweredSiteOp;
 
 // A method call's entries of class tables that its arguments enter directly, one for each
 // class it met. The entries are the module's and never change once it is linked, and
@@ -64,26 +67,35 @@ struct LoweredOp {
   // (depth >= 0), and its name number always.
   VariablePlace slot;
   _vm_data constant = MakeVm(VT_NONE);
+  IScriptString* string = nullptr;  // a text constant, owned by the module
   int32_t code = 0;    // operator, flow kind, cast type
   int32_t name = 0;    // a declared variable's or a member's name number
-  const char* text = "";  // a member's, method's or native's name
-  IScriptString* string = nullptr;  // a text constant, owned by the module
-  const CMetaFunction* callee = nullptr;
-  // A method call: the method of a library class it last found, shared by every run on
-  // every thread; it names its class's table, so an object of another class finds its own.
-  mutable std::atomic<const ScriptMethod*> method{nullptr};
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
   bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
+  bool sited = false;      // made as a LoweredSiteOp
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
-  // A member of `this` in a method: the method's class, and the member's level and
-  // its record's offset in the block of an instance of exactly that class
-  // (CMetaClass::LinkedMember).
+
+  // The fields of names, calls and member sites: only operations made as such have them.
+  const LoweredSiteOp& Site() const;
+  LoweredSiteOp& Site();
+};
+
+// An operation that calls, reaches a member or compares with a text constant: most
+// operations are variables, constants and operators, and carry none of this.
+struct LoweredSiteOp : LoweredOp {
+  // A member's, method's or native's name; the text a comparison's constant holds.
+  const char* text = "";
+  const CMetaFunction* callee = nullptr;
+  // A method call: the method of a library class it last found, shared by every run on
+  // every thread; it names its class's table, so an object of another class finds its own.
+  mutable std::atomic<const ScriptMethod*> method{nullptr};
+  // A member of `this` in a method: the method's class, and its record's offset in the
+  // block of an instance of exactly that class (CMetaClass::LinkedMember); new("C"): C.
   const CMetaClass* owner = nullptr;
-  int32_t level = 0;
   int32_t place = 0;
   MethodSite* site = nullptr;  // a method call's
   // A member access: the entries of class member tables it found, shared by every run on
@@ -91,6 +103,16 @@ struct LoweredOp {
   // Of `this`, for instances of a class other than the method's own.
   mutable KeptEntries<MemberTable::Entry> member;
 };
+
+inline const LoweredSiteOp& LoweredOp::Site() const {
+  assert(sited);
+  return static_cast<const LoweredSiteOp&>(*this);
+}
+
+inline LoweredSiteOp& LoweredOp::Site() {
+  assert(sited);
+  return static_cast<LoweredSiteOp&>(*this);
+}
 
 // What a call needs to enter a lowered body.
 struct LoweredFunction {
@@ -127,7 +149,7 @@ class LoweredCode {
  private:
   friend class Lowering;
   const CMetaModule& module_;
-  std::deque<LoweredOp> ops_;  // a deque keeps the addresses operations hold
+  StableArena ops_;  // keeps the addresses operations hold
   std::deque<std::vector<const LoweredOp*>> lists_;
   std::deque<LoweredFunction> functions_;
   std::deque<MethodSite> sites_;

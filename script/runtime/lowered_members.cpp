@@ -16,10 +16,10 @@ namespace {
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
     if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
-    if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.text);
+    if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.Site().text);
   }
   NodeValue object = op.a->eval(*op.a, context);
-  return ReadProperty(context, object, op.name, op.text);
+  return ReadProperty(context, object, op.name, op.Site().text);
 }
 
 // The instance a variable holds, read in place without taking a reference: the
@@ -53,7 +53,7 @@ VY_ALWAYS_INLINE inline VmDataImpl* QuickHeldMember(const LoweredOp& op, const C
 VY_ALWAYS_INLINE inline VmDataImpl* QuickOwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
-  if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
+  if (VmDataImpl* member = self->MemberOf(op.Site().owner, op.Site().place, op.name)) [[likely]] return member;
   // An instance of a subclass, through the site's first kept entry.
   return KeptMember(op, *self);
 }
@@ -181,14 +181,14 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
         *member = std::move(value);
         return;
       }
-      WriteOwnMember(context, *self, op.name, op.text, value);
+      WriteOwnMember(context, *self, op.name, op.Site().text, value);
       return;
     }
   }
   NodeValue object = op.a->eval(*op.a, context);
   CheckPropertyObject(object);
   NodeValue value = Value(op.b, context);
-  WriteProperty(context, object, op.name, op.text, value);
+  WriteProperty(context, object, op.name, op.Site().text, value);
 }
 
 // WriteProp of a plain value (op.b has a plain face) to a member of `this`: stored
@@ -690,8 +690,9 @@ bool SameReading(const LoweredOp* x, const LoweredOp* y) {
   if (IsVariable(x)) return IsVariable(y) && x->slot.name == y->slot.name;
   return x->plain && x->plain == y->plain && x->eval == y->eval && !x->list && !y->list &&
          x->constant.type == y->constant.type && x->constant.raw == y->constant.raw && x->code == y->code &&
-         x->name == y->name && x->self == y->self && x->owner == y->owner && x->level == y->level &&
-         x->place == y->place && x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b) &&
+         x->name == y->name && x->self == y->self && x->sited == y->sited &&
+         (!x->sited || (x->Site().owner == y->Site().owner && x->Site().place == y->Site().place)) &&
+         x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b) &&
          SameReading(x->c, y->c) && SameReading(x->d, y->d);
 }
 

@@ -216,7 +216,7 @@ bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& 
 }
 
 // The left operand a variable (its place copied to op.slot), the right a text constant
-// (op.constant, the module's string borrowed, its text in op.text), under a comparison: a
+// (op.constant, the module's string borrowed, its text in op.Site().text), under a comparison: a
 // string variable compares in place.
 template <int32_t kCode>
 bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -226,7 +226,7 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type != VT_STRING) return false;
   const int32_t truth = left.s == op.constant.s ? CompareNumbers(0, 0, CodeOf<kCode>(op))
-                                                : CompareTexts(TextOf(left.s), op.text, CodeOf<kCode>(op));
+                                                : CompareTexts(TextOf(left.s), op.Site().text, CodeOf<kCode>(op));
   if (truth < 0) return false;
   out = VmBool(truth != 0);
   return true;
@@ -241,7 +241,7 @@ VY_ALWAYS_INLINE inline bool VariableWithTextTruth(const LoweredOp& op, CScriptC
     const _vm_data& left = context.Variables().ValueAt(slot);
     if (left.type == VT_STRING) [[likely]] {
       const int32_t truth =
-          left.s == op.constant.s ? CompareNumbers(0, 0, kCode) : CompareTexts(TextOf(left.s), op.text, kCode);
+          left.s == op.constant.s ? CompareNumbers(0, 0, kCode) : CompareTexts(TextOf(left.s), op.Site().text, kCode);
       if (truth >= 0) [[likely]] return truth;
     }
   }

@@ -288,11 +288,11 @@ void Binary(LoweredOp& op) {
     op.slot = op.a->slot;
   } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
     operands = Operands::kMemberWithVariable;
-  } else if (IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+  } else if (op.sited && IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
-    op.text = TextOf(op.b->string);
+    op.Site().text = TextOf(op.b->string);
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false> && IsVariable(op.b)) {
     operands = Operands::kElementWithVariable;
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {
