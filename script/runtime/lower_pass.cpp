@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <climits>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -90,6 +91,13 @@ class Lowering {
       }
       default: return false;
     }
+  }
+
+  // A list kept as long as the operations are.
+  const LoweredOp* const* Keep(const std::vector<const LoweredOp*>& list) {
+    const LoweredOp** kept = code_.ops_.MakeArray<const LoweredOp*>(list.size());
+    std::copy(list.begin(), list.end(), kept);
+    return kept;
   }
 
   const LoweredOp* Done(LoweredOp& op) {
@@ -215,9 +223,9 @@ class Lowering {
 
   template <class List>
   void Items(LoweredOp& op, const List& nodes) {
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (const auto* node : nodes) list.push_back(Expression(node));
-    op.list = list.data();
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
   }
 
@@ -232,9 +240,9 @@ class Lowering {
       left = left->a;
     }
     if (!left->string || operands.size() > lowered::kTextChainOperands) return;
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
+    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
     op.c = left;
-    op.list = list.data();
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
     lowered::TextJoin(op);
   }
@@ -252,8 +260,8 @@ class Lowering {
     } while (lowered::IsLogical(*left, isAnd));
     if (operands.size() < 2) return;
     operands.push_back(left);
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
-    op.list = list.data();
+    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
     lowered::LogicalChain(op);
   }
@@ -262,20 +270,21 @@ class Lowering {
   // variable before the initialiser runs.
   const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return nullptr;
-    LoweredOp& op = New(block);
-    op.framed = alwaysFrame || block->Declares();
-    if (op.framed) scopes_.emplace_back();
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    const bool framed = alwaysFrame || block->Declares();
+    if (framed) scopes_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) list.push_back(Statement(statement));
     }
-    if (op.framed) scopes_.pop_back();
+    if (framed) scopes_.pop_back();
     // Lowered code runs in a call's frame or the main block's, so a block without
     // declarations never needs a frame: its one statement stands for it, and an empty
     // one (the else part the compiler gives every `if`) is not run at all.
-    if (!op.framed && list.size() == 1) return list[0];
-    if (!op.framed && list.empty()) return nullptr;
-    op.list = list.data();
+    if (!framed && list.size() == 1) return list[0];
+    if (!framed && list.empty()) return nullptr;
+    LoweredOp& op = New(block);
+    op.framed = framed;
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
     lowered::Block(op);
     return Done(op);
@@ -339,7 +348,7 @@ class Lowering {
   // that a return in the branch is in tail form too.
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
                             size_t from, bool framed) {
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
       const CMetaObject* statement = statements[i];
@@ -359,7 +368,7 @@ class Lowering {
     }
     if (!framed && list.empty()) return OrNull(last);
     LoweredOp& op = New(node);
-    op.list = list.data();
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
     op.d = OrNull(last);
     op.framed = framed;
@@ -438,7 +447,7 @@ class Lowering {
       lowered::TailUnlessFlow(stop);
       return Done(stop);
     };
-    std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> cases;
     for (const CMetaCase* entry : select->GetCases()) {
       if (!entry) continue;
       LoweredOp& lowered = New(entry);
@@ -446,7 +455,7 @@ class Lowering {
       lowered.b = branch(entry->GetBlock());
       cases.push_back(Done(lowered));
     }
-    op.list = cases.data();
+    op.list = Keep(cases);
     op.count = static_cast<int32_t>(cases.size());
     op.c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
     op.d = CaseTable(cases);
@@ -628,7 +637,7 @@ class Lowering {
         const auto* select = static_cast<const CMetaSelect*>(node);
         LoweredOp& op = New(node);
         op.a = Expression(select->GetSubject());
-        std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+        std::vector<const LoweredOp*> cases;
         for (const CMetaCase* entry : select->GetCases()) {
           if (!entry) continue;
           LoweredOp& lowered = New(entry);
@@ -636,7 +645,7 @@ class Lowering {
           lowered.b = Block(entry->GetBlock(), false);
           cases.push_back(Done(lowered));
         }
-        op.list = cases.data();
+        op.list = Keep(cases);
         op.count = static_cast<int32_t>(cases.size());
         if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
         op.d = CaseTable(cases);
@@ -680,40 +689,54 @@ class Lowering {
       Declare(name);
       op.name = module_.NameId(name);
     }
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
     if (framed) scopes_.pop_back();
-    op.list = list.data();
+    op.list = Keep(list);
     op.count = static_cast<int32_t>(list.size());
     lowered::Catch(op);
     return Done(op);
   }
 
+  // One operation for every use of a constant of the same value: nothing writes to a
+  // constant's operation after it is made, and it reports no error that needs its node.
+  const LoweredOp* Constant(const _vm_data& value) {
+    auto [at, added] = constants_.try_emplace({value.type, value.raw}, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(nullptr);
+    op.constant = value;
+    lowered::Constant(op);
+    return at->second = Done(op);
+  }
+
+  const LoweredOp* Text(IScriptString* string) {
+    auto [at, added] = texts_.try_emplace(string, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(nullptr);
+    op.string = string;
+    lowered::Text(op);
+    return at->second = Done(op);
+  }
+
   const LoweredOp* Expression(const CMetaObject* node) {
-    if (!node) {
-      LoweredOp& op = New(nullptr);
-      op.constant = VmNull();
-      lowered::Constant(op);
-      return Done(op);
-    }
-    LoweredOp& op = New(node);
+    if (!node) return Constant(VmNull());
     switch (node->GetMetaType()) {
       case MT_EXPR_LITERAL: {
         const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
         const bool marker = value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull;
-        if (marker) {
-          ++objectUses_;
-          lowered::OnTree(op);
-          break;
-        }
+        if (marker) break;
         // null, and a string record without text, give null.
-        op.constant = value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value;
-        lowered::Constant(op);
-        break;
+        return Constant(value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value);
       }
       case MT_EXPR_STRING:
-        op.string = module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get();
-        lowered::Text(op);
+        return Text(module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get());
+      default: break;
+    }
+    LoweredOp& op = New(node);
+    switch (node->GetMetaType()) {
+      case MT_EXPR_LITERAL:  // `this`, `super` and the other markers
+        ++objectUses_;
+        lowered::OnTree(op);
         break;
       case MT_EXPR_LOCAL_VAR:
         op.slot = Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName());
@@ -854,7 +877,7 @@ class Lowering {
     }
     const int64_t span = int64_t{high} - low + 1;
     if (span > kMostEntries || span > 8 * static_cast<int64_t>(cases.size())) return SparseCaseTable(cases);
-    std::vector<const LoweredOp*>& table = code_.lists_.emplace_back(static_cast<size_t>(span), nullptr);
+    std::vector<const LoweredOp*> table(static_cast<size_t>(span), nullptr);
     // The first case of a value takes it, as the cases are tried in order.
     for (auto entry = cases.rbegin(); entry != cases.rend(); ++entry) {
       int32_t value;
@@ -863,7 +886,7 @@ class Lowering {
     }
     LoweredOp& op = New(nullptr);
     op.constant = VmInt(low);
-    op.list = table.data();
+    op.list = Keep(table);
     op.count = static_cast<int32_t>(span);
     return Done(op);
   }
@@ -873,7 +896,7 @@ class Lowering {
   const LoweredOp* SparseCaseTable(const std::vector<const LoweredOp*>& cases) {
     int32_t bits = 1;
     while ((size_t{1} << bits) < 2 * cases.size()) ++bits;
-    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size_t{1} << bits, nullptr);
+    std::vector<const LoweredOp*> slots(size_t{1} << bits, nullptr);
     const uint32_t mask = (uint32_t{1} << bits) - 1;
     for (const LoweredOp* entry : cases) {
       int32_t value;
@@ -888,7 +911,7 @@ class Lowering {
     }
     LoweredOp& op = New(nullptr);
     op.code = lowered::kIntCases;
-    op.list = slots.data();
+    op.list = Keep(slots);
     op.count = bits;
     return Done(op);
   }
@@ -903,7 +926,7 @@ class Lowering {
     }
     size_t size = 2;
     while (size < 2 * cases.size()) size *= 2;
-    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size, nullptr);
+    std::vector<const LoweredOp*> slots(size, nullptr);
     const uint32_t mask = static_cast<uint32_t>(size - 1);
     for (const LoweredOp* entry : cases) {
       lowered::IsTextConstant(*entry->a, text);
@@ -917,7 +940,7 @@ class Lowering {
     }
     LoweredOp& op = New(nullptr);
     op.code = lowered::kTextCases;
-    op.list = slots.data();
+    op.list = Keep(slots);
     op.count = static_cast<int32_t>(size);
     return Done(op);
   }
@@ -961,6 +984,8 @@ class Lowering {
   int32_t objectUses_ = 0;
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
+  std::map<std::pair<int32_t, uint64_t>, const LoweredOp*> constants_;  // by type and bits
+  std::unordered_map<const IScriptString*, const LoweredOp*> texts_;
   int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
 };
 

@@ -149,8 +149,7 @@ class LoweredCode {
  private:
   friend class Lowering;
   const CMetaModule& module_;
-  StableArena ops_;  // keeps the addresses operations hold
-  std::deque<std::vector<const LoweredOp*>> lists_;
+  StableArena ops_;  // operations and their lists, kept where they were made
   std::deque<LoweredFunction> functions_;
   std::deque<MethodSite> sites_;
   const LoweredOp* main_ = nullptr;
