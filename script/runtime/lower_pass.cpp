@@ -5,6 +5,7 @@
 #include <cstring>
 #include <climits>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -118,6 +119,7 @@ class Lowering {
   // the plans of classes under its class: a long chain repeats it in each.
   void Initializers() {
     scopes_.clear();
+    variables_.clear();
     std::unordered_map<const CMetaExpr*, const LoweredOp*> lowered;
     const auto lower = [&](std::vector<ObjectPlan::Initializer>& initializers) {
       for (ObjectPlan::Initializer& initializer : initializers) {
@@ -191,6 +193,7 @@ class Lowering {
   // Parameter defaults run in the caller's partly filled frame and stay on the tree.
   void Function(const CMetaFunction& function) {
     scopes_.clear();
+    variables_.clear();
     scopes_.emplace_back();
     for (const CMetaVar* parameter : function.GetParameters()) {
       if (parameter) Declare(parameter->GetName());
@@ -718,6 +721,18 @@ class Lowering {
     return at->second = Done(op);
   }
 
+  // One operation for the reads of a variable from the same place in one function (its
+  // int face's failure is the function's own): a name not declared reads the same
+  // predefined object from whichever node names it.
+  const LoweredOp* Variable(const CMetaObject* node, const VariablePlace& place) {
+    auto [at, added] = variables_.try_emplace({place.depth, place.position, place.name}, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(node);
+    op.slot = place;
+    lowered::Variable(op);
+    return at->second = Done(op);
+  }
+
   const LoweredOp* Expression(const CMetaObject* node) {
     if (!node) return Constant(VmNull());
     switch (node->GetMetaType()) {
@@ -730,6 +745,8 @@ class Lowering {
       }
       case MT_EXPR_STRING:
         return Text(module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get());
+      case MT_EXPR_LOCAL_VAR:
+        return Variable(node, Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName()));
       default: break;
     }
     LoweredOp& op = New(node);
@@ -737,10 +754,6 @@ class Lowering {
       case MT_EXPR_LITERAL:  // `this`, `super` and the other markers
         ++objectUses_;
         lowered::OnTree(op);
-        break;
-      case MT_EXPR_LOCAL_VAR:
-        op.slot = Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName());
-        lowered::Variable(op);
         break;
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
@@ -986,6 +999,7 @@ class Lowering {
   std::vector<Scope> scopes_;
   std::map<std::pair<int32_t, uint64_t>, const LoweredOp*> constants_;  // by type and bits
   std::unordered_map<const IScriptString*, const LoweredOp*> texts_;
+  std::map<std::tuple<int32_t, int32_t, int32_t>, const LoweredOp*> variables_;  // by place
   int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
 };
 
