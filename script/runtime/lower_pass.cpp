@@ -63,8 +63,12 @@ class Lowering {
   };
 
   LoweredOp& New(const CMetaObject* node) {
-    LoweredOp& op = NeedsSite(node) ? code_.ops_.Make<LoweredSiteOp>() : code_.ops_.Make<LoweredOp>();
-    op.sited = NeedsSite(node);
+    const Shape shape = ShapeFor(node);
+    LoweredOp& op = shape == Shape::kMember ? code_.ops_.Make<LoweredMemberOp>()
+                    : shape == Shape::kSite ? code_.ops_.Make<LoweredSiteOp>()
+                                            : code_.ops_.Make<LoweredOp>();
+    op.sited = shape != Shape::kPlain;
+    op.membered = shape == Shape::kMember;
     op.node = node;
     return op;
   }
@@ -76,21 +80,23 @@ class Lowering {
     return op;
   }
 
-  // Calls, member accesses and comparisons with a text constant keep the fields of a
-  // site (LoweredSiteOp); the other operations are made without them.
-  static bool NeedsSite(const CMetaObject* node) {
-    if (!node) return false;
+  // Calls and comparisons with a text constant keep the fields of a site
+  // (LoweredSiteOp), member accesses those of a member too; the other operations are
+  // made without them.
+  enum class Shape { kPlain, kSite, kMember };
+  static Shape ShapeFor(const CMetaObject* node) {
+    if (!node) return Shape::kPlain;
     switch (node->GetMetaType()) {
       case MT_EXPR_MODULE_CALL:
       case MT_EXPR_CALL:
-      case MT_EXPR_OBJECT_CALL:
+      case MT_EXPR_OBJECT_CALL: return Shape::kSite;
       case MT_EXPR_GET_PROP:
-      case MT_EXPR_SET_PROP: return true;
+      case MT_EXPR_SET_PROP: return Shape::kMember;
       case MT_EXPR_COMPARE: {
         const CMetaExpr* right = static_cast<const CMetaExprBinary*>(node)->GetRight();
-        return right && right->GetMetaType() == MT_EXPR_STRING;
+        return right && right->GetMetaType() == MT_EXPR_STRING ? Shape::kSite : Shape::kPlain;
       }
-      default: return false;
+      default: return Shape::kPlain;
     }
   }
 

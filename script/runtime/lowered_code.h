@@ -26,6 +26,7 @@ class CMetaModule;
 class CScriptContext;
 class IScriptString;
 struct LoweredSiteOp;
+struct LoweredMemberOp;
 
 // A method call's entries of class tables that its arguments enter directly, one for each
 // class it met. The entries are the module's and never change once it is linked, and
@@ -75,6 +76,7 @@ struct LoweredOp {
   bool self = false;       // the target or object is `this`
   bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
   bool sited = false;      // made as a LoweredSiteOp
+  bool membered = false;   // made as a LoweredMemberOp
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
@@ -82,6 +84,7 @@ struct LoweredOp {
   // The fields of names, calls and member sites: only operations made as such have them.
   const LoweredSiteOp& Site() const;
   LoweredSiteOp& Site();
+  const LoweredMemberOp& Member() const;
 };
 
 // An operation that calls, reaches a member or compares with a text constant: most
@@ -98,9 +101,13 @@ struct LoweredSiteOp : LoweredOp {
   const CMetaClass* owner = nullptr;
   int32_t place = 0;
   MethodSite* site = nullptr;  // a method call's
-  // A member access: the entries of class member tables it found, shared by every run on
-  // every thread; each names its class, so an instance of another class finds its own.
-  // Of `this`, for instances of a class other than the method's own.
+};
+
+// A member access.
+struct LoweredMemberOp : LoweredSiteOp {
+  // The entries of class member tables it found, shared by every run on every thread;
+  // each names its class, so an instance of another class finds its own. Of `this`, for
+  // instances of a class other than the method's own.
   mutable KeptEntries<MemberTable::Entry> member;
 };
 
@@ -112,6 +119,11 @@ inline const LoweredSiteOp& LoweredOp::Site() const {
 inline LoweredSiteOp& LoweredOp::Site() {
   assert(sited);
   return static_cast<LoweredSiteOp&>(*this);
+}
+
+inline const LoweredMemberOp& LoweredOp::Member() const {
+  assert(membered);
+  return static_cast<const LoweredMemberOp&>(*this);
 }
 
 // What a call needs to enter a lowered body.

@@ -79,7 +79,7 @@ inline _UserObject* RunningInstance(const CScriptContext& context) {
 // when it is the one for the instance's class; else null. An entry names its class, and
 // only instances of a class its table describes have one, so its owner is never null.
 VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
-  const MemberTable::Entry* entry = op.Site().member.First(instance.LinkedClass());
+  const MemberTable::Entry* entry = op.Member().member.First(instance.LinkedClass());
   return entry ? instance.MemberAtOffset(entry->value.offset, op.name) : nullptr;
 }
 
@@ -88,13 +88,13 @@ VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserO
 // tell. It calls nothing, so the operations that call it keep their registers across it.
 [[gnu::noinline]] inline VmDataImpl* TableMember(const LoweredOp& op, const CScriptContext& context,
                                                  const _UserObject& instance) {
-  if (const MemberTable::Entry* kept = op.Site().member.Find(instance.LinkedClass())) {
+  if (const MemberTable::Entry* kept = op.Member().member.Find(instance.LinkedClass())) {
     return instance.MemberAtOffset(kept->value.offset, op.name);
   }
   // Every entry a site keeps is of the module whose run this is.
   const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
   if (!entry) return nullptr;
-  if (entry->value.owner == instance.LinkedClass()) op.Site().member.Keep(entry);
+  if (entry->value.owner == instance.LinkedClass()) op.Member().member.Keep(entry);
   return instance.EntryMember(entry, op.name);
 }
 
