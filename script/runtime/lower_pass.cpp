@@ -727,6 +727,16 @@ class Lowering {
     return at->second = Done(op);
   }
 
+  // `this`, `super` and the other markers run as the tree runs them, which reads the
+  // running call and not the node: one operation for every use of each.
+  const LoweredOp* Marker(const CMetaObject* node, int64_t marker) {
+    auto [at, added] = markers_.try_emplace(marker, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(node);
+    lowered::OnTree(op);
+    return at->second = Done(op);
+  }
+
   // One operation for the reads of a variable from the same place in one function (its
   // int face's failure is the function's own): a name not declared reads the same
   // predefined object from whichever node names it.
@@ -745,7 +755,10 @@ class Lowering {
       case MT_EXPR_LITERAL: {
         const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
         const bool marker = value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull;
-        if (marker) break;
+        if (marker) {
+          ++objectUses_;
+          return Marker(node, value.i);
+        }
         // null, and a string record without text, give null.
         return Constant(value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value);
       }
@@ -757,10 +770,6 @@ class Lowering {
     }
     LoweredOp& op = New(node);
     switch (node->GetMetaType()) {
-      case MT_EXPR_LITERAL:  // `this`, `super` and the other markers
-        ++objectUses_;
-        lowered::OnTree(op);
-        break;
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
         // The value runs first; its frames are gone again by the store.
@@ -1005,6 +1014,7 @@ class Lowering {
   std::vector<Scope> scopes_;
   std::map<std::pair<int32_t, uint64_t>, const LoweredOp*> constants_;  // by type and bits
   std::unordered_map<const IScriptString*, const LoweredOp*> texts_;
+  std::map<int64_t, const LoweredOp*> markers_;
   std::map<std::tuple<int32_t, int32_t, int32_t>, const LoweredOp*> variables_;  // by place
   int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
 };
