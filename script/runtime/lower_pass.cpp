@@ -100,9 +100,10 @@ class Lowering {
     }
   }
 
-  // A list kept as long as the operations are.
-  const LoweredOp* const* Keep(const std::vector<const LoweredOp*>& list) {
-    const LoweredOp** kept = code_.ops_.MakeArray<const LoweredOp*>(list.size());
+  // A list kept as long as the operations are; null when empty.
+  template <class T>
+  const T* Keep(const std::vector<T>& list) {
+    T* kept = code_.ops_.MakeArray<T>(list.size());
     std::copy(list.begin(), list.end(), kept);
     return kept;
   }
@@ -156,24 +157,25 @@ class Lowering {
   }
 
   void Parameters(const CMetaFunction& function) {
-    LoweredFunction& entry = code_.functions_.emplace_back();
+    LoweredFunction& entry = code_.ops_.Make<LoweredFunction>();
     entry.module = &module_;
     bool distinct = true;
+    std::vector<int32_t> parameters;
     for (const CMetaVar* parameter : function.GetParameters()) {
       if (!parameter) {
         distinct = false;
         continue;
       }
       const int32_t number = module_.NameId(parameter->GetName());
-      if (std::find(entry.parameters.begin(), entry.parameters.end(), number) != entry.parameters.end()) {
-        distinct = false;
-      }
-      entry.parameters.push_back(number);
+      if (std::find(parameters.begin(), parameters.end(), number) != parameters.end()) distinct = false;
+      parameters.push_back(number);
     }
     entry.pushes = distinct;
-    if (!distinct) entry.parameters.clear();
-    entry.count = static_cast<int32_t>(entry.parameters.size());
-    if (distinct) entry.defaults = Defaults(function);
+    if (distinct) {
+      entry.parameters = Keep(parameters);
+      entry.count = static_cast<int32_t>(parameters.size());
+      entry.defaults = Keep(Defaults(function));
+    }
     // The module owns its nodes and nothing runs it yet.
     const_cast<CMetaFunction&>(function).SetLowered(&entry);
   }

@@ -235,7 +235,7 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
 // fewer arguments than there are parameters.
 bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
   const LoweredFunction* lowered = callee.GetLowered();
-  return lowered && lowered->pushes && !lowered->defaults.empty() && op.count < lowered->count &&
+  return lowered && lowered->pushes && lowered->defaults && op.count < lowered->count &&
          op.count <= kMaxStackArguments;
 }
 

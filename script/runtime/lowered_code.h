@@ -132,12 +132,13 @@ struct LoweredFunction {
   const LoweredOp* body = nullptr;
   // The parameters' name numbers when every one is present and no two share a name:
   // a call that passes them all pushes them as the frame's variables without a search.
-  std::vector<int32_t> parameters;
+  const int32_t* parameters = nullptr;
   int32_t count = 0;  // parameters' size
   bool pushes = false;
   // With pushes: each parameter's value when no argument is passed for it, when every
-  // one is a constant of no reference (as the compiler requires); empty otherwise.
-  std::vector<_vm_data> defaults;
+  // one is a constant of no reference (as the compiler requires), count of them; null
+  // otherwise.
+  const _vm_data* defaults = nullptr;
   const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
   // Where the body's own variables begin among the call's slots, after the parameters,
   // when they share the call's frame (they go before the parameters do); else -1.
@@ -161,8 +162,8 @@ class LoweredCode {
  private:
   friend class Lowering;
   const CMetaModule& module_;
-  StableArena ops_;  // operations and their lists, kept where they were made
-  std::deque<LoweredFunction> functions_;
+  // Operations, their lists and the functions' entries, kept where they were made.
+  StableArena ops_;
   std::deque<MethodSite> sites_;
   const LoweredOp* main_ = nullptr;
 };

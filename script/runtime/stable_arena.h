@@ -31,7 +31,9 @@ class StableArena {
     static_assert(std::is_trivially_destructible_v<T>, "the arena runs no destructors");
     static_assert(alignof(T) <= kAlign);
     if (count == 0) return nullptr;
-    return new (Take(sizeof(T) * count)) T[count]();
+    T* first = static_cast<T*>(Take(sizeof(T) * count));
+    for (size_t i = 0; i < count; ++i) new (first + i) T();
+    return first;
   }
 
  private:
