@@ -64,9 +64,9 @@ class Lowering {
 
   LoweredOp& New(const CMetaObject* node) {
     const Shape shape = ShapeFor(node);
-    LoweredOp& op = shape == Shape::kMember ? code_.ops_.Make<LoweredMemberOp>()
-                    : shape == Shape::kSite ? code_.ops_.Make<LoweredSiteOp>()
-                                            : code_.ops_.Make<LoweredOp>();
+    LoweredOp& op = shape == Shape::kMember ? code_.arena_.Make<LoweredMemberOp>()
+                    : shape == Shape::kSite ? code_.arena_.Make<LoweredSiteOp>()
+                                            : code_.arena_.Make<LoweredOp>();
     op.sited = shape != Shape::kPlain;
     op.membered = shape == Shape::kMember;
     op.node = node;
@@ -74,7 +74,7 @@ class Lowering {
   }
 
   LoweredSiteOp& NewSite(const CMetaObject* node) {
-    auto& op = code_.ops_.Make<LoweredSiteOp>();
+    auto& op = code_.arena_.Make<LoweredSiteOp>();
     op.sited = true;
     op.node = node;
     return op;
@@ -103,7 +103,7 @@ class Lowering {
   // A list kept as long as the operations are; null when empty.
   template <class T>
   const T* Keep(const std::vector<T>& list) {
-    T* kept = code_.ops_.MakeArray<T>(list.size());
+    T* kept = code_.arena_.MakeArray<T>(list.size());
     std::copy(list.begin(), list.end(), kept);
     return kept;
   }
@@ -157,7 +157,7 @@ class Lowering {
   }
 
   void Parameters(const CMetaFunction& function) {
-    LoweredFunction& entry = code_.ops_.Make<LoweredFunction>();
+    LoweredFunction& entry = code_.arena_.Make<LoweredFunction>();
     entry.module = &module_;
     bool distinct = true;
     std::vector<int32_t> parameters;
@@ -841,7 +841,7 @@ class Lowering {
         Name(op, call->GetName());
         op.self = IsThis(call->GetTarget());
         op.a = Expression(call->GetTarget());
-        op.Site().site = &code_.sites_.emplace_back();
+        op.Site().site = &code_.arena_.Make<MethodSite>();
         Items(op, call->GetArguments());
         lowered::ObjectCall(op);
         break;

@@ -9,9 +9,6 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <vector>
 
 #include "common/contracts/script_methods.h"
 #include "common/vm_data.h"
@@ -162,9 +159,9 @@ class LoweredCode {
  private:
   friend class Lowering;
   const CMetaModule& module_;
-  // Operations, their lists and the functions' entries, kept where they were made.
-  StableArena ops_;
-  std::deque<MethodSite> sites_;
+  // Operations, their lists, call sites and the functions' entries, kept where they
+  // were made.
+  StableArena arena_;
   const LoweredOp* main_ = nullptr;
 };
 
