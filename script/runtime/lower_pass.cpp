@@ -62,31 +62,40 @@ class Lowering {
     std::unordered_map<int32_t, int32_t> slots_;
   };
 
-  LoweredOp& New(const CMetaObject* node) {
-    const Shape shape = ShapeFor(node);
+  // Statements with blocks, operators with more than two operands and chains of them
+  // are wide (LoweredWideOp); calls and comparisons with a text constant keep the fields
+  // of a site as well (LoweredSiteOp), member accesses those of a member too. The other
+  // operations, most of them, are made without any of these.
+  enum class Shape { kPlain, kWide, kSite, kMember };
+  LoweredOp& New(const CMetaObject* node) { return Make(node, ShapeFor(node)); }
+  LoweredOp& NewWide(const CMetaObject* node) { return Make(node, Shape::kWide); }
+  LoweredSiteOp& NewSite(const CMetaObject* node) { return static_cast<LoweredSiteOp&>(Make(node, Shape::kSite)); }
+
+  LoweredOp& Make(const CMetaObject* node, Shape shape) {
     LoweredOp& op = shape == Shape::kMember ? code_.arena_.Make<LoweredMemberOp>()
                     : shape == Shape::kSite ? code_.arena_.Make<LoweredSiteOp>()
+                    : shape == Shape::kWide ? code_.arena_.Make<LoweredWideOp>()
                                             : code_.arena_.Make<LoweredOp>();
-    op.sited = shape != Shape::kPlain;
+    op.wide = shape != Shape::kPlain;
+    op.sited = shape == Shape::kSite || shape == Shape::kMember;
     op.membered = shape == Shape::kMember;
     op.node = node;
     return op;
   }
 
-  LoweredSiteOp& NewSite(const CMetaObject* node) {
-    auto& op = code_.arena_.Make<LoweredSiteOp>();
-    op.sited = true;
-    op.node = node;
-    return op;
-  }
-
-  // Calls and comparisons with a text constant keep the fields of a site
-  // (LoweredSiteOp), member accesses those of a member too; the other operations are
-  // made without them.
-  enum class Shape { kPlain, kSite, kMember };
   static Shape ShapeFor(const CMetaObject* node) {
     if (!node) return Shape::kPlain;
     switch (node->GetMetaType()) {
+      case MT_FRAME:
+      case MT_IF:
+      case MT_FOR:
+      case MT_WHILE:
+      case MT_EACH:
+      case MT_TRY:
+      case MT_SELECT:
+      case MT_EXPR_QUESTION:
+      case MT_EXPR_ARRAY_SET: return Shape::kWide;
+      case MT_EXPR_COMPUTE: return Chains(static_cast<const CMetaExprBinary*>(node)) ? Shape::kWide : Shape::kPlain;
       case MT_EXPR_MODULE_CALL:
       case MT_EXPR_CALL:
       case MT_EXPR_OBJECT_CALL: return Shape::kSite;
@@ -236,13 +245,27 @@ class Lowering {
   void Items(LoweredOp& op, const List& nodes) {
     std::vector<const LoweredOp*> list;
     for (const auto* node : nodes) list.push_back(Expression(node));
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
+  }
+
+  // An operator that may head a chain (LogicalChain, TextChain): "&&", "||", and a "+"
+  // whose leftmost operand through other "+" is a text constant.
+  static bool Chains(const CMetaExprBinary* node) {
+    const int32_t code = node->GetOperator();
+    if (code == OP_AND || code == OP_OR) return true;
+    const CMetaExpr* left = node;
+    while (left && left->GetMetaType() == MT_EXPR_COMPUTE &&
+           static_cast<const CMetaExprBinary*>(left)->GetOperator() == OP_ADD) {
+      left = static_cast<const CMetaExprBinary*>(left)->GetLeft();
+    }
+    return left && left->GetMetaType() == MT_EXPR_STRING;
   }
 
   // A text constant with operands added to it one by one ("a" + b + c): each "+" joins
   // a text with its operand's text form, so the chain joins them all at once.
   void TextChain(LoweredOp& op) {
+    if (!op.wide) return;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
     while (left->code == OP_ADD && left->a && left->b && left->node &&
@@ -252,15 +275,16 @@ class Lowering {
     }
     if (!left->string || operands.size() > lowered::kTextChainOperands) return;
     std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
-    op.c = left;
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().c = left;
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::TextJoin(op);
   }
 
   // "a || b || c" nests to the left: as a condition its operands are tested in turn,
   // without a call for each operator between them.
   void LogicalChain(LoweredOp& op) {
+    if (!op.wide) return;
     const bool isAnd = op.code == OP_AND;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
@@ -272,8 +296,8 @@ class Lowering {
     if (operands.size() < 2) return;
     operands.push_back(left);
     std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::LogicalChain(op);
   }
 
@@ -295,8 +319,8 @@ class Lowering {
     if (!framed && list.empty()) return nullptr;
     LoweredOp& op = New(block);
     op.framed = framed;
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::Block(op);
     return Done(op);
   }
@@ -378,10 +402,10 @@ class Lowering {
       }
     }
     if (!framed && list.empty()) return OrNull(last);
-    LoweredOp& op = New(node);
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
-    op.d = OrNull(last);
+    LoweredOp& op = NewWide(node);
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
+    op.Wide().d = OrNull(last);
     op.framed = framed;
     lowered::TailBlock(op);
     return Done(op);
@@ -404,7 +428,7 @@ class Lowering {
         LoweredOp& op = New(node);
         op.a = Expression(statement->GetCondition());
         op.b = OrNull(TailBlock(statement->GetThenBlock()));
-        op.c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
+        op.Wide().c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
         lowered::TailIf(op);
         return Done(op);
       }
@@ -431,11 +455,11 @@ class Lowering {
     const CMetaFrame* elseBlock = ElseBlock(statement);
     if (AlwaysLeaves(statement->GetThenBlock())) {
       op.b = OrNull(TailBlock(statement->GetThenBlock()));
-      op.c = OrNull(TailList(nullptr, Joined(elseBlock, statements, rest), 0, false));
+      op.Wide().c = OrNull(TailList(nullptr, Joined(elseBlock, statements, rest), 0, false));
       op.code = elseBlock ? 0 : 1;
     } else {
       op.b = OrNull(TailList(nullptr, Joined(statement->GetThenBlock(), statements, rest), 0, false));
-      op.c = OrNull(TailBlock(elseBlock));
+      op.Wide().c = OrNull(TailBlock(elseBlock));
     }
     lowered::TailIf(op);
     return Done(op);
@@ -466,11 +490,11 @@ class Lowering {
       lowered.b = branch(entry->GetBlock());
       cases.push_back(Done(lowered));
     }
-    op.list = Keep(cases);
-    op.count = static_cast<int32_t>(cases.size());
-    op.c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
-    op.d = CaseTable(cases);
-    if (!op.d) op.d = TextCaseTable(cases);
+    op.Wide().list = Keep(cases);
+    op.Wide().count = static_cast<int32_t>(cases.size());
+    op.Wide().c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
+    op.Wide().d = CaseTable(cases);
+    if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
     lowered::TailSelect(op);
     return Done(op);
   }
@@ -592,7 +616,7 @@ class Lowering {
         LoweredOp& op = New(node);
         op.a = Expression(statement->GetCondition());
         op.b = Block(statement->GetThenBlock(), false);
-        if (statement->GetElse()) op.c = Block(statement->GetElse()->GetBlock(), false);
+        if (statement->GetElse()) op.Wide().c = Block(statement->GetElse()->GetBlock(), false);
         lowered::If(op);
         return Done(op);
       }
@@ -601,8 +625,8 @@ class Lowering {
         LoweredOp& op = New(node);
         if (loop->GetInitializer()) op.a = Expression(loop->GetInitializer());
         if (loop->GetCondition()) op.b = Expression(loop->GetCondition());
-        if (loop->GetStep()) op.c = Expression(loop->GetStep());
-        op.d = Block(loop->GetBody(), false);
+        if (loop->GetStep()) op.Wide().c = Expression(loop->GetStep());
+        op.Wide().d = Block(loop->GetBody(), false);
         lowered::For(op);
         return Done(op);
       }
@@ -610,7 +634,7 @@ class Lowering {
         const auto* loop = static_cast<const CMetaWhile*>(node);
         LoweredOp& op = New(node);
         if (loop->GetCondition()) op.a = Expression(loop->GetCondition());
-        op.d = Block(loop->GetBody(), false);
+        op.Wide().d = Block(loop->GetBody(), false);
         op.code = loop->IsPostTest() ? 1 : 0;
         lowered::While(op);
         return Done(op);
@@ -639,7 +663,7 @@ class Lowering {
         scopes_.emplace_back();
         Declare(loop->GetName());
         op.name = module_.NameId(loop->GetName());
-        op.d = Block(loop->GetBody(), false);
+        op.Wide().d = Block(loop->GetBody(), false);
         scopes_.pop_back();
         lowered::Each(op);
         return Done(op);
@@ -656,11 +680,11 @@ class Lowering {
           lowered.b = Block(entry->GetBlock(), false);
           cases.push_back(Done(lowered));
         }
-        op.list = Keep(cases);
-        op.count = static_cast<int32_t>(cases.size());
-        if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
-        op.d = CaseTable(cases);
-        if (!op.d) op.d = TextCaseTable(cases);
+        op.Wide().list = Keep(cases);
+        op.Wide().count = static_cast<int32_t>(cases.size());
+        if (select->GetElse()) op.Wide().c = Block(select->GetElse()->GetBlock(), false);
+        op.Wide().d = CaseTable(cases);
+        if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
         lowered::Select(op);
         return Done(op);
       }
@@ -703,8 +727,8 @@ class Lowering {
     std::vector<const LoweredOp*> list;
     for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
     if (framed) scopes_.pop_back();
-    op.list = Keep(list);
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::Catch(op);
     return Done(op);
   }
@@ -799,7 +823,7 @@ class Lowering {
         const auto* question = static_cast<const CMetaExprQuestion*>(node);
         op.a = Expression(question->GetCondition());
         op.b = Expression(question->GetWhenTrue());
-        op.c = Expression(question->GetWhenFalse());
+        op.Wide().c = Expression(question->GetWhenFalse());
         lowered::Question(op);
         break;
       }
@@ -878,7 +902,7 @@ class Lowering {
         const auto* access = static_cast<const CMetaExprArraySet*>(node);
         if (access->GetCollection()) op.a = Expression(access->GetCollection());
         if (access->GetIndex()) op.b = Expression(access->GetIndex());
-        if (access->GetValue()) op.c = Expression(access->GetValue());
+        if (access->GetValue()) op.Wide().c = Expression(access->GetValue());
         lowered::ArraySet(op);
         break;
       }
@@ -914,10 +938,10 @@ class Lowering {
       lowered::IsIntConstant(*(*entry)->a, value);
       table[static_cast<size_t>(int64_t{value} - low)] = *entry;
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.constant = VmInt(low);
-    op.list = Keep(table);
-    op.count = static_cast<int32_t>(span);
+    op.Wide().list = Keep(table);
+    op.Wide().count = static_cast<int32_t>(span);
     return Done(op);
   }
 
@@ -939,10 +963,10 @@ class Lowering {
       slot.b = entry->b;
       slots[at] = Done(slot);
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.code = lowered::kIntCases;
-    op.list = Keep(slots);
-    op.count = bits;
+    op.Wide().list = Keep(slots);
+    op.Wide().count = bits;
     return Done(op);
   }
 
@@ -968,10 +992,10 @@ class Lowering {
       slot.b = entry->b;
       slots[at] = Done(slot);
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.code = lowered::kTextCases;
-    op.list = Keep(slots);
-    op.count = static_cast<int32_t>(size);
+    op.Wide().list = Keep(slots);
+    op.Wide().count = static_cast<int32_t>(size);
     return Done(op);
   }
 

@@ -22,6 +22,7 @@ class CMetaFunction;
 class CMetaModule;
 class CScriptContext;
 class IScriptString;
+struct LoweredWideOp;
 struct LoweredSiteOp;
 struct LoweredMemberOp;
 
@@ -53,14 +54,10 @@ struct LoweredOp {
   Plain plain = nullptr;
   Int integer = nullptr;
   const CMetaObject* node = nullptr;
-  // Operands in the node's own order (left, right; condition, then, else; ...).
+  // Operands in the node's own order (left, right; condition, then; ...); more, and
+  // lists, on a LoweredWideOp.
   const LoweredOp* a = nullptr;
   const LoweredOp* b = nullptr;
-  const LoweredOp* c = nullptr;
-  const LoweredOp* d = nullptr;
-  // A block's statements, a call's arguments.
-  const LoweredOp* const* list = nullptr;
-  int32_t count = 0;
   // A variable: its place when the running function declared it before this point
   // (depth >= 0), and its name number always.
   VariablePlace slot;
@@ -72,21 +69,38 @@ struct LoweredOp {
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
   bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
+  bool wide = false;       // made as a LoweredWideOp
   bool sited = false;      // made as a LoweredSiteOp
   bool membered = false;   // made as a LoweredMemberOp
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
 
+  // The operands after the second and the lists: only operations made wide have them.
+  const LoweredOp* C() const;
+  const LoweredOp* D() const;
+  const LoweredOp* const* List() const;
+  int32_t Count() const;
+  LoweredWideOp& Wide();
   // The fields of names, calls and member sites: only operations made as such have them.
   const LoweredSiteOp& Site() const;
   LoweredSiteOp& Site();
   const LoweredMemberOp& Member() const;
 };
 
-// An operation that calls, reaches a member or compares with a text constant: most
-// operations are variables, constants and operators, and carry none of this.
-struct LoweredSiteOp : LoweredOp {
+// An operation with more than two operands or a list: a block, a branch, a loop, a
+// select, a call, a chain of operators. Most operations are variables, constants and
+// operators, and carry none of this.
+struct LoweredWideOp : LoweredOp {
+  const LoweredOp* c = nullptr;  // the else part, a loop's step, ...
+  const LoweredOp* d = nullptr;  // a loop's body, a select's table
+  // A block's statements, a call's arguments.
+  const LoweredOp* const* list = nullptr;
+  int32_t count = 0;
+};
+
+// An operation that calls, reaches a member or compares with a text constant.
+struct LoweredSiteOp : LoweredWideOp {
   // A member's, method's or native's name; the text a comparison's constant holds.
   const char* text = "";
   const CMetaFunction* callee = nullptr;
@@ -107,6 +121,31 @@ struct LoweredMemberOp : LoweredSiteOp {
   // instances of a class other than the method's own.
   mutable KeptEntries<MemberTable::Entry> member;
 };
+
+inline const LoweredOp* LoweredOp::C() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).c;
+}
+
+inline const LoweredOp* LoweredOp::D() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).d;
+}
+
+inline const LoweredOp* const* LoweredOp::List() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).list;
+}
+
+inline int32_t LoweredOp::Count() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).count;
+}
+
+inline LoweredWideOp& LoweredOp::Wide() {
+  assert(wide);
+  return static_cast<LoweredWideOp&>(*this);
+}
 
 inline const LoweredSiteOp& LoweredOp::Site() const {
   assert(sited);

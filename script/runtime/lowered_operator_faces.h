@@ -303,10 +303,10 @@ VY_ALWAYS_INLINE inline bool OperandsPlain(const LoweredOp& op, CScriptContext& 
 // copied (their going runs nothing).
 class TextParts {
  public:
-  TextParts(const LoweredOp& op, CScriptContext& context) : head_(StringView(op.c->string)), total_(head_.size()) {
-    count_ = op.count;
-    for (int32_t i = 0; i < op.count; ++i) {
-      const LoweredOp& operand = *op.list[i];
+  TextParts(const LoweredOp& op, CScriptContext& context) : head_(StringView(op.C()->string)), total_(head_.size()) {
+    count_ = op.Count();
+    for (int32_t i = 0; i < op.Count(); ++i) {
+      const LoweredOp& operand = *op.List()[i];
       _vm_data plain;
       if (operand.plain && operand.plain(operand, context, plain)) [[likely]] {
         texts_[i] = NumberText(plain, i);
