@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <climits>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -60,10 +62,59 @@ class Lowering {
     std::unordered_map<int32_t, int32_t> slots_;
   };
 
-  LoweredOp& New(const CMetaObject* node) {
-    LoweredOp& op = code_.ops_.emplace_back();
+  // Statements with blocks, operators with more than two operands and chains of them
+  // are wide (LoweredWideOp); calls and comparisons with a text constant keep the fields
+  // of a site as well (LoweredSiteOp), member accesses those of a member too. The other
+  // operations, most of them, are made without any of these.
+  enum class Shape { kPlain, kWide, kSite, kMember };
+  LoweredOp& New(const CMetaObject* node) { return Make(node, ShapeFor(node)); }
+  LoweredOp& NewWide(const CMetaObject* node) { return Make(node, Shape::kWide); }
+  LoweredSiteOp& NewSite(const CMetaObject* node) { return static_cast<LoweredSiteOp&>(Make(node, Shape::kSite)); }
+
+  LoweredOp& Make(const CMetaObject* node, Shape shape) {
+    LoweredOp& op = shape == Shape::kMember ? code_.arena_.Make<LoweredMemberOp>()
+                    : shape == Shape::kSite ? code_.arena_.Make<LoweredSiteOp>()
+                    : shape == Shape::kWide ? code_.arena_.Make<LoweredWideOp>()
+                                            : code_.arena_.Make<LoweredOp>();
+    op.wide = shape != Shape::kPlain;
+    op.sited = shape == Shape::kSite || shape == Shape::kMember;
+    op.membered = shape == Shape::kMember;
     op.node = node;
     return op;
+  }
+
+  static Shape ShapeFor(const CMetaObject* node) {
+    if (!node) return Shape::kPlain;
+    switch (node->GetMetaType()) {
+      case MT_FRAME:
+      case MT_IF:
+      case MT_FOR:
+      case MT_WHILE:
+      case MT_EACH:
+      case MT_TRY:
+      case MT_SELECT:
+      case MT_EXPR_QUESTION:
+      case MT_EXPR_ARRAY_SET: return Shape::kWide;
+      case MT_EXPR_COMPUTE: return Chains(static_cast<const CMetaExprBinary*>(node)) ? Shape::kWide : Shape::kPlain;
+      case MT_EXPR_MODULE_CALL:
+      case MT_EXPR_CALL:
+      case MT_EXPR_OBJECT_CALL: return Shape::kSite;
+      case MT_EXPR_GET_PROP:
+      case MT_EXPR_SET_PROP: return Shape::kMember;
+      case MT_EXPR_COMPARE: {
+        const CMetaExpr* right = static_cast<const CMetaExprBinary*>(node)->GetRight();
+        return right && right->GetMetaType() == MT_EXPR_STRING ? Shape::kSite : Shape::kPlain;
+      }
+      default: return Shape::kPlain;
+    }
+  }
+
+  // A list kept as long as the operations are; null when empty.
+  template <class T>
+  const T* Keep(const std::vector<T>& list) {
+    T* kept = code_.arena_.MakeArray<T>(list.size());
+    std::copy(list.begin(), list.end(), kept);
+    return kept;
   }
 
   const LoweredOp* Done(LoweredOp& op) {
@@ -84,6 +135,7 @@ class Lowering {
   // the plans of classes under its class: a long chain repeats it in each.
   void Initializers() {
     scopes_.clear();
+    variables_.clear();
     std::unordered_map<const CMetaExpr*, const LoweredOp*> lowered;
     const auto lower = [&](std::vector<ObjectPlan::Initializer>& initializers) {
       for (ObjectPlan::Initializer& initializer : initializers) {
@@ -114,24 +166,25 @@ class Lowering {
   }
 
   void Parameters(const CMetaFunction& function) {
-    LoweredFunction& entry = code_.functions_.emplace_back();
+    LoweredFunction& entry = code_.arena_.Make<LoweredFunction>();
     entry.module = &module_;
     bool distinct = true;
+    std::vector<int32_t> parameters;
     for (const CMetaVar* parameter : function.GetParameters()) {
       if (!parameter) {
         distinct = false;
         continue;
       }
       const int32_t number = module_.NameId(parameter->GetName());
-      if (std::find(entry.parameters.begin(), entry.parameters.end(), number) != entry.parameters.end()) {
-        distinct = false;
-      }
-      entry.parameters.push_back(number);
+      if (std::find(parameters.begin(), parameters.end(), number) != parameters.end()) distinct = false;
+      parameters.push_back(number);
     }
     entry.pushes = distinct;
-    if (!distinct) entry.parameters.clear();
-    entry.count = static_cast<int32_t>(entry.parameters.size());
-    if (distinct) entry.defaults = Defaults(function);
+    if (distinct) {
+      entry.parameters = Keep(parameters);
+      entry.count = static_cast<int32_t>(parameters.size());
+      entry.defaults = Keep(Defaults(function));
+    }
     // The module owns its nodes and nothing runs it yet.
     const_cast<CMetaFunction&>(function).SetLowered(&entry);
   }
@@ -157,6 +210,7 @@ class Lowering {
   // Parameter defaults run in the caller's partly filled frame and stay on the tree.
   void Function(const CMetaFunction& function) {
     scopes_.clear();
+    variables_.clear();
     scopes_.emplace_back();
     for (const CMetaVar* parameter : function.GetParameters()) {
       if (parameter) Declare(parameter->GetName());
@@ -189,15 +243,29 @@ class Lowering {
 
   template <class List>
   void Items(LoweredOp& op, const List& nodes) {
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (const auto* node : nodes) list.push_back(Expression(node));
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
+  }
+
+  // An operator that may head a chain (LogicalChain, TextChain): "&&", "||", and a "+"
+  // whose leftmost operand through other "+" is a text constant.
+  static bool Chains(const CMetaExprBinary* node) {
+    const int32_t code = node->GetOperator();
+    if (code == OP_AND || code == OP_OR) return true;
+    const CMetaExpr* left = node;
+    while (left && left->GetMetaType() == MT_EXPR_COMPUTE &&
+           static_cast<const CMetaExprBinary*>(left)->GetOperator() == OP_ADD) {
+      left = static_cast<const CMetaExprBinary*>(left)->GetLeft();
+    }
+    return left && left->GetMetaType() == MT_EXPR_STRING;
   }
 
   // A text constant with operands added to it one by one ("a" + b + c): each "+" joins
   // a text with its operand's text form, so the chain joins them all at once.
   void TextChain(LoweredOp& op) {
+    if (!op.wide) return;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
     while (left->code == OP_ADD && left->a && left->b && left->node &&
@@ -206,16 +274,17 @@ class Lowering {
       left = left->a;
     }
     if (!left->string || operands.size() > lowered::kTextChainOperands) return;
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
-    op.c = left;
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
+    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
+    op.Wide().c = left;
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::TextJoin(op);
   }
 
   // "a || b || c" nests to the left: as a condition its operands are tested in turn,
   // without a call for each operator between them.
   void LogicalChain(LoweredOp& op) {
+    if (!op.wide) return;
     const bool isAnd = op.code == OP_AND;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
@@ -226,9 +295,9 @@ class Lowering {
     } while (lowered::IsLogical(*left, isAnd));
     if (operands.size() < 2) return;
     operands.push_back(left);
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back(operands.rbegin(), operands.rend());
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
+    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::LogicalChain(op);
   }
 
@@ -236,21 +305,22 @@ class Lowering {
   // variable before the initialiser runs.
   const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return nullptr;
-    LoweredOp& op = New(block);
-    op.framed = alwaysFrame || block->Declares();
-    if (op.framed) scopes_.emplace_back();
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    const bool framed = alwaysFrame || block->Declares();
+    if (framed) scopes_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) list.push_back(Statement(statement));
     }
-    if (op.framed) scopes_.pop_back();
+    if (framed) scopes_.pop_back();
     // Lowered code runs in a call's frame or the main block's, so a block without
     // declarations never needs a frame: its one statement stands for it, and an empty
     // one (the else part the compiler gives every `if`) is not run at all.
-    if (!op.framed && list.size() == 1) return list[0];
-    if (!op.framed && list.empty()) return nullptr;
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
+    if (!framed && list.size() == 1) return list[0];
+    if (!framed && list.empty()) return nullptr;
+    LoweredOp& op = New(block);
+    op.framed = framed;
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::Block(op);
     return Done(op);
   }
@@ -313,7 +383,7 @@ class Lowering {
   // that a return in the branch is in tail form too.
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
                             size_t from, bool framed) {
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
       const CMetaObject* statement = statements[i];
@@ -332,10 +402,10 @@ class Lowering {
       }
     }
     if (!framed && list.empty()) return OrNull(last);
-    LoweredOp& op = New(node);
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
-    op.d = OrNull(last);
+    LoweredOp& op = NewWide(node);
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
+    op.Wide().d = OrNull(last);
     op.framed = framed;
     lowered::TailBlock(op);
     return Done(op);
@@ -358,7 +428,7 @@ class Lowering {
         LoweredOp& op = New(node);
         op.a = Expression(statement->GetCondition());
         op.b = OrNull(TailBlock(statement->GetThenBlock()));
-        op.c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
+        op.Wide().c = OrNull(statement->GetElse() ? TailBlock(statement->GetElse()->GetBlock()) : nullptr);
         lowered::TailIf(op);
         return Done(op);
       }
@@ -385,11 +455,11 @@ class Lowering {
     const CMetaFrame* elseBlock = ElseBlock(statement);
     if (AlwaysLeaves(statement->GetThenBlock())) {
       op.b = OrNull(TailBlock(statement->GetThenBlock()));
-      op.c = OrNull(TailList(nullptr, Joined(elseBlock, statements, rest), 0, false));
+      op.Wide().c = OrNull(TailList(nullptr, Joined(elseBlock, statements, rest), 0, false));
       op.code = elseBlock ? 0 : 1;
     } else {
       op.b = OrNull(TailList(nullptr, Joined(statement->GetThenBlock(), statements, rest), 0, false));
-      op.c = OrNull(TailBlock(elseBlock));
+      op.Wide().c = OrNull(TailBlock(elseBlock));
     }
     lowered::TailIf(op);
     return Done(op);
@@ -412,7 +482,7 @@ class Lowering {
       lowered::TailUnlessFlow(stop);
       return Done(stop);
     };
-    std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> cases;
     for (const CMetaCase* entry : select->GetCases()) {
       if (!entry) continue;
       LoweredOp& lowered = New(entry);
@@ -420,11 +490,11 @@ class Lowering {
       lowered.b = branch(entry->GetBlock());
       cases.push_back(Done(lowered));
     }
-    op.list = cases.data();
-    op.count = static_cast<int32_t>(cases.size());
-    op.c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
-    op.d = CaseTable(cases);
-    if (!op.d) op.d = TextCaseTable(cases);
+    op.Wide().list = Keep(cases);
+    op.Wide().count = static_cast<int32_t>(cases.size());
+    op.Wide().c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
+    op.Wide().d = CaseTable(cases);
+    if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
     lowered::TailSelect(op);
     return Done(op);
   }
@@ -546,7 +616,7 @@ class Lowering {
         LoweredOp& op = New(node);
         op.a = Expression(statement->GetCondition());
         op.b = Block(statement->GetThenBlock(), false);
-        if (statement->GetElse()) op.c = Block(statement->GetElse()->GetBlock(), false);
+        if (statement->GetElse()) op.Wide().c = Block(statement->GetElse()->GetBlock(), false);
         lowered::If(op);
         return Done(op);
       }
@@ -555,8 +625,8 @@ class Lowering {
         LoweredOp& op = New(node);
         if (loop->GetInitializer()) op.a = Expression(loop->GetInitializer());
         if (loop->GetCondition()) op.b = Expression(loop->GetCondition());
-        if (loop->GetStep()) op.c = Expression(loop->GetStep());
-        op.d = Block(loop->GetBody(), false);
+        if (loop->GetStep()) op.Wide().c = Expression(loop->GetStep());
+        op.Wide().d = Block(loop->GetBody(), false);
         lowered::For(op);
         return Done(op);
       }
@@ -564,7 +634,7 @@ class Lowering {
         const auto* loop = static_cast<const CMetaWhile*>(node);
         LoweredOp& op = New(node);
         if (loop->GetCondition()) op.a = Expression(loop->GetCondition());
-        op.d = Block(loop->GetBody(), false);
+        op.Wide().d = Block(loop->GetBody(), false);
         op.code = loop->IsPostTest() ? 1 : 0;
         lowered::While(op);
         return Done(op);
@@ -593,7 +663,7 @@ class Lowering {
         scopes_.emplace_back();
         Declare(loop->GetName());
         op.name = module_.NameId(loop->GetName());
-        op.d = Block(loop->GetBody(), false);
+        op.Wide().d = Block(loop->GetBody(), false);
         scopes_.pop_back();
         lowered::Each(op);
         return Done(op);
@@ -602,7 +672,7 @@ class Lowering {
         const auto* select = static_cast<const CMetaSelect*>(node);
         LoweredOp& op = New(node);
         op.a = Expression(select->GetSubject());
-        std::vector<const LoweredOp*>& cases = code_.lists_.emplace_back();
+        std::vector<const LoweredOp*> cases;
         for (const CMetaCase* entry : select->GetCases()) {
           if (!entry) continue;
           LoweredOp& lowered = New(entry);
@@ -610,11 +680,11 @@ class Lowering {
           lowered.b = Block(entry->GetBlock(), false);
           cases.push_back(Done(lowered));
         }
-        op.list = cases.data();
-        op.count = static_cast<int32_t>(cases.size());
-        if (select->GetElse()) op.c = Block(select->GetElse()->GetBlock(), false);
-        op.d = CaseTable(cases);
-        if (!op.d) op.d = TextCaseTable(cases);
+        op.Wide().list = Keep(cases);
+        op.Wide().count = static_cast<int32_t>(cases.size());
+        if (select->GetElse()) op.Wide().c = Block(select->GetElse()->GetBlock(), false);
+        op.Wide().d = CaseTable(cases);
+        if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
         lowered::Select(op);
         return Done(op);
       }
@@ -654,45 +724,78 @@ class Lowering {
       Declare(name);
       op.name = module_.NameId(name);
     }
-    std::vector<const LoweredOp*>& list = code_.lists_.emplace_back();
+    std::vector<const LoweredOp*> list;
     for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
     if (framed) scopes_.pop_back();
-    op.list = list.data();
-    op.count = static_cast<int32_t>(list.size());
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
     lowered::Catch(op);
     return Done(op);
   }
 
-  const LoweredOp* Expression(const CMetaObject* node) {
-    if (!node) {
-      LoweredOp& op = New(nullptr);
-      op.constant = VmNull();
-      lowered::Constant(op);
-      return Done(op);
-    }
+  // One operation for every use of a constant of the same value: nothing writes to a
+  // constant's operation after it is made, and it reports no error that needs its node.
+  const LoweredOp* Constant(const _vm_data& value) {
+    auto [at, added] = constants_.try_emplace({value.type, value.raw}, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(nullptr);
+    op.constant = value;
+    lowered::Constant(op);
+    return at->second = Done(op);
+  }
+
+  const LoweredOp* Text(IScriptString* string) {
+    auto [at, added] = texts_.try_emplace(string, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(nullptr);
+    op.string = string;
+    lowered::Text(op);
+    return at->second = Done(op);
+  }
+
+  // `this`, `super` and the other markers run as the tree runs them, which reads the
+  // running call and not the node: one operation for every use of each.
+  const LoweredOp* Marker(const CMetaObject* node, int64_t marker) {
+    auto [at, added] = markers_.try_emplace(marker, nullptr);
+    if (!added) return at->second;
     LoweredOp& op = New(node);
+    lowered::OnTree(op);
+    return at->second = Done(op);
+  }
+
+  // One operation for the reads of a variable from the same place in one function (its
+  // int face's failure is the function's own): a name not declared reads the same
+  // predefined object from whichever node names it.
+  const LoweredOp* Variable(const CMetaObject* node, const VariablePlace& place) {
+    auto [at, added] = variables_.try_emplace({place.depth, place.position, place.name}, nullptr);
+    if (!added) return at->second;
+    LoweredOp& op = New(node);
+    op.slot = place;
+    lowered::Variable(op);
+    return at->second = Done(op);
+  }
+
+  const LoweredOp* Expression(const CMetaObject* node) {
+    if (!node) return Constant(VmNull());
     switch (node->GetMetaType()) {
       case MT_EXPR_LITERAL: {
         const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
         const bool marker = value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull;
         if (marker) {
           ++objectUses_;
-          lowered::OnTree(op);
-          break;
+          return Marker(node, value.i);
         }
         // null, and a string record without text, give null.
-        op.constant = value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value;
-        lowered::Constant(op);
-        break;
+        return Constant(value.type == VT_OBJECT || value.type == VT_STRING ? VmNull() : value);
       }
       case MT_EXPR_STRING:
-        op.string = module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get();
-        lowered::Text(op);
-        break;
+        return Text(module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get());
       case MT_EXPR_LOCAL_VAR:
-        op.slot = Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName());
-        lowered::Variable(op);
-        break;
+        return Variable(node, Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName()));
+      default: break;
+    }
+    LoweredOp& op = New(node);
+    switch (node->GetMetaType()) {
       case MT_EXPR_ASSIGN_LOCAL: {
         const auto* assign = static_cast<const CMetaExprAssignLocal*>(node);
         // The value runs first; its frames are gone again by the store.
@@ -720,7 +823,7 @@ class Lowering {
         const auto* question = static_cast<const CMetaExprQuestion*>(node);
         op.a = Expression(question->GetCondition());
         op.b = Expression(question->GetWhenTrue());
-        op.c = Expression(question->GetWhenFalse());
+        op.Wide().c = Expression(question->GetWhenFalse());
         lowered::Question(op);
         break;
       }
@@ -733,10 +836,10 @@ class Lowering {
       }
       case MT_EXPR_MODULE_CALL: {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
-        op.callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
-        if (!op.callee) op.callee = module_.FindFunction(module_.TextAt(call->GetName()));
+        op.Site().callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
+        if (!op.Site().callee) op.Site().callee = module_.FindFunction(module_.TextAt(call->GetName()));
         // A function the module lacks fails as the tree fails it.
-        if (!op.callee) {
+        if (!op.Site().callee) {
           ++objectUses_;
           lowered::OnTree(op);
           break;
@@ -747,11 +850,11 @@ class Lowering {
       }
       case MT_EXPR_CALL: {
         const auto* call = static_cast<const CMetaExprCall*>(node);
-        op.text = module_.TextAt(call->GetName());
+        op.Site().text = module_.TextAt(call->GetName());
         Items(op, call->GetArguments());
-        op.owner = NewClass(*call);
-        if (op.owner) {
-          lowered::NewInstance(op, op.owner->PlanFor(&module_));
+        op.Site().owner = NewClass(*call);
+        if (op.Site().owner) {
+          lowered::NewInstance(op, op.Site().owner->PlanFor(&module_));
         } else {
           lowered::NativeCall(op);
         }
@@ -762,7 +865,7 @@ class Lowering {
         Name(op, call->GetName());
         op.self = IsThis(call->GetTarget());
         op.a = Expression(call->GetTarget());
-        op.site = &code_.sites_.emplace_back();
+        op.Site().site = &code_.arena_.Make<MethodSite>();
         Items(op, call->GetArguments());
         lowered::ObjectCall(op);
         break;
@@ -799,7 +902,7 @@ class Lowering {
         const auto* access = static_cast<const CMetaExprArraySet*>(node);
         if (access->GetCollection()) op.a = Expression(access->GetCollection());
         if (access->GetIndex()) op.b = Expression(access->GetIndex());
-        if (access->GetValue()) op.c = Expression(access->GetValue());
+        if (access->GetValue()) op.Wide().c = Expression(access->GetValue());
         lowered::ArraySet(op);
         break;
       }
@@ -828,17 +931,17 @@ class Lowering {
     }
     const int64_t span = int64_t{high} - low + 1;
     if (span > kMostEntries || span > 8 * static_cast<int64_t>(cases.size())) return SparseCaseTable(cases);
-    std::vector<const LoweredOp*>& table = code_.lists_.emplace_back(static_cast<size_t>(span), nullptr);
+    std::vector<const LoweredOp*> table(static_cast<size_t>(span), nullptr);
     // The first case of a value takes it, as the cases are tried in order.
     for (auto entry = cases.rbegin(); entry != cases.rend(); ++entry) {
       int32_t value;
       lowered::IsIntConstant(*(*entry)->a, value);
       table[static_cast<size_t>(int64_t{value} - low)] = *entry;
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.constant = VmInt(low);
-    op.list = table.data();
-    op.count = static_cast<int32_t>(span);
+    op.Wide().list = Keep(table);
+    op.Wide().count = static_cast<int32_t>(span);
     return Done(op);
   }
 
@@ -847,7 +950,7 @@ class Lowering {
   const LoweredOp* SparseCaseTable(const std::vector<const LoweredOp*>& cases) {
     int32_t bits = 1;
     while ((size_t{1} << bits) < 2 * cases.size()) ++bits;
-    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size_t{1} << bits, nullptr);
+    std::vector<const LoweredOp*> slots(size_t{1} << bits, nullptr);
     const uint32_t mask = (uint32_t{1} << bits) - 1;
     for (const LoweredOp* entry : cases) {
       int32_t value;
@@ -860,10 +963,10 @@ class Lowering {
       slot.b = entry->b;
       slots[at] = Done(slot);
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.code = lowered::kIntCases;
-    op.list = slots.data();
-    op.count = bits;
+    op.Wide().list = Keep(slots);
+    op.Wide().count = bits;
     return Done(op);
   }
 
@@ -877,28 +980,28 @@ class Lowering {
     }
     size_t size = 2;
     while (size < 2 * cases.size()) size *= 2;
-    std::vector<const LoweredOp*>& slots = code_.lists_.emplace_back(size, nullptr);
+    std::vector<const LoweredOp*> slots(size, nullptr);
     const uint32_t mask = static_cast<uint32_t>(size - 1);
     for (const LoweredOp* entry : cases) {
       lowered::IsTextConstant(*entry->a, text);
       if (text_cases::Find(slots.data(), mask, text)) continue;
       uint32_t at = text_cases::Hash(text) & mask;
       while (slots[at]) at = (at + 1) & mask;
-      LoweredOp& slot = New(nullptr);
+      LoweredSiteOp& slot = NewSite(nullptr);
       slot.text = text;
       slot.b = entry->b;
       slots[at] = Done(slot);
     }
-    LoweredOp& op = New(nullptr);
+    LoweredOp& op = NewWide(nullptr);
     op.code = lowered::kTextCases;
-    op.list = slots.data();
-    op.count = static_cast<int32_t>(size);
+    op.Wide().list = Keep(slots);
+    op.Wide().count = static_cast<int32_t>(size);
     return Done(op);
   }
 
   void Name(LoweredOp& op, int32_t index) {
     op.name = module_.NameId(index);
-    op.text = module_.TextAt(index);
+    op.Site().text = module_.TextAt(index);
   }
 
   // A member of `this` in a method: where an instance of the method's own class keeps it.
@@ -906,9 +1009,8 @@ class Lowering {
     if (!op.self || !owner_) return;
     const MemberTable::Entry* entry = owner_->LinkedMember(op.name, &module_);
     if (!entry) return;
-    op.owner = owner_;
-    op.level = entry->depth;
-    op.place = entry->value.offset;
+    op.Site().owner = owner_;
+    op.Site().place = entry->value.offset;
   }
 
   // Parameter defaults stay on the tree, unseen by the count of the object's uses.
@@ -936,6 +1038,10 @@ class Lowering {
   int32_t objectUses_ = 0;
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
+  std::map<std::pair<int32_t, uint64_t>, const LoweredOp*> constants_;  // by type and bits
+  std::unordered_map<const IScriptString*, const LoweredOp*> texts_;
+  std::map<int64_t, const LoweredOp*> markers_;
+  std::map<std::tuple<int32_t, int32_t, int32_t>, const LoweredOp*> variables_;  // by place
   int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
 };
 

@@ -76,7 +76,7 @@ int64_t UnaryInt(const LoweredOp& op, CScriptContext& context) {
 int64_t faces::QuestionInt(const LoweredOp& op, CScriptContext& context) {
   const int64_t condition = op.a->integer(*op.a, context);
   if (condition == kNotInt) [[unlikely]] return kNotInt;
-  const LoweredOp& branch = condition != 0 ? *op.b : *op.c;
+  const LoweredOp& branch = condition != 0 ? *op.b : *op.C();
   return branch.integer(branch, context);
 }
 
@@ -109,7 +109,7 @@ int32_t IntCalls(const LoweredOp* op) {
   if (!HasIntTree(op)) return 0;
   if (IsIntComparison(op)) return 1;
   int32_t calls = 1;
-  for (const LoweredOp* operand : {op->a, op->b, op->c}) calls += IntCalls(operand);
+  for (const LoweredOp* operand : {op->a, op->b, op->wide ? op->C() : nullptr}) calls += IntCalls(operand);
   return calls;
 }
 

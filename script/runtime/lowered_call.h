@@ -115,7 +115,7 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& con
   const LoweredFunction& lowered = *lowered_;
   const int32_t count = lowered.count;
   // Parameters whose defaults are not all constants are declared as the tree declares them.
-  if (!lowered.pushes || (argc < count && lowered.defaults.empty())) [[unlikely]] {
+  if (!lowered.pushes || (argc < count && !lowered.defaults)) [[unlikely]] {
     return CallDeclaring(context, object, metaClass, instance, argc, argv);
   }
   context.EnterCall();
@@ -125,10 +125,10 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::CallLowered(CScriptContext& con
     // A new innermost frame and distinct names: each is a new variable; the missing
     // ones take their defaults, constants that need no frame to be made in.
     if (argc >= count) [[likely]] {
-      variables.PushAll(lowered.parameters.data(), argv, count, held);
+      variables.PushAll(lowered.parameters, argv, count, held);
     } else {
-      variables.PushAll(lowered.parameters.data(), argv, argc, held);
-      variables.PushAll(lowered.parameters.data() + argc, lowered.defaults.data() + argc, count - argc, false);
+      variables.PushAll(lowered.parameters, argv, argc, held);
+      variables.PushAll(lowered.parameters + argc, lowered.defaults + argc, count - argc, false);
     }
   } catch (...) {
     context.LeaveCall();
@@ -157,7 +157,7 @@ VY_ALWAYS_INLINE inline NodeValue CMetaFunction::EnterNamed(CScriptContext& cont
                                                             _UserObject* instance, int32_t first) const {
   context.EnterCall();
   const LoweredFunction& lowered = *lowered_;
-  context.Variables().Name(first, lowered.parameters.data(), kCount >= 0 ? kCount : lowered.count);
+  context.Variables().Name(first, lowered.parameters, kCount >= 0 ? kCount : lowered.count);
   CallFrame frame(context, metaClass, this, object, instance, first);
   NodeValue result = call_exit::RunBody(lowered, context, frame, first);
   call_exit::ExitCall<kPasses>(lowered, context, frame, first, result);

@@ -14,8 +14,8 @@ namespace {
 // ---- calls
 
 void Arguments(const LoweredOp& op, CScriptContext& context, ArgumentArray& values) {
-  for (int32_t i = 0; i < op.count; ++i) {
-    const LoweredOp& argument = *op.list[i];
+  for (int32_t i = 0; i < op.Count(); ++i) {
+    const LoweredOp& argument = *op.List()[i];
     // A plain record holds no reference: nothing to count or release.
     _vm_data record;
     if (argument.plain && argument.plain(argument, context, record)) [[likely]] {
@@ -45,12 +45,12 @@ class FixedArguments {
     if (held_) [[unlikely]] Release();
   }
 
-  // kKnown, when known, is op.count.
+  // kKnown, when known, is op.Count().
   template <int32_t kKnown = -1>
   VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    const int32_t count = kKnown >= 0 ? kKnown : op.count;
+    const int32_t count = kKnown >= 0 ? kKnown : op.Count();
     for (int32_t i = 0; i < count; ++i) {
-      const LoweredOp& argument = *op.list[i];
+      const LoweredOp& argument = *op.List()[i];
       if (argument.plain && argument.plain(argument, context, values_[i])) [[likely]] continue;
       // The module holds its text constants for as long as the run.
       if (argument.string) {
@@ -73,8 +73,8 @@ class FixedArguments {
   bool MayHold() const { return held_ || borrowed_; }
   const _vm_data* Data() const { return values_; }
   // Null when there are no arguments, as callees expect.
-  int32_t Count(const LoweredOp& op) const { return op.count; }
-  _vm_data* Data(const LoweredOp& op) { return op.count ? values_ : nullptr; }
+  int32_t Count(const LoweredOp& op) const { return op.Count(); }
+  _vm_data* Data(const LoweredOp& op) { return op.Count() ? values_ : nullptr; }
 
  private:
   [[gnu::noinline]] void Release() {
@@ -117,18 +117,18 @@ class StackArguments {
     if (variables_.GetCount() > first_) variables_.DropFrom(first_);
   }
 
-  // kCount, when known, is op.count. kFirst and kSecond, when not null, are the first
+  // kCount, when known, is op.Count(). kFirst and kSecond, when not null, are the first
   // and the second argument's plain faces, read inline (WithArgumentFace). kSkip: the
-  // entries of op.list before the arguments (counted in kCount, when known, apart from them).
+  // entries of op.List() before the arguments (counted in kCount, when known, apart from them).
   template <int32_t kCount = -1, LoweredOp::Plain kFirst = nullptr, LoweredOp::Plain kSecond = nullptr,
             int32_t kSkip = 0>
   VY_ALWAYS_INLINE void Evaluate(const LoweredOp& op, CScriptContext& context) {
-    const int32_t count = kCount >= 0 ? kCount : op.count - kSkip;
+    const int32_t count = kCount >= 0 ? kCount : op.Count() - kSkip;
     variables_.Reserve(count);
     // A count known when lowered leaves no loop.
 #pragma GCC unroll 8
     for (int32_t i = 0; i < count; ++i) {
-      const LoweredOp& argument = *op.list[i + kSkip];
+      const LoweredOp& argument = *op.List()[i + kSkip];
       _vm_data* slot = variables_.PushUnnamedInRoom();
       // A plain face can still throw (an operator's error): the slot must not hold a
       // stray record then.
@@ -212,7 +212,7 @@ using StackArgumentsFor =
 // The callee's parameters are all there and distinct, one per argument.
 bool EntersWith(const CMetaFunction& callee, const LoweredOp& op) {
   const LoweredFunction* lowered = callee.GetLowered();
-  return lowered && lowered->pushes && lowered->count == op.count && op.count <= kMaxStackArguments;
+  return lowered && lowered->pushes && lowered->count == op.Count() && op.Count() <= kMaxStackArguments;
 }
 
 // A call of a module function whose kCount parameters its arguments fill one to one.
@@ -224,7 +224,7 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<kCount, kFirst, kSecond>(op, context);
-    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
+    return op.Site().callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -235,8 +235,8 @@ NodeValue EnterModuleFunction(const LoweredOp& op, CScriptContext& context) {
 // fewer arguments than there are parameters.
 bool EntersWithDefaults(const CMetaFunction& callee, const LoweredOp& op) {
   const LoweredFunction* lowered = callee.GetLowered();
-  return lowered && lowered->pushes && !lowered->defaults.empty() && op.count < lowered->count &&
-         op.count <= kMaxStackArguments;
+  return lowered && lowered->pushes && lowered->defaults && op.Count() < lowered->count &&
+         op.Count() <= kMaxStackArguments;
 }
 
 // A call of a module function whose last parameters take their defaults: the constants
@@ -248,12 +248,12 @@ NodeValue EnterModuleFunctionWithDefaults(const LoweredOp& op, CScriptContext& c
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<-1, kFirst>(op, context);
-    const LoweredFunction& lowered = *op.callee->GetLowered();
+    const LoweredFunction& lowered = *op.Site().callee->GetLowered();
     const int32_t count = kCount >= 0 ? kCount : lowered.count;
     VariableStack& variables = context.Variables();
-    variables.Reserve(count - op.count);
-    for (int32_t i = op.count; i < count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
-    return op.callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
+    variables.Reserve(count - op.Count());
+    for (int32_t i = op.Count(); i < count; ++i) *variables.PushUnnamedInRoom() = lowered.defaults[i];
+    return op.Site().callee->EnterLowered<kCount, kPasses>(context, nullptr, nullptr, nullptr, arguments.First());
   } catch (...) {
     arguments.Abandon();
     throw;
@@ -285,11 +285,11 @@ void WithLaterArgumentFace(const LoweredOp& argument, Visit&& visit) {
 // it passes a few; a face is null where none is picked.
 template <int32_t kMost, bool kSeconds, class Visit>
 void WithArgumentFaces(const LoweredOp& op, Visit&& visit) {
-  WithCode(op.count, std::make_integer_sequence<int32_t, kMost + 1>(), [&]<int32_t kCount>() {
+  WithCode(op.Count(), std::make_integer_sequence<int32_t, kMost + 1>(), [&]<int32_t kCount>() {
     if constexpr (kCount >= 1 && kCount <= 3) {
-      WithArgumentFace(*op.list[0], [&]<LoweredOp::Plain kFirst>() {
+      WithArgumentFace(*op.List()[0], [&]<LoweredOp::Plain kFirst>() {
         if constexpr (kSeconds && kCount >= 2) {
-          WithLaterArgumentFace(*op.list[1], [&]<LoweredOp::Plain kSecond>() {
+          WithLaterArgumentFace(*op.List()[1], [&]<LoweredOp::Plain kSecond>() {
             visit.template operator()<kCount, kFirst, kSecond>();
           });
         } else {
@@ -318,12 +318,12 @@ LoweredOp::Eval ModuleEntry(const LoweredOp& op) {
 template <bool kPasses>
 LoweredOp::Eval DefaultsEntry(const LoweredOp& op) {
   LoweredOp::Eval entry = EnterModuleFunctionWithDefaults<-1, kPasses>;
-  const int32_t count = op.callee->GetLowered()->count;
+  const int32_t count = op.Site().callee->GetLowered()->count;
   WithCode(count, std::make_integer_sequence<int32_t, kMaxStackArguments + 1>(), [&]<int32_t kCount>() {
     if constexpr (kCount >= 1) entry = EnterModuleFunctionWithDefaults<kCount, kPasses>;
     if constexpr (kCount >= 2 && kCount <= 5) {
-      if (op.count == 0) return;
-      WithArgumentFace(*op.list[0], [&]<LoweredOp::Plain kFirst>() {
+      if (op.Count() == 0) return;
+      WithArgumentFace(*op.List()[0], [&]<LoweredOp::Plain kFirst>() {
         entry = EnterModuleFunctionWithDefaults<kCount, kPasses, kFirst>;
       });
     }
@@ -333,19 +333,19 @@ LoweredOp::Eval DefaultsEntry(const LoweredOp& op) {
 
 NodeValue CallModule(const LoweredOp& op, CScriptContext& context) {
   // Functions of the running module run their executable form.
-  if (op.count <= FewArguments::kSlots && context.Lowered()) [[likely]] {
+  if (op.Count() <= FewArguments::kSlots && context.Lowered()) [[likely]] {
     FewArguments arguments;
     arguments.Evaluate(op, context);
-    return op.callee->CallLowered(context, nullptr, nullptr, nullptr, op.count, arguments.Data(op),
+    return op.Site().callee->CallLowered(context, nullptr, nullptr, nullptr, op.Count(), arguments.Data(op),
                                   arguments.MayHold());
   }
   ArgumentArray arguments;
   Arguments(op, context, arguments);
-  return op.callee->Invoke(context, nullptr, nullptr, op.callee, arguments.GetCount(), arguments.GetData());
+  return op.Site().callee->Invoke(context, nullptr, nullptr, op.Site().callee, arguments.GetCount(), arguments.GetData());
 }
 
 NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
-  NativeFunction function = FindNativeFunction(context, op.text);
+  NativeFunction function = FindNativeFunction(context, op.Site().text);
   if (!function) return NullValue();
   ArgumentArray arguments;
   Arguments(op, context, arguments);
@@ -356,13 +356,13 @@ NodeValue CallNative(const LoweredOp& op, CScriptContext& context) {
 // as for any native, then each text goes into the output as the native writes it, a
 // number's without a string of its own.
 NodeValue CallEcho(const LoweredOp& op, CScriptContext& context) {
-  if (op.count > LibraryArguments::kSlots || FindNativeFunction(context, op.text) != NativeEcho) [[unlikely]] {
+  if (op.Count() > LibraryArguments::kSlots || FindNativeFunction(context, op.Site().text) != NativeEcho) [[unlikely]] {
     return CallNative(op, context);
   }
   LibraryArguments arguments;
   arguments.Evaluate(op, context);
   const _vm_data* values = arguments.Data();
-  for (int32_t i = 0; i < op.count; ++i) {
+  for (int32_t i = 0; i < op.Count(); ++i) {
     const _vm_data& value = values[i];
     if (value.type == VT_STRING) {
       if (value.s) context.Echo(value.s);
@@ -392,7 +392,7 @@ class ManyArguments {
   ArgumentArray values_;
 };
 
-// new("C") of a class of the module, found when lowering (op.owner): the class's plan
+// new("C") of a class of the module, found when lowering (the site's owner): the class's plan
 // builds the instance without searching any name. The arguments are evaluated as the
 // native's are; the class name, a text constant, has no effect of its own.
 template <class Values>
@@ -400,18 +400,18 @@ NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
   Values arguments;
   arguments.Evaluate(op, context);
   const int32_t argc = arguments.Count(op) - 1;
-  return NodeValue(VmObject(NewUserObject(context, op.owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
+  return NodeValue(VmObject(NewUserObject(context, op.Site().owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
 }
 
 // The run's "new" is the engine's own: a host may have put another native in its place.
 VY_ALWAYS_INLINE inline bool OwnNew(const LoweredOp& op, const CScriptContext& context) {
   NativeFunction function = nullptr;
-  return context.FindNative(op.text, &function) && function == NativeNew;
+  return context.FindNative(op.Site().text, &function) && function == NativeNew;
 }
 
 NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
-  if (!OwnNew(op, context) || !op.owner->PlanFor(context.GetModule())) [[unlikely]] return CallNative(op, context);
-  if (op.count <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
+  if (!OwnNew(op, context) || !op.Site().owner->PlanFor(context.GetModule())) [[unlikely]] return CallNative(op, context);
+  if (op.Count() <= FewArguments::kSlots) [[likely]] return NewWith<FewArguments>(op, context);
   return NewWith<ManyArguments>(op, context);
 }
 
@@ -422,7 +422,7 @@ NodeValue NewObject(const LoweredOp& op, CScriptContext& context) {
 // Any other case goes the general way before anything is evaluated.
 template <int32_t kCount>
 NodeValue NewEntered(const LoweredOp& op, CScriptContext& context) {
-  const ObjectPlan* plan = op.owner->PlanFor(context.GetModule());
+  const ObjectPlan* plan = op.Site().owner->PlanFor(context.GetModule());
   if (!OwnNew(op, context) || !plan || plan->entered < 0) [[unlikely]] return NewObject(op, context);
   const CMetaFunction& constructor = *plan->levels[plan->entered].constructor;
   if (!constructor.RunsLowered(context)) [[unlikely]] return NewObject(op, context);
@@ -431,7 +431,7 @@ NodeValue NewEntered(const LoweredOp& op, CScriptContext& context) {
   StackArgumentsFor<kCount> arguments(context);
   try {
     arguments.template Evaluate<kCount, nullptr, nullptr, 1>(op, context);
-    sobject<_UserObject> instance = _UserObject::Begin(context, op.owner, *plan);
+    sobject<_UserObject> instance = _UserObject::Begin(context, op.Site().owner, *plan);
     // Root first, as the general way runs them.
     for (int32_t i = static_cast<int32_t>(plan->levels.size()) - 1; i >= 0; --i) {
       const ObjectPlan::Level& level = plan->levels[i];
@@ -502,7 +502,7 @@ NodeValue CallMethodWith(const LoweredOp& op, CScriptContext& context, IScriptOb
   Arguments arguments;
   arguments.Evaluate(op, context);
   if (!entry) {
-    return CallObjectMethod(context, object, instance, op.name, op.text, arguments.Count(op), arguments.Data(op));
+    return CallObjectMethod(context, object, instance, op.name, op.Site().text, arguments.Count(op), arguments.Data(op));
   }
   const CMetaFunction* method = entry->value.method;
   const CMetaClass* metaClass = entry->value.level;
@@ -533,7 +533,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 // arguments stay in fixed room when they are few.
 [[gnu::noinline]] NodeValue CallLibraryMethod(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
                                               const ScriptMethod* method) {
-  if (op.count <= LibraryArguments::kSlots) [[likely]] {
+  if (op.Count() <= LibraryArguments::kSlots) [[likely]] {
     return CallLibraryWith<LibraryArguments>(op, context, object, method);
   }
   return CallLibraryWith<ManyArguments>(op, context, object, method);
@@ -542,7 +542,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
 [[gnu::noinline]] NodeValue CallMethodAnyway(const LoweredOp& op, CScriptContext& context, IScriptObject* object,
                                              _UserObject* instance) {
   const MethodTable::Entry* entry = instance ? instance->LinkedEntry(context.GetModule(), op.name) : nullptr;
-  if (op.count <= FewArguments::kSlots) [[likely]] {
+  if (op.Count() <= FewArguments::kSlots) [[likely]] {
     return CallMethodWith<FewArguments>(op, context, object, instance, entry);
   }
   return CallMethodWith<ManyArguments>(op, context, object, instance, entry);
@@ -602,7 +602,7 @@ VY_ALWAYS_INLINE inline _UserObject* HoldTarget(const LoweredOp& op, CScriptCont
                                                          const _UserObject& instance) {
   const MethodTable::Entry* entry = instance.LinkedEntry(context.GetModule(), op.name);
   if (!entry || !EntersWith(*entry->value.method, op) || !entry->value.method->RunsLowered(context)) return nullptr;
-  if (entry->value.owner == instance.CallClass()) op.site->entries.Keep(entry);
+  if (entry->value.owner == instance.CallClass()) op.Site().site->entries.Keep(entry);
   return entry;
 }
 
@@ -633,7 +633,7 @@ VY_ALWAYS_INLINE inline NodeValue CallTargetLibrary(const LoweredOp& op, CScript
 template <bool kDrops, LoweredOp::Plain kFirst>
 VY_ALWAYS_INLINE inline NodeValue AddToTargetList(const LoweredOp& op, CScriptContext& context,
                                                   IScriptCollection& list, HeldTarget& target) {
-  const LoweredOp& argument = *op.list[0];
+  const LoweredOp& argument = *op.List()[0];
   _vm_data value;
   if (ListArgument<kFirst>(argument, context, value)) [[likely]] {
     list.Add(value);
@@ -651,7 +651,7 @@ VY_ALWAYS_INLINE inline NodeValue AddToTargetList(const LoweredOp& op, CScriptCo
 
 // A method of an instance at its own level is found in its class's table, through the
 // entry the call site kept when the class is the same; when the arguments fill its
-// parameters one to one, the call enters it at once. kCount, when known, is op.count,
+// parameters one to one, the call enters it at once. kCount, when known, is op.Count(),
 // which a method entered that way has as its count of parameters. kPasses: a throw
 // leaving a method entered that way comes back pending (PassThrows).
 // kDrops: the call is a statement, its value dropped. kFirst and kSecond as for
@@ -680,7 +680,7 @@ VY_ALWAYS_INLINE inline NodeValue CallObjectInline(const LoweredOp& op, CScriptC
   }
   if (instance) [[likely]] {
     // Every entry a site keeps is of the module whose run this is.
-    const MethodTable::Entry* entry = op.site->entries.Find(instance->CallClass());
+    const MethodTable::Entry* entry = op.Site().site->entries.Find(instance->CallClass());
     if (!entry || !context.Lowered()) [[unlikely]] {
       entry = EnteredEntry(op, context, *instance);
     }
@@ -723,7 +723,7 @@ NodeValue CallObject(const LoweredOp& op, CScriptContext& context) {
 template <int32_t kCount>
 VY_ALWAYS_INLINE inline bool LendArguments(const LoweredOp& op, CScriptContext& context, _vm_data* values) {
   for (int32_t i = 0; i < kCount; ++i) {
-    const LoweredOp& argument = *op.list[i];
+    const LoweredOp& argument = *op.List()[i];
     if (argument.string) {
       // The module holds its text constants for as long as the run.
       values[i] = VmString(argument.string);
@@ -763,7 +763,7 @@ NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
   if (context.Variables().Find(target.slot.name) < 0) [[likely]] {
     const RegistryCache::Library* library = context.FindLibrary(target.slot.name);
     if (!library) [[unlikely]] library = FindLibrary(target, context);
-    const ScriptMethod* method = op.method.load(std::memory_order_acquire);
+    const ScriptMethod* method = op.Site().method.load(std::memory_order_acquire);
     if (library->object && method && method->table == library->methods) [[likely]] {
       _vm_data out;
       if (const _vm_data* result = CallLentLibrary<kCount>(op, context, library->object, method, out)) [[likely]] {
@@ -835,7 +835,8 @@ MethodEntries MethodEntry(const LoweredOp& op) {
 // Turns a call entered directly into one that hands a throw back; false for any other
 // operation.
 bool faces::PassingCall(LoweredOp& op) {
-  if (op.callee && op.count >= 0 && op.count <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
+  if (!op.sited) return false;
+  if (op.Site().callee && op.Count() >= 0 && op.Count() <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
     op.eval = ModuleEntry<true>(op);
     return true;
   }
@@ -853,11 +854,11 @@ bool faces::PassingCall(LoweredOp& op) {
     op.run = kRunNamedPassing[i];
     return true;
   }
-  if (op.callee && EntersWithDefaults(*op.callee, op) && op.eval == DefaultsEntry<false>(op)) {
+  if (op.Site().callee && EntersWithDefaults(*op.Site().callee, op) && op.eval == DefaultsEntry<false>(op)) {
     op.eval = DefaultsEntry<true>(op);
     return true;
   }
-  if (op.site && op.eval == MethodEntry<false>(op).eval) {
+  if (op.Site().site && op.eval == MethodEntry<false>(op).eval) {
     const MethodEntries passing = MethodEntry<true>(op);
     op.eval = passing.eval;
     op.run = passing.run;
@@ -868,33 +869,33 @@ bool faces::PassingCall(LoweredOp& op) {
 
 void ModuleCall(LoweredOp& op) {
   op.eval = CallModule;
-  if (EntersWithDefaults(*op.callee, op)) op.eval = DefaultsEntry<false>(op);
-  if (!EntersWith(*op.callee, op)) return;
+  if (EntersWithDefaults(*op.Site().callee, op)) op.eval = DefaultsEntry<false>(op);
+  if (!EntersWith(*op.Site().callee, op)) return;
   op.eval = ModuleEntry<false>(op);
 }
 
-void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.text, "echo") == 0 ? CallEcho : CallNative; }
+void NativeCall(LoweredOp& op) { op.eval = std::strcmp(op.Site().text, "echo") == 0 ? CallEcho : CallNative; }
 void NewInstance(LoweredOp& op, const ObjectPlan* plan) {
   op.eval = NewObject;
   // A class planned afresh later is checked again by each new.
-  if (!plan || plan->entered < 0 || op.count < 1 || op.count > kFewStackArguments + 1) return;
-  WithCode(op.count - 1, std::make_integer_sequence<int32_t, kFewStackArguments + 1>(),
+  if (!plan || plan->entered < 0 || op.Count() < 1 || op.Count() > kFewStackArguments + 1) return;
+  WithCode(op.Count() - 1, std::make_integer_sequence<int32_t, kFewStackArguments + 1>(),
            [&]<int32_t kCount>() { op.eval = NewEntered<kCount>; });
 }
 
 void ObjectCall(LoweredOp& op) {
-  const bool few = op.count >= 0 && op.count <= kFewStackArguments;
+  const bool few = op.Count() >= 0 && op.Count() <= kFewStackArguments;
   const MethodEntries entries = MethodEntry<false>(op);
   op.eval = entries.eval;
   op.run = entries.run;
-  const bool plain = std::all_of(op.list, op.list + op.count, [](const LoweredOp* argument) {
+  const bool plain = std::all_of(op.List(), op.List() + op.Count(), [](const LoweredOp* argument) {
     return argument->plain || argument->string;
   });
   if (few && plain) op.code = kPlainArguments;
   if (few && plain && !op.self && op.a && op.a->eval == VariableValue) {
     static constexpr LoweredOp::Test kTruth[] = {LibraryCallTruth<0>, LibraryCallTruth<1>, LibraryCallTruth<2>,
                                                  LibraryCallTruth<3>, LibraryCallTruth<4>};
-    op.test = kTruth[op.count];
+    op.test = kTruth[op.Count()];
   }
   op.adds = AddsToList(op);
   // A bare name that the function does not declare may name a library object.
@@ -903,8 +904,8 @@ void ObjectCall(LoweredOp& op) {
                                                CallNamedLibrary<3>, CallNamedLibrary<4>};
   static constexpr LoweredOp::Run kRunNamed[] = {RunNamedLibrary<0>, RunNamedLibrary<1>, RunNamedLibrary<2>,
                                                  RunNamedLibrary<3>, RunNamedLibrary<4>};
-  op.eval = kNamed[op.count];
-  op.run = kRunNamed[op.count];
+  op.eval = kNamed[op.Count()];
+  op.run = kRunNamed[op.Count()];
 }
 
 }  // namespace lowered

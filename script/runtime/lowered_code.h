@@ -7,22 +7,24 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <vector>
 
 #include "common/contracts/script_methods.h"
 #include "common/vm_data.h"
 #include "script/runtime/meta_object.h"
 #include "script/runtime/method_table.h"
 #include "script/runtime/node_value.h"
+#include "script/runtime/stable_arena.h"
 
 class CMetaClass;
 class CMetaFunction;
 class CMetaModule;
 class CScriptContext;
 class IScriptString;
+struct LoweredWideOp;
+struct LoweredSiteOp;
+struct LoweredMemberOp;
 
 // A method call's entries of class tables that its arguments enter directly, one for each
 // class it met. The entries are the module's and never change once it is linked, and
@@ -52,45 +54,113 @@ struct LoweredOp {
   Plain plain = nullptr;
   Int integer = nullptr;
   const CMetaObject* node = nullptr;
-  // Operands in the node's own order (left, right; condition, then, else; ...).
+  // Operands in the node's own order (left, right; condition, then; ...); more, and
+  // lists, on a LoweredWideOp.
   const LoweredOp* a = nullptr;
   const LoweredOp* b = nullptr;
-  const LoweredOp* c = nullptr;
-  const LoweredOp* d = nullptr;
-  // A block's statements, a call's arguments.
-  const LoweredOp* const* list = nullptr;
-  int32_t count = 0;
   // A variable: its place when the running function declared it before this point
   // (depth >= 0), and its name number always.
   VariablePlace slot;
   _vm_data constant = MakeVm(VT_NONE);
+  IScriptString* string = nullptr;  // a text constant, owned by the module
   int32_t code = 0;    // operator, flow kind, cast type
   int32_t name = 0;    // a declared variable's or a member's name number
-  const char* text = "";  // a member's, method's or native's name
-  IScriptString* string = nullptr;  // a text constant, owned by the module
-  const CMetaFunction* callee = nullptr;
-  // A method call: the method of a library class it last found, shared by every run on
-  // every thread; it names its class's table, so an object of another class finds its own.
-  mutable std::atomic<const ScriptMethod*> method{nullptr};
   bool framed = false;     // a block that runs in a frame of its own
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
   bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
+  bool wide = false;       // made as a LoweredWideOp
+  bool sited = false;      // made as a LoweredSiteOp
+  bool membered = false;   // made as a LoweredMemberOp
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
-  // A member of `this` in a method: the method's class, and the member's level and
-  // its record's offset in the block of an instance of exactly that class
-  // (CMetaClass::LinkedMember).
+
+  // The operands after the second and the lists: only operations made wide have them.
+  const LoweredOp* C() const;
+  const LoweredOp* D() const;
+  const LoweredOp* const* List() const;
+  int32_t Count() const;
+  LoweredWideOp& Wide();
+  // The fields of names, calls and member sites: only operations made as such have them.
+  const LoweredSiteOp& Site() const;
+  LoweredSiteOp& Site();
+  const LoweredMemberOp& Member() const;
+};
+
+// An operation with more than two operands or a list: a block, a branch, a loop, a
+// select, a call, a chain of operators. Most operations are variables, constants and
+// operators, and carry none of this.
+struct LoweredWideOp : LoweredOp {
+  const LoweredOp* c = nullptr;  // the else part, a loop's step, ...
+  const LoweredOp* d = nullptr;  // a loop's body, a select's table
+  // A block's statements, a call's arguments.
+  const LoweredOp* const* list = nullptr;
+  int32_t count = 0;
+};
+
+// An operation that calls, reaches a member or compares with a text constant.
+struct LoweredSiteOp : LoweredWideOp {
+  // A member's, method's or native's name; the text a comparison's constant holds.
+  const char* text = "";
+  const CMetaFunction* callee = nullptr;
+  // A method call: the method of a library class it last found, shared by every run on
+  // every thread; it names its class's table, so an object of another class finds its own.
+  mutable std::atomic<const ScriptMethod*> method{nullptr};
+  // A member of `this` in a method: the method's class, and its record's offset in the
+  // block of an instance of exactly that class (CMetaClass::LinkedMember); new("C"): C.
   const CMetaClass* owner = nullptr;
-  int32_t level = 0;
   int32_t place = 0;
   MethodSite* site = nullptr;  // a method call's
-  // A member access: the entries of class member tables it found, shared by every run on
-  // every thread; each names its class, so an instance of another class finds its own.
-  // Of `this`, for instances of a class other than the method's own.
+};
+
+// A member access.
+struct LoweredMemberOp : LoweredSiteOp {
+  // The entries of class member tables it found, shared by every run on every thread;
+  // each names its class, so an instance of another class finds its own. Of `this`, for
+  // instances of a class other than the method's own.
   mutable KeptEntries<MemberTable::Entry> member;
 };
+
+inline const LoweredOp* LoweredOp::C() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).c;
+}
+
+inline const LoweredOp* LoweredOp::D() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).d;
+}
+
+inline const LoweredOp* const* LoweredOp::List() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).list;
+}
+
+inline int32_t LoweredOp::Count() const {
+  assert(wide);
+  return static_cast<const LoweredWideOp&>(*this).count;
+}
+
+inline LoweredWideOp& LoweredOp::Wide() {
+  assert(wide);
+  return static_cast<LoweredWideOp&>(*this);
+}
+
+inline const LoweredSiteOp& LoweredOp::Site() const {
+  assert(sited);
+  return static_cast<const LoweredSiteOp&>(*this);
+}
+
+inline LoweredSiteOp& LoweredOp::Site() {
+  assert(sited);
+  return static_cast<LoweredSiteOp&>(*this);
+}
+
+inline const LoweredMemberOp& LoweredOp::Member() const {
+  assert(membered);
+  return static_cast<const LoweredMemberOp&>(*this);
+}
 
 // What a call needs to enter a lowered body.
 struct LoweredFunction {
@@ -98,12 +168,13 @@ struct LoweredFunction {
   const LoweredOp* body = nullptr;
   // The parameters' name numbers when every one is present and no two share a name:
   // a call that passes them all pushes them as the frame's variables without a search.
-  std::vector<int32_t> parameters;
+  const int32_t* parameters = nullptr;
   int32_t count = 0;  // parameters' size
   bool pushes = false;
   // With pushes: each parameter's value when no argument is passed for it, when every
-  // one is a constant of no reference (as the compiler requires); empty otherwise.
-  std::vector<_vm_data> defaults;
+  // one is a constant of no reference (as the compiler requires), count of them; null
+  // otherwise.
+  const _vm_data* defaults = nullptr;
   const CMetaModule* module = nullptr;  // the body runs only in runs of its own module
   // Where the body's own variables begin among the call's slots, after the parameters,
   // when they share the call's frame (they go before the parameters do); else -1.
@@ -127,10 +198,9 @@ class LoweredCode {
  private:
   friend class Lowering;
   const CMetaModule& module_;
-  std::deque<LoweredOp> ops_;  // a deque keeps the addresses operations hold
-  std::deque<std::vector<const LoweredOp*>> lists_;
-  std::deque<LoweredFunction> functions_;
-  std::deque<MethodSite> sites_;
+  // Operations, their lists, call sites and the functions' entries, kept where they
+  // were made.
+  StableArena arena_;
   const LoweredOp* main_ = nullptr;
 };
 

@@ -10,8 +10,8 @@ namespace lowered::faces {
 // The list's bounds stay in registers across the statements, and a declaration is
 // looked at only when a flow is pending.
 VY_ALWAYS_INLINE inline bool RunList(const LoweredOp& op, CScriptContext& context) {
-  const LoweredOp* const* at = op.list;
-  const LoweredOp* const* const end = at + op.count;
+  const LoweredOp* const* at = op.List();
+  const LoweredOp* const* const end = at + op.Count();
   for (; at != end; ++at) {
     const LoweredOp& statement = **at;
     statement.run(statement, context);
@@ -73,11 +73,11 @@ bool LogicalTruth(const LoweredOp& op, CScriptContext& context) {
 }
 
 // "a || b || c ..." ("&&" when kAnd) as a condition: each operand's own test in turn
-// (op.list, op.count of them) until one decides, as the nested operators would.
+// (op.List(), op.Count() of them) until one decides, as the nested operators would.
 template <bool kAnd>
 bool LogicalChainTruth(const LoweredOp& op, CScriptContext& context) {
-  const LoweredOp* const* operand = op.list;
-  const LoweredOp* const* last = op.list + op.count - 1;
+  const LoweredOp* const* operand = op.List();
+  const LoweredOp* const* last = op.List() + op.Count() - 1;
   for (; operand != last; ++operand) {
     if ((*operand)->test(**operand, context) != kAnd) return !kAnd;
   }

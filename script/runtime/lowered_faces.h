@@ -79,7 +79,7 @@ inline _UserObject* RunningInstance(const CScriptContext& context) {
 // when it is the one for the instance's class; else null. An entry names its class, and
 // only instances of a class its table describes have one, so its owner is never null.
 VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserObject& instance) {
-  const MemberTable::Entry* entry = op.member.First(instance.LinkedClass());
+  const MemberTable::Entry* entry = op.Member().member.First(instance.LinkedClass());
   return entry ? instance.MemberAtOffset(entry->value.offset, op.name) : nullptr;
 }
 
@@ -88,13 +88,13 @@ VY_ALWAYS_INLINE inline VmDataImpl* KeptMember(const LoweredOp& op, const _UserO
 // tell. It calls nothing, so the operations that call it keep their registers across it.
 [[gnu::noinline]] inline VmDataImpl* TableMember(const LoweredOp& op, const CScriptContext& context,
                                                  const _UserObject& instance) {
-  if (const MemberTable::Entry* kept = op.member.Find(instance.LinkedClass())) {
+  if (const MemberTable::Entry* kept = op.Member().member.Find(instance.LinkedClass())) {
     return instance.MemberAtOffset(kept->value.offset, op.name);
   }
   // Every entry a site keeps is of the module whose run this is.
   const MemberTable::Entry* entry = instance.LinkedMemberEntry(context.GetModule(), op.name);
   if (!entry) return nullptr;
-  if (entry->value.owner == instance.LinkedClass()) op.member.Keep(entry);
+  if (entry->value.owner == instance.LinkedClass()) op.Member().member.Keep(entry);
   return instance.EntryMember(entry, op.name);
 }
 
@@ -110,7 +110,7 @@ VY_ALWAYS_INLINE inline VmDataImpl* SiteMember(const LoweredOp& op, const CScrip
 VY_ALWAYS_INLINE inline VmDataImpl* OwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
-  if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
+  if (VmDataImpl* member = self->MemberOf(op.Site().owner, op.Site().place, op.name)) [[likely]] return member;
   return TableMember(op, context, *self);
 }
 
@@ -239,17 +239,17 @@ VY_ALWAYS_INLINE inline bool HeldElementPlain(const LoweredOp& op, CScriptContex
 // ---- library members
 
 // The member of a library object's class that the site names, found by the class's table
-// (find: its methods or its properties) once per class the site meets and kept in op.method;
+// (find: its methods or its properties) once per class the site meets and kept in op.Site().method;
 // null when the object answers the name only by name (or has no table).
 VY_ALWAYS_INLINE inline const ScriptMethod* LibraryMember(const LoweredOp& op, IScriptObject* object,
                                                           const ScriptMethod* (IScriptMethods::*find)(const char*)
                                                               const) {
   const auto* table = static_cast<const IScriptMethods*>(object->QueryContract(CK_METHODS));
   if (!table) return nullptr;
-  const ScriptMethod* member = op.method.load(std::memory_order_acquire);
+  const ScriptMethod* member = op.Site().method.load(std::memory_order_acquire);
   if (member && member->table == table) [[likely]] return member;
-  member = (table->*find)(op.text);
-  if (member) op.method.store(member, std::memory_order_release);
+  member = (table->*find)(op.Site().text);
+  if (member) op.Site().method.store(member, std::memory_order_release);
   return member;
 }
 

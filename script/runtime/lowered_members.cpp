@@ -16,10 +16,10 @@ namespace {
 NodeValue ReadProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
     if (const VmDataImpl* member = OwnMember(op, context)) [[likely]] return NodeValue(*member);
-    if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.text);
+    if (const _UserObject* self = RunningInstance(context)) return ReadOwnMember(context, *self, op.name, op.Site().text);
   }
   NodeValue object = op.a->eval(*op.a, context);
-  return ReadProperty(context, object, op.name, op.text);
+  return ReadProperty(context, object, op.name, op.Site().text);
 }
 
 // The instance a variable holds, read in place without taking a reference: the
@@ -53,7 +53,7 @@ VY_ALWAYS_INLINE inline VmDataImpl* QuickHeldMember(const LoweredOp& op, const C
 VY_ALWAYS_INLINE inline VmDataImpl* QuickOwnMember(const LoweredOp& op, const CScriptContext& context) {
   const _UserObject* self = RunningInstance(context);
   if (!self) [[unlikely]] return nullptr;
-  if (VmDataImpl* member = self->MemberOf(op.owner, op.place, op.name)) [[likely]] return member;
+  if (VmDataImpl* member = self->MemberOf(op.Site().owner, op.Site().place, op.name)) [[likely]] return member;
   // An instance of a subclass, through the site's first kept entry.
   return KeptMember(op, *self);
 }
@@ -181,14 +181,14 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
         *member = std::move(value);
         return;
       }
-      WriteOwnMember(context, *self, op.name, op.text, value);
+      WriteOwnMember(context, *self, op.name, op.Site().text, value);
       return;
     }
   }
   NodeValue object = op.a->eval(*op.a, context);
   CheckPropertyObject(object);
   NodeValue value = Value(op.b, context);
-  WriteProperty(context, object, op.name, op.text, value);
+  WriteProperty(context, object, op.name, op.Site().text, value);
 }
 
 // WriteProp of a plain value (op.b has a plain face) to a member of `this`: stored
@@ -446,7 +446,7 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
   IScriptCollection* items = CollectionForSet(collection);
-  NodeValue value = Value(op.c, context);
+  NodeValue value = Value(op.C(), context);
   items->SetArrayProp(index, value);
 }
 
@@ -492,7 +492,7 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
   if constexpr (!kSameFace<kValueRecord, nullptr>) {
     if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
       _vm_data* element = items->RowElementAt(index);
-      const _vm_data* value = kValueRecord(*op.c, context);
+      const _vm_data* value = kValueRecord(*op.C(), context);
       if (element && value && !(element->type == VT_OBJECT && element->o)) [[likely]] {
         if (!HoldsReference(*element) && !HoldsReference(*value)) [[likely]] {
           *element = MakeVm(value->type, value->raw);
@@ -507,7 +507,7 @@ void WriteHeldElement(const LoweredOp& op, CScriptContext& context) {
       // A plain value over a plain element: nothing runs, nothing is released.
       _vm_data plain;
       _vm_data* element = items->PlainElementAt(index);
-      if (element && PlainOf<kValue>(*op.c, context, plain)) [[likely]] {
+      if (element && PlainOf<kValue>(*op.C(), context, plain)) [[likely]] {
         *element = MakeVm(plain.type, plain.raw);
         return;
       }
@@ -524,7 +524,7 @@ template <int32_t kCode>
 [[gnu::noinline]] void UpdateElementAnyway(const LoweredOp& op, CScriptContext& context, _vm_data* element,
                                            const _vm_data& operand) {
   _vm_data result;
-  if (element && ComputePlain<kCode>(*op.c, *element, operand, result)) {
+  if (element && ComputePlain<kCode>(*op.C(), *element, operand, result)) {
     *element = MakeVm(result.type, result.raw);
     return;
   }
@@ -535,7 +535,7 @@ template <RecordOf kRecord, bool kVariableIndex, int32_t kCode>
 void UpdateHeldElement(const LoweredOp& op, CScriptContext& context) {
   _vm_data index;
   if (IScriptObject* items = HeldObject<kRecord, kVariableIndex>(op, context, index)) [[likely]] {
-    const LoweredOp& value = *op.c;
+    const LoweredOp& value = *op.C();
     _vm_data* element = items->PlainElementAt(index);
     _vm_data operand;
     if (value.b->plain(*value.b, context, operand)) [[likely]] {
@@ -585,7 +585,7 @@ void WriteChainElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   const ChainKey key(*op.b, context);
   IScriptCollection* items = CollectionForSet(collection);
-  NodeValue value = Value(op.c, context);
+  NodeValue value = Value(op.C(), context);
   if (key.Fits() && items->StoreTextElement(key.Bytes(), key.Size(), value)) [[likely]] return;
   items->SetArrayProp(key.String(), value);
 }
@@ -688,17 +688,18 @@ void ArrayGet(LoweredOp& op) {
 bool SameReading(const LoweredOp* x, const LoweredOp* y) {
   if (!x || !y) return x == y;
   if (IsVariable(x)) return IsVariable(y) && x->slot.name == y->slot.name;
-  return x->plain && x->plain == y->plain && x->eval == y->eval && !x->list && !y->list &&
+  return x->plain && x->plain == y->plain && x->eval == y->eval && x->wide == y->wide &&
+         (!x->wide || (!x->List() && !y->List() && SameReading(x->C(), y->C()) && SameReading(x->D(), y->D()))) &&
          x->constant.type == y->constant.type && x->constant.raw == y->constant.raw && x->code == y->code &&
-         x->name == y->name && x->self == y->self && x->owner == y->owner && x->level == y->level &&
-         x->place == y->place && x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b) &&
-         SameReading(x->c, y->c) && SameReading(x->d, y->d);
+         x->name == y->name && x->self == y->self && x->sited == y->sited &&
+         (!x->sited || (x->Site().owner == y->Site().owner && x->Site().place == y->Site().place)) &&
+         x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b);
 }
 
 // An update of the element itself by an operator (never "&&" or "||") on a plain
 // operand; read, the element has the plain face element.
 bool UpdatesElement(const LoweredOp& op, LoweredOp::Plain element) {
-  const LoweredOp* value = op.c;
+  const LoweredOp* value = op.C();
   return value->eval != AndValue && value->eval != OrValue && value->code != 0 && value->b && value->b->plain &&
          value->node && value->node->GetMetaType() == MT_EXPR_COMPUTE && value->a && value->a->plain == element &&
          SameReading(value->a->a, op.a) && SameReading(value->a->b, op.b);
@@ -706,7 +707,7 @@ bool UpdatesElement(const LoweredOp& op, LoweredOp::Plain element) {
 
 template <RecordOf kRecord, bool kVariableIndex>
 void SetElementUpdate(LoweredOp& op) {
-  switch (op.c->code) {
+  switch (op.C()->code) {
     case OP_ADD: op.run = UpdateHeldElement<kRecord, kVariableIndex, OP_ADD>; break;
     case OP_SUB: op.run = UpdateHeldElement<kRecord, kVariableIndex, OP_SUB>; break;
     default: op.run = UpdateHeldElement<kRecord, kVariableIndex, kAnyCode>; break;
@@ -720,11 +721,11 @@ void SetElementWrite(LoweredOp& op, bool variableIndex) {
     op.run = variableIndex ? WriteHeldElement<kRecord, true, kValue, kValueRecord>
                            : WriteHeldElement<kRecord, false, kValue, kValueRecord>;
   };
-  if (IsVariable(op.c)) return pick.template operator()<VariablePlain, VariableRecord>();
-  if (op.c->plain == HeldElementPlain<VariableRecord, true>) {
+  if (IsVariable(op.C())) return pick.template operator()<VariablePlain, VariableRecord>();
+  if (op.C()->plain == HeldElementPlain<VariableRecord, true>) {
     return pick.template operator()<HeldElementPlain<VariableRecord, true>, RowElementRecord<VariableRecord, true>>();
   }
-  if (op.c->plain == HeldElementPlain<VariableRecord, false>) {
+  if (op.C()->plain == HeldElementPlain<VariableRecord, false>) {
     return pick.template operator()<HeldElementPlain<VariableRecord, false>, RowElementRecord<VariableRecord, false>>();
   }
   pick.template operator()<AnyPlain>();
@@ -732,10 +733,10 @@ void SetElementWrite(LoweredOp& op, bool variableIndex) {
 
 void ArraySet(LoweredOp& op) {
   op.run = IsTextChain(op.b) ? WriteChainElement : WriteElement;
-  if (!op.b || !op.b->plain || !op.c) return;
+  if (!op.b || !op.b->plain || !op.C()) return;
   const bool variable = IsVariable(op.b);
   WithRecord(op.a, [&]<RecordOf kRecord>() {
-    if (op.c->plain) SetElementWrite<kRecord>(op, variable);
+    if (op.C()->plain) SetElementWrite<kRecord>(op, variable);
     if (!UpdatesElement(op, variable ? HeldElementPlain<kRecord, true> : HeldElementPlain<kRecord, false>)) return;
     variable ? SetElementUpdate<kRecord, true>(op) : SetElementUpdate<kRecord, false>(op);
   });

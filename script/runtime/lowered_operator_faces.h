@@ -216,7 +216,7 @@ bool MemberWithVariable(const LoweredOp& op, CScriptContext& context, _vm_data& 
 }
 
 // The left operand a variable (its place copied to op.slot), the right a text constant
-// (op.constant, the module's string borrowed, its text in op.text), under a comparison: a
+// (op.constant, the module's string borrowed, its text in op.Site().text), under a comparison: a
 // string variable compares in place.
 template <int32_t kCode>
 bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
@@ -226,7 +226,7 @@ bool VariableWithText(const LoweredOp& op, CScriptContext& context, _vm_data& ou
   const _vm_data& left = context.Variables().ValueAt(slot);
   if (left.type != VT_STRING) return false;
   const int32_t truth = left.s == op.constant.s ? CompareNumbers(0, 0, CodeOf<kCode>(op))
-                                                : CompareTexts(TextOf(left.s), op.text, CodeOf<kCode>(op));
+                                                : CompareTexts(TextOf(left.s), op.Site().text, CodeOf<kCode>(op));
   if (truth < 0) return false;
   out = VmBool(truth != 0);
   return true;
@@ -241,7 +241,7 @@ VY_ALWAYS_INLINE inline bool VariableWithTextTruth(const LoweredOp& op, CScriptC
     const _vm_data& left = context.Variables().ValueAt(slot);
     if (left.type == VT_STRING) [[likely]] {
       const int32_t truth =
-          left.s == op.constant.s ? CompareNumbers(0, 0, kCode) : CompareTexts(TextOf(left.s), op.text, kCode);
+          left.s == op.constant.s ? CompareNumbers(0, 0, kCode) : CompareTexts(TextOf(left.s), op.Site().text, kCode);
       if (truth >= 0) [[likely]] return truth;
     }
   }
@@ -303,10 +303,10 @@ VY_ALWAYS_INLINE inline bool OperandsPlain(const LoweredOp& op, CScriptContext& 
 // copied (their going runs nothing).
 class TextParts {
  public:
-  TextParts(const LoweredOp& op, CScriptContext& context) : head_(StringView(op.c->string)), total_(head_.size()) {
-    count_ = op.count;
-    for (int32_t i = 0; i < op.count; ++i) {
-      const LoweredOp& operand = *op.list[i];
+  TextParts(const LoweredOp& op, CScriptContext& context) : head_(StringView(op.C()->string)), total_(head_.size()) {
+    count_ = op.Count();
+    for (int32_t i = 0; i < op.Count(); ++i) {
+      const LoweredOp& operand = *op.List()[i];
       _vm_data plain;
       if (operand.plain && operand.plain(operand, context, plain)) [[likely]] {
         texts_[i] = NumberText(plain, i);

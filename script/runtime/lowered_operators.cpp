@@ -225,7 +225,7 @@ namespace {
 
 NodeValue QuestionValue(const LoweredOp& op, CScriptContext& context) {
   if (op.a->test(*op.a, context)) return Value(op.b, context);
-  return Value(op.c, context);
+  return Value(op.C(), context);
 }
 
 // Plain when the condition and the branch it picks are: the condition then has no
@@ -233,7 +233,7 @@ NodeValue QuestionValue(const LoweredOp& op, CScriptContext& context) {
 bool QuestionPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) {
   _vm_data condition;
   if (!op.a->plain(*op.a, context, condition)) return false;
-  const LoweredOp* branch = IsTrue(condition) ? op.b : op.c;
+  const LoweredOp* branch = IsTrue(condition) ? op.b : op.C();
   if (!branch) {
     out = VmNull();
     return true;
@@ -288,11 +288,11 @@ void Binary(LoweredOp& op) {
     op.slot = op.a->slot;
   } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
     operands = Operands::kMemberWithVariable;
-  } else if (IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+  } else if (op.sited && IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);
-    op.text = TextOf(op.b->string);
+    op.Site().text = TextOf(op.b->string);
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, false> && IsVariable(op.b)) {
     operands = Operands::kElementWithVariable;
   } else if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true> && IsVariable(op.b)) {
@@ -352,7 +352,7 @@ void LogicalChain(LoweredOp& op) { op.test = op.code == OP_AND ? LogicalChainTru
 void Question(LoweredOp& op) {
   op.eval = QuestionValue;
   if (op.a->plain) op.plain = QuestionPlain;
-  if (op.plain && op.a->integer && op.b->integer && op.c->integer) op.integer = QuestionInt;
+  if (op.plain && op.a->integer && op.b->integer && op.C()->integer) op.integer = QuestionInt;
 }
 
 void Cast(LoweredOp& op) { op.eval = CastOf; }

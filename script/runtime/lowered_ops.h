@@ -24,14 +24,14 @@ void Assign(LoweredOp& op);
 // op.a is the value, op.b (optional) the variable read on the value's left when the
 // value is an operator on the assigned variable itself.
 void Binary(LoweredOp& op);
-// A "+" chain on a text constant (op.c), its operands in op.list; at most this many.
+// A "+" chain on a text constant (op.C()), its operands in op.List(); at most this many.
 constexpr size_t kTextChainOperands = 8;
 void TextJoin(LoweredOp& op);
 void Logical(LoweredOp& op);
 // True for "&&" (isAnd) or "||" as Logical made it.
 bool IsLogical(const LoweredOp& op, bool isAnd);
 // A chain of the same logical operator, its operands from the innermost left one on in
-// op.list, tested in turn as a condition.
+// op.List(), tested in turn as a condition.
 void LogicalChain(LoweredOp& op);
 void Question(LoweredOp& op);
 void Cast(LoweredOp& op);
@@ -85,9 +85,9 @@ bool IsTextConstant(const LoweredOp& op, const char*& text);
 // other way out (a return elsewhere, a throw) leaves its flow pending, and the value
 // is then of no account.
 void TailReturn(LoweredOp& op);
-// op.c is the else branch, or with op.code 1 the statements after the `if`.
+// op.C() is the else branch, or with op.code 1 the statements after the `if`.
 void TailIf(LoweredOp& op);
-// op.list runs first, then op.d in tail form.
+// op.List() runs first, then op.D() in tail form.
 void TailBlock(LoweredOp& op);
 // Runs the statement op.a, gives null.
 void TailRun(LoweredOp& op);

@@ -41,7 +41,7 @@ VY_ALWAYS_INLINE inline bool ListArgument(const LoweredOp& argument, CScriptCont
 // A call that names "Add" with one argument on any target but `this`: a row list's Add
 // when the target is one (LoweredOp::adds).
 inline bool AddsToList(const LoweredOp& op) {
-  return !op.self && op.count == 1 && std::strcmp(op.text, "Add") == 0;
+  return !op.self && op.Count() == 1 && std::strcmp(op.Site().text, "Add") == 0;
 }
 
 // "a.Count" of a row list, read from its row; kOther, the site's general plain face,
@@ -57,7 +57,7 @@ bool RowCountPlain(const LoweredOp& op, CScriptContext& context, _vm_data& out) 
 
 // A property read that names "Count" on a variable.
 inline bool CountsList(const LoweredOp& op) {
-  return !op.self && IsVariable(op.a) && std::strcmp(op.text, "Count") == 0;
+  return !op.self && IsVariable(op.a) && std::strcmp(op.Site().text, "Count") == 0;
 }
 
 }  // namespace lowered::faces

@@ -83,7 +83,7 @@ bool PlainAvoids(const LoweredOp* op, int32_t name) {
   if (op->eval == VariableValue) return op->slot.name != name;
   if (op->plain == FoundMemberPlain<OwnMember>) return true;
   const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
-  return binary && !op->c && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
+  return binary && !(op->wide && op->C()) && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
 }
 
 // ---- statements with conditions
@@ -97,8 +97,8 @@ void RunIf(const LoweredOp& op, CScriptContext& context) {
     } else if (op.b) {
       op.b->run(*op.b, context);
     }
-  } else if (op.c) {
-    op.c->run(*op.c, context);
+  } else if (op.C()) {
+    op.C()->run(*op.C(), context);
   }
 }
 
@@ -106,7 +106,7 @@ void RunIf(const LoweredOp& op, CScriptContext& context) {
 template <LoweredOp::Test kTest>
 void RunIfJump(const LoweredOp& op, CScriptContext& context) {
   if (Test<kTest>(op.a, context)) return context.RaiseJump(op.b->code);
-  if (op.c) op.c->run(*op.c, context);
+  if (op.C()) op.C()->run(*op.C(), context);
 }
 
 // kLeave: a return or throw raised in the body, which the loop lets pass.
@@ -160,8 +160,8 @@ void RunFor(const LoweredOp& op, CScriptContext& context) {
   if (op.a) op.a->run(*op.a, context);
   while (Test<kTest>(op.b, context)) {
     RunTimeLimit::Turn();
-    if (EndsLoop(RunBody<kList>(op.d, context))) break;
-    Step<kStep>(op.c, context);
+    if (EndsLoop(RunBody<kList>(op.D(), context))) break;
+    Step<kStep>(op.C(), context);
   }
 }
 
@@ -170,7 +170,7 @@ template <LoweredOp::Test kTest, bool kList, LoweredOp::Run kRun = AnyStep>
 void RunWhile(const LoweredOp& op, CScriptContext& context) {
   while (Test<kTest>(op.a, context)) {
     RunTimeLimit::Turn();
-    if (EndsLoop(RunBody<kList, kRun>(op.d, context))) break;
+    if (EndsLoop(RunBody<kList, kRun>(op.D(), context))) break;
   }
 }
 
@@ -179,7 +179,7 @@ template <LoweredOp::Test kTest>
 void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
   for (;;) {
     RunTimeLimit::Turn();
-    const BodyExit exit = RunBody(op.d, context);
+    const BodyExit exit = RunBody(op.D(), context);
     if (EndsLoop(exit)) break;
     if (exit == BodyExit::kContinue) continue;
     if (!Test<kTest>(op.a, context)) break;
@@ -192,7 +192,7 @@ template <bool kList>
 void RunEach(const LoweredOp& op, CScriptContext& context) {
   if (!op.a) return;
   NodeValue value = op.a->eval(*op.a, context);
-  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody<kList>(op.d, context)); });
+  WalkEach(context, value, op.name, [&] { return EndsLoop(RunBody<kList>(op.D(), context)); });
 }
 
 // The block a select picked: run, or in tail form (kTail) its value given; a tail
@@ -224,11 +224,11 @@ bool Matches(const _vm_data& subject, const LoweredOp& value, CScriptContext& co
 
 template <bool kTail>
 CaseResult<kTail> RunCases(const LoweredOp& op, CScriptContext& context, const _vm_data& subject) {
-  for (int32_t i = 0; i < op.count; ++i) {
-    const LoweredOp& entry = *op.list[i];
+  for (int32_t i = 0; i < op.Count(); ++i) {
+    const LoweredOp& entry = *op.List()[i];
     if (Matches(subject, *entry.a, context)) return EnterCase<kTail>(entry.b, context);
   }
-  return EnterCase<kTail>(op.c, context);
+  return EnterCase<kTail>(op.C(), context);
 }
 
 template <bool kTail>
@@ -272,22 +272,22 @@ void RunTry(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
-// Int cases (op.d), in a table by value (kSparse false) or by place (int_cases): an int
+// Int cases (op.D()), in a table by value (kSparse false) or by place (int_cases): an int
 // subject equals an int case value exactly when the two ints are the same, and reading
 // a constant has no effect, so its case is looked up; any other subject tries the cases
 // in order.
 template <bool kSparse, bool kTail>
 VY_ALWAYS_INLINE inline CaseResult<kTail> RunIntCase(const LoweredOp& op, CScriptContext& context,
                                                      int32_t value) {
-  const LoweredOp& table = *op.d;
+  const LoweredOp& table = *op.D();
   const LoweredOp* entry;
   if constexpr (kSparse) {
-    entry = int_cases::Find(table.list, table.count, value);
+    entry = int_cases::Find(table.List(), table.Count(), value);
   } else {
     const uint32_t at = static_cast<uint32_t>(value) - static_cast<uint32_t>(table.constant.i);
-    entry = at < static_cast<uint32_t>(table.count) ? table.list[at] : nullptr;
+    entry = at < static_cast<uint32_t>(table.Count()) ? table.List()[at] : nullptr;
   }
-  return EnterCase<kTail>(entry ? entry->b : op.c, context);
+  return EnterCase<kTail>(entry ? entry->b : op.C(), context);
 }
 
 // kVariable: the subject is a variable, whose int is read in place.
@@ -306,15 +306,15 @@ CaseResult<kTail> RunSelectInts(const LoweredOp& op, CScriptContext& context) {
   return RunIntCase<kSparse, kTail>(op, context, plain.i);
 }
 
-// Text cases (op.d): a string subject equals a text constant exactly when their bytes are
+// Text cases (op.D()): a string subject equals a text constant exactly when their bytes are
 // the same, and reading a constant has no effect, so its case is looked up by the text;
 // any other subject tries the cases in order.
 template <bool kTail>
 VY_ALWAYS_INLINE inline CaseResult<kTail> RunTextCase(const LoweredOp& op, CScriptContext& context,
                                                       const char* text) {
-  const LoweredOp& table = *op.d;
-  const LoweredOp* entry = text_cases::Find(table.list, static_cast<uint32_t>(table.count - 1), text);
-  return EnterCase<kTail>(entry ? entry->b : op.c, context);
+  const LoweredOp& table = *op.D();
+  const LoweredOp* entry = text_cases::Find(table.List(), static_cast<uint32_t>(table.Count() - 1), text);
+  return EnterCase<kTail>(entry ? entry->b : op.C(), context);
 }
 
 // kVariable: the subject is a variable, whose string is read in place: finding the case
@@ -374,8 +374,8 @@ void If(LoweredOp& op) {
 
 void For(LoweredOp& op) {
   WithInlineTest(op.b, [&]<LoweredOp::Test kTest>() {
-    WithInlineStep(op.c, [&]<LoweredOp::Run kStep>() {
-      op.run = RunsList(op.d) ? RunFor<kTest, kStep, true> : RunFor<kTest, kStep, false>;
+    WithInlineStep(op.C(), [&]<LoweredOp::Run kStep>() {
+      op.run = RunsList(op.D()) ? RunFor<kTest, kStep, true> : RunFor<kTest, kStep, false>;
     });
   });
 }
@@ -385,17 +385,17 @@ void While(LoweredOp& op) {
     if (op.code == 1) {
       op.run = RunDoWhile<kTest>;
     } else {
-      if (RunsList(op.d)) return void(op.run = RunWhile<kTest, true>);
+      if (RunsList(op.D())) return void(op.run = RunWhile<kTest, true>);
       // A body of one count step, as "while (a[i] < p) i++; end" has, runs inline.
-      WithInlineStep(op.d, [&]<LoweredOp::Run kStep>() { op.run = RunWhile<kTest, false, kStep>; });
+      WithInlineStep(op.D(), [&]<LoweredOp::Run kStep>() { op.run = RunWhile<kTest, false, kStep>; });
     }
   });
-  if (op.code != 1 && RunsList(op.d)) {
+  if (op.code != 1 && RunsList(op.D())) {
     WithIntComparisonTest(op.a, [&]<LoweredOp::Test kTest>() { op.run = RunWhile<kTest, true>; });
   }
 }
 
-void Each(LoweredOp& op) { op.run = RunsList(op.d) ? RunEach<true> : RunEach<false>; }
+void Each(LoweredOp& op) { op.run = RunsList(op.D()) ? RunEach<true> : RunEach<false>; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
@@ -403,9 +403,9 @@ void Jump(LoweredOp& op) { op.run = RunJump; }
 template <bool kTail>
 auto SelectFace(const LoweredOp& op) {
   const bool variable = IsVariable(op.a);
-  if (!op.d) return &RunSelect<kTail>;
-  if (op.d->code == kIntCases) return variable ? &RunSelectInts<true, true, kTail> : &RunSelectInts<true, false, kTail>;
-  if (op.d->code != kTextCases) {
+  if (!op.D()) return &RunSelect<kTail>;
+  if (op.D()->code == kIntCases) return variable ? &RunSelectInts<true, true, kTail> : &RunSelectInts<true, false, kTail>;
+  if (op.D()->code != kTextCases) {
     return variable ? &RunSelectInts<false, true, kTail> : &RunSelectInts<false, false, kTail>;
   }
   return variable ? &RunSelectText<true, kTail> : &RunSelectText<false, kTail>;

@@ -40,7 +40,7 @@ NodeValue TailIfValue(const LoweredOp& op, CScriptContext& context) {
   if (Test<kTest>(op.a, context)) return op.b->eval(*op.b, context);
   // The statements after the `if` stop at a flow the condition left, as a block's do.
   if (op.code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
-  return op.c->eval(*op.c, context);
+  return op.C()->eval(*op.C(), context);
 }
 
 template <LoweredOp::Test kTest>
@@ -58,7 +58,7 @@ NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
   const LoweredOp* at = &op;
   while (!Test<kTest>(at->a, context)) {
     if (at->code == 1 && context.PendingFlow()) [[unlikely]] return NullValue();
-    at = at->c;
+    at = at->C();
     if (!IsTailIf<kTest>(*at)) return at->eval(*at, context);
   }
   return at->b->eval(*at->b, context);
@@ -66,7 +66,7 @@ NodeValue TailElseIfValue(const LoweredOp& op, CScriptContext& context) {
 
 VY_ALWAYS_INLINE inline NodeValue TailStatements(const LoweredOp& op, CScriptContext& context) {
   if (!RunList(op, context)) [[unlikely]] return NullValue();
-  return op.d->eval(*op.d, context);
+  return op.D()->eval(*op.D(), context);
 }
 
 NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return TailStatements(op, context); }
@@ -76,11 +76,11 @@ NodeValue TailBlockValue(const LoweredOp& op, CScriptContext& context) { return 
 template <int32_t kCount>
 NodeValue TailFewValue(const LoweredOp& op, CScriptContext& context) {
   for (int32_t i = 0; i < kCount; ++i) {
-    const LoweredOp& statement = *op.list[i];
+    const LoweredOp& statement = *op.List()[i];
     statement.run(statement, context);
     if (context.PendingFlow() && !statement.declares) [[unlikely]] return NullValue();
   }
-  return op.d->eval(*op.d, context);
+  return op.D()->eval(*op.D(), context);
 }
 
 // The frame's variables that hold references are released with the return raised, as
@@ -233,7 +233,7 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
   // The operators with operands the calls' values go through unseen: not "&&", "||"
   // and text chains.
-  if (op.code == OP_AND || op.code == OP_OR || op.list || !op.b) return false;
+  if (op.code == OP_AND || op.code == OP_OR || (op.wide && op.List()) || !op.b) return false;
   const bool left = PassingValue(op.a, depth + 1);
   const bool right = PassingValue(op.b, depth + 1);
   if (!left && !right && !MayDivideByZero(op)) return false;
@@ -273,13 +273,13 @@ void TailReturn(LoweredOp& op) {
 
 void TailIf(LoweredOp& op) {
   WithInlineTest(op.a, [&]<LoweredOp::Test kTest>() {
-    op.eval = IsTailIf<kTest>(*op.c) ? TailElseIfValue<kTest> : TailIfValue<kTest>;
+    op.eval = IsTailIf<kTest>(*op.C()) ? TailElseIfValue<kTest> : TailIfValue<kTest>;
   });
 }
 
 void TailBlock(LoweredOp& op) {
   static constexpr LoweredOp::Eval kFew[] = {TailBlockValue, TailFewValue<1>, TailFewValue<2>, TailFewValue<3>};
-  op.eval = op.framed ? TailFramedValue : op.count < 4 ? kFew[op.count] : TailBlockValue;
+  op.eval = op.framed ? TailFramedValue : op.Count() < 4 ? kFew[op.Count()] : TailBlockValue;
 }
 
 void TailRun(LoweredOp& op) { op.eval = TailRunValue; }

@@ -70,15 +70,19 @@ NodeValue CallNativeFunction(CScriptContext& context, NativeFunction function, A
 NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
   const char* text = context.NameText(GetName());
   const int32_t name = context.NameId(GetName());
-  ArgumentArray arguments;
   // `this` at its own level is the running method's object, which its caller holds.
   _UserObject* self = ThisInstance(target_.get(), context);
   if (self && self->GetLevel() == 0) {
+    ArgumentArray arguments;
     EvaluateArguments(context, arguments);
     return CallObjectMethod(context, self, self, name, text, arguments.GetCount(), arguments.GetData());
   }
+  // Held before the arguments and let go after them, as the executable form lets go of a
+  // call's values: a method that rebinds the variable its object came from deletes the
+  // object after the arguments the call alone held.
   NodeValue target = Evaluate(target_.get(), context);
   CheckCallTarget(target);
+  ArgumentArray arguments;
   EvaluateArguments(context, arguments);
   return CallObjectMethod(context, target.o, AsInstance(target.o), name, text, arguments.GetCount(),
                           arguments.GetData());

@@ -25,7 +25,7 @@ VY_ALWAYS_INLINE inline const LoweredOp* Find(const LoweredOp* const* slots, uin
   for (uint32_t at = Hash(text) & mask;; at = (at + 1) & mask) {
     const LoweredOp* slot = slots[at];
     if (!slot) return nullptr;
-    if (slot->text[0] == text[0] && (text[0] == 0 || std::strcmp(slot->text + 1, text + 1) == 0)) return slot;
+    if (slot->Site().text[0] == text[0] && (text[0] == 0 || std::strcmp(slot->Site().text + 1, text + 1) == 0)) return slot;
   }
 }
 
