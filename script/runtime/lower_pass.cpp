@@ -692,7 +692,9 @@ class Lowering {
       case MT_USING:
       case MT_ELSE:
       case MT_CASE: return OnTree(node);
-      default: return PassThrows(const_cast<LoweredOp&>(*Expression(static_cast<const CMetaExpr*>(node))));
+      // Expressions; a node of any other kind standing here (only a damaged image holds
+      // one) runs as the tree runs it, as Expression leaves what it does not know.
+      default: return PassThrows(const_cast<LoweredOp&>(*Expression(node)));
     }
   }
 
