@@ -66,7 +66,7 @@ class Lowering {
   // are wide (LoweredWideOp); calls and comparisons with a text constant keep the fields
   // of a site as well (LoweredSiteOp), member accesses those of a member too. The other
   // operations, most of them, are made without any of these.
-  enum class Shape { kPlain, kWide, kSite, kMember };
+  using Shape = LoweredOp::Shape;
   LoweredOp& New(const CMetaObject* node) { return Make(node, ShapeFor(node)); }
   LoweredOp& NewWide(const CMetaObject* node) { return Make(node, Shape::kWide); }
   LoweredSiteOp& NewSite(const CMetaObject* node) { return static_cast<LoweredSiteOp&>(Make(node, Shape::kSite)); }
@@ -76,9 +76,7 @@ class Lowering {
                     : shape == Shape::kSite ? code_.arena_.Make<LoweredSiteOp>()
                     : shape == Shape::kWide ? code_.arena_.Make<LoweredWideOp>()
                                             : code_.arena_.Make<LoweredOp>();
-    op.wide = shape != Shape::kPlain;
-    op.sited = shape == Shape::kSite || shape == Shape::kMember;
-    op.membered = shape == Shape::kMember;
+    op.shape = shape;
     op.node = node;
     return op;
   }
@@ -107,6 +105,12 @@ class Lowering {
       }
       default: return Shape::kPlain;
     }
+  }
+
+  // The statements, arguments or cases of a wide operation.
+  void SetList(LoweredOp& op, const std::vector<const LoweredOp*>& list) {
+    op.Wide().list = Keep(list);
+    op.Wide().count = static_cast<int32_t>(list.size());
   }
 
   // A list kept as long as the operations are; null when empty.
@@ -245,8 +249,7 @@ class Lowering {
   void Items(LoweredOp& op, const List& nodes) {
     std::vector<const LoweredOp*> list;
     for (const auto* node : nodes) list.push_back(Expression(node));
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
   }
 
   // An operator that may head a chain (LogicalChain, TextChain): "&&", "||", and a "+"
@@ -265,7 +268,7 @@ class Lowering {
   // A text constant with operands added to it one by one ("a" + b + c): each "+" joins
   // a text with its operand's text form, so the chain joins them all at once.
   void TextChain(LoweredOp& op) {
-    if (!op.wide) return;
+    if (!op.IsWide()) return;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
     while (left->code == OP_ADD && left->a && left->b && left->node &&
@@ -276,15 +279,14 @@ class Lowering {
     if (!left->string || operands.size() > lowered::kTextChainOperands) return;
     std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
     op.Wide().c = left;
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
     lowered::TextJoin(op);
   }
 
   // "a || b || c" nests to the left: as a condition its operands are tested in turn,
   // without a call for each operator between them.
   void LogicalChain(LoweredOp& op) {
-    if (!op.wide) return;
+    if (!op.IsWide()) return;
     const bool isAnd = op.code == OP_AND;
     std::vector<const LoweredOp*> operands;
     const LoweredOp* left = &op;
@@ -296,8 +298,7 @@ class Lowering {
     if (operands.size() < 2) return;
     operands.push_back(left);
     std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
     lowered::LogicalChain(op);
   }
 
@@ -319,8 +320,7 @@ class Lowering {
     if (!framed && list.empty()) return nullptr;
     LoweredOp& op = New(block);
     op.framed = framed;
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
     lowered::Block(op);
     return Done(op);
   }
@@ -403,8 +403,7 @@ class Lowering {
     }
     if (!framed && list.empty()) return OrNull(last);
     LoweredOp& op = NewWide(node);
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
     op.Wide().d = OrNull(last);
     op.framed = framed;
     lowered::TailBlock(op);
@@ -490,8 +489,7 @@ class Lowering {
       lowered.b = branch(entry->GetBlock());
       cases.push_back(Done(lowered));
     }
-    op.Wide().list = Keep(cases);
-    op.Wide().count = static_cast<int32_t>(cases.size());
+    SetList(op, cases);
     op.Wide().c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
     op.Wide().d = CaseTable(cases);
     if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
@@ -680,8 +678,7 @@ class Lowering {
           lowered.b = Block(entry->GetBlock(), false);
           cases.push_back(Done(lowered));
         }
-        op.Wide().list = Keep(cases);
-        op.Wide().count = static_cast<int32_t>(cases.size());
+        SetList(op, cases);
         if (select->GetElse()) op.Wide().c = Block(select->GetElse()->GetBlock(), false);
         op.Wide().d = CaseTable(cases);
         if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
@@ -729,52 +726,59 @@ class Lowering {
     std::vector<const LoweredOp*> list;
     for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
     if (framed) scopes_.pop_back();
-    op.Wide().list = Keep(list);
-    op.Wide().count = static_cast<int32_t>(list.size());
+    SetList(op, list);
     lowered::Catch(op);
     return Done(op);
+  }
+
+  // The operation kept in ops under key, made by make the first time.
+  template <class Ops, class Key, class Make>
+  static const LoweredOp* Shared(Ops& ops, const Key& key, Make make) {
+    auto [at, added] = ops.try_emplace(key, nullptr);
+    if (added) at->second = make();
+    return at->second;
   }
 
   // One operation for every use of a constant of the same value: nothing writes to a
   // constant's operation after it is made, and it reports no error that needs its node.
   const LoweredOp* Constant(const _vm_data& value) {
-    auto [at, added] = constants_.try_emplace({value.type, value.raw}, nullptr);
-    if (!added) return at->second;
-    LoweredOp& op = New(nullptr);
-    op.constant = value;
-    lowered::Constant(op);
-    return at->second = Done(op);
+    return Shared(constants_, std::pair{value.type, value.raw}, [&] {
+      LoweredOp& op = New(nullptr);
+      op.constant = value;
+      lowered::Constant(op);
+      return Done(op);
+    });
   }
 
   const LoweredOp* Text(IScriptString* string) {
-    auto [at, added] = texts_.try_emplace(string, nullptr);
-    if (!added) return at->second;
-    LoweredOp& op = New(nullptr);
-    op.string = string;
-    lowered::Text(op);
-    return at->second = Done(op);
+    return Shared(texts_, string, [&] {
+      LoweredOp& op = New(nullptr);
+      op.string = string;
+      lowered::Text(op);
+      return Done(op);
+    });
   }
 
   // `this`, `super` and the other markers run as the tree runs them, which reads the
   // running call and not the node: one operation for every use of each.
   const LoweredOp* Marker(const CMetaObject* node, int64_t marker) {
-    auto [at, added] = markers_.try_emplace(marker, nullptr);
-    if (!added) return at->second;
-    LoweredOp& op = New(node);
-    lowered::OnTree(op);
-    return at->second = Done(op);
+    return Shared(markers_, marker, [&] {
+      LoweredOp& op = New(node);
+      lowered::OnTree(op);
+      return Done(op);
+    });
   }
 
   // One operation for the reads of a variable from the same place in one function (its
   // int face's failure is the function's own): a name not declared reads the same
   // predefined object from whichever node names it.
   const LoweredOp* Variable(const CMetaObject* node, const VariablePlace& place) {
-    auto [at, added] = variables_.try_emplace({place.depth, place.position, place.name}, nullptr);
-    if (!added) return at->second;
-    LoweredOp& op = New(node);
-    op.slot = place;
-    lowered::Variable(op);
-    return at->second = Done(op);
+    return Shared(variables_, std::tuple{place.depth, place.position, place.name}, [&] {
+      LoweredOp& op = New(node);
+      op.slot = place;
+      lowered::Variable(op);
+      return Done(op);
+    });
   }
 
   const LoweredOp* Expression(const CMetaObject* node) {
@@ -838,10 +842,11 @@ class Lowering {
       }
       case MT_EXPR_MODULE_CALL: {
         const auto* call = static_cast<const CMetaExprModuleCall*>(node);
-        op.Site().callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
-        if (!op.Site().callee) op.Site().callee = module_.FindFunction(module_.TextAt(call->GetName()));
+        LoweredSiteOp& site = op.Site();
+        site.callee = module_.FindFunctionByName(module_.NameId(call->GetName()));
+        if (!site.callee) site.callee = module_.FindFunction(module_.TextAt(call->GetName()));
         // A function the module lacks fails as the tree fails it.
-        if (!op.Site().callee) {
+        if (!site.callee) {
           ++objectUses_;
           lowered::OnTree(op);
           break;
@@ -852,11 +857,12 @@ class Lowering {
       }
       case MT_EXPR_CALL: {
         const auto* call = static_cast<const CMetaExprCall*>(node);
-        op.Site().text = module_.TextAt(call->GetName());
+        LoweredSiteOp& site = op.Site();
+        site.text = module_.TextAt(call->GetName());
         Items(op, call->GetArguments());
-        op.Site().owner = NewClass(*call);
-        if (op.Site().owner) {
-          lowered::NewInstance(op, op.Site().owner->PlanFor(&module_));
+        site.owner = NewClass(*call);
+        if (site.owner) {
+          lowered::NewInstance(op, site.owner->PlanFor(&module_));
         } else {
           lowered::NativeCall(op);
         }
@@ -942,8 +948,7 @@ class Lowering {
     }
     LoweredOp& op = NewWide(nullptr);
     op.constant = VmInt(low);
-    op.Wide().list = Keep(table);
-    op.Wide().count = static_cast<int32_t>(span);
+    SetList(op, table);
     return Done(op);
   }
 
@@ -996,8 +1001,7 @@ class Lowering {
     }
     LoweredOp& op = NewWide(nullptr);
     op.code = lowered::kTextCases;
-    op.Wide().list = Keep(slots);
-    op.Wide().count = static_cast<int32_t>(size);
+    SetList(op, slots);
     return Done(op);
   }
 

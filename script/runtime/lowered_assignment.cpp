@@ -109,7 +109,7 @@ int32_t IntCalls(const LoweredOp* op) {
   if (!HasIntTree(op)) return 0;
   if (IsIntComparison(op)) return 1;
   int32_t calls = 1;
-  for (const LoweredOp* operand : {op->a, op->b, op->wide ? op->C() : nullptr}) calls += IntCalls(operand);
+  for (const LoweredOp* operand : {op->a, op->b, op->IsWide() ? op->C() : nullptr}) calls += IntCalls(operand);
   return calls;
 }
 

@@ -835,7 +835,7 @@ MethodEntries MethodEntry(const LoweredOp& op) {
 // Turns a call entered directly into one that hands a throw back; false for any other
 // operation.
 bool faces::PassingCall(LoweredOp& op) {
-  if (!op.sited) return false;
+  if (!op.IsSited()) return false;
   if (op.Site().callee && op.Count() >= 0 && op.Count() <= kMaxStackArguments && op.eval == ModuleEntry<false>(op)) {
     op.eval = ModuleEntry<true>(op);
     return true;

@@ -69,12 +69,16 @@ struct LoweredOp {
   bool declares = false;   // a "var": the block goes on after it whatever is pending
   bool self = false;       // the target or object is `this`
   bool adds = false;       // a method call a row list takes as its own Add (IScriptObject::IsRowList)
-  bool wide = false;       // made as a LoweredWideOp
-  bool sited = false;      // made as a LoweredSiteOp
-  bool membered = false;   // made as a LoweredMemberOp
+  // What the operation was made as: each shape has the fields of those before it.
+  enum class Shape : uint8_t { kPlain, kWide, kSite, kMember };
+  Shape shape = Shape::kPlain;
   // The int face gave no int once here: the operation's users take its other faces from
   // then on, so code on other kinds pays for it once. Set by any run on any thread.
   mutable std::atomic<bool> notInt{false};
+
+  bool IsWide() const { return shape >= Shape::kWide; }        // a LoweredWideOp
+  bool IsSited() const { return shape >= Shape::kSite; }       // a LoweredSiteOp
+  bool IsMembered() const { return shape == Shape::kMember; }  // a LoweredMemberOp
 
   // The operands after the second and the lists: only operations made wide have them.
   const LoweredOp* C() const;
@@ -123,42 +127,42 @@ struct LoweredMemberOp : LoweredSiteOp {
 };
 
 inline const LoweredOp* LoweredOp::C() const {
-  assert(wide);
+  assert(IsWide());
   return static_cast<const LoweredWideOp&>(*this).c;
 }
 
 inline const LoweredOp* LoweredOp::D() const {
-  assert(wide);
+  assert(IsWide());
   return static_cast<const LoweredWideOp&>(*this).d;
 }
 
 inline const LoweredOp* const* LoweredOp::List() const {
-  assert(wide);
+  assert(IsWide());
   return static_cast<const LoweredWideOp&>(*this).list;
 }
 
 inline int32_t LoweredOp::Count() const {
-  assert(wide);
+  assert(IsWide());
   return static_cast<const LoweredWideOp&>(*this).count;
 }
 
 inline LoweredWideOp& LoweredOp::Wide() {
-  assert(wide);
+  assert(IsWide());
   return static_cast<LoweredWideOp&>(*this);
 }
 
 inline const LoweredSiteOp& LoweredOp::Site() const {
-  assert(sited);
+  assert(IsSited());
   return static_cast<const LoweredSiteOp&>(*this);
 }
 
 inline LoweredSiteOp& LoweredOp::Site() {
-  assert(sited);
+  assert(IsSited());
   return static_cast<LoweredSiteOp&>(*this);
 }
 
 inline const LoweredMemberOp& LoweredOp::Member() const {
-  assert(membered);
+  assert(IsMembered());
   return static_cast<const LoweredMemberOp&>(*this);
 }
 

@@ -688,11 +688,11 @@ void ArrayGet(LoweredOp& op) {
 bool SameReading(const LoweredOp* x, const LoweredOp* y) {
   if (!x || !y) return x == y;
   if (IsVariable(x)) return IsVariable(y) && x->slot.name == y->slot.name;
-  return x->plain && x->plain == y->plain && x->eval == y->eval && x->wide == y->wide &&
-         (!x->wide || (!x->List() && !y->List() && SameReading(x->C(), y->C()) && SameReading(x->D(), y->D()))) &&
+  return x->plain && x->plain == y->plain && x->eval == y->eval && x->shape == y->shape &&
+         (!x->IsWide() || (!x->List() && !y->List() && SameReading(x->C(), y->C()) && SameReading(x->D(), y->D()))) &&
          x->constant.type == y->constant.type && x->constant.raw == y->constant.raw && x->code == y->code &&
-         x->name == y->name && x->self == y->self && x->sited == y->sited &&
-         (!x->sited || (x->Site().owner == y->Site().owner && x->Site().place == y->Site().place)) &&
+         x->name == y->name && x->self == y->self &&
+         (!x->IsSited() || (x->Site().owner == y->Site().owner && x->Site().place == y->Site().place)) &&
          x->string == y->string && SameReading(x->a, y->a) && SameReading(x->b, y->b);
 }
 

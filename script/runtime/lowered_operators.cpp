@@ -288,7 +288,7 @@ void Binary(LoweredOp& op) {
     op.slot = op.a->slot;
   } else if (op.a && op.a->eval == ReadOwnProp && IsVariable(op.b)) {
     operands = Operands::kMemberWithVariable;
-  } else if (op.sited && IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
+  } else if (op.IsSited() && IsVariable(op.a) && IsText(op.b) && op.code >= OP_LT && op.code <= OP_NE) {
     operands = Operands::kVariableWithText;
     op.slot = op.a->slot;
     op.constant = VmString(op.b->string);

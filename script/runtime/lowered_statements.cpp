@@ -83,7 +83,7 @@ bool PlainAvoids(const LoweredOp* op, int32_t name) {
   if (op->eval == VariableValue) return op->slot.name != name;
   if (op->plain == FoundMemberPlain<OwnMember>) return true;
   const bool binary = op->node && (op->node->GetMetaType() == MT_EXPR_COMPUTE || op->node->GetMetaType() == MT_EXPR_COMPARE);
-  return binary && !(op->wide && op->C()) && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
+  return binary && !(op->IsWide() && op->C()) && PlainAvoids(op->a, name) && PlainAvoids(op->b, name);
 }
 
 // ---- statements with conditions

@@ -233,7 +233,7 @@ bool PassingValue(const LoweredOp* value, int32_t depth = 0) {
   if (type != MT_EXPR_COMPUTE && type != MT_EXPR_COMPARE) return false;
   // The operators with operands the calls' values go through unseen: not "&&", "||"
   // and text chains.
-  if (op.code == OP_AND || op.code == OP_OR || (op.wide && op.List()) || !op.b) return false;
+  if (op.code == OP_AND || op.code == OP_OR || (op.IsWide() && op.List()) || !op.b) return false;
   const bool left = PassingValue(op.a, depth + 1);
   const bool right = PassingValue(op.b, depth + 1);
   if (!left && !right && !MayDivideByZero(op)) return false;
