@@ -93,7 +93,6 @@ class Lowering {
       case MT_SELECT:
       case MT_EXPR_QUESTION:
       case MT_EXPR_ARRAY_SET: return Shape::kWide;
-      case MT_EXPR_COMPUTE: return Chains(static_cast<const CMetaExprBinary*>(node)) ? Shape::kWide : Shape::kPlain;
       case MT_EXPR_MODULE_CALL:
       case MT_EXPR_CALL:
       case MT_EXPR_OBJECT_CALL: return Shape::kSite;
@@ -252,54 +251,73 @@ class Lowering {
     SetList(op, list);
   }
 
-  // An operator that may head a chain (LogicalChain, TextChain): "&&", "||", and a "+"
-  // whose leftmost operand through other "+" is a text constant.
-  static bool Chains(const CMetaExprBinary* node) {
-    const int32_t code = node->GetOperator();
-    if (code == OP_AND || code == OP_OR) return true;
-    const CMetaExpr* left = node;
-    while (left && left->GetMetaType() == MT_EXPR_COMPUTE &&
-           static_cast<const CMetaExprBinary*>(left)->GetOperator() == OP_ADD) {
-      left = static_cast<const CMetaExprBinary*>(left)->GetLeft();
+  // Operators nest to the left ("a || b || c", "t" + a + b, i + 1 - j): a chain of them
+  // is lowered from its innermost operator out, without recursing down it, each operator
+  // keeping only what it needs itself, so that the work and the lists kept grow with the
+  // chain and not with its square.
+  const LoweredOp* Operators(const CMetaExprBinary* outermost) {
+    std::vector<const CMetaExprBinary*> spine{outermost};
+    while (const CMetaExpr* inner = spine.back()->GetLeft()) {
+      if (!IsOperator(inner)) break;
+      spine.push_back(static_cast<const CMetaExprBinary*>(inner));
     }
-    return left && left->GetMetaType() == MT_EXPR_STRING;
+    const CMetaExpr* innermost = spine.back()->GetLeft();
+    const LoweredOp* left = innermost ? Expression(innermost) : nullptr;
+    // The operands of the run of one logical operator that ends at left, from its
+    // innermost left operand on; chains is false for a run without one.
+    std::vector<const LoweredOp*> tested;
+    bool chains = false;
+    // A text constant with operands added to it one by one ("a" + b + c): each "+" joins a
+    // text with its operand's text form, so the first ones join all theirs at once.
+    const LoweredOp* text = left && left->string ? left : nullptr;
+    std::vector<const LoweredOp*> joined;
+    for (size_t level = spine.size(); level-- > 0;) {
+      const CMetaExprBinary* node = spine[level];
+      const int32_t code = node->GetOperator();
+      const bool isLogical = IsLogical(node, code);
+      if (isLogical && !(level + 1 < spine.size() && IsLogical(spine[level + 1], code))) {
+        tested.assign(1, left);
+        chains = left != nullptr;
+      }
+      // "a || b || c" as a condition tests its operands in turn, without a call for each
+      // operator between them: the outermost of three operands or more.
+      const bool testsInTurn =
+          isLogical && chains && tested.size() >= 2 && !(level > 0 && IsLogical(spine[level - 1], code));
+      if (node->GetMetaType() != MT_EXPR_COMPUTE || code != OP_ADD || joined.size() >= lowered::kTextChainOperands) {
+        text = nullptr;
+      }
+      LoweredOp& op = Make(node, testsInTurn || text ? Shape::kWide : ShapeFor(node));
+      op.code = code;
+      op.a = left;
+      op.b = Expression(node->GetRight());
+      if (isLogical) {
+        lowered::Logical(op);
+        tested.push_back(op.b);
+        if (testsInTurn) {
+          SetList(op, tested);
+          lowered::LogicalChain(op);
+        }
+      } else {
+        lowered::Binary(op);
+        if (text) {
+          joined.push_back(op.b);
+          op.Wide().c = text;
+          SetList(op, joined);
+          lowered::TextJoin(op);
+        }
+      }
+      left = Done(op);
+    }
+    return left;
   }
 
-  // A text constant with operands added to it one by one ("a" + b + c): each "+" joins
-  // a text with its operand's text form, so the chain joins them all at once.
-  void TextChain(LoweredOp& op) {
-    if (!op.IsWide()) return;
-    std::vector<const LoweredOp*> operands;
-    const LoweredOp* left = &op;
-    while (left->code == OP_ADD && left->a && left->b && left->node &&
-           left->node->GetMetaType() == MT_EXPR_COMPUTE) {
-      operands.push_back(left->b);
-      left = left->a;
-    }
-    if (!left->string || operands.size() > lowered::kTextChainOperands) return;
-    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
-    op.Wide().c = left;
-    SetList(op, list);
-    lowered::TextJoin(op);
+  static bool IsOperator(const CMetaExpr* node) {
+    return node->GetMetaType() == MT_EXPR_COMPUTE || node->GetMetaType() == MT_EXPR_COMPARE;
   }
 
-  // "a || b || c" nests to the left: as a condition its operands are tested in turn,
-  // without a call for each operator between them.
-  void LogicalChain(LoweredOp& op) {
-    if (!op.IsWide()) return;
-    const bool isAnd = op.code == OP_AND;
-    std::vector<const LoweredOp*> operands;
-    const LoweredOp* left = &op;
-    do {
-      if (!left->a) return;
-      operands.push_back(left->b);
-      left = left->a;
-    } while (lowered::IsLogical(*left, isAnd));
-    if (operands.size() < 2) return;
-    operands.push_back(left);
-    std::vector<const LoweredOp*> list(operands.rbegin(), operands.rend());
-    SetList(op, list);
-    lowered::LogicalChain(op);
+  // True when node is the logical operator code ("&&" or "||").
+  static bool IsLogical(const CMetaExprBinary* node, int32_t code) {
+    return node->GetMetaType() == MT_EXPR_COMPUTE && node->GetOperator() == code && (code == OP_AND || code == OP_OR);
   }
 
   // A block runs in a frame of its own when it declares, and each "var" makes its
@@ -798,6 +816,8 @@ class Lowering {
         return Text(module_.GetString(static_cast<const CMetaExprString*>(node)->GetName()).get());
       case MT_EXPR_LOCAL_VAR:
         return Variable(node, Resolve(static_cast<const CMetaExprLocalVar*>(node)->GetName()));
+      case MT_EXPR_COMPARE:
+      case MT_EXPR_COMPUTE: return Operators(static_cast<const CMetaExprBinary*>(node));
       default: break;
     }
     LoweredOp& op = New(node);
@@ -808,21 +828,6 @@ class Lowering {
         op.a = Expression(assign->GetValue());
         op.slot = Resolve(assign->GetName());
         lowered::Assign(op);
-        break;
-      }
-      case MT_EXPR_COMPARE:
-      case MT_EXPR_COMPUTE: {
-        const auto* binary = static_cast<const CMetaExprBinary*>(node);
-        op.code = binary->GetOperator();
-        if (binary->GetLeft()) op.a = Expression(binary->GetLeft());
-        op.b = Expression(binary->GetRight());
-        if (node->GetMetaType() == MT_EXPR_COMPUTE && (op.code == OP_AND || op.code == OP_OR)) {
-          lowered::Logical(op);
-          LogicalChain(op);
-        } else {
-          lowered::Binary(op);
-          if (node->GetMetaType() == MT_EXPR_COMPUTE && op.code == OP_ADD) TextChain(op);
-        }
         break;
       }
       case MT_EXPR_QUESTION: {

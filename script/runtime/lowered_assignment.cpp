@@ -103,25 +103,18 @@ bool IsArithmetic(int32_t code) {
   return code == OP_ADD || code == OP_SUB || code == OP_MUL || code == OP_DIV || code == OP_MOD;
 }
 
-// The calls its int faces make: one per operator, but for the arithmetic operator a
-// comparison works out in line.
-int32_t IntCalls(const LoweredOp* op) {
-  if (!HasIntTree(op)) return 0;
-  if (IsIntComparison(op)) return 1;
-  int32_t calls = 1;
-  for (const LoweredOp* operand : {op->a, op->b, op->IsWide() ? op->C() : nullptr}) calls += IntCalls(operand);
-  return calls;
-}
-
 }  // namespace
 
 // True when an int tree is read faster through its int faces: a tree of more operators
 // than one passes ints between them without a record, each face with its operator built
 // in. A lone operator on variables and constants is read as fast by the general faces
 // the statements run in line, but for a comparison that works out its inner operator.
+// Only the operator and its operands are looked at, so a long chain is not walked again
+// at each of its operators.
 bool faces::PrefersInt(const LoweredOp* op) {
   if (!HasIntTree(op)) return false;
-  return IntCalls(op) > 1 || IsIntComparison(op);
+  if (IsIntComparison(op)) return true;
+  return HasIntTree(op->a) || HasIntTree(op->b) || (op->IsWide() && HasIntTree(op->C()));
 }
 
 namespace {
