@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes a Vyrkel page of about the given size in megabytes to stdout: blocks of HTML text,
 functions, classes (with parents) and page code that uses them, so that compiling, saving,
-loading and running it goes through every kind of node a large real page has.
+loading and running it goes through every kind of node a large real page has; or, with
+--chain, a page of the same size made of long chains of one operator.
     scripts/large-page.py MEGABYTES
+    scripts/large-page.py MEGABYTES --chain OPERATOR TERMS     (OPERATOR: or, and, text, int)
 """
 import sys
 
@@ -36,10 +38,54 @@ total = total + price{i}({r}) + item{i}.count;
 """
 
 
+# Each chain stands in a function as a condition and as a value. Its terms never fold
+# into constants, and the calls with the count of terms run every term ("||" and "&&" decide only at the
+# last), the others stop part of the way.
+CHAIN = """@{{
+function chain{i}(var n)
+  var hits = 0;
+  if ({chain}) hits = hits + 1; end
+  var value = {chain};
+  echo(hits, value, " ");
+  return hits;
+end
+total = total + chain{i}({terms}) + chain{i}({stop});
+}}
+"""
+
+
+def chain_terms(operator, terms):
+    if operator == "or":
+        return " || ".join("n == %d" % k for k in range(terms))
+    if operator == "and":
+        return " && ".join("n <> %d" % k for k in range(terms))
+    if operator == "text":
+        return '"t"' + "".join(" + n" if k % 2 == 0 else ' + ","' for k in range(terms - 1))
+    if operator == "int":
+        return "n" + "".join(" %s %d" % ("+-"[k % 2], k % 90 + 1) for k in range(terms - 1))
+    raise SystemExit("large-page.py: no chain operator %s (or, and, text, int)" % operator)
+
+
+def write_chains(out, limit, operator, terms):
+    chain = chain_terms(operator, terms)
+    out.write("@{ var total = 0; }\n")
+    written = 0
+    i = 0
+    while written < limit:
+        block = CHAIN.format(i=i, chain=chain, terms=terms, stop=i % terms)
+        out.write(block)
+        written += len(block)
+        i += 1
+    out.write("@{ echo(total); }\n")
+
+
 def main():
     megabytes = float(sys.argv[1])
     limit = int(megabytes * 1024 * 1024)
     out = sys.stdout
+    if len(sys.argv) == 5 and sys.argv[2] == "--chain":
+        write_chains(out, limit, sys.argv[3], int(sys.argv[4]))
+        return
     out.write("<html>\n<body>\n@{ var total = 0; }\n")
     written = 0
     i = 0
