@@ -335,4 +335,52 @@ TEST(InlineCases, AgreeWithThePlainTree) {
   }
 }
 
+// The operands of a chain of op: term(k) for k from 0 up to count.
+template <class Term>
+std::string Chain(const char* op, int count, Term term) {
+  std::string chain = "(" + term(0);
+  for (int k = 1; k < count; ++k) chain += std::string(" ") + op + " " + term(k);
+  return chain + ")";
+}
+
+// Long chains of "||", "&&", text "+" and int operators, each a run of one operator with
+// runs of others among its operands, decide at different operands in turn: as conditions and
+// as values, the operands after the deciding one never run, and joined texts keep their order.
+TEST(InlineCases, LongChainsAgreeWithThePlainTree) {
+  const auto number = [](int k) { return std::to_string(k); };
+  const std::string anyOf = Chain("||", 300, [&](int k) {
+    return k % 25 == 0 ? "note(" + number(k) + ") == i * 100" : "i == " + number(k * 7);
+  });
+  const std::string allOf = Chain("&&", 300, [&](int k) {
+    return k % 30 == 0 ? "note(" + number(k) + ") <> i * 90" : "i <> " + number(k * 11);
+  });
+  // A run of "&&" as the first operand of a run of "||", and "&&" among its operands.
+  const std::string mixed =
+      Chain("||", 120, [&](int k) {
+        if (k == 0) return Chain("&&", 40, [&](int j) { return j == 20 ? "note(i)" : "i <> " + number(j + 9); });
+        return k % 10 == 0 ? "note(" + number(k) + ") && i == 2" : "i == " + number(k + 50);
+      });
+  const std::string text = Chain("+", 40, [&](int k) {
+    return k == 0 ? std::string("\"t\"") : k % 3 == 0 ? "note(" + number(k) + ")" : k % 3 == 1 ? "i" : "\",\"";
+  });
+  const std::string bare = Chain("+", 30, [&](int k) { return k % 2 ? "\"-\"" : "i + " + number(k); });
+  const std::string arithmetic = Chain("-", 400, [&](int k) {
+    return k % 4 == 0 ? "i * " + number(k) : k % 4 == 1 ? number(k) : k % 4 == 2 ? "i % 7" : "(i << 2)";
+  });
+  const std::string page =
+      "@{\nvar log = \"\"; var i = 0; var s = \"\";\n"
+      "function note(var x) log = log + x + \",\"; return x; end\n"
+      "for (i = 0; i < 5; i++)\n"
+      "  if " + anyOf + " s = s + \"any\"; end\n"
+      "  if " + allOf + " s = s + \"all\"; end\n"
+      "  if " + mixed + " s = s + \"mixed\"; end\n"
+      "  s = s + " + anyOf + " + " + allOf + " + " + mixed + " + \";\";\n"
+      "  s = s + (" + anyOf + " == true) + " + text + " + \";\" + " + bare + " + \";\" + " + arithmetic + ";\n"
+      "  echo(s, \"|\", log, \"\\n\"); s = \"\"; log = \"\";\n"
+      "end\n}\n";
+  const forms::Verdict verdict = forms::CheckForms(page);
+  EXPECT_TRUE(verdict.compiled) << verdict.compileError;
+  EXPECT_EQ(verdict.mismatch, "") << page;
+}
+
 }  // namespace

@@ -132,6 +132,8 @@ class Generator {
   Expr Gen(Ctx& c, int depth, int maxReads);
   Expr Operator(Ctx& c, int depth, int maxReads);
   Expr Operation(Ctx& c, int depth, int maxReads);
+  Expr Chain(Ctx& c, int depth, int maxReads, uint32_t kind);
+  std::string ChainOperator(uint32_t kind);
   Expr Varying(Ctx& c, int depth, int maxReads, const Expr& other);
   std::string Arguments(Ctx& c, int count, int depth);
   bool CanCall(const Ctx& c, int position, int64_t cost) const {
@@ -395,7 +397,54 @@ bool Generator::Creation(Ctx& c, int depth, Expr& out) {
 }
 
 Expr Generator::Operator(Ctx& c, int depth, int maxReads) {
+  if (Chance(15)) return Chain(c, depth, maxReads, Pick(4));
   return Operation(c, depth, maxReads);
+}
+
+// Kinds of chain: "||" and "&&" with now and then the other one among them, "+" on a
+// text constant or on anything, and int operators.
+enum ChainKind : uint32_t { kOrChain, kAndChain, kTextChain, kIntChain };
+const char* const kIntChainOperators[] = {"+", "-", "-", "*", "%", "&", "|", "^", "<", "=="};
+
+std::string Generator::ChainOperator(uint32_t kind) {
+  switch (kind) {
+    case kOrChain: return Chance(85) ? "||" : "&&";
+    case kAndChain: return Chance(85) ? "&&" : "||";
+    case kTextChain: return "+";
+    default: return OneOf(kIntChainOperators);
+  }
+}
+
+// A chain of many operators nesting to the left, mostly a few dozen terms and now and
+// then hundreds, whose terms read, call and decide at any point. A run of "&&" or "||"
+// may start with a chain of the other one.
+Expr Generator::Chain(Ctx& c, int depth, int maxReads, uint32_t kind) {
+  const int terms = 3 + static_cast<int>(Chance(10) ? Pick(300) : Pick(30));
+  // Long chains take simple terms, so the page stays small.
+  const int termDepth = terms > 40 ? 0 : depth - 1;
+  Expr first;
+  if (kind == kTextChain && Chance(70)) {
+    first = {Pick(2) ? "\"t\"" : "\"\"", 0, true};
+  } else if (kind <= kAndChain && depth > 1 && Chance(25)) {
+    first = Chain(c, depth - 1, maxReads, kind == kOrChain ? kAndChain : kOrChain);
+  } else {
+    first = Gen(c, termDepth, maxReads);
+  }
+  // "&&" and "||" give one of their operands or a truth value, "+" and the others may
+  // carry all of them.
+  const bool logical = kind == kOrChain || kind == kAndChain;
+  std::string text = "(" + first.text;
+  int reads = first.reads;
+  Expr last = first;
+  for (int i = 1; i < terms; ++i) {
+    const int budget = logical ? maxReads : maxReads - reads;
+    // Two constants side by side would be folded where the operator between them binds
+    // closer than the one before, and the compiler refuses a page whose fold fails.
+    last = Varying(c, termDepth, budget, last);
+    reads = logical ? std::max(reads, last.reads) : reads + last.reads;
+    text += " " + ChainOperator(kind) + " " + last.text;
+  }
+  return {text + ")", reads};
 }
 
 // Two constants would be folded by the compiler, which refuses the page when that fails.
