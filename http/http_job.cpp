@@ -30,6 +30,10 @@ bool PrepareJob(CSocketRequest& request, const HttpHooks& hooks) {
       if (!WriteRefusal(request.Response(), hooks.converter != nullptr ? 400 : 500)) throw xexception(101);
       request.SetCloseAfter();
       return false;
+    case ParseOutcome::kUnsupportedVersion:
+      if (!WriteRefusal(request.Response(), 505)) throw xexception(101);
+      request.SetCloseAfter();
+      return false;
     case ParseOutcome::kRefused:
       request.BuildResponse();
       return false;

@@ -300,6 +300,11 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
     connection.pending.push_back({request->GetJobId(), CSocketConnection::State::kWaiting, request});
     ++connection.waiting;
     connection.framer.Reset();
+    if (frame.closes) {
+      // The client's last request: nothing after it is framed.
+      request->SetClientCloses();
+      connection.answeringLast = true;
+    }
   }
   if (connection.closing || connection.answeringLast) {
     bytes.Reserve(0);

@@ -29,6 +29,11 @@ constexpr int32_t kBodyTooLarge = 413;
 constexpr int32_t kHeadersTooLarge = 431;
 constexpr int32_t kNotImplemented = 501;
 
+struct BodyLengthResult {
+  int64_t length;
+  int32_t refusal;
+};
+
 // Decimal digits only.
 BodyLengthResult ReadLength(std::string_view text, int64_t max) {
   if (text.empty()) return {0, kMalformed};
@@ -40,6 +45,35 @@ BodyLengthResult ReadLength(std::string_view text, int64_t max) {
     tooLarge = tooLarge || value > max;
   }
   return tooLarge ? BodyLengthResult{0, kBodyTooLarge} : BodyLengthResult{value, 0};
+}
+
+// The options of one "Connection" header: a list of tokens in any case.
+void ConnectionOptions(std::string_view value, bool* close, bool* keepAlive) {
+  while (!value.empty()) {
+    const size_t comma = value.find(',');
+    const std::string_view token = Trim(value.substr(0, comma));
+    value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
+    if (EqualsNoCase(token, "close")) *close = true;
+    if (EqualsNoCase(token, "keep-alive")) *keepAlive = true;
+  }
+}
+
+// A CR not followed by LF, or an LF not preceded by CR, in [from, to) of the bytes; a CR
+// at their very end may yet be followed by its LF.
+bool HasBareLineEnd(const char* data, size_t from, size_t to, size_t size) {
+  for (size_t at = from; at < to; ++at) {
+    const void* found = std::memchr(data + at, '\n', to - at);
+    if (found == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(found) - data);
+    if (at == 0 || data[at - 1] != '\r') return true;
+  }
+  for (size_t at = from; at < to; ++at) {
+    const void* found = std::memchr(data + at, '\r', to - at);
+    if (found == nullptr) break;
+    at = static_cast<size_t>(static_cast<const char*>(found) - data);
+    if (at + 1 < size && data[at + 1] != '\n') return true;
+  }
+  return false;
 }
 
 // Empty lines (CRLF, or a bare LF) at the start of the bytes; a CR that may yet be
@@ -59,12 +93,14 @@ size_t LeadingEmptyLines(const char* data, size_t size) {
 
 }  // namespace
 
-BodyLengthResult BodyLength(const char* headers, size_t size, int64_t maxBody) {
+HeaderSection ReadHeaderSection(const char* headers, size_t size, int64_t maxBody) {
   std::string_view rest(headers, size);
-  int64_t length = 0;
-  bool seen = false;
+  HeaderSection section{0, 0};
+  bool seenLength = false;
+  bool keepAlive = false;
   // The request line comes first and names no header.
   size_t end = rest.find("\r\n");
+  const std::string_view requestLine = rest.substr(0, end);
   rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 2);
   while (!rest.empty()) {
     end = rest.find("\r\n");
@@ -73,19 +109,25 @@ BodyLengthResult BodyLength(const char* headers, size_t size, int64_t maxBody) {
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view rawName = line.substr(0, colon);
+    if (rawName.empty()) return {0, kMalformed};
     std::string_view name = Trim(rawName);
-    bool isLength = EqualsNoCase(name, "content-length");
     if (EqualsNoCase(name, "transfer-encoding")) return {0, kNotImplemented};
-    if (!isLength) continue;
+    if (EqualsNoCase(name, "connection")) {
+      ConnectionOptions(line.substr(colon + 1), &section.closes, &keepAlive);
+      continue;
+    }
+    if (!EqualsNoCase(name, "content-length")) continue;
     // "Content-Length :" reads one way here and another way further on: refused.
     if (name.size() != rawName.size()) return {0, kMalformed};
     BodyLengthResult value = ReadLength(Trim(line.substr(colon + 1)), maxBody);
-    if (value.refusal != 0) return value;
-    if (seen && value.length != length) return {0, kMalformed};
-    length = value.length;
-    seen = true;
+    if (value.refusal != 0) return {0, value.refusal};
+    if (seenLength && value.length != section.length) return {0, kMalformed};
+    section.length = value.length;
+    seenLength = true;
   }
-  return {length, 0};
+  // An HTTP/1.0 client keeps the connection only when it asks to.
+  if (!keepAlive && requestLine.ends_with(" HTTP/1.0")) section.closes = true;
+  return section;
 }
 
 FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits& limits) {
@@ -104,6 +146,9 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
       size_t at = bytes.find("\r\n\r\n", from);
       if (at != std::string_view::npos) found = data + at;
     }
+    // Lines end in CRLF: a bare CR or LF is refused at once rather than waited out.
+    const size_t checkedTo = found != nullptr ? static_cast<size_t>(found - data) + 4 : size;
+    if (HasBareLineEnd(data, from, checkedTo, size)) return {FrameStatus::kRefused, skip, 0, kMalformed};
     if (found == nullptr) {
       searched_ = size;
       if (size > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
@@ -113,11 +158,12 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
     if (headerSize > static_cast<size_t>(limits.maxHeaderBytes)) {
       return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
     }
-    BodyLengthResult body = BodyLength(data, headerSize - 4, limits.maxBodyBytes);
-    if (body.refusal != 0) return {FrameStatus::kRefused, skip, 0, body.refusal};
-    frameLength_ = static_cast<int64_t>(headerSize) + body.length;
-    bodyLength_ = body.length;
+    HeaderSection section = ReadHeaderSection(data, headerSize - 4, limits.maxBodyBytes);
+    if (section.refusal != 0) return {FrameStatus::kRefused, skip, 0, section.refusal};
+    frameLength_ = static_cast<int64_t>(headerSize) + section.length;
+    bodyLength_ = section.length;
+    closes_ = section.closes;
   }
   if (static_cast<int64_t>(size) < frameLength_) return {FrameStatus::kIncomplete, skip, 0, 0};
-  return {FrameStatus::kComplete, skip, frameLength_, 0, bodyLength_};
+  return {FrameStatus::kComplete, skip, frameLength_, 0, bodyLength_, closes_};
 }

@@ -18,10 +18,13 @@ struct FrameResult {
   // Empty lines before the request line, to be dropped whatever the status.
   size_t skip;
   int64_t length;
-  // 400 malformed, 413 body too large, 431 header section too large, 501 Transfer-Encoding.
+  // 400 malformed (a line not ended by CRLF among them), 413 body too large, 431 header
+  // section too large, 501 Transfer-Encoding.
   int32_t refusal;
   // Of a complete request, the bytes after its header section.
   int64_t bodyLength = 0;
+  // Of a complete request: the client ends the connection with it.
+  bool closes = false;
 };
 
 class RequestFramer {
@@ -34,6 +37,7 @@ class RequestFramer {
     searched_ = 0;
     frameLength_ = -1;
     bodyLength_ = 0;
+    closes_ = false;
   }
   // The whole request's length while its body is still arriving, else -1.
   int64_t AwaitedLength() const { return frameLength_; }
@@ -42,13 +46,17 @@ class RequestFramer {
   size_t searched_ = 0;
   int64_t frameLength_ = -1;
   int64_t bodyLength_ = 0;
+  bool closes_ = false;
 };
 
-struct BodyLengthResult {
+struct HeaderSection {
   int64_t length;
   int32_t refusal;  // 0, or the status of FrameResult::refusal
+  // "Connection: close", or HTTP/1.0 without "Connection: keep-alive".
+  bool closes = false;
 };
 
-// The body length the header section announces: 0 without "Content-Length"; refused
-// for "Transfer-Encoding" and for a malformed, conflicting or too large length.
-BodyLengthResult BodyLength(const char* headers, size_t size, int64_t maxBody);
+// What the framing needs of a header section (without its blank line). The body length is
+// 0 without "Content-Length"; refused for "Transfer-Encoding" and for a malformed,
+// conflicting or too large length.
+HeaderSection ReadHeaderSection(const char* headers, size_t size, int64_t maxBody);

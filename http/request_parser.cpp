@@ -39,6 +39,17 @@ struct NameAndValue {
   std::string_view value;
 };
 
+// "HTTP/1.x" is served; another "HTTP/<digit>.<digit>" is a version the server does not
+// speak; anything else, or nothing, is malformed.
+ParseOutcome CheckVersion(std::string_view version) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (version.size() != 8 || !version.starts_with("HTTP/") || !digit(version[5]) || version[6] != '.' ||
+      !digit(version[7])) {
+    return ParseOutcome::kFailed;
+  }
+  return version[5] == '1' ? ParseOutcome::kParsed : ParseOutcome::kUnsupportedVersion;
+}
+
 NameAndValue CutAtEquals(std::string_view piece) {
   const size_t first = piece.find('=');
   if (first == std::string_view::npos) return {piece, {}};
@@ -124,7 +135,8 @@ ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
   char* data = bytes.GetData();
   char* end = data + bytes.GetLength();
   char* lineEnd = data != nullptr ? FindLineEnd(data, end) : nullptr;
-  if (lineEnd == nullptr) {
+  // A zero byte would end the texts cut from the line early, and they would name another file.
+  if (lineEnd == nullptr || std::memchr(data, 0, static_cast<size_t>(lineEnd - data)) != nullptr) {
     ReportError(hooks, &request, "bad request");
     return ParseOutcome::kFailed;
   }
@@ -141,6 +153,14 @@ ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
     return ParseOutcome::kFailed;
   }
   size_t urlLength = std::strlen(url);
+  // The version is the rest of the line, with the spaces in it made zero bytes.
+  const char* version = url + urlLength + 1;
+  const ParseOutcome versionCheck =
+      CheckVersion(version <= lineEnd ? std::string_view(version, static_cast<size_t>(lineEnd - version)) : "");
+  if (versionCheck != ParseOutcome::kParsed) {
+    ReportError(hooks, &request, "error http version");
+    return versionCheck;
+  }
   if (!request.UrlBlock().CopyText(url, urlLength)) throw xexception(101);
   const char* query = "";
   if (char* mark = static_cast<char*>(std::memchr(url, '?', urlLength))) {

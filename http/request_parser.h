@@ -5,7 +5,8 @@
 #include "http/http_key_value.h"
 #include "http/socket_request.h"
 
-enum class ParseOutcome { kParsed, kRefused, kFailed };
+// Failed: malformed (answered 400); refused: answered with what the path converter set.
+enum class ParseOutcome { kParsed, kRefused, kFailed, kUnsupportedVersion };
 
 // Failures and refusals are reported through the log handler (kind 1).
 ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks);

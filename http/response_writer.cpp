@@ -1,5 +1,7 @@
 // Writing the response bytes: status line, sorted headers, cookies, forgotten cookies,
 // blank line, body.
+#include <strings.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +58,13 @@ class ResponseText {
 }  // namespace
 
 void CSocketRequest::BuildResponse() {
+  // A response that says "close" is the connection's last, whoever decided it.
+  if (clientCloses_) {
+    responseHeaders_.Set("Connection", "close");
+    closeAfter_ = true;
+  } else if (const char* connection = responseHeaders_.Get("Connection")) {
+    closeAfter_ = closeAfter_ || strcasecmp(connection, "close") == 0;
+  }
   ResponseText out(*response_);
   char status[16];
   const char* statusEnd = std::to_chars(status, status + sizeof status, status_).ptr;

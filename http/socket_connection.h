@@ -54,7 +54,8 @@ class CSocketConnection {
   BudgetShare receivedShare;
   // EPOLLIN is watched.
   bool reading = true;
-  // A refusal's answer is queued: nothing more is framed, and what comes is dropped.
+  // A refusal's answer is queued, or the client's last request framed: nothing more is
+  // framed, and what comes is dropped.
   bool answeringLast = false;
   // The last answer went out and the sending side is shut: draining until the client
   // closes or the linger time runs out.

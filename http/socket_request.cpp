@@ -38,6 +38,7 @@ bool CSocketRequest::Recycle() {
   bodyFileLength_ = 0;
   drop_ = false;
   closeAfter_ = false;
+  clientCloses_ = false;
   parsed_ = false;
   hasBody_ = false;
   share_.Set(0);

@@ -81,6 +81,8 @@ class CSocketRequest : public vyhttp_request {
   // The response ends the connection: nothing after it is answered.
   void SetCloseAfter() { closeAfter_ = true; }
   bool ClosesAfter() const { return closeAfter_; }
+  // The client ends the connection with this request: its answer says "close".
+  void SetClientCloses() { clientCloses_ = true; }
   // The request's bytes count against the server's budget while the request lives.
   void ChargeTo(const std::shared_ptr<ByteBudget>& budget) {
     share_.Attach(budget);
@@ -142,6 +144,7 @@ class CSocketRequest : public vyhttp_request {
   int64_t bodyFileLength_ = 0;
   bool drop_ = false;
   bool closeAfter_ = false;
+  bool clientCloses_ = false;
   bool parsed_ = false;
   bool hasBody_ = false;
   BudgetShare share_;

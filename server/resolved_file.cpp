@@ -23,15 +23,15 @@ struct ResolvedFile {
 
 }  // namespace
 
-bool ExistsForRequest(const vyhttp_request* request, const char* ansiPath) {
-  if (ansiPath == nullptr || *ansiPath == '\0') return false;
+PathKind LookForRequest(const vyhttp_request* request, const char* ansiPath) {
+  if (ansiPath == nullptr || *ansiPath == '\0') return PathKind::kNothing;
   ResolvedFile& resolved = ThreadRecord();
   resolved.request = nullptr;
   platform::AssignFileSystemPath(ansiPath, resolved.systemPath);
-  if (stat(resolved.systemPath.c_str(), &resolved.info) != 0) return false;
+  if (stat(resolved.systemPath.c_str(), &resolved.info) != 0) return PathKind::kNothing;
   resolved.request = request;
   resolved.path = ansiPath;
-  return true;
+  return S_ISDIR(resolved.info.st_mode) ? PathKind::kFolder : PathKind::kFile;
 }
 
 void ForgetResolvedFile() { ThreadRecord().request = nullptr; }

@@ -9,8 +9,10 @@
 
 #include "common/contracts/vyhttp.h"
 
-// True when something exists at the path; remembers what for the request.
-bool ExistsForRequest(const vyhttp_request* request, const char* ansiPath);
+enum class PathKind { kNothing, kFile, kFolder };
+
+// What exists at the path; remembers what for the request.
+PathKind LookForRequest(const vyhttp_request* request, const char* ansiPath);
 // Forgets what the thread remembered, before a resolve that may end without a file.
 void ForgetResolvedFile();
 // What was seen of the path for this request on this thread; false when nothing was, and

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <charconv>
+#include <ctime>
 
 #include "server/error_page.h"
 #include "server/file_utils.h"
@@ -13,12 +14,13 @@
 namespace {
 
 // The client's copy is current when the file is not later than the date it sent. A date
-// that cannot exist counts as absent.
+// that cannot exist counts as absent, and so does one later than the server's clock: the
+// client cannot have seen the file at a time still to come.
 bool ClientCopyIsCurrent(vyhttp_request* request, int64_t modified) {
   HttpDate date;
   int64_t since = 0;
   return ParseHttpDate(request->GetHeaders()->Get("If-Modified-Since"), &date) &&
-         HttpDateToSeconds(date, &since) && modified <= since;
+         HttpDateToSeconds(date, &since) && modified <= since && since <= static_cast<int64_t>(std::time(nullptr));
 }
 
 int64_t MaxFileSize() {

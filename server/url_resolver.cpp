@@ -63,7 +63,9 @@ void SetLength(vyhttp_key_value* headers, size_t length) {
   headers->Set("Content-Length", text);
 }
 
-int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const std::string& name) {
+// To the URL path (which begins with "/") with "/" added, the query kept.
+int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, std::string_view urlPath,
+                 const std::string& appName) {
   request->SetStatus(301);
   if (settings.domains.empty()) {
     // A bare 301 without a length would keep a kept-alive client waiting.
@@ -76,8 +78,7 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const 
     location += ':';
     location += std::to_string(settings.port);
   }
-  location += '/';
-  location += name;
+  location += urlPath;
   location += '/';
   if (const char* query = std::strchr(request->GetUrl(), '?')) location += query;
 
@@ -91,8 +92,16 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const 
   headers->Set("Location", location.c_str());
   headers->Set("Server", kServerName);
   SetLength(headers, body.size());
-  request->SetAppName(name.c_str());
+  request->SetAppName(appName.c_str());
   return kResolved;
+}
+
+// The folder's path as the client wrote it when it begins with "/", so that the redirect
+// names it in the same escapes; else as decoded.
+std::string_view FolderUrlPath(vyhttp_request* request, const std::string& decodedPath) {
+  std::string_view url = request->GetUrl();
+  url = url.substr(0, url.find('?'));
+  return !url.empty() && url[0] == '/' ? url : std::string_view(decodedPath);
 }
 
 bool IsPageExtension(const char* extension) {
@@ -117,6 +126,19 @@ bool CopyPath(const std::string& path, char* filePath) {
   if (path.size() > kMaxFilePath) return false;
   std::memcpy(filePath, path.c_str(), path.size() + 1);
   return true;
+}
+
+// Whether the folder (which ends in "/") holds one of the application's default documents;
+// the first goes into the file path unless that is null. Default documents are not held to
+// the allowed extensions.
+bool DefaultFileOf(vyhttp_request* request, const CVyApp& app, const std::string& folder, char* filePath) {
+  for (const sstring& name : app.GetDefaultFiles()) {
+    std::string candidate = folder + name.c_str();
+    platform::ToForwardSlashes(candidate);
+    if (LookForRequest(request, candidate.c_str()) != PathKind::kFile) continue;
+    if (filePath == nullptr || CopyPath(candidate, filePath)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -159,7 +181,7 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
       rest = std::string_view(path).substr(1);
     }
   } else if (path.size() > 1 && FindApp(settings->applications, path.c_str() + 1) != nullptr) {
-    return Redirect(request, *settings, path.substr(1));
+    return Redirect(request, *settings, path, path.substr(1));
   } else {
     rest = std::string_view(path).substr(1);
   }
@@ -175,18 +197,21 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   if (file.size() > kMaxFilePath) return Refuse(request, 404, kNoFile);
 
   if (file.back() == '/') {
-    // Default documents are not held to the allowed extensions.
-    for (const sstring& name : app->GetDefaultFiles()) {
-      std::string candidate = file + name.c_str();
-      platform::ToForwardSlashes(candidate);
-      if (ExistsForRequest(request, candidate.c_str()) && CopyPath(candidate, filePath)) return kResolved;
-    }
+    if (DefaultFileOf(request, *app, file, filePath)) return kResolved;
     return Refuse(request, 404, kNoFile);
   }
 
+  const PathKind kind = LookForRequest(request, file.c_str());
+  if (kind == PathKind::kFolder) {
+    // Named without its final "/": sent there, as an application is, when it has a page to show.
+    file += '/';
+    if (!DefaultFileOf(request, *app, file, nullptr)) return Refuse(request, 404, kNoFile);
+    ForgetResolvedFile();
+    return Redirect(request, *settings, FolderUrlPath(request, path), appName);
+  }
   const char* extension = SplitExtension(file.c_str());
   if (!CheckExtensionAllowed(*app, extension)) return Refuse(request, 403, kExtensionRefused);
-  if (ExistsForRequest(request, file.c_str())) {
+  if (kind == PathKind::kFile) {
     CopyPath(file, filePath);
     return kResolved;
   }

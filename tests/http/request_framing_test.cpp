@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(BodyLength, HeaderSectionsAndTheirLengths) {
+TEST(ReadHeaderSection, HeaderSectionsAndTheirLengths) {
   struct {
     const char* headers;
     int64_t length;
@@ -27,15 +27,90 @@ TEST(BodyLength, HeaderSectionsAndTheirLengths) {
       {"POST / HTTP/1.1\r\n Content-Length: 3", 0, 400},
       {"POST /Content-Length: 3 HTTP/1.1\r\nHost: h", 0, 0},  // the request line names no header
       {"POST / HTTP/1.1\r\nX-Content-Length: 3", 0, 0},
+      {"GET / HTTP/1.1\r\n: x", 0, 400},
+      {"GET / HTTP/1.1\r\nHost: h\r\n:", 0, 400},
   };
   for (const auto& c : cases) {
     std::string headers = c.headers;
-    BodyLengthResult result = BodyLength(headers.data(), headers.size(), 1000);
+    HeaderSection result = ReadHeaderSection(headers.data(), headers.size(), 1000);
     EXPECT_EQ(result.refusal, c.refusal) << c.headers;
     if (c.refusal == 0) {
       EXPECT_EQ(result.length, c.length) << c.headers;
     }
   }
+}
+
+TEST(ReadHeaderSection, WhetherTheClientEndsTheConnection) {
+  struct {
+    const char* headers;
+    bool closes;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: h", false},
+      {"GET / HTTP/1.1\r\nConnection: close", true},
+      {"GET / HTTP/1.1\r\nconnection:CLOSE ", true},
+      {"GET / HTTP/1.1\r\nConnection: keep-alive, Close", true},
+      {"GET / HTTP/1.1\r\nConnection: keep-alive\r\nConnection: close", true},
+      {"GET / HTTP/1.1\r\nConnection: closed", false},
+      {"GET / HTTP/1.1\r\nX-Connection: close", false},
+      {"GET / HTTP/1.0\r\nHost: h", true},
+      {"GET / HTTP/1.0\r\nConnection: Keep-Alive", false},
+      {"GET / HTTP/1.0\r\nConnection: keep-alive, close", true},
+      {"GET /Connection:close HTTP/1.1\r\nHost: h", false},
+  };
+  for (const auto& c : cases) {
+    std::string headers = c.headers;
+    EXPECT_EQ(ReadHeaderSection(headers.data(), headers.size(), 1000).closes, c.closes) << c.headers;
+  }
+  // The framed request carries it; the next one starts afresh.
+  HttpLimits limits;
+  std::string all = "GET /a HTTP/1.1\r\nConnection: close\r\n\r\nGET /b HTTP/1.1\r\n\r\n";
+  RequestFramer framer;
+  FrameResult frame = framer.Next(all.data(), all.size(), limits);
+  ASSERT_EQ(frame.status, FrameStatus::kComplete);
+  EXPECT_TRUE(frame.closes);
+  framer.Reset();
+  frame = framer.Next(all.data() + frame.length, all.size() - static_cast<size_t>(frame.length), limits);
+  ASSERT_EQ(frame.status, FrameStatus::kComplete);
+  EXPECT_FALSE(frame.closes);
+}
+
+TEST(RequestFramer, LinesNotEndedByCrlfAreRefusedAtOnce) {
+  HttpLimits limits;
+  struct {
+    std::string bytes;
+    FrameStatus status;
+  } cases[] = {
+      {"GET / HTTP/1.1\n\n", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\nHost: h", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\r\r", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\rHost: h\r", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\r\nHost: h\n\r\n", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\r\nHost: h\r\n\r\r", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\r\nHost: h\r\n\n", FrameStatus::kRefused},
+      {"GET / HTTP/1.1\r\nX: a\rb\r\n\r\n", FrameStatus::kRefused},
+      {"\r\nGET / HTTP/1.1\r\n\r\n", FrameStatus::kComplete},
+      {"\rGET / HTTP/1.1\r\n\r\n", FrameStatus::kRefused},
+      // A CR at the end may yet get its LF.
+      {"GET / HTTP/1.1\r", FrameStatus::kIncomplete},
+      {"GET / HTTP/1.1\r\nHost: h\r\n\r", FrameStatus::kIncomplete},
+      // The body is not made of lines.
+      {"POST / HTTP/1.1\r\nContent-Length: 4\r\n\r\n\n\r\ra", FrameStatus::kComplete},
+  };
+  for (const auto& c : cases) {
+    RequestFramer framer;
+    FrameResult frame = framer.Next(c.bytes.data(), c.bytes.size(), limits);
+    EXPECT_EQ(frame.status, c.status) << c.bytes;
+    if (frame.status == FrameStatus::kRefused) {
+      EXPECT_EQ(frame.refusal, 400) << c.bytes;
+    }
+  }
+  // Arriving a byte at a time: refused when the byte after a CR is not its LF.
+  std::string bytes = "GET / HTTP/1.1\r\nHost: h\rX";
+  RequestFramer framer;
+  for (size_t size = 1; size < bytes.size(); ++size) {
+    EXPECT_EQ(framer.Next(bytes.data(), size, limits).status, FrameStatus::kIncomplete) << size;
+  }
+  EXPECT_EQ(framer.Next(bytes.data(), bytes.size(), limits).status, FrameStatus::kRefused);
 }
 
 TEST(RequestFramer, EmptyLinesBeforeTheRequestLineAreSkipped) {

@@ -2,7 +2,8 @@
 //   /slow?ms=N   answers after N ms       /big?n=N    a body of N bytes
 //   /throw       throws an error object   /gate       waits until the gate opens
 //   /form        answers the form's "a" value           /tid        the worker's thread id
-//   /tidgate     the thread id, after the gate opens     anything else: the path
+//   /tidgate     the thread id, after the gate opens     /closing    says "Connection: close"
+//   anything else: the path
 #pragma once
 
 #include <gtest/gtest.h>
@@ -88,6 +89,8 @@ inline int32_t ServeTestPath(vyhttp_request* request) {
   }
   if (path.rfind("/tid", 0) == 0) {
     return Answer(request, std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())));
+  } else if (path == "/closing") {
+    request->GetResponseHeaders()->Set("Connection", "close");
   } else if (path == "/form") {
     const char* a = request->GetFormParams()->Get("a");
     return Answer(request, a != nullptr ? a : "(none)");

@@ -30,6 +30,11 @@ class Resolver : public testing::Test {
     root_.Write("www/page.vyhc", "compiled");
     root_.Write("www/news/list.html", "news");
     root_.Write("www/empty/.keep", "");
+    root_.Write("www/docs/index.html", "docs");
+    root_.Write("www/v1.2/index.html", "dotted");
+    root_.Write("www/odd dir/index.html", "odd");
+    root_.Write("www/deep/index.html/a.html", "a folder named like the default");
+    root_.Write("shop/sub/default.vyh", "page");
     root_.Write("www/x.vyi", "include");
     root_.Write("www/x.VYI", "include");
     root_.Write("shop/default.vyh", "page");
@@ -155,6 +160,44 @@ TEST_F(Resolver, AnApplicationNamedWithoutItsSlashIsRedirected) {
             "<html><head><title>文档已移动</title></head>\r\n<body><h1>对象已移动</h1>可在<a HREF=\""
             "http://example.com:8080/shop/?x=&lt;b&gt;&quot;\">此处</a>找到该文档</body></html>");
   EXPECT_EQ(Request("/shop").appName, "shop");
+}
+
+TEST_F(Resolver, AFolderNamedWithoutItsSlashIsRedirectedWhenItHasADefaultFile) {
+  const struct {
+    const char* target;
+    const char* location;  // empty: not found
+  } cases[] = {
+      {"/docs", "http://example.com:8080/docs/"},
+      {"/docs?a=1", "http://example.com:8080/docs/?a=1"},
+      {"/v1.2", "http://example.com:8080/v1.2/"},  // a folder is held to no extension
+      {"/odd%20dir", "http://example.com:8080/odd%20dir/"},
+      {"/shop/sub", "http://example.com:8080/shop/sub/"},
+      {"/news", ""},   // no default file in it
+      {"/empty", ""},
+      {"/deep", ""},   // its default name is a folder
+      {"/deep/", ""},
+  };
+  for (const auto& c : cases) {
+    Answer answer = Request(c.target);
+    if (*c.location == 0) {
+      EXPECT_EQ(answer.resolved, 3) << c.target;
+      EXPECT_EQ(answer.status, 404) << c.target;
+      EXPECT_EQ(answer.headers, kRefusalHeaders) << c.target;
+      continue;
+    }
+    EXPECT_EQ(answer.resolved, 0) << c.target;
+    EXPECT_EQ(answer.status, 301) << c.target;
+    EXPECT_EQ(answer.headers["Location"], c.location) << c.target;
+    EXPECT_EQ(answer.headers["Content-Length"], std::to_string(answer.body.size())) << c.target;
+    EXPECT_EQ(answer.filePath, "") << c.target;
+  }
+  EXPECT_EQ(Request("/shop/sub").appName, "shop");
+  EXPECT_EQ(Request("/docs/").filePath, root_ / "www/docs/index.html");
+  Configure("port:8080");
+  Answer bare = Request("/docs");
+  EXPECT_EQ(bare.resolved, 4);
+  EXPECT_EQ(bare.status, 301);
+  EXPECT_EQ(bare.headers, (std::map<std::string, std::string>{{"Content-Length", "0"}}));
 }
 
 TEST_F(Resolver, TheDefaultPortIsNotWritten) {

@@ -81,6 +81,7 @@ TEST_F(StaticFiles, NotModifiedWhenTheClientsCopyIsCurrent) {
       {ims + "Wed, 01 jan 2014 08:05:09 GMT" + tail, 200},          // month names match exactly
       {"if-modified-since: " + kModifiedText + tail, 200},          // so do header names
       {ims + "Sun, 30 Feb 2014 08:05:09 GMT" + tail, 200},          // no such day
+      {ims + "Fri, 01 Jan 2100 00:00:00 GMT" + tail, 200},          // later than the server's clock
       {"", 200},
   };
   for (const auto& c : cases) {
@@ -118,7 +119,6 @@ TEST_F(StaticFiles, FailuresGetTheErrorPage) {
     const char* text;
   } cases[] = {
       {"/big.html", "file too large"},   // above "maxfilesize"
-      {"/folder", "open file failed"},   // a folder is no file
   };
   for (const auto& c : cases) {
     Answer answer = Request(c.target);
@@ -147,7 +147,7 @@ TEST_F(StaticFiles, TheQuickPathAnswersAsTheWorkerDoes) {
       {"/empty.html", "GET", "", true},
       {"/missing.html", "GET", "", true},  // the resolver's 404 needs no handler
       {"/big.html", "GET", "", false},     // its error page is the worker's
-      {"/folder", "GET", "", false},
+      {"/folder", "GET", "", true},        // without a default file: the resolver's 404
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " " + c.target + " " + c.headers);
