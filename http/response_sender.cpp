@@ -55,17 +55,18 @@ ssize_t SendFront(CSocketConnection& connection) {
     } else {
       skip -= head.GetLength();
     }
+    if (response.BodyFile() != nullptr) {
+      if (SentFromDescriptor(response)) {
+        fileFollows = true;
+        break;
+      }
+      // Handed to the kernel only: a mapping of a file cut short faults there (EFAULT), not here.
+      parts[count++] = {const_cast<char*>(response.BodyFile()->GetMapping()) + skip,
+                        static_cast<size_t>(response.BodyFileLength() - skip)};
+      skip = 0;
+    }
     // Nothing after the connection's last answer goes out.
     if (response.ClosesAfter()) break;
-    if (response.BodyFile() == nullptr) continue;
-    if (SentFromDescriptor(response)) {
-      fileFollows = true;
-      break;
-    }
-    // Handed to the kernel only: a mapping of a file cut short faults there (EFAULT), not here.
-    parts[count++] = {const_cast<char*>(response.BodyFile()->GetMapping()) + skip,
-                      static_cast<size_t>(response.BodyFileLength() - skip)};
-    skip = 0;
   }
   msghdr message{};
   message.msg_iov = parts;

@@ -42,9 +42,11 @@ class TestFile final : public vyhttp_file {
   int32_t count_ = 0;
 };
 
-CSocketRequest* Finished(uint64_t job, const std::string& body, vyhttp_file* file = nullptr, int64_t length = 0) {
+CSocketRequest* Finished(uint64_t job, const std::string& body, vyhttp_file* file = nullptr, int64_t length = 0,
+                         bool last = false) {
   auto* request = new CSocketRequest;
   request->SetIds(1, job);
+  if (last) request->GetResponseHeaders()->Set("Connection", "close");
   request->GetResponseHeaders()->Set("Content-Length", std::to_string(body.size() + length).c_str());
   request->GetBody()->Append(body.data(), static_cast<int32_t>(body.size()));
   request->BuildResponse();
@@ -72,7 +74,11 @@ Outcome SendAll(CSocketConnection& connection, int peer) {
       EXPECT_NE(errno, EAGAIN) << "the peer's buffer holds every case";
       break;
     }
-    AdvanceSent(connection, static_cast<size_t>(sent));
+    // The connection's last answer went out: what follows it is never sent.
+    if (AdvanceSent(connection, static_cast<size_t>(sent))) {
+      outcome.allSent = true;
+      break;
+    }
   }
   shutdown(connection.socket, SHUT_WR);
   char chunk[65536];
@@ -124,6 +130,35 @@ TEST(ResponseSender, FileBodiesLeaveInOrderAndAShortFileEndsTheConnection) {
       EXPECT_LT(outcome.received.size(), whole.size() - Head(5).size() - 5);
       EXPECT_EQ(outcome.received.compare(0, outcome.received.size(), whole, 0, outcome.received.size()), 0);
     }
+    close(pair[1]);
+  }
+}
+
+// The connection's last answer leaves whole, its file body with it, and nothing after it.
+TEST(ResponseSender, TheLastAnswerLeavesWithItsFileAndAlone) {
+  TempFolder folder;
+  const std::string bytes(30000, 'l');
+  const std::string path = folder / "last.bin";
+  WriteWholeFile(path, bytes);
+  for (bool mapped : {true, false}) {
+    SCOPED_TRACE(mapped ? "mapped" : "sendfile");
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    int size = 1 << 20;
+    setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    CSocketConnection connection(1, pair[0], "127.0.0.1", 1, 0);
+    using State = CSocketConnection::State;
+    const int64_t length = static_cast<int64_t>(bytes.size());
+    connection.pending.push_back({1, State::kFinished, Finished(1, "before")});
+    connection.pending.push_back({2, State::kFinished, Finished(2, "<", new TestFile(path, mapped), length, true)});
+    connection.pending.push_back({3, State::kFinished, Finished(3, "after")});
+    Outcome outcome = SendAll(connection, pair[1]);
+    EXPECT_TRUE(outcome.allSent);
+    const std::string last = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " +
+                             std::to_string(1 + bytes.size()) + "\r\n\r\n<" + bytes;
+    EXPECT_TRUE(outcome.received == Head(6) + "before" + last);
+    EXPECT_EQ(connection.pending.size(), 1u) << "the answer after it stays unsent";
     close(pair[1]);
   }
 }
