@@ -1,5 +1,6 @@
 #include "http/request_framing.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -58,22 +59,33 @@ void ConnectionOptions(std::string_view value, bool* close, bool* keepAlive) {
   }
 }
 
-// A CR not followed by LF, or an LF not preceded by CR, in [from, to) of the bytes; a CR
-// at their very end may yet be followed by its LF.
-bool HasBareLineEnd(const char* data, size_t from, size_t to, size_t size) {
-  for (size_t at = from; at < to; ++at) {
-    const void* found = std::memchr(data + at, '\n', to - at);
+constexpr size_t kBareLineEnd = SIZE_MAX;
+
+// The length of the header section through its blank line, 0 while that has not arrived,
+// or kBareLineEnd when one of its lines ends in a CR or an LF alone. The bytes before
+// `from` were looked at by an earlier call.
+size_t HeaderSectionEnd(const char* data, size_t from, size_t size) {
+  size_t end = 0;
+  // Every LF follows its CR, and the first that follows "\r\n\r" ends the section.
+  for (size_t at = from; at < size; ++at) {
+    const void* found = std::memchr(data + at, '\n', size - at);
     if (found == nullptr) break;
     at = static_cast<size_t>(static_cast<const char*>(found) - data);
-    if (at == 0 || data[at - 1] != '\r') return true;
+    if (at == 0 || data[at - 1] != '\r') return kBareLineEnd;
+    if (at >= 3 && data[at - 2] == '\n' && data[at - 3] == '\r') {
+      end = at + 1;
+      break;
+    }
   }
+  // Every CR has its LF after it; one at the very end may yet get it.
+  const size_t to = end != 0 ? end : size;
   for (size_t at = from; at < to; ++at) {
     const void* found = std::memchr(data + at, '\r', to - at);
     if (found == nullptr) break;
     at = static_cast<size_t>(static_cast<const char*>(found) - data);
-    if (at + 1 < size && data[at + 1] != '\n') return true;
+    if (at + 1 < size && data[at + 1] != '\n') return kBareLineEnd;
   }
-  return false;
+  return end;
 }
 
 // Empty lines (CRLF, or a bare LF) at the start of the bytes; a CR that may yet be
@@ -139,22 +151,14 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
       size -= skip;
       searched_ = 0;
     }
-    size_t from = searched_ >= 3 ? searched_ - 3 : 0;
-    const char* found = nullptr;
-    if (size >= 4) {
-      std::string_view bytes(data, size);
-      size_t at = bytes.find("\r\n\r\n", from);
-      if (at != std::string_view::npos) found = data + at;
-    }
-    // Lines end in CRLF: a bare CR or LF is refused at once rather than waited out.
-    const size_t checkedTo = found != nullptr ? static_cast<size_t>(found - data) + 4 : size;
-    if (HasBareLineEnd(data, from, checkedTo, size)) return {FrameStatus::kRefused, skip, 0, kMalformed};
-    if (found == nullptr) {
+    // Lines end in CRLF: a CR or LF alone is refused at once rather than waited out.
+    const size_t headerSize = HeaderSectionEnd(data, searched_ >= 3 ? searched_ - 3 : 0, size);
+    if (headerSize == kBareLineEnd) return {FrameStatus::kRefused, skip, 0, kMalformed};
+    if (headerSize == 0) {
       searched_ = size;
       if (size > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
       return {FrameStatus::kIncomplete, skip, 0, 0};
     }
-    size_t headerSize = static_cast<size_t>(found - data) + 4;
     if (headerSize > static_cast<size_t>(limits.maxHeaderBytes)) {
       return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
     }

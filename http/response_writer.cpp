@@ -55,16 +55,15 @@ class ResponseText {
   size_t used_ = 0;
 };
 
+// Looks at the value first: few values begin with "c".
+bool SaysClose(const char* key, const char* value) {
+  return (*value == 'c' || *value == 'C') && strcasecmp(value, "close") == 0 && strcasecmp(key, "Connection") == 0;
+}
+
 }  // namespace
 
 void CSocketRequest::BuildResponse() {
-  // A response that says "close" is the connection's last, whoever decided it.
-  if (clientCloses_) {
-    responseHeaders_.Set("Connection", "close");
-    closeAfter_ = true;
-  } else if (const char* connection = responseHeaders_.Get("Connection")) {
-    closeAfter_ = closeAfter_ || strcasecmp(connection, "close") == 0;
-  }
+  if (clientCloses_) responseHeaders_.Set("Connection", "close");
   ResponseText out(*response_);
   char status[16];
   const char* statusEnd = std::to_chars(status, status + sizeof status, status_).ptr;
@@ -74,6 +73,8 @@ void CSocketRequest::BuildResponse() {
   out.PutText(StatusText(status_));
   out.Put("\r\n", 2);
   responseHeaders_.ForEach([&](const char* key, const char* value) {
+    // A response that says "close" is the connection's last, whoever decided it.
+    if (SaysClose(key, value)) closeAfter_ = true;
     out.PutLineSafe(key);
     out.Put(": ", 2);
     out.PutLineSafe(value);
