@@ -1,7 +1,15 @@
 #include "http/http_core.h"
 
+#include "platform/clock.h"
 #include "platform/processors.h"
 #include "platform/trace.h"
+
+namespace {
+
+// How often a stop looks whether the network threads and workers are done.
+constexpr uint32_t kDrainPollMs = 5;
+
+}  // namespace
 
 CHttpCore::~CHttpCore() { Stop(); }
 
@@ -10,6 +18,7 @@ bool CHttpCore::Start(int32_t port, const HttpLimits& limits) {
   limits_ = limits;
   requestBudget_ = std::make_shared<ByteBudget>(limits_.requestBudgetBytes);
   runHooks_ = std::make_shared<const HttpHooks>(*hooks_);
+  stopping_ = std::make_shared<std::atomic<bool>>(false);
   running_ = true;
   if (!CreateNetworkLoops()) {
     platform::TraceText("=========network events cannot be created.");
@@ -38,16 +47,38 @@ bool CHttpCore::Start(int32_t port, const HttpLimits& limits) {
 }
 
 void CHttpCore::Stop() {
+  // No connection comes in any more, so a balancer passes new requests to another server
+  // while the ones taken here are answered.
+  listener_.Stop();
+  Drain();
   // The threads go before the loops they run.
   for (auto& thread : networkThreads_) thread->Stop();
   networkThreads_.clear();
-  listener_.Stop();
   for (auto& worker : workers_) worker->Stop();
   workers_.clear();
   // A worker left behind keeps the inboxes; what it hands back later is deleted with them.
   loops_.clear();
   openConnections_.store(0);
   running_ = false;
+}
+
+void CHttpCore::Drain() {
+  if (networkThreads_.empty() || limits_.stopWaitMs == 0) return;
+  stopping_->store(true);
+  for (auto& loop : loops_) loop->Inbox()->BeginDrain();
+  const uint32_t start = platform::TickCount();
+  while (!Drained() && platform::TickCount() - start < limits_.stopWaitMs) platform::SleepMs(kDrainPollMs);
+}
+
+bool CHttpCore::Drained() const {
+  for (const auto& loop : loops_) {
+    if (!loop->Inbox()->Drained()) return false;
+  }
+  // A request whose client has gone still runs to its end.
+  for (const auto& worker : workers_) {
+    if (worker->GetPending() > 0) return false;
+  }
+  return true;
 }
 
 bool CHttpCore::CreateNetworkLoops() {
@@ -66,7 +97,7 @@ bool CHttpCore::CreateJobThreads() {
   std::vector<std::shared_ptr<LoopInbox>> inboxes;
   for (auto& loop : loops_) inboxes.push_back(loop->Inbox());
   for (int32_t i = 0; i < count; ++i) {
-    auto worker = std::make_unique<CHttpJobThread>(runHooks_, inboxes);
+    auto worker = std::make_unique<CHttpJobThread>(runHooks_, inboxes, stopping_);
     if (worker->Start()) workers_.push_back(std::move(worker));
   }
   return !workers_.empty();

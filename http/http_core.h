@@ -25,7 +25,9 @@ class CHttpCore {
   // The network loops, the workers, the network threads, then the listener. A failure
   // stops whatever was started and gives false.
   bool Start(int32_t port, const HttpLimits& limits);
-  // The network threads, the listener, the workers, then every connection.
+  // The listener first; then, for at most stopWaitMs, the requests the workers took run
+  // and are answered while the rest get 503; then the network threads, the workers and
+  // every connection.
   void Stop();
   bool IsRunning() const { return running_; }
   int32_t GetPort() const { return listener_.GetPort(); }
@@ -35,6 +37,8 @@ class CHttpCore {
 
   bool CreateNetworkLoops();
   bool CreateJobThreads();
+  void Drain();
+  bool Drained() const;
 
   const HttpHooks* hooks_;
   // The copy the threads share, which a worker left behind at stop keeps.
@@ -44,6 +48,8 @@ class CHttpCore {
   // Connections accepted and not yet let go, over all network threads.
   std::atomic<int32_t> openConnections_{0};
   std::shared_ptr<ByteBudget> requestBudget_;
+  // Set at stop; workers answer with "Connection: close" from then on.
+  std::shared_ptr<std::atomic<bool>> stopping_;
   std::vector<std::unique_ptr<CNetworkLoop>> loops_;
   std::vector<std::unique_ptr<CHttpJobThread>> workers_;
   std::vector<std::unique_ptr<CNetBusThread>> networkThreads_;

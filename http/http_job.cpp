@@ -47,7 +47,11 @@ bool PrepareJob(CSocketRequest& request, const HttpHooks& hooks) {
   return true;
 }
 
-void FinishHandled(CSocketRequest& request, const HttpHooks& hooks) {
+void FinishHandled(CSocketRequest& request, const HttpHooks& hooks, const std::atomic<bool>* stopping) {
+  // A client that reuses the connection after this answer would meet its close.
+  if (stopping != nullptr && stopping->load(std::memory_order_relaxed)) {
+    request.GetResponseHeaders()->Set("Connection", "close");
+  }
   request.BuildResponse();
   if (hooks.log != nullptr) hooks.log(&request, 2, "visit");
 }
@@ -70,7 +74,7 @@ void Guarded(CSocketRequest& request, Job job) {
 
 }  // namespace
 
-void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
+void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks, const std::atomic<bool>* stopping) {
   if (!PrepareJob(request, hooks)) return;
   FileHandler handler = hooks.handlers.Find(FileExtension(request.GetFilePath()));
   if (handler == nullptr) {
@@ -83,11 +87,11 @@ void ExecuteJob(CSocketRequest& request, const HttpHooks& hooks) {
     request.SetDropConnection();
     return;
   }
-  FinishHandled(request, hooks);
+  FinishHandled(request, hooks, stopping);
 }
 
-void RunJob(CSocketRequest& request, const HttpHooks& hooks) {
-  Guarded(request, [&] { ExecuteJob(request, hooks); });
+void RunJob(CSocketRequest& request, const HttpHooks& hooks, const std::atomic<bool>* stopping) {
+  Guarded(request, [&] { ExecuteJob(request, hooks, stopping); });
 }
 
 bool MayAnswerQuickly(CSocketRequest& request, const HttpHooks& hooks) {
@@ -125,7 +129,7 @@ bool TryQuickJob(CSocketRequest& request, const HttpHooks& hooks) {
       answered = false;
       return;
     }
-    FinishHandled(request, hooks);
+    FinishHandled(request, hooks, nullptr);
   });
   return answered;
 }

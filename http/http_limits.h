@@ -22,6 +22,9 @@ struct HttpLimits {
   // After a refusal's answer, how long the connection drains what the client still sends
   // before it closes (closing at once could reset the answer away).
   uint32_t closeLingerMs = 2000;
+  // At stop, after the listener closes: how long the requests the workers already took may
+  // take to finish and have their answers sent before every connection closes anyway.
+  uint32_t stopWaitMs = 30000;
   uint32_t idleTimeoutMs = 120000;
   uint32_t idleSweepMs = 60000;
   // 0: two per processor the process may run on, and two more.

@@ -23,6 +23,9 @@ class CHttp : public vyhttp {
   void SetQuickFileHandler(const char* extension, FileHandler handler) override {
     hooks_.handlers.SetQuick(extension, handler);
   }
+  void SetStopWait(int32_t milliseconds) override {
+    limits_.stopWaitMs = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0;
+  }
   int32_t Start(const char* text, int32_t port) override;
   void Stop() override;
 

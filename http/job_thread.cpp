@@ -15,10 +15,12 @@ void CHttpJobThread::Queues::DeleteAll() {
 }
 
 CHttpJobThread::CHttpJobThread(std::shared_ptr<const HttpHooks> hooks,
-                               std::vector<std::shared_ptr<LoopInbox>> inboxes)
+                               std::vector<std::shared_ptr<LoopInbox>> inboxes,
+                               std::shared_ptr<const std::atomic<bool>> stopping)
     : queues_(std::make_shared<Queues>()) {
   queues_->hooks = std::move(hooks);
   queues_->inboxes = std::move(inboxes);
+  queues_->serverStopping = std::move(stopping);
 }
 
 CHttpJobThread::~CHttpJobThread() { Stop(); }
@@ -54,7 +56,7 @@ void CHttpJobThread::Run() {
       request = q->jobs.front();
       q->jobs.pop_front();
     }
-    RunJob(*request, *q->hooks);
+    RunJob(*request, *q->hooks, q->serverStopping.get());
     // Counted until finished: a worker running a slow page is not free for the next. Free
     // again before the answer can bring the client's next request.
     q->pending.fetch_sub(1, std::memory_order_relaxed);

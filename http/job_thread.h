@@ -16,8 +16,10 @@
 
 class CHttpJobThread : public ThreadBase {
  public:
-  // The inboxes of the network threads, by the loop index their requests carry.
-  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::vector<std::shared_ptr<LoopInbox>> inboxes);
+  // The inboxes of the network threads, by the loop index their requests carry; stopping is
+  // the server's, set when it stops.
+  CHttpJobThread(std::shared_ptr<const HttpHooks> hooks, std::vector<std::shared_ptr<LoopInbox>> inboxes,
+                 std::shared_ptr<const std::atomic<bool>> stopping);
   ~CHttpJobThread() override;
 
   // Empties both queues, then starts the thread.
@@ -47,6 +49,7 @@ class CHttpJobThread : public ThreadBase {
     std::atomic<bool> stopping{false};
     std::shared_ptr<const HttpHooks> hooks;
     std::vector<std::shared_ptr<LoopInbox>> inboxes;
+    std::shared_ptr<const std::atomic<bool>> serverStopping;
   };
 
   std::shared_ptr<Queues> queues_;

@@ -39,3 +39,8 @@ void LoopInbox::Discard() {
   for (const AcceptedConnection& connection : connections) close(connection.socket);
   for (CSocketRequest* request : finished) delete request;
 }
+
+void LoopInbox::BeginDrain() {
+  draining_.store(true, std::memory_order_release);
+  wake_.Ring();
+}

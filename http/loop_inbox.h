@@ -3,6 +3,7 @@
 // Shared, so that a worker abandoned at stop can still hand its request back.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,12 @@ class LoopInbox {
   void Take(std::vector<AcceptedConnection>& connections, std::vector<CSocketRequest*>& finished);
   // What was handed in and not taken is closed and deleted.
   void Discard();
+  // The server stops: the thread answers what its workers took and closes its connections.
+  void BeginDrain();
+  bool Draining() const { return draining_.load(std::memory_order_acquire); }
+  // Set by the thread once draining left it no connection.
+  void SetDrained() { drained_.store(true, std::memory_order_release); }
+  bool Drained() const { return drained_.load(std::memory_order_acquire); }
 
  private:
   bool IsEmpty() const { return connections_.empty() && finished_.empty(); }
@@ -40,4 +47,6 @@ class LoopInbox {
   std::vector<AcceptedConnection> connections_;
   std::vector<CSocketRequest*> finished_;
   WakeEvent wake_;
+  std::atomic<bool> draining_{false};
+  std::atomic<bool> drained_{false};
 };

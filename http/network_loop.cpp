@@ -164,10 +164,12 @@ void CNetworkLoop::NetworkRound() {
   inbox_->Take(acceptedBatch_, finishedBatch_);
   AdmitConnections();
   CollectFinishedJobs();
+  if (inbox_->Draining()) DrainConnections();
   ResumeBudgetWaiters();
   EndLingering();
   SweepIdle();
   RemoveClosed();
+  if (draining_ && connections_.empty()) inbox_->SetDrained();
   // Requests handed out while collecting must not wait for the next round.
   WakeWorkers();
 }
@@ -263,6 +265,7 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
   CSocketBuffer& bytes = connection.received;
   size_t offset = 0;
   size_t length = static_cast<size_t>(bytes.GetLength());
+  if (draining_ && length > 0 && !connection.answeringLast) RefuseUntaken(connection);
   while (!connection.closing && !connection.answeringLast && offset < length) {
     FrameResult frame = connection.framer.Next(bytes.GetData() + offset, length - offset, limits_);
     offset += frame.skip;
@@ -337,6 +340,40 @@ void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
   // Waits in line with the requests before it, and is ready once its turn comes.
   connection.pending.push_back({answer->GetJobId(), CSocketConnection::State::kWaiting, answer});
   ++connection.waiting;
+}
+
+void CNetworkLoop::DrainConnections() {
+  draining_ = true;
+  for (auto& entry : connections_) DrainConnection(*entry.second);
+}
+
+void CNetworkLoop::DrainConnection(CSocketConnection& connection) {
+  if (connection.closing || connection.lingering || connection.answeringLast) return;
+  if (connection.waiting > 0 || connection.received.GetLength() > 0) {
+    RefuseUntaken(connection);
+  } else if (connection.pending.empty()) {
+    // A request already in the socket is refused rather than lost to the close.
+    ReceiveData(connection);
+    if (!connection.closing && connection.pending.empty()) MarkClosing(connection);
+    return;
+  }
+  if (connection.watchingWrites) {
+    DispatchWaiting(connection);
+  } else {
+    SendResponses(connection);
+  }
+}
+
+void CNetworkLoop::RefuseUntaken(CSocketConnection& connection) {
+  while (connection.waiting > 0) {
+    pool_.Give(connection.pending.back().request);
+    connection.pending.pop_back();
+    --connection.waiting;
+  }
+  connection.heldOver = false;
+  connection.received.Reserve(0);
+  connection.receivedShare.Set(0);
+  QueueRefusal(connection, 503);
 }
 
 bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
@@ -483,6 +520,10 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
   }
   if (connection.peerDone && pending.empty()) {
     MarkClosing(connection);
+    return;
+  }
+  if (draining_ && pending.empty()) {
+    BeginLingering(connection);
     return;
   }
   UpdateReading(connection);

@@ -52,6 +52,12 @@ class CNetworkLoop {
   void ExtractRequests(CSocketConnection& connection);
   // The refusal's answer after the requests before it; nothing more is framed.
   void QueueRefusal(CSocketConnection& connection, int32_t status);
+  // While the server stops: what the workers took is answered, nothing else runs, and a
+  // connection closes once its answers are out.
+  void DrainConnections();
+  void DrainConnection(CSocketConnection& connection);
+  // Requests not handed to a worker, and whatever else the client sent, get 503 instead.
+  void RefuseUntaken(CSocketConnection& connection);
   // Waiting requests go to workers, or are answered here by a quick handler, while few
   // enough run and the unsent responses fit; true when one was answered here.
   bool DispatchWaiting(CSocketConnection& connection);
@@ -106,4 +112,6 @@ class CNetworkLoop {
   // Passes of this thread, and connections served in them.
   uint64_t passes_ = 0;
   uint64_t turns_ = 0;
+  // The server is stopping (the inbox said so).
+  bool draining_ = false;
 };

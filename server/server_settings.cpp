@@ -79,3 +79,9 @@ void ResetSettings(ServerSettings& settings) {
   settings = ServerSettings();
   settings.initFlag = initFlag;
 }
+
+int32_t StopWaitMs(const ServerSettings& settings) {
+  constexpr int32_t kSendingMs = 2000;
+  const int32_t seconds = settings.pageTimeout > 0 ? settings.pageTimeout : kDefaultPageTimeout;
+  return seconds < (INT32_MAX - kSendingMs) / 1000 ? seconds * 1000 + kSendingMs : INT32_MAX;
+}

@@ -52,3 +52,6 @@ struct ServerSettings {
 void LoadSettings(ServerSettings& settings, const SConfig::SBody& server);
 // Back to the defaults of a new record, releasing the lists and the applications.
 void ResetSettings(ServerSettings& settings);
+// How long a stop lets the pages already running finish and send their answers: their time
+// limit (the default one when pages have none) and a little more for the sending.
+int32_t StopWaitMs(const ServerSettings& settings);

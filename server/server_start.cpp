@@ -78,6 +78,7 @@ bool StartServer() {
   http->AddFileHandler("vyh", HandleScriptRequest);
   http->SetPathConverter(ResolveUrl);
   http->SetLogHandler(OnServerEvent);
+  http->SetStopWait(StopWaitMs(settings));
   // A designer's preview is for the designer's machine only.
   const char* address = settings.initFlag == vyws::kPreviewHost ? "127.0.0.1" : "";
   if (http->Start(address, settings.port) != 0) return false;

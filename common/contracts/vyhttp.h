@@ -139,6 +139,10 @@ class VY_SHARED vyhttp {
   // it answered the request, anything else leaves the request untouched for the handler on
   // a worker. Ignored for an extension with no handler.
   virtual void SetQuickFileHandler(const char* extension, FileHandler handler) = 0;
+  // For the next Start: how long Stop, once nothing more is accepted, lets the requests
+  // already handed to workers finish and send their answers (requests not yet handed out
+  // get 503) before every connection closes. 0 (or less) closes them at once.
+  virtual void SetStopWait(int32_t milliseconds) = 0;
 };
 
 using GetVyhttpFunction = vyhttp* (*)();

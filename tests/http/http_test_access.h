@@ -17,5 +17,11 @@ struct HttpTestAccess {
     for (const auto& loop : http.core_.loops_) counts.push_back(loop->ConnectionCount());
     return counts;
   }
+  // Requests queued at or running in the workers.
+  static int32_t PendingJobs(const CHttp& http) {
+    int32_t pending = 0;
+    for (const auto& worker : http.core_.workers_) pending += worker->GetPending();
+    return pending;
+  }
   static int32_t Capacity(const CSocketBuffer& buffer) { return buffer.capacity_; }
 };

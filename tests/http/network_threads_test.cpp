@@ -84,7 +84,10 @@ TEST_F(ServerTest, ConnectionLimitHoldsOverAllThreads) {
 }
 
 TEST_F(ServerTest, StopClosesTheConnectionsOfEveryThread) {
-  StartServer(ThreadedLimits(4));
+  HttpLimits limits = ThreadedLimits(4);
+  // The client of the large answer does not read it: the stop waits this long, no longer.
+  limits.stopWaitMs = 500;
+  StartServer(limits);
   auto clients = Connect(port_, 8);
   // One of them waits for an answer, another is mid-way through a large one.
   ASSERT_TRUE(clients[1]->Send(Get("/slow?ms=200")));

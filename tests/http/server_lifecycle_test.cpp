@@ -136,6 +136,7 @@ TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
   TraceCapture traces;
   HttpLimits limits = http_test::LoopbackLimits();
   limits.workerCount = 1;
+  limits.stopWaitMs = 200;
   StartServer(limits);
   LoopbackClient client(port_);
   ASSERT_TRUE(client.Send(Get("/gate")));
@@ -143,7 +144,8 @@ TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
   auto before = std::chrono::steady_clock::now();
   server_.Stop();
   auto took = std::chrono::steady_clock::now() - before;
-  // Stop gives up on the handler, which would hold the gate for a minute.
+  // Stop waits its time for the handler, then gives up on it: it would hold the gate for a minute.
+  EXPECT_GE(took, std::chrono::milliseconds(200));
   EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_TRUE(traces.Saw("终止一个线程："));
   EXPECT_TRUE(PortIsFree(port_));
@@ -170,15 +172,50 @@ TEST_F(ServerTest, StartAndStopTwentyTimes) {
   }
 }
 
-TEST_F(ServerTest, StopClosesConnectionsWithRequestsStillQueued) {
+// A stop closes the listener first, then answers every request a worker took, running or
+// queued at the worker; a request not handed out, and one that comes after the stop, gets
+// 503 and the connection's end without running; an idle connection closes at once.
+TEST_F(ServerTest, StopAnswersWhatTheWorkersTookAndRunsNothingElse) {
   HttpLimits limits = http_test::LoopbackLimits();
   limits.workerCount = 1;
+  // One thread owns every connection, so the idle one's close shows the stop reached them all.
+  limits.networkThreadCount = 1;
+  limits.maxRunningPerConnection = 1;
   StartServer(limits);
-  LoopbackClient client(port_);
-  ASSERT_TRUE(client.Send(Get("/slow?ms=300") + Get("/queued") + Get("/queued")));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  server_.Stop();
-  EXPECT_TRUE(client.ClosedByServer());
+  LoopbackClient idle(port_);
+  ASSERT_TRUE(idle.Send(Get("/idle")));
+  ASSERT_EQ(BodyOf(idle.ReadResponse()), "/idle");
+  LoopbackClient taken(port_);
+  // The gate runs; the next request waits on its connection, not handed out.
+  ASSERT_TRUE(taken.Send(Get("/gate") + Get("/waiting")));
+  ASSERT_TRUE(http_test::WaitForGateWaiting(1));
+  LoopbackClient queued(port_);
+  ASSERT_TRUE(queued.Send(Get("/queued")));
+  ASSERT_TRUE(http_test::WaitFor([&] { return HttpTestAccess::PendingJobs(server_) == 2; }));
+
+  std::thread stopping([&] { server_.Stop(); });
+  EXPECT_TRUE(idle.ClosedByServer());
+  EXPECT_FALSE(LoopbackClient(port_).connected()) << "nothing is accepted once the stop began";
+  ASSERT_TRUE(taken.Send(Get("/late")));
+  http_test::OpenGate();
+  struct Expected {
+    LoopbackClient* client;
+    const char* statusLine;
+    const char* body;
+  };
+  const Expected answers[] = {{&taken, "HTTP/1.1 200 OK", "/gate"},
+                              {&taken, "HTTP/1.1 503 Service Unavailable", ""},
+                              {&queued, "HTTP/1.1 200 OK", "/queued"}};
+  for (const Expected& expected : answers) {
+    const std::string response = expected.client->ReadResponse();
+    EXPECT_EQ(http_test::StatusLine(response), expected.statusLine) << response;
+    EXPECT_EQ(BodyOf(response), expected.body);
+    EXPECT_NE(response.find("\r\nConnection: close\r\n"), std::string::npos) << response;
+  }
+  EXPECT_TRUE(taken.ClosedByServer()) << "nothing after the refusal: /late never ran";
+  EXPECT_TRUE(queued.ClosedByServer());
+  stopping.join();
+  EXPECT_TRUE(PortIsFree(port_));
 }
 
 TEST(VyhttpLibrary, RootComesFromTheOnlyExport) {

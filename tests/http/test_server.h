@@ -53,6 +53,16 @@ inline bool WaitForGateWaiting(int n) {
   return gate.moved.wait_for(lock, std::chrono::seconds(60), [&] { return gate.waiting == n; });
 }
 
+// Polls the condition every millisecond; false only when the safety net of 60 s runs out.
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  for (int i = 0; i < 60000; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return condition();
+}
+
 // Holds the calling handler until the gate opens, counted among those waiting meanwhile.
 inline void WaitAtGate() {
   Gate& gate = TheGate();
