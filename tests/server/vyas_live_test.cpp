@@ -2,11 +2,14 @@
 // is served until a signal stops it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,14 @@
 
 namespace {
 
+using http_test::BodyOf;
+using http_test::LoopbackClient;
 using server_test::Fetch;
+using server_test::HeaderOf;
 using server_test::LiveRoot;
 using server_test::StatusLine;
+
+const std::string kMark = "\xEF\xBB\xBF";
 
 // vyas with its output in files of a folder of its own.
 class VyasProcess {
@@ -94,6 +102,71 @@ TEST(Vyas, SigintStopsToo) {
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
   vyas.Signal(SIGINT);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
+// Pages and css files of the unnamed application in "www".
+class PageRoot : public LiveRoot {
+ public:
+  PageRoot() {
+    WriteConfig("config {\n server { port:" + std::to_string(port()) + " }\n vd { path:" + (*this / "www") +
+                " files { 1:vyh 2:css } }\n}\n");
+  }
+  std::string Get(const std::string& path) const { return Fetch(port(), http_test::Get(path)); }
+};
+
+// A page that opens a FIFO for reading waits there until someone opens it for writing: this
+// does, once a reader waits, and gives false when none came within 10 s.
+bool LetReaderThrough(const std::string& fifo) {
+  for (int i = 0; i < 1000; ++i) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+// SIGTERM: nothing new is accepted, an idle connection closes, the page already running is
+// answered whole, and a request sent after the signal gets 503 without running.
+TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
+  PageRoot root;
+  root.Write("www/style.css", "p {}");
+  const std::string started = root / "started.fifo";
+  const std::string release = root / "release.fifo";
+  ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
+  root.Write("www/slow.vyh", "@{ file.Open(\"" + started + "\"); file.Open(\"" + release + "\"); echo(\"whole\"); }");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  LoopbackClient running(root.port());
+  ASSERT_TRUE(running.Send(http_test::Get("/slow.vyh")));
+  ASSERT_TRUE(LetReaderThrough(started)) << "the page runs";
+  // Connections go to the network threads in turn, one thread per processor: with as many
+  // idle ones, each thread has one, and once all are closed every thread has seen the stop.
+  cpu_set_t processors;
+  ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+  std::vector<std::unique_ptr<LoopbackClient>> idle;
+  for (int i = 0; i < CPU_COUNT(&processors); ++i) {
+    idle.push_back(std::make_unique<LoopbackClient>(root.port()));
+    ASSERT_TRUE(idle.back()->Send(http_test::Get("/style.css")));
+    ASSERT_EQ(StatusLine(idle.back()->ReadResponse()), "HTTP/1.1 200 OK");
+  }
+
+  vyas.Signal(SIGTERM);
+  for (auto& client : idle) EXPECT_TRUE(client->ClosedByServer());
+  EXPECT_FALSE(LoopbackClient(root.port()).connected());
+  ASSERT_TRUE(running.Send(http_test::Get("/style.css")));
+  ASSERT_TRUE(LetReaderThrough(release));
+  const std::string page = running.ReadResponse();
+  EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
+  EXPECT_EQ(BodyOf(page), kMark + "whole");
+  EXPECT_EQ(HeaderOf(page, "Connection"), "close");
+  EXPECT_EQ(StatusLine(running.ReadResponse()), "HTTP/1.1 503 Service Unavailable");
+  EXPECT_TRUE(running.ClosedByServer());
+  running.Close();
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
