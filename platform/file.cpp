@@ -111,6 +111,13 @@ bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds) {
   return true;
 }
 
+bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds) {
+  struct stat info {};
+  if (ansiPath == nullptr || stat(FileSystemPath(ansiPath).c_str(), &info) != 0) return false;
+  *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  return true;
+}
+
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return false;

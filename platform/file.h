@@ -35,6 +35,8 @@ bool ReadWholeFile(const char* ansiPath, std::string* bytes);
 
 // Last modification in whole seconds since 1970; false when the file cannot be examined.
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
+// The same time in nanoseconds since 1970, as finely as the file system keeps it.
+bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds);
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds);
 // A file or folder at the path, whatever the access rights.
 bool PathExists(const char* ansiPath);

@@ -16,16 +16,23 @@ std::string CompiledPathOf(const std::string& sourcePath) {
   return sourcePath.substr(0, stem) + "vyhc";
 }
 
-PageModule CompilePage(vyscript* engine, const CVyApp& app, vyhttp_request* request, const std::string& sourcePath) {
+ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath) {
   IncludeChain chain;
-  std::string text;
+  ExpandedPage page;
   std::string error;
-  if (!PrecompilePage(chain, app, sourcePath, text, error)) {
-    SendErrorPage(request, error.c_str());
+  page.expanded = PrecompilePage(chain, app, sourcePath, page.text, error);
+  if (!page.expanded) page.text = error;
+  page.inputs = std::move(chain.inputs);
+  return page;
+}
+
+PageModule CompilePage(vyscript* engine, vyhttp_request* request, const ExpandedPage& page) {
+  if (!page.expanded) {
+    SendErrorPage(request, page.text.c_str());
     return PageModule();
   }
   sobject<IScriptString> source(new IScriptStringImplEx);
-  source->Assign(text.c_str());
+  source->Assign(page.text.c_str());
   sobject<IScriptString> compileError(new IScriptStringImplEx);
   PageModule module(engine->Compile(source.get(), compileError.get()));
   if (!module) SendErrorPage(request, TextOf(compileError.get()));

@@ -7,6 +7,7 @@
 #include "common/contracts/vyhttp.h"
 #include "common/contracts/vyscript.h"
 #include "common/counted.h"
+#include "server/page_inputs.h"
 
 class CVyApp;
 
@@ -14,9 +15,17 @@ using PageModule = sobject<IScriptUnknown>;
 
 // The source's path with its extension replaced by "vyhc".
 std::string CompiledPathOf(const std::string& sourcePath);
-// Expands the source's includes and compiles it; an empty holder after the error page
-// with the expansion's or the compiler's message.
-PageModule CompilePage(vyscript* engine, const CVyApp& app, vyhttp_request* request, const std::string& sourcePath);
+// A page source with its includes expanded, and every file that went into it.
+struct ExpandedPage {
+  bool expanded = false;
+  // The expanded text, or the expansion's error message.
+  std::string text;
+  PageInputs inputs;
+};
+
+ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath);
+// An empty holder after the error page with the expansion's or the compiler's message.
+PageModule CompilePage(vyscript* engine, vyhttp_request* request, const ExpandedPage& page);
 // An empty holder when the file cannot be read or the engine refuses its bytes.
 PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath);
 // Replaces the compiled file as a whole, so that pages compiled at the same moment on two

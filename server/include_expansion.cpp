@@ -102,6 +102,8 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
     return false;
   }
   ++chain.depth;
+  // Taken first, so that a change made while the file is read counts as a later one.
+  chain.inputs.push_back({path, InputTimeOf(path)});
   if (!ReadSource(app, path, &text)) {
     error = "文件无法打开：" + app.UrlPathOf(path);
     return false;

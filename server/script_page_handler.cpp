@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "common/script_string_impl.h"
@@ -14,6 +15,7 @@
 #include "server/error_page.h"
 #include "server/html_text.h"
 #include "server/http_date.h"
+#include "server/page_inputs.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
 #include "server/server_log.h"
@@ -26,56 +28,64 @@ const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 enum class Lookup { kReady, kMissing, kAnswered };
 
-struct PageFiles {
-  std::string source;
-  std::string compiled;
-  bool hasSource = false;
-  bool hasCompiled = false;
-  int64_t sourceTime = 0;
-  int64_t compiledTime = 0;
-};
-
-Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, const PageFiles& files,
-                       PageModule* module) {
-  *module = CompilePage(engine, app, request, files.source);
+Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
+                       ExpandedPage& page, PageModule* module) {
+  *module = CompilePage(engine, request, page);
   if (!*module) {
-    SendErrorPage(request, ("compile module failed:" + app.UrlPathOf(files.source)).c_str());
+    SendErrorPage(request, ("compile module failed:" + app.UrlPathOf(source)).c_str());
     return Lookup::kAnswered;
   }
   // A compiled file that cannot be written costs nothing more than the next compile: the
-  // cache knows which source the module came from and serves it until the source changes.
-  SaveCompiledPage(engine, module->get(), files.compiled);
-  app.PutCachedModule(files.source.c_str(), module->get(), files.sourceTime);
+  // cache knows which files the module came from and serves it until one of them changes.
+  SaveCompiledPage(engine, module->get(), CompiledPathOf(source));
+  app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));
   return Lookup::kReady;
 }
 
-// The page's module: compiled when the source is newer than its compiled file (whole
-// seconds), otherwise from the cache or the compiled file.
-Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, PageModule* module) {
-  PageFiles files;
-  files.source = request->GetFilePath();
-  files.compiled = CompiledPathOf(files.source);
-  files.hasSource = platform::GetFileModifiedTime(files.source.c_str(), &files.sourceTime);
-  files.hasCompiled = platform::GetFileModifiedTime(files.compiled.c_str(), &files.compiledTime);
-
-  if (files.hasSource && (!files.hasCompiled || files.sourceTime > files.compiledTime)) {
-    int64_t compiledFrom = CVyApp::kUnknownSourceTime;
-    *module = app.GetCachedModule(files.source.c_str(), &compiledFrom);
-    if (*module && compiledFrom == files.sourceTime) return Lookup::kReady;
-    return CompileAndCache(engine, app, request, files, module);
-  }
-  if (!files.hasCompiled) return Lookup::kMissing;
-  *module = app.GetCachedModule(files.source.c_str());
-  if (*module) return Lookup::kReady;
-  *module = LoadCompiledPage(engine, files.compiled);
-  if (*module) {
-    app.PutCachedModule(files.source.c_str(), module->get());
+// After a start, a SIGHUP or a change: the compiled file serves when it is newer than the
+// page and every file the page includes (the source is read once to know them); otherwise
+// the page is compiled again.
+Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
+                       PageModule* module) {
+  const std::string compiled = CompiledPathOf(source);
+  int64_t compiledTime = 0;
+  const bool hasCompiled = platform::GetFileModifiedTimeNs(compiled.c_str(), &compiledTime);
+  if (InputTimeOf(source) == kAbsentInput) {
+    if (!hasCompiled) return Lookup::kMissing;
+    // A site deployed as compiled pages: this one serves until its source appears.
+    *module = LoadCompiledPage(engine, compiled);
+    if (!*module) {
+      SendErrorPage(request, ("load module failed:" + app.UrlPathOf(source)).c_str());
+      return Lookup::kAnswered;
+    }
+    app.PutCachedModule(source.c_str(), module->get(),
+                        std::make_shared<const PageInputs>(PageInputs{{source, kAbsentInput}}));
     return Lookup::kReady;
   }
-  // A damaged compiled file, or one of an older format, is replaced from its source.
-  if (files.hasSource) return CompileAndCache(engine, app, request, files, module);
-  SendErrorPage(request, ("load module failed:" + app.UrlPathOf(files.source)).c_str());
-  return Lookup::kAnswered;
+  ExpandedPage page = ExpandPage(app, source);
+  // A page whose includes cannot be expanded now still has the compiled file made when they could.
+  const bool current = hasCompiled && (page.expanded ? InputsOlderThan(page.inputs, compiledTime)
+                                                     : page.inputs.front().modified < compiledTime);
+  if (current) {
+    *module = LoadCompiledPage(engine, compiled);
+    if (*module) {
+      app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));
+      return Lookup::kReady;
+    }
+    // A damaged compiled file, or one of an older format, is replaced from its source.
+  }
+  return CompileAndCache(engine, app, request, source, page, module);
+}
+
+// The page's module. The usual road costs one stat of the page and of each file it
+// includes: the module in memory serves while they all keep the times they were read with.
+Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, PageModule* module) {
+  const std::string source = request->GetFilePath();
+  std::shared_ptr<const PageInputs> inputs;
+  *module = app.GetCachedModule(source.c_str(), &inputs);
+  if (*module && inputs != nullptr && InputsUnchanged(*inputs)) return Lookup::kReady;
+  module->Reset();
+  return ObtainFromFiles(engine, app, request, source, module);
 }
 
 // The page's output, or its error text with the call stack made safe for HTML (it may

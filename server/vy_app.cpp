@@ -105,17 +105,18 @@ const CachedFile* CVyApp::GetCachedFile(const char* path) const {
   return found != sourceCache_.end() ? &found->second : nullptr;
 }
 
-sobject<IScriptUnknown> CVyApp::GetCachedModule(const char* sourcePath, int64_t* sourceTime) {
+sobject<IScriptUnknown> CVyApp::GetCachedModule(const char* sourcePath, std::shared_ptr<const PageInputs>* inputs) {
   xcslock guard(&moduleLock_);
   auto found = moduleCache_.find(sourcePath != nullptr ? sourcePath : "");
   if (found == moduleCache_.end()) return sobject<IScriptUnknown>();
-  if (sourceTime != nullptr) *sourceTime = found->second.sourceTime;
+  if (inputs != nullptr) *inputs = found->second.inputs;
   return found->second.module;
 }
 
-void CVyApp::PutCachedModule(const char* sourcePath, IScriptUnknown* module, int64_t sourceTime) {
+void CVyApp::PutCachedModule(const char* sourcePath, IScriptUnknown* module,
+                             std::shared_ptr<const PageInputs> inputs) {
   if (module == nullptr) return;
-  CachedModule entry{sobject<IScriptUnknown>(module), sourceTime};
+  CachedModule entry{sobject<IScriptUnknown>(module), std::move(inputs)};
   {
     xcslock guard(&moduleLock_);
     std::swap(moduleCache_[sourcePath != nullptr ? sourcePath : ""], entry);

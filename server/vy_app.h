@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "common/script_object.h"
 #include "common/sstring.h"
 #include "common/xcs.h"
+#include "server/page_inputs.h"
 
 // A source file preloaded from a cache folder, its bytes as read.
 struct CachedFile {
@@ -32,8 +34,6 @@ class CVySession : public sobject_base {
 
 class CVyApp : public sobject_base {
  public:
-  static constexpr int64_t kUnknownSourceTime = INT64_MIN;
-
   CVyApp() = default;
   ~CVyApp() override;
   CVyApp(const CVyApp&) = delete;
@@ -63,12 +63,13 @@ class CVyApp : public sobject_base {
   const CachedFile* GetCachedFile(const char* path) const;
   size_t GetCachedFileCount() const { return sourceCache_.size(); }
 
-  // A reference of the caller's own, or an empty holder. sourceTime, when given, receives
-  // the modification time of the source the module was compiled from (kUnknownSourceTime
-  // for a module read from its compiled file).
-  sobject<IScriptUnknown> GetCachedModule(const char* sourcePath, int64_t* sourceTime = nullptr);
+  // A reference of the caller's own, or an empty holder. inputs, when given, receives the
+  // files the module was made from with their times then (null when unknown).
+  sobject<IScriptUnknown> GetCachedModule(const char* sourcePath,
+                                          std::shared_ptr<const PageInputs>* inputs = nullptr);
   // A null module changes nothing; a module already cached for the path is released.
-  void PutCachedModule(const char* sourcePath, IScriptUnknown* module, int64_t sourceTime = kUnknownSourceTime);
+  void PutCachedModule(const char* sourcePath, IScriptUnknown* module,
+                       std::shared_ptr<const PageInputs> inputs = nullptr);
   void ClearModuleCache();
 
   // Sessions kept in memory; nothing in the server reads them yet.
@@ -93,7 +94,8 @@ class CVyApp : public sobject_base {
   xcs moduleLock_;
   struct CachedModule {
     sobject<IScriptUnknown> module;
-    int64_t sourceTime = kUnknownSourceTime;
+    // Shared with the requests that check it, never changed.
+    std::shared_ptr<const PageInputs> inputs;
   };
   std::map<std::string, CachedModule> moduleCache_;
   xcs sessionLock_;

@@ -103,6 +103,10 @@ TEST(File, ModifiedTimeInSeconds) {
   ASSERT_TRUE(platform::GetFileModifiedTime(path.c_str(), &seconds));
   EXPECT_EQ(seconds, 1234567890);
   EXPECT_FALSE(platform::GetFileModifiedTime((folder / "none").c_str(), &seconds));
+  int64_t nanoseconds = 0;
+  ASSERT_TRUE(platform::GetFileModifiedTimeNs(path.c_str(), &nanoseconds));
+  EXPECT_EQ(nanoseconds, 1234567890500000000);
+  EXPECT_FALSE(platform::GetFileModifiedTimeNs((folder / "none").c_str(), &nanoseconds));
   int fd = platform::OpenFile(path.c_str(), true, false, FileCreation::kOpenExisting);
   seconds = 0;
   EXPECT_TRUE(platform::GetOpenFileModifiedTime(fd, &seconds));

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,18 @@ class PageRoot : public LiveRoot {
                 " files { 1:vyh 2:css } }\n}\n");
   }
   std::string Get(const std::string& path) const { return Fetch(port(), http_test::Get(path)); }
+  void SetTime(const std::string& name, const timespec& when) const {
+    const timespec times[2] = {when, when};
+    EXPECT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0) << name;
+  }
+  timespec Time(const std::string& name) const {
+    struct stat info {};
+    EXPECT_EQ(stat((*this / name).c_str(), &info), 0) << name;
+    return info.st_mtim;
+  }
 };
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A page that opens a FIFO for reading waits there until someone opens it for writing: this
 // does, once a reader waits, and gives false when none came within 10 s.
@@ -168,6 +180,54 @@ TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   EXPECT_TRUE(running.ClosedByServer());
   running.Close();
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
+// A page is compiled again when it or a file it includes changed after its compiled file
+// was made, to the file system's fraction of a second, also across a restart; a compiled
+// file newer than all of them is used as it is.
+TEST(Vyas, PagesFollowTheirSourcesAndIncludes) {
+  PageRoot root;
+  root.Write("www/head.inc", "one");
+  root.Write("www/page.vyh", "#import<head.inc>#|page");
+  // The compiled file at .100 of a second, an edit 8 ms later within the same second.
+  const time_t second = std::time(nullptr) - 10;
+  const timespec compiledAt{second, 100000000};
+  const timespec editedAt{second, 108000000};
+  {
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "one|page");
+    root.SetTime("www/page.vyhc", compiledAt);
+    root.Write("www/page.vyh", "#import<head.inc>#|page two");
+    root.SetTime("www/page.vyh", editedAt);
+    EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "one|page two") << "the page, edited in the same second";
+    root.Write("www/head.inc", "two");
+    EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "two|page two") << "an include";
+    vyas.Signal(SIGTERM);
+    ASSERT_EQ(vyas.Wait(), 0);
+  }
+  root.SetTime("www/page.vyh", {second - 1, 0});
+  root.SetTime("www/page.vyhc", compiledAt);
+  root.Write("www/head.inc", "three");
+  root.SetTime("www/head.inc", editedAt);
+  {
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "three|page two") << "an include edited while stopped";
+    vyas.Signal(SIGTERM);
+    ASSERT_EQ(vyas.Wait(), 0);
+  }
+  // A source older than its compiled file: the compiled file is what serves.
+  root.Write("www/page.vyh", "#import<head.inc>#|not compiled");
+  root.SetTime("www/page.vyh", {second - 1, 0});
+  root.SetTime("www/head.inc", {second - 1, 0});
+  root.SetTime("www/page.vyhc", compiledAt);
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "three|page two");
+  EXPECT_TRUE(root.Time("www/page.vyhc") == compiledAt) << "not written again";
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0);
 }
 
 TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
