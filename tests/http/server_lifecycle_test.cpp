@@ -173,8 +173,9 @@ TEST_F(ServerTest, StartAndStopTwentyTimes) {
 }
 
 // A stop closes the listener first, then answers every request a worker took, running or
-// queued at the worker; a request not handed out, and one that comes after the stop, gets
-// 503 and the connection's end without running; an idle connection closes at once.
+// queued at the worker, with "Connection: close"; a request not handed out, or sent after
+// the stop, never runs: it is not read, or, begun before the stop, gets 503. An idle
+// connection closes at once.
 TEST_F(ServerTest, StopAnswersWhatTheWorkersTookAndRunsNothingElse) {
   HttpLimits limits = http_test::LoopbackLimits();
   limits.workerCount = 1;
@@ -192,6 +193,8 @@ TEST_F(ServerTest, StopAnswersWhatTheWorkersTookAndRunsNothingElse) {
   LoopbackClient queued(port_);
   ASSERT_TRUE(queued.Send(Get("/queued")));
   ASSERT_TRUE(http_test::WaitFor([&] { return HttpTestAccess::PendingJobs(server_) == 2; }));
+  LoopbackClient halfway(port_);
+  ASSERT_TRUE(halfway.Send("GET /halfway HTTP/1.1\r\nHost: t\r\n"));
 
   std::thread stopping([&] { server_.Stop(); });
   EXPECT_TRUE(idle.ClosedByServer());
@@ -204,16 +207,15 @@ TEST_F(ServerTest, StopAnswersWhatTheWorkersTookAndRunsNothingElse) {
     const char* body;
   };
   const Expected answers[] = {{&taken, "HTTP/1.1 200 OK", "/gate"},
-                              {&taken, "HTTP/1.1 503 Service Unavailable", ""},
-                              {&queued, "HTTP/1.1 200 OK", "/queued"}};
+                              {&queued, "HTTP/1.1 200 OK", "/queued"},
+                              {&halfway, "HTTP/1.1 503 Service Unavailable", ""}};
   for (const Expected& expected : answers) {
     const std::string response = expected.client->ReadResponse();
     EXPECT_EQ(http_test::StatusLine(response), expected.statusLine) << response;
     EXPECT_EQ(BodyOf(response), expected.body);
     EXPECT_NE(response.find("\r\nConnection: close\r\n"), std::string::npos) << response;
+    EXPECT_TRUE(expected.client->ClosedByServer()) << expected.body << ": nothing after it; /waiting and /late never ran";
   }
-  EXPECT_TRUE(taken.ClosedByServer()) << "nothing after the refusal: /late never ran";
-  EXPECT_TRUE(queued.ClosedByServer());
   stopping.join();
   EXPECT_TRUE(PortIsFree(port_));
 }

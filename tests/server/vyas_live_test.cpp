@@ -142,7 +142,7 @@ bool LetReaderThrough(const std::string& fifo) {
 }
 
 // SIGTERM: nothing new is accepted, an idle connection closes, the page already running is
-// answered whole, and a request sent after the signal gets 503 without running.
+// answered whole and ends its connection, and a request sent after the signal is not run.
 TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   PageRoot root;
   root.Write("www/style.css", "p {}");
@@ -176,8 +176,7 @@ TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
   EXPECT_EQ(BodyOf(page), kMark + "whole");
   EXPECT_EQ(HeaderOf(page, "Connection"), "close");
-  EXPECT_EQ(StatusLine(running.ReadResponse()), "HTTP/1.1 503 Service Unavailable");
-  EXPECT_TRUE(running.ClosedByServer());
+  EXPECT_TRUE(running.ClosedByServer()) << "the request sent after the signal is not read";
   running.Close();
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
