@@ -26,8 +26,8 @@ class CHttpCore {
   // stops whatever was started and gives false.
   bool Start(int32_t port, const HttpLimits& limits);
   // The listener first; then, for at most stopWaitMs, the requests the workers took run
-  // and are answered while the rest get 503; then the network threads, the workers and
-  // every connection.
+  // and are answered while no other runs (one half received gets 503); then the network
+  // threads, the workers and every connection.
   void Stop();
   bool IsRunning() const { return running_; }
   int32_t GetPort() const { return listener_.GetPort(); }

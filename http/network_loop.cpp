@@ -348,8 +348,12 @@ void CNetworkLoop::DrainConnections() {
 }
 
 void CNetworkLoop::DrainConnection(CSocketConnection& connection) {
-  if (connection.closing || connection.lingering || connection.answeringLast) return;
-  if (connection.waiting > 0 || connection.received.GetLength() > 0) {
+  if (connection.closing || connection.lingering) return;
+  // A refusal waits last, after any request not handed out (such as one the client said
+  // was its last).
+  const bool requestWaits =
+      connection.waiting > 1 || (connection.waiting == 1 && !connection.pending.back().request->ClosesAfter());
+  if (requestWaits || (!connection.answeringLast && connection.received.GetLength() > 0)) {
     RefuseUntaken(connection);
   } else if (connection.pending.empty()) {
     // A request already in the socket is refused rather than lost to the close.
@@ -365,10 +369,12 @@ void CNetworkLoop::DrainConnection(CSocketConnection& connection) {
 }
 
 void CNetworkLoop::RefuseUntaken(CSocketConnection& connection) {
+  // The refusal takes the first number given up, so the numbers stay consecutive.
   while (connection.waiting > 0) {
     pool_.Give(connection.pending.back().request);
     connection.pending.pop_back();
     --connection.waiting;
+    --connection.jobCounter;
   }
   connection.heldOver = false;
   connection.received.Reserve(0);

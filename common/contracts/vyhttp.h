@@ -140,8 +140,8 @@ class VY_SHARED vyhttp {
   // a worker. Ignored for an extension with no handler.
   virtual void SetQuickFileHandler(const char* extension, FileHandler handler) = 0;
   // For the next Start: how long Stop, once nothing more is accepted, lets the requests
-  // already handed to workers finish and send their answers (requests not yet handed out
-  // get 503) before every connection closes. 0 (or less) closes them at once.
+  // already handed to workers finish and send their answers (no other request runs) before
+  // every connection closes. 0 (or less) closes them at once.
   virtual void SetStopWait(int32_t milliseconds) = 0;
 };
 
