@@ -147,6 +147,7 @@ void DesignController::OnLeftUp(const MouseInput& input) {
     doc_.SetCurrentPoint({input.x, input.y});
     doc_.SelectInRubberBand();
     doc_.SetButtonDown(false);
+    ShowPrimary();
   }
   doc_.SetPressPoint({-1, -1});
   doc_.SetCurrentPoint({-1, -1});
@@ -298,11 +299,13 @@ bool DesignController::RunTableCommand(int32_t id) {
         doc_.DeleteTableColumn(primary);
       }
       doc_.ClearSelection();
+      ShowPrimary();
       host_.MarkModified();
       break;
     case cmd::kMergeCells:
       if (doc_.MergeCells() == CUIDoc::kMergeOverlaps) host_.ShowMessage(CUIDoc::kMergeOverlapMessage);
       doc_.ClearSelection();
+      ShowPrimary();
       MarkBothModified();
       break;
     case cmd::kUnmergeCells:
@@ -346,6 +349,11 @@ void DesignController::DeleteSelection() {
 void DesignController::CopySelection() { host_.WriteClipboard(CopyControls(doc_)); }
 
 void DesignController::Paste() {
+  const xobject<VControlBase> before = doc_.GetPrimary();
   PasteControls(doc_, host_.ReadClipboard());
   host_.Invalidate();
+  // The copies are selected now; an edit in the grid must reach them, not the originals.
+  if (doc_.GetPrimary().get() != before.get()) ShowPrimary();
 }
+
+void DesignController::ShowPrimary() { host_.ShowProperties(doc_.GetPrimary()); }

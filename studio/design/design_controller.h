@@ -62,6 +62,8 @@ class DesignController {
   void SelectParent();
   bool RunTableCommand(int32_t id);
   void MarkBothModified();
+  // The grid shows the primary control (none clears it) after the selection changed.
+  void ShowPrimary();
 
   CUIDoc& doc_;
   DesignHost& host_;

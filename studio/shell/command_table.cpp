@@ -10,7 +10,7 @@ const std::vector<StudioCommand>& CommandTable() {
       {cmd::kCloseProject, cmd::kCloseProject - kWindowIdOffset, "关闭项目", ""},
       {cmd::kNewUI, cmd::kNewUI - kWindowIdOffset, "新建界面", ""},
       {cmd::kAddExistingUI, cmd::kAddExistingUI - kWindowIdOffset, "添加已有界面", ""},
-      {cmd::kCompile, cmd::kCompile - kWindowIdOffset, "编译", "Alt+F7"},
+      {cmd::kCompile, cmd::kCompile - kWindowIdOffset, "编译", "Alt+F7", "编译当前文档"},
       {cmd::kCompileAll, cmd::kCompileAll - kWindowIdOffset, "编译全部", "F7"},
       {cmd::kClean, cmd::kClean - kWindowIdOffset, "清理", ""},
       {cmd::kStartServer, cmd::kStartServer - kWindowIdOffset, "启动WebServer", ""},

@@ -60,6 +60,13 @@ vyws* Server() { return ScriptHost::Program().GetServer(); }
 
 bool SameAsciiPath(const wxString& a, const wxString& b) { return a.IsSameAs(b, false); }
 
+// A toolbar button's tooltip: its own text where it has one, else its menu text.
+wxString ToolTip(int id) {
+  const StudioCommand* command = FindCommand(id);
+  if (!command) return wxString();
+  return wxStripMenuCodes(ToWx(command->tooltip ? command->tooltip : command->text));
+}
+
 wxBitmap ToolBitmap(const wxArtID& art) { return wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)); }
 
 // Drawn by vy_command_icons into "Icons" beside the program, on magenta as the mask.
@@ -74,15 +81,25 @@ wxBitmap CommandIcon(int id) {
 
 }  // namespace
 
+std::vector<int> FrameCommands() {
+  std::vector<int> ids;
+  // The studio's own commands: those no other window takes are disabled here, as the framework does.
+  for (const StudioCommand& command : CommandTable()) {
+    if (command.id >= cmd::kCustomize && command.id <= cmd::kOnlineManual) ids.push_back(command.id);
+  }
+  for (const StudioTheme& theme : ThemeTable()) ids.push_back(theme.id);
+  for (int id : {cmd::kNew, cmd::kNextPane, cmd::kPreviousPane, cmd::kAbout, cmd::kCopy, cmd::kCut, cmd::kPaste,
+                 cmd::kViewToolbar, cmd::kViewStatusBar}) {
+    ids.push_back(id);
+  }
+  return ids;
+}
+
 const int kAlignToolbarCommands[16] = {
     cmd::kAlignLeft,   cmd::kAlignRight,     cmd::kAlignTop,       cmd::kAlignBottom,  cmd::kAlignCentersHorizontal,
     cmd::kAlignCentersVertical, cmd::kSpaceHorizontal, cmd::kSpaceVertical, cmd::kSameWidth, cmd::kSameHeight,
     cmd::kSameSize,    cmd::kOrderForward,   cmd::kOrderBack,      cmd::kOrderFirst,   cmd::kOrderLast,
     cmd::kLockControls};
-
-namespace {
-
-}  // namespace
 
 CMainFrame::CMainFrame(wxDocManager* docs) : CMainFrameBase(docs, nullptr, wxID_ANY, "VyStudio") {}
 
@@ -102,11 +119,9 @@ bool CMainFrame::CreateWindows() {
   SetMinSize(wxSize(800, 560));
   SetAccelerators();
 
-  const int first = WindowIdOf(cmd::kCustomize), last = WindowIdOf(cmd::kOnlineManual);
-  Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, first, last);
-  Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, first, last);
-  for (int id : {cmd::kNew, cmd::kNextPane, cmd::kPreviousPane, cmd::kAbout, cmd::kCopy, cmd::kCut, cmd::kPaste,
-                 cmd::kViewToolbar, cmd::kViewStatusBar}) {
+  // Each command by its own id: a range would also take the update events of every window whose
+  // id falls inside it (the panes' do) and disable it as an unhandled command.
+  for (int id : FrameCommands()) {
     Bind(wxEVT_MENU, &CMainFrame::OnCommand, this, WindowIdOf(id));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCommand, this, WindowIdOf(id));
   }
@@ -212,15 +227,14 @@ void CMainFrame::CreateToolbars() {
       {cmd::kSaveAll, wxART_FILE_SAVE_AS}, {cmd::kCut, wxART_CUT}, {cmd::kCopy, wxART_COPY},
       {cmd::kPaste, wxART_PASTE}, {cmd::kPrint, wxART_PRINT},       {cmd::kAbout, wxART_HELP}};
   for (const auto& [id, art] : standardTools) {
-    standard->AddTool(WindowIdOf(id), MenuText(id).BeforeFirst('\t'), ToolBitmap(art));
+    standard->AddTool(WindowIdOf(id), MenuText(id).BeforeFirst('\t'), ToolBitmap(art), ToolTip(id));
   }
   standard->Realize();
 
   // Pictures only, as the alignment bar is long; each command names itself in its tooltip.
   auto* align = new wxAuiToolBar(this, 104, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
   for (int id : kAlignToolbarCommands) {
-    const StudioCommand* command = FindCommand(id);
-    const wxString tip = ToWx(command->tooltip ? command->tooltip : command->text);
+    const wxString tip = ToolTip(id);
     wxAuiToolBarItem* tool = align->AddTool(WindowIdOf(id), wxString(), CommandIcon(id), tip,
                                             id == cmd::kLockControls ? wxITEM_CHECK : wxITEM_NORMAL);
     tool->SetLongHelp(tip);
@@ -231,7 +245,9 @@ void CMainFrame::CreateToolbars() {
   const std::pair<int, wxArtID> buildTools[] = {
       {cmd::kCompile, wxART_EXECUTABLE_FILE}, {cmd::kCompileAll, wxART_REPORT_VIEW}, {cmd::kClean, wxART_DELETE},
       {cmd::kStartServer, wxART_GO_FORWARD},  {cmd::kStopServer, wxART_CROSS_MARK},  {cmd::kRestartServer, wxART_REDO}};
-  for (const auto& [id, art] : buildTools) build->AddTool(WindowIdOf(id), MenuText(id).BeforeFirst('\t'), ToolBitmap(art));
+  for (const auto& [id, art] : buildTools) {
+    build->AddTool(WindowIdOf(id), MenuText(id).BeforeFirst('\t'), ToolBitmap(art), ToolTip(id));
+  }
   build->Realize();
 
   // Left to right: Standard, the generation bar, the alignment bar.

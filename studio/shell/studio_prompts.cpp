@@ -29,7 +29,7 @@ StudioPrompts& Prompts() {
   static StudioPrompts prompts{
       [](const wxString& text) { wxMessageBox(text, "VyStudio", wxOK | wxICON_ERROR); },
       ChooseWithDialog,
-      [](const wxString& text) { return wxMessageBox(text, "VyStudio", wxYES_NO | wxICON_QUESTION) == wxYES; },
+      [](const wxString& text) { return wxMessageBox(text, "VyStudio", wxYES_NO | wxCANCEL | wxICON_QUESTION) == wxYES; },
       [](const wxString& text) { return wxMessageBox(text, "VyStudio", wxYES_NO | wxCANCEL | wxICON_QUESTION); },
   };
   return prompts;

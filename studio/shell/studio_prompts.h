@@ -16,7 +16,7 @@ struct StudioPrompts {
   std::function<wxArrayString(wxWindow* parent, const wxString& filter, const wxString& extension, bool save,
                               bool multiple)>
       chooseFiles;
-  // Asks yes or no; true for yes.
+  // Asks yes, no or cancel; true only for yes.
   std::function<bool(const wxString& text)> confirm;
   // Asks whether to save a modified document: wxYES, wxNO or wxCANCEL.
   std::function<int(const wxString& text)> saveChanges;

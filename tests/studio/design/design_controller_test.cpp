@@ -114,6 +114,9 @@ TEST_F(ControllerTest, BandFromEmptySurface) {
   EXPECT_TRUE(doc->IsSelected(b.get()));
   EXPECT_FALSE(doc->IsSelected(c.get()));
   EXPECT_TRUE(SameRect(a->GetPosition(), {100, 100, 80, 20}));
+  // The grid follows what the band selected.
+  ASSERT_TRUE(doc->GetPrimary());
+  EXPECT_EQ(host.shown.get(), doc->GetPrimary().get());
 }
 
 TEST_F(ControllerTest, ShiftStartsABandOverAControl) {
@@ -275,9 +278,11 @@ TEST_F(ControllerTest, TableRowAndColumnDeletionAsk) {
   EXPECT_EQ(host.questions, (std::vector<std::string>{kConfirmDeleteRowQuestion, kConfirmDeleteColumnQuestion}));
   EXPECT_EQ(table->GetChildCount(), 2);
   host.answer = true;
+  host.shown = cell;
   EXPECT_TRUE(controller.RunCommand(32931));
   EXPECT_EQ(table->GetChildCount(), 1);
   EXPECT_EQ(doc->GetSelectionCount(), 0);
+  EXPECT_FALSE(host.shown) << "the grid still shows a cell of the deleted row";
   EXPECT_FALSE(controller.IsCommandEnabled(32931));
 }
 
@@ -307,6 +312,16 @@ TEST_F(ControllerTest, CutCopiesThenDeletesWithoutAsking) {
   ASSERT_TRUE(controller.RunCommand(cmd::kPaste));
   ASSERT_EQ(form->GetChildCount(), 3);
   EXPECT_TRUE(SameRect(form->GetChildAt(2)->GetPosition(), {110, 110, 80, 20}));
+
+  // Pasted beside its original, the copy is what the grid shows.
+  doc->ClearSelection();
+  doc->SetSelected(b, true);
+  host.shown = b;
+  ASSERT_TRUE(controller.RunCommand(cmd::kCopy));
+  ASSERT_TRUE(controller.RunCommand(cmd::kPaste));
+  ASSERT_EQ(form->GetChildCount(), 4);
+  EXPECT_EQ(host.shown.get(), form->GetChildAt(3).get());
+  EXPECT_EQ(doc->GetPrimary().get(), form->GetChildAt(3).get());
 }
 
 TEST_F(ControllerTest, EscapeSelectsTheParent) {

@@ -135,3 +135,57 @@ TEST_F(ShellTest, AGenerationErrorBringsTheCompileListForward) {
   EXPECT_EQ(outer->GetCurrentPage(), output);
   EXPECT_EQ(inner->GetCurrentPage(), output->GetCompileList());
 }
+
+namespace {
+
+// Every window under the frame that does not take input, by class and id.
+void CollectDisabled(wxWindow* window, std::vector<std::string>& disabled) {
+  if (!window->IsThisEnabled()) {
+    disabled.push_back(wxString(window->GetClassInfo()->GetClassName()).utf8_string() + " " +
+                       std::to_string(window->GetId()));
+  }
+  for (wxWindow* child : window->GetChildren()) CollectDisabled(child, disabled);
+}
+
+}  // namespace
+
+TEST_F(ShellTest, UpdatingTheCommandsLeavesEveryPaneEnabled) {
+  const std::string project = work / "p.vyprj";
+  choices.push_back({project});
+  ASSERT_TRUE(Start({CopySample("login.ui")}));
+  ASSERT_TRUE(Frame().RunCommand(cmd::kNewProject));
+  for (int round = 0; round < 3; ++round) {
+    Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpUntil([] { return false; }, 3);
+  }
+  std::vector<std::string> disabled;
+  CollectDisabled(&Frame(), disabled);
+  // Only the code editor waits, disabled, for a code property to edit.
+  const std::string editor = "wxStyledTextCtrl " + std::to_string(CCodeBar::kEditorId);
+  EXPECT_EQ(disabled, std::vector<std::string>{editor});
+  // The commands themselves still follow their rules.
+  EXPECT_TRUE(Frame().IsCommandEnabled(cmd::kNewUI));
+  EXPECT_FALSE(Frame().IsCommandEnabled(cmd::kSaveProject));
+  EXPECT_FALSE(Frame().IsCommandEnabled(cmd::kClean));
+}
+
+TEST_F(ShellTest, EveryToolbarButtonHasATooltip) {
+  ASSERT_TRUE(Start());
+  for (const char* name : {"Standard", "Build", "Align"}) {
+    auto* bar = PaneWindow<wxAuiToolBar>(name);
+    ASSERT_TRUE(bar) << name;
+    ASSERT_GT(bar->GetToolCount(), 0u) << name;
+    for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+      const wxAuiToolBarItem* tool = bar->FindToolByIndex(static_cast<int>(i));
+      EXPECT_FALSE(tool->GetShortHelp().empty()) << name << " tool " << CommandOf(tool->GetId());
+      EXPECT_FALSE(tool->GetShortHelp().Contains("&")) << tool->GetShortHelp();
+    }
+  }
+  auto tip = [](const char* bar, int id) {
+    return PaneWindow<wxAuiToolBar>(bar)->FindTool(WindowIdOf(id))->GetShortHelp().utf8_string();
+  };
+  EXPECT_EQ(tip("Build", cmd::kCompile), Utf8(u8"编译当前文档"));
+  EXPECT_EQ(tip("Build", cmd::kStartServer), Utf8(u8"启动WebServer"));
+  EXPECT_EQ(tip("Standard", cmd::kOpen), "Open...");
+  EXPECT_EQ(tip("Standard", cmd::kSaveAll), Utf8(u8"全部保存"));
+}
