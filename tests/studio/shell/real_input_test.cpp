@@ -1,0 +1,188 @@
+// The studio driven as a designer drives it: pointer clicks, drags and keys made by the X
+// server, through the menus, the panes, the grid and the questions; the checks read the
+// document, the grid and the files. Screenshots of each stage go to the test artefacts.
+#include <wx/aui/auibook.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/propgrid.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "real_input.h"
+#include "shell_fixture.h"
+#include "studio/design/toolbox_model.h"
+#include "studio/shell/code_pane.h"
+#include "studio/shell/command_table.h"
+#include "studio/shell/design_drop_target.h"
+#include "studio/shell/design_window.h"
+#include "studio/shell/output_pane.h"
+#include "studio/shell/studio_doc.h"
+#include "studio/shell/toolbox_pane.h"
+#include "studio/shell/workspace_pane.h"
+#include "studio/shell/wx_text.h"
+
+namespace {
+
+// Rounds of the event loop (10 ms each at most) a real event is given to take effect.
+constexpr int kRounds = 1000;
+
+// The view's own drop target, counting the drag positions it answered: the source has its
+// answer to the first once the second arrives, and only then may the button be released.
+class CountingDropTarget : public CDesignDropTarget {
+ public:
+  using CDesignDropTarget::CDesignDropTarget;
+  wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult suggested) override {
+    ++positions;
+    return CDesignDropTarget::OnDragOver(x, y, suggested);
+  }
+  int positions = 0;
+};
+
+class RealInputTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    const StudioPrompts modal = Prompts();
+    ShellTest::SetUp();
+    // The questions come up as the real dialogs and are answered with the pointer.
+    Prompts().confirm = modal.confirm;
+    ASSERT_TRUE(input.Ready()) << "no XTEST on this display";
+  }
+  void TearDown() override {
+    steps.Stop();
+    ShellTest::TearDown();
+  }
+
+  // Starts the studio at a fixed size in the top-left corner, with the keyboard's focus.
+  void StartAt(const std::vector<std::string>& args, const wxSize& size = wxSize(1200, 860)) {
+    ASSERT_TRUE(Start(args));
+    Frame().Maximize(false);
+    Frame().SetSize(0, 0, size.x, size.y);
+    ASSERT_TRUE(PumpUntil([&] { return Frame().GetSize() == size && Frame().GetScreenPosition() == wxPoint(0, 0); }));
+    input.Focus(&Frame());
+  }
+
+  // Clicks the menu's title in the menu bar, then the command's item.
+  void ChooseMenu(const char8_t* title, int id) {
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_TRUE(bar);
+    const int index = bar->FindMenu(wxString::FromUTF8(Utf8(title)));
+    ASSERT_NE(index, wxNOT_FOUND) << Utf8(title);
+    wxMenu* menu = bar->GetMenu(index);
+    wxMenuItem* item = menu->FindItem(WindowIdOf(id));
+    ASSERT_TRUE(item) << id;
+    const GtkCalls& gtk = GtkCalls::Get();
+    input.Click(Centre(gtk.ScreenRect(menu->m_owner)));
+    ASSERT_TRUE(PumpUntil([&] { return !gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds)) << id;
+    ASSERT_TRUE(item->IsEnabled()) << id;
+    input.Click(Centre(gtk.ScreenRect(item->GetMenuItem())));
+    ASSERT_TRUE(PumpUntil([&] { return gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds)) << id;
+  }
+
+  // Clicks a page's tab and waits until the page is shown.
+  void ClickTab(wxBookCtrlBase* book, wxWindow* page) {
+    const int index = book->FindPage(page);
+    ASSERT_NE(index, wxNOT_FOUND);
+    const wxPoint tab = TabPoint(book, index);
+    ASSERT_NE(tab, wxDefaultPosition) << "tab " << index << " is not shown";
+    input.Click(tab);
+    ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, kRounds)) << "tab " << index;
+  }
+
+  CVyStudioDoc* ActiveDoc() { return Frame().GetActiveStudioDoc(); }
+  CDesignWindow* ActiveWindow() {
+    CVyStudioDoc* doc = ActiveDoc();
+    auto* view = doc ? wxDynamicCast(doc->GetFirstView(), CVyStudioView) : nullptr;
+    return view ? view->GetDesignWindow() : nullptr;
+  }
+  // A document point of the active view on the screen.
+  wxPoint OnScreen(CDesignWindow* window, int x, int y) {
+    return window->ClientToScreen(window->CalcScrolledPosition(wxPoint(x, y)));
+  }
+  // Clicks the middle of a control in the active view; the grid follows.
+  void ClickControl(CDesignWindow* window, const xobject<VControlBase>& control) {
+    const VRect r = control->GetAbsoluteRect();
+    input.Click(OnScreen(window, r.left + r.width / 2, r.top + r.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return Frame().GetPropManager()->GetControl().get() == control.get(); }, kRounds))
+        << control->GetName().c_str();
+  }
+
+  // The value the grid shows for a property path of the shown control.
+  std::string GridValue(const char* path) {
+    wxPGProperty* item = Frame().GetPropertyGrid()->GetPropertyByName(path);
+    return item ? item->GetValueAsString().utf8_string() : std::string("(none)");
+  }
+
+  // Answers the next question with the button of that response; which buttons it offered
+  // are kept in `offered`, its text in `question`.
+  void AnswerQuestion(int response) {
+    const GtkCalls& gtk = GtkCalls::Get();
+    steps.Add([&gtk] { return gtk.ShownMessageDialog() != nullptr; },
+              [this, &gtk, response] {
+                void* dialog = gtk.ShownMessageDialog();
+                offered.clear();
+                for (int r : {GtkCalls::kResponseYes, GtkCalls::kResponseNo, GtkCalls::kResponseCancel}) {
+                  if (gtk.DialogButton(dialog, r)) offered.push_back(r);
+                }
+                void* button = gtk.DialogButton(dialog, response);
+                // Without the button the question is closed as a cancel, so the test goes on.
+                if (button) {
+                  input.Click(Centre(gtk.ScreenRect(button)));
+                } else {
+                  gtk.Respond(dialog, GtkCalls::kResponseCancel);
+                }
+              });
+  }
+
+  void Shot(const std::string& name) { Screenshot(&Frame(), "real-input-" + name); }
+
+  XInput input;
+  InputSteps steps;
+  std::vector<int> offered;
+};
+
+const std::vector<int> kYesNoCancel = {GtkCalls::kResponseYes, GtkCalls::kResponseNo, GtkCalls::kResponseCancel};
+
+}  // namespace
+
+TEST_F(RealInputTest, CopyPasteThenDeleteAnsweredCancelAndYes) {
+  StartAt({CopySample("login.ui")});
+  CDesignWindow* window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = ActiveWindow()) && window->IsShownOnScreen(); }, kRounds));
+  CUIDoc& doc = window->GetUIDoc();
+  const xobject<VControlBase> title = doc.GetForm()->FindChildByName("lblTitle");
+  ASSERT_TRUE(title);
+  const int32_t children = doc.GetForm()->GetChildCount();
+
+  ClickControl(window, title);
+  EXPECT_EQ(GridValue("Position/Left"), std::to_string(title->GetPosition().left));
+  input.Key('c', true);
+  input.Key('v', true);
+  ASSERT_TRUE(PumpUntil([&] { return doc.GetForm()->GetChildCount() == children + 1; }, kRounds));
+  const xobject<VControlBase> copy = doc.GetForm()->GetChildAt(children);
+  EXPECT_EQ(copy->GetName(), "lblTitle");
+  EXPECT_EQ(copy->GetPosition().left, title->GetPosition().left + 10);
+  // The grid shows the copy, so an edit now goes to it.
+  ASSERT_TRUE(PumpUntil([&] { return Frame().GetPropManager()->GetControl().get() == copy.get(); }, kRounds));
+  EXPECT_EQ(GridValue("Position/Left"), std::to_string(copy->GetPosition().left));
+  EXPECT_EQ(GridValue("Position/Top"), std::to_string(copy->GetPosition().top));
+  Shot("pasted");
+
+  // Delete asks when the key is released: Cancel keeps the copy, Yes deletes it.
+  AnswerQuestion(GtkCalls::kResponseCancel);
+  input.Key(keysym::kDelete);
+  ASSERT_TRUE(PumpUntil([&] { return steps.Done(); }, kRounds));
+  PumpUntil([] { return false; }, 5);
+  EXPECT_EQ(offered, kYesNoCancel);
+  EXPECT_EQ(doc.GetForm()->GetChildCount(), children + 1);
+  EXPECT_EQ(doc.GetForm()->IndexOfChild(copy.get()), children);
+
+  AnswerQuestion(GtkCalls::kResponseYes);
+  input.Key(keysym::kDelete);
+  ASSERT_TRUE(PumpUntil([&] { return steps.Done() && doc.GetForm()->GetChildCount() == children; }, kRounds));
+  EXPECT_EQ(offered, kYesNoCancel);
+  EXPECT_EQ(doc.GetForm()->IndexOfChild(copy.get()), -1);
+  EXPECT_TRUE(doc.GetForm()->FindChildByName("lblTitle"));
+  EXPECT_FALSE(Frame().GetPropManager()->GetControl());
+  EXPECT_FALSE(steps.Failed());
+}
