@@ -96,6 +96,9 @@ bool CVyStudioView::OnCreate(wxDocument* doc, long) {
   window_ = new CDesignWindow(frame, wxDynamicCast(doc, CVyStudioDoc));
   BindDesignCommands();
   frame->Show(true);
+  // The new tab was selected while the frame was made, before it listened for activation: the
+  // view becomes the current one here, or menus, toolbars and toolbox drags would not reach it.
+  Activate(true);
   return true;
 }
 

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t kSize = 16;
+constexpr BVColor kFormTitle{255, 40, 90, 170};
 
 // What the miniature shows; controls not listed draw their plain picture.
 struct Miniature {
@@ -93,6 +94,8 @@ bool DrawIcon(const SConfig::SBody& definition, const std::string& path) {
   canvas.Begin(target.GetContext(), 0, 0, kSize, kSize);
   canvas.FillRect(SolidBrush(kWhite), {0, 0, kSize, kSize});
   DrawControl(*control, canvas, 0, 0, true);
+  // A form draws as a plain frame; a title bar tells it from the other boxes.
+  if (drawstyle == "form") canvas.FillRect(SolidBrush(kFormTitle), {1, 1, 14, 4});
   if (miniature && miniature->tag) {
     BVFont font = CaptionFont();
     font.size = 11;

@@ -59,6 +59,8 @@ class GtkCalls {
   // The dialog's button that gives this response; null when it has none.
   void* DialogButton(void* dialog, int response) const { return widgetForResponse(dialog, response); }
   void Respond(void* dialog, int response) const { dialogResponse(dialog, response); }
+  // True while a menu (or any other widget) holds the toolkit's grab.
+  bool Grabbed() const { return grabCurrent() != nullptr; }
   unsigned long XWindowOf(void* widget) const { return widget ? xid(getWindow(widget)) : 0; }
 
   static constexpr int kResponseCancel = -6;
@@ -81,7 +83,8 @@ class GtkCalls {
         typeName(Find<const char* (*)(void*)>("g_type_name_from_instance")),
         widgetForResponse(Find<void* (*)(void*, int)>("gtk_dialog_get_widget_for_response")),
         dialogResponse(Find<void (*)(void*, int)>("gtk_dialog_response")),
-        xid(Find<unsigned long (*)(void*)>("gdk_x11_window_get_xid")) {}
+        xid(Find<unsigned long (*)(void*)>("gdk_x11_window_get_xid")),
+        grabCurrent(Find<void* (*)()>("gtk_grab_get_current")) {}
 
   void* (*getWindow)(void*);
   int (*getMapped)(void*);
@@ -93,6 +96,7 @@ class GtkCalls {
   void* (*widgetForResponse)(void*, int);
   void (*dialogResponse)(void*, int);
   unsigned long (*xid)(void*);
+  void* (*grabCurrent)();
 };
 
 // X keysyms the tests press; letters and digits are their ASCII codes.

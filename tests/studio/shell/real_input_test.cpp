@@ -72,11 +72,18 @@ class RealInputTest : public ShellTest {
     wxMenuItem* item = menu->FindItem(WindowIdOf(id));
     ASSERT_TRUE(item) << id;
     const GtkCalls& gtk = GtkCalls::Get();
-    input.Click(Centre(gtk.ScreenRect(menu->m_owner)));
-    ASSERT_TRUE(PumpUntil([&] { return !gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds)) << id;
+    // The menu of the last command may still be closing: a click then would only finish that.
+    ASSERT_TRUE(PumpUntil([&] { return !gtk.Grabbed() && !gtk.ScreenRect(menu->m_owner).IsEmpty(); }, kRounds));
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+      input.Click(Centre(gtk.ScreenRect(menu->m_owner)));
+      // A click that only closed a menu is followed by one that opens this one.
+      open = PumpUntil([&] { return !gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds / 4);
+    }
+    ASSERT_TRUE(open) << id;
     ASSERT_TRUE(item->IsEnabled()) << id;
+    // The command may replace the menu bar, item and all: the caller waits for what it does.
     input.Click(Centre(gtk.ScreenRect(item->GetMenuItem())));
-    ASSERT_TRUE(PumpUntil([&] { return gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds)) << id;
   }
 
   // Clicks a page's tab and waits until the page is shown.
@@ -185,4 +192,148 @@ TEST_F(RealInputTest, CopyPasteThenDeleteAnsweredCancelAndYes) {
   EXPECT_TRUE(doc.GetForm()->FindChildByName("lblTitle"));
   EXPECT_FALSE(Frame().GetPropManager()->GetControl());
   EXPECT_FALSE(steps.Failed());
+}
+
+namespace {
+
+// The toolbox item of a control type; an invalid id when the toolbox has none.
+wxTreeItemId ToolboxItem(CToolboxBar* toolbox, const char* type) {
+  wxTreeCtrl* tree = toolbox->GetTree();
+  const xobject<ControlDefinitions>& definitions = StudioDefinitions();
+  wxTreeItemIdValue outer, inner;
+  for (wxTreeItemId category = tree->GetFirstChild(tree->GetRootItem(), outer); category.IsOk();
+       category = tree->GetNextChild(tree->GetRootItem(), outer)) {
+    for (wxTreeItemId item = tree->GetFirstChild(category, inner); item.IsOk(); item = tree->GetNextChild(category, inner)) {
+      const int32_t index = toolbox->DefinitionOf(item);
+      if (index >= 0 && definitions->GetAt(index)->GetAttr("type") == type) return item;
+    }
+  }
+  return wxTreeItemId();
+}
+
+}  // namespace
+
+class DesignerTest : public RealInputTest {
+ protected:
+  // Drags the toolbox item of a type onto a document point of the view, as a designer does:
+  // press, move until the tree starts the drag, carry it over the view, release once the view
+  // has answered.
+  void DragFromToolbox(const char* type, CDesignWindow* window, int x, int y) {
+    CToolboxBar* toolbox = Frame().GetToolbox();
+    wxTreeCtrl* tree = toolbox->GetTree();
+    const wxTreeItemId item = ToolboxItem(toolbox, type);
+    ASSERT_TRUE(item.IsOk()) << type;
+    tree->EnsureVisible(item);
+    wxRect rect;
+    ASSERT_TRUE(PumpUntil([&] { return tree->GetBoundingRect(item, rect, true) && rect.y >= 0; }, kRounds));
+    const wxPoint from = tree->ClientToScreen(Centre(rect));
+    const wxPoint to = OnScreen(window, x, y);
+
+    auto* target = new CountingDropTarget(window);
+    window->SetDropTarget(target);
+    bool began = false;
+    auto noteBegin = [&began](wxTreeEvent& event) {
+      began = true;
+      event.Skip();
+    };
+    tree->Bind(wxEVT_TREE_BEGIN_DRAG, noteBegin);
+    const int32_t undoSteps = window->GetUIDoc().GetUndoMgr()->GetUndoCount();
+    bool released = false;
+    auto release = [this, &released] {
+      input.Button(false);
+      released = true;
+    };
+
+    input.MoveTo(from);
+    input.Button(true);
+    // The tree starts a drag after a few moves with the button down; the drag then runs its own
+    // event loop, where the steps carry it on.
+    steps.Add([&began] { return began; },
+              [&] {
+                for (int i = 1; i <= 8; ++i) input.MoveTo(from + (to - from) * i / 8);
+              },
+              release);
+    int nudge = 0;
+    steps.Add(
+        [&] {
+          if (target->positions >= 2) return true;
+          input.MoveTo(to + wxPoint(++nudge % 2, 0));
+          return false;
+        },
+        [&] {
+          input.MoveTo(to);
+          release();
+        },
+        release);
+    for (int i = 1; i <= 6 && !began; ++i) {
+      input.MoveTo(from + wxPoint(3 * i, 0));
+      PumpUntil([&] { return began; }, 3);
+    }
+
+    EXPECT_TRUE(PumpUntil([&] { return steps.Done() && released; }, kRounds)) << type;
+    EXPECT_TRUE(PumpUntil([&] { return window->GetUIDoc().GetUndoMgr()->GetUndoCount() > undoSteps; }, kRounds))
+        << type << " was not dropped";
+    tree->Unbind(wxEVT_TREE_BEGIN_DRAG, noteBegin);
+    EXPECT_FALSE(steps.Failed()) << type;
+  }
+};
+
+TEST_F(DesignerTest, NewProjectAndFormFromTheMenusThenAFormAndAButtonFromTheToolboxCaptionedAndSaved) {
+  StartAt({});
+  const std::string project = work / "shop.vyprj";
+  const std::string form = work / "order.ui";
+
+  choices.push_back({project});
+  ChooseMenu(u8"文件", cmd::kNewProject);
+  ASSERT_TRUE(PumpUntil([] { return bool(ScriptHost::Program().project); }, kRounds));
+  choices.push_back({form});
+  ChooseMenu(u8"文件", cmd::kNewUI);
+  CDesignWindow* window = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (window = ActiveWindow()) && window->IsShownOnScreen(); }, kRounds));
+  EXPECT_EQ(ActiveDoc()->GetFilename().utf8_string(), form);
+  CUIDoc& doc = window->GetUIDoc();
+  EXPECT_FALSE(doc.GetForm());
+
+  auto* projectTabs = dynamic_cast<wxNotebook*>(Frame().GetAuiManager().GetPane("Project").window);
+  ASSERT_TRUE(projectTabs);
+  ClickTab(projectTabs, Frame().GetToolbox());
+  Shot("1-toolbox");
+
+  DragFromToolbox("Form", window, 30, 30);
+  ASSERT_TRUE(doc.GetForm());
+  EXPECT_EQ(doc.GetForm()->GetType(), "Form");
+  EXPECT_EQ(doc.GetForm()->GetPosition().left, 30);
+  DragFromToolbox("Button", window, 90, 80);
+  ASSERT_EQ(doc.GetForm()->GetChildCount(), 1);
+  const xobject<VControlBase> button = doc.GetForm()->GetChildAt(0);
+  EXPECT_EQ(button->GetType(), "Button");
+  Shot("2-dropped");
+
+  // The caption typed into the grid.
+  ClickControl(window, button);
+  wxPropertyGrid* grid = Frame().GetPropertyGrid();
+  wxPGProperty* caption = grid->GetPropertyByName("Caption");
+  ASSERT_TRUE(caption);
+  grid->EnsureVisible(caption);
+  const wxPoint row = grid->CalcScrolledPosition(wxPoint(0, caption->GetY()));
+  input.Click(grid->ClientToScreen(wxPoint(grid->GetSplitterPosition() + 30, row.y + grid->GetRowHeight() / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return grid->GetEditorControl() && grid->GetSelection() == caption; }, kRounds));
+  input.Key('a', true);
+  input.Type("place order");
+  input.Key(keysym::kReturn);
+  ASSERT_TRUE(PumpUntil([&] { return button->GetPropString("Caption") == "place order"; }, kRounds))
+      << button->GetPropString("Caption").c_str();
+  EXPECT_TRUE(ActiveDoc()->IsModified());
+  Shot("3-captioned");
+
+  ChooseMenu(u8"文件", cmd::kSave);
+  ASSERT_TRUE(PumpUntil([&] { return !ActiveDoc()->IsModified(); }, kRounds));
+  const std::string saved = ReadWholeFile(form);
+  EXPECT_NE(saved.find("Button"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("place order"), std::string::npos) << saved;
+  xobject<CUIDoc> reread(new CUIDoc(StudioDefinitions()));
+  reread->Load(form.c_str());
+  ASSERT_TRUE(reread->GetForm());
+  ASSERT_EQ(reread->GetForm()->GetChildCount(), 1);
+  EXPECT_EQ(reread->GetForm()->GetChildAt(0)->GetPropString("Caption"), "place order");
 }
