@@ -104,6 +104,7 @@ namespace keysym {
 constexpr unsigned long kReturn = 0xff0d;
 constexpr unsigned long kEscape = 0xff1b;
 constexpr unsigned long kDelete = 0xffff;
+constexpr unsigned long kRight = 0xff53;
 constexpr unsigned long kControl = 0xffe3;
 }  // namespace keysym
 

@@ -337,3 +337,90 @@ TEST_F(DesignerTest, NewProjectAndFormFromTheMenusThenAFormAndAButtonFromTheTool
   ASSERT_EQ(reread->GetForm()->GetChildCount(), 1);
   EXPECT_EQ(reread->GetForm()->GetChildAt(0)->GetPropString("Caption"), "place order");
 }
+
+namespace {
+
+// The project tree's item of a file name; an invalid id when none.
+wxTreeItemId TreeItem(wxTreeCtrl* tree, const wxTreeItemId& under, const wxString& name) {
+  if (!under.IsOk()) return wxTreeItemId();
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId child = tree->GetFirstChild(under, cookie); child.IsOk(); child = tree->GetNextChild(under, cookie)) {
+    if (tree->GetItemText(child) == name) return child;
+    const wxTreeItemId inner = TreeItem(tree, child, name);
+    if (inner.IsOk()) return inner;
+  }
+  return wxTreeItemId();
+}
+
+}  // namespace
+
+TEST_F(RealInputTest, FormsOpenFromTheProjectTreeAndTheGridFollowsTheTabs) {
+  const std::string login = CopySample("login.ui"), table = CopySample("table.ui");
+  const std::string projectPath = work / "demo.vyprj";
+  {
+    xobject<CProject> project(new CProject);
+    project->SetPath(projectPath.c_str());
+    project->AddUIFile(login.c_str());
+    project->AddUIFile(table.c_str());
+    project->Save(projectPath.c_str());
+  }
+  StartAt({});
+  choices.push_back({projectPath});
+  ChooseMenu(u8"文件", cmd::kOpenProject);
+  wxTreeCtrl* tree = Frame().GetWorkSpace()->GetTree();
+  ASSERT_TRUE(PumpUntil([&] { return TreeItem(tree, tree->GetRootItem(), "table.ui").IsOk(); }, kRounds));
+  // The folder of the forms opens with a click and the right arrow key.
+  const wxTreeItemId folder = tree->GetItemParent(TreeItem(tree, tree->GetRootItem(), "table.ui"));
+  wxRect folderRect;
+  ASSERT_TRUE(tree->GetBoundingRect(folder, folderRect, true));
+  input.Click(tree->ClientToScreen(Centre(folderRect)));
+  ASSERT_TRUE(PumpUntil([&] { return tree->GetSelection() == folder; }, kRounds));
+  input.Key(keysym::kRight);
+  ASSERT_TRUE(PumpUntil([&] { return tree->IsExpanded(folder); }, kRounds));
+
+  // A double click on a file opens it; the grid shows what is clicked in it.
+  auto openFromTree = [&](const std::string& path) {
+    const wxTreeItemId item = TreeItem(tree, tree->GetRootItem(), wxFileName(path).GetFullName());
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+    input.DoubleClick(tree->ClientToScreen(Centre(rect)));
+    ASSERT_TRUE(PumpUntil([&] { return ActiveDoc() && ActiveDoc()->GetFilename().utf8_string() == path; }, kRounds))
+        << path;
+  };
+  openFromTree(login);
+  if (HasFatalFailure()) return;
+  CDesignWindow* loginWindow = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (loginWindow = ActiveWindow()) && loginWindow->IsShownOnScreen(); }, kRounds));
+  const xobject<VControlBase> title = loginWindow->GetUIDoc().GetForm()->FindChildByName("lblTitle");
+  ClickControl(loginWindow, title);
+  openFromTree(table);
+  if (HasFatalFailure()) return;
+  CDesignWindow* tableWindow = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (tableWindow = ActiveWindow()) && tableWindow->IsShownOnScreen(); }, kRounds));
+  EXPECT_FALSE(Frame().GetPropManager()->GetControl()) << "the grid kept the other document's control";
+  const xobject<VControlBase> tableControl = tableWindow->GetUIDoc().GetForm()->GetChildAt(0);
+  ClickControl(tableWindow, tableControl);
+  Shot("4-opened-from-the-tree");
+
+  // Switching the document tabs brings each document's selection back to the grid.
+  wxAuiNotebook* documents = Frame().GetNotebook();
+  auto shown = [this] { return Frame().GetPropManager()->GetControl().get(); };
+  ClickTab(documents, loginWindow->GetParent());
+  ASSERT_TRUE(PumpUntil([&] { return shown() == title.get(); }, kRounds));
+  ClickTab(documents, tableWindow->GetParent());
+  ASSERT_TRUE(PumpUntil([&] { return shown() == tableControl.get(); }, kRounds));
+  // An open file is brought forward from the tree too.
+  openFromTree(login);
+  ASSERT_TRUE(PumpUntil([&] { return shown() == title.get(); }, kRounds));
+
+  // The output pane's tabs.
+  COutputBar* output = Frame().GetOutputBar();
+  auto* outputTabs = dynamic_cast<wxBookCtrlBase*>(output->GetCompileList()->GetParent());
+  auto* paneTabs = dynamic_cast<wxBookCtrlBase*>(output->GetParent());
+  ASSERT_TRUE(outputTabs && paneTabs);
+  ClickTab(outputTabs, output->GetCompileList());
+  Shot("5-compile-list");
+  ClickTab(outputTabs, output->GetOutputList());
+  ClickTab(paneTabs, Frame().GetCodeBar());
+  ClickTab(paneTabs, output);
+}

@@ -10,6 +10,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/debug.h>
 
 #include "studio/model/script_host.h"
 #include "studio/shell/studio_app.h"
@@ -43,6 +44,14 @@ void StartToolkitThreads() {
   wxTheApp->ProcessIdle();
 }
 
+// A failed toolkit check is a test failure, not a modal dialog that nobody closes.
+void FailOnAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                  const wxString& message) {
+  ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+      << "wxWidgets check failed in " << function.utf8_string() << ": " << condition.utf8_string() << " "
+      << message.utf8_string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,6 +65,7 @@ int main(int argc, char** argv) {
   if (!mkdtemp(home)) return 1;
   setenv("HOME", home, 1);
   wxApp::SetInstance(new CVyStudioApp);
+  wxSetAssertHandler(FailOnAssert);
   int wxArgc = 1;
   char* wxArgv[] = {argv[0], nullptr};
   int status = 1;
