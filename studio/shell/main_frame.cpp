@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include <memory>
+#include <vector>
 
 #include "studio/model/estring.h"
 #include "studio/model/paths.h"
@@ -79,8 +80,7 @@ wxBitmap CommandIcon(int id) {
   return wxBitmap(image);
 }
 
-}  // namespace
-
+// The commands the frame takes menu and update events for.
 std::vector<int> FrameCommands() {
   std::vector<int> ids;
   // The studio's own commands: those no other window takes are disabled here, as the framework does.
@@ -94,6 +94,8 @@ std::vector<int> FrameCommands() {
   }
   return ids;
 }
+
+}  // namespace
 
 const int kAlignToolbarCommands[16] = {
     cmd::kAlignLeft,   cmd::kAlignRight,     cmd::kAlignTop,       cmd::kAlignBottom,  cmd::kAlignCentersHorizontal,

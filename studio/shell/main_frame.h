@@ -6,8 +6,6 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 
-#include <vector>
-
 #include "common/counted.h"
 #include "common/sstring.h"
 #include "studio/shell/property_grid.h"
@@ -22,8 +20,6 @@ using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
 // The alignment toolbar, left to right.
 extern const int kAlignToolbarCommands[16];
-// The commands the main frame takes menu and update events for.
-std::vector<int> FrameCommands();
 
 class CMainFrame : public CMainFrameBase {
  public:
