@@ -121,8 +121,8 @@ HeaderSection ReadHeaderSection(const char* headers, size_t size, int64_t maxBod
     size_t colon = line.find(':');
     if (colon == std::string_view::npos) continue;
     std::string_view rawName = line.substr(0, colon);
-    if (rawName.empty()) return {0, kMalformed};
     std::string_view name = Trim(rawName);
+    if (name.empty()) return {0, kMalformed};
     if (EqualsNoCase(name, "transfer-encoding")) return {0, kNotImplemented};
     if (EqualsNoCase(name, "connection")) {
       ConnectionOptions(line.substr(colon + 1), &section.closes, &keepAlive);

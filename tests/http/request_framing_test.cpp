@@ -29,6 +29,7 @@ TEST(ReadHeaderSection, HeaderSectionsAndTheirLengths) {
       {"POST / HTTP/1.1\r\nX-Content-Length: 3", 0, 0},
       {"GET / HTTP/1.1\r\n: x", 0, 400},
       {"GET / HTTP/1.1\r\nHost: h\r\n:", 0, 400},
+      {"GET / HTTP/1.1\r\n \t: x", 0, 400},
   };
   for (const auto& c : cases) {
     std::string headers = c.headers;
