@@ -1,6 +1,7 @@
 // The studio driven as a designer drives it: pointer clicks, drags and keys made by the X
 // server, through the menus, the panes, the grid and the questions; the checks read the
 // document, the grid and the files. Screenshots of each stage go to the test artefacts.
+#include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
@@ -418,9 +419,25 @@ TEST_F(RealInputTest, FormsOpenFromTheProjectTreeAndTheGridFollowsTheTabs) {
   auto* outputTabs = dynamic_cast<wxBookCtrlBase*>(output->GetCompileList()->GetParent());
   auto* paneTabs = dynamic_cast<wxBookCtrlBase*>(output->GetParent());
   ASSERT_TRUE(outputTabs && paneTabs);
-  ClickTab(outputTabs, output->GetCompileList());
-  Shot("5-compile-list");
-  ClickTab(outputTabs, output->GetOutputList());
   ClickTab(paneTabs, Frame().GetCodeBar());
   ClickTab(paneTabs, output);
+  ClickTab(outputTabs, output->GetCompileList());
+  ClickTab(outputTabs, output->GetOutputList());
+
+  // The generation button of the toolbar fills the compile list, whose lines can be picked.
+  ClickTab(documents, tableWindow->GetParent());
+  auto* build = dynamic_cast<wxAuiToolBar*>(Frame().GetAuiManager().GetPane("Build").window);
+  ASSERT_TRUE(build);
+  input.Click(build->ClientToScreen(Centre(build->GetToolRect(WindowIdOf(cmd::kCompile)))));
+  wxListBox* lines = output->GetCompileList();
+  ASSERT_TRUE(PumpUntil([&] { return lines->GetCount() >= 2 && lines->IsShownOnScreen(); }, kRounds));
+  EXPECT_NE(lines->GetString(0).utf8_string().find("table.ui"), std::string::npos) << lines->GetString(0);
+  EXPECT_TRUE(std::filesystem::exists(work / "table.aspx"));
+  // The list shows its last line selected; a click at the top of its view picks another.
+  const int last = int(lines->GetCount()) - 1;
+  ASSERT_EQ(lines->GetSelection(), last);
+  input.Click(lines->ClientToScreen(wxPoint(lines->GetClientSize().x / 2, lines->GetCharHeight() / 2 + 2)));
+  ASSERT_TRUE(PumpUntil([&] { return lines->GetSelection() != last; }, kRounds));
+  EXPECT_GE(lines->GetSelection(), 0);
+  Shot("5-compile-list");
 }
