@@ -32,6 +32,9 @@ bool CDesignDropTarget::DropToken(const void* data, size_t size, const wxPoint& 
   const wxPoint point = window_->ToDocument(client);
   const DropOutcome outcome = DropControl(window_->GetUIDoc(), *definition, point.x, point.y);
   if (outcome.message) ShowStudioError(ToWx(outcome.message));
-  if (outcome.dropped) window_->Invalidate();
+  if (outcome.dropped) {
+    window_->MarkModified();
+    window_->Invalidate();
+  }
   return outcome.dropped;
 }

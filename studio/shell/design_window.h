@@ -32,13 +32,14 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   // DesignHost, open to the view's command handlers.
   // Repaints, and shows the values a move or resize gave the grid's control.
   void Invalidate() override;
+  // Sets the framework document's flag, so the tab and the title show the change.
+  void MarkModified() override;
 
  private:
   bool Confirm(const sstring& question) override;
   void ShowMessage(const sstring& text) override;
   void ShowProperties(const xobject<VControlBase>& control) override;
   void SetCursor(DesignCursor cursor) override;
-  void MarkModified() override;
   void OpenCode(const xobject<VControlBase>& control, const sstring& path) override;
   sstring ReadClipboard() override;
   void WriteClipboard(const sstring& text) override;

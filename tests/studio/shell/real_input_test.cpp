@@ -304,6 +304,9 @@ TEST_F(DesignerTest, NewProjectAndFormFromTheMenusThenAFormAndAButtonFromTheTool
   ASSERT_TRUE(doc.GetForm());
   EXPECT_EQ(doc.GetForm()->GetType(), "Form");
   EXPECT_EQ(doc.GetForm()->GetPosition().left, 30);
+  // The tab marks the change as soon as the drop made it.
+  wxAuiNotebook* documents = Frame().GetNotebook();
+  EXPECT_EQ(documents->GetPageText(documents->GetPageIndex(window->GetParent())).utf8_string(), "order.ui*");
   DragFromToolbox("Button", window, 90, 80);
   ASSERT_EQ(doc.GetForm()->GetChildCount(), 1);
   const xobject<VControlBase> button = doc.GetForm()->GetChildAt(0);
