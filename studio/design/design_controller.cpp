@@ -353,7 +353,9 @@ void DesignController::Paste() {
   PasteControls(doc_, host_.ReadClipboard());
   host_.Invalidate();
   // The copies are selected now; an edit in the grid must reach them, not the originals.
-  if (doc_.GetPrimary().get() != before.get()) ShowPrimary();
+  if (doc_.GetPrimary().get() == before.get()) return;
+  ShowPrimary();
+  host_.MarkModified();
 }
 
 void DesignController::ShowPrimary() { host_.ShowProperties(doc_.GetPrimary()); }

@@ -318,9 +318,11 @@ TEST_F(ControllerTest, CutCopiesThenDeletesWithoutAsking) {
   doc->SetSelected(b, true);
   host.shown = b;
   ASSERT_TRUE(controller.RunCommand(cmd::kCopy));
+  const int modified = host.modified;
   ASSERT_TRUE(controller.RunCommand(cmd::kPaste));
   ASSERT_EQ(form->GetChildCount(), 4);
   EXPECT_EQ(host.shown.get(), form->GetChildAt(3).get());
+  EXPECT_EQ(host.modified, modified + 1);
   EXPECT_EQ(doc->GetPrimary().get(), form->GetChildAt(3).get());
 }
 

@@ -174,6 +174,8 @@ TEST_F(RealInputTest, CopyPasteThenDeleteAnsweredCancelAndYes) {
   ASSERT_TRUE(PumpUntil([&] { return Frame().GetPropManager()->GetControl().get() == copy.get(); }, kRounds));
   EXPECT_EQ(GridValue("Position/Left"), std::to_string(copy->GetPosition().left));
   EXPECT_EQ(GridValue("Position/Top"), std::to_string(copy->GetPosition().top));
+  wxAuiNotebook* documents = Frame().GetNotebook();
+  EXPECT_EQ(documents->GetPageText(documents->GetPageIndex(window->GetParent())).utf8_string(), "login.ui*");
   Shot("6-pasted");
 
   // Delete asks when the key is released: Cancel keeps the copy, Yes deletes it.
