@@ -20,7 +20,10 @@ int32_t IScriptStringImpl::Release() {
 int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 
-IScriptStringImpl::~IScriptStringImpl() { DropBuffer(); }
+IScriptStringImpl::~IScriptStringImpl() {
+  DropBuffer();
+  if (room_ >= 0) page_memory::Release(sizeof(IScriptStringImpl) + size_t(room_) + 1);
+}
 
 void IScriptStringImpl::DropBuffer() {
   if (!InRoom(buffer_)) delete[] buffer_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "common/page_memory.h"
 #include "common/script_object.h"
 
 class VY_SHARED IScriptStringImpl : public IScriptString {
@@ -42,13 +43,18 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
     // The allocator hands out blocks of 16k + 8 usable bytes: the rest of the last
     // step is room for appending at no cost.
     const size_t bytes = (sizeof(String) + size_t(n) + 1 + 8 + 15) / 16 * 16 - 8;
+    // The object and its room, as the destructor gives them back.
+    page_memory::Charge(bytes);
     void* block = ::operator new(bytes, std::nothrow);
-    if (!block) return nullptr;
+    if (!block) {
+      page_memory::Release(bytes);
+      return nullptr;
+    }
     const size_t room = bytes - sizeof(String) - 1;
     return PlaceWithRoom<String>(block, room > INT32_MAX ? n : static_cast<int32_t>(room));
   }
   // The same in memory the caller gives (sizeof(String) + n + 1 bytes), whose String
-  // frees it in its own operator delete.
+  // frees it in its own operator delete. The caller charged those bytes to the page.
   template <class String>
   static String* PlaceWithRoom(void* block, int32_t n) {
     static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");

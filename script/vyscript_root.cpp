@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/counted.h"
+#include "common/page_memory.h"
 #include "common/sstring.h"
 #include "common/vm_data.h"
 #include "platform/trace.h"
@@ -22,6 +23,7 @@ vyscriptImpl::vyscriptImpl(const void* anchor) {
   roots.base = baseLibrary_.LoadRoot<vybase>("vybase.dll", "get_vybase", anchor);
   roots.encrypt = encryptLibrary_.LoadRoot<vyencrypt>("vyencrypt.dll", "get_vyencrypt", anchor);
   roots.db = dbLibrary_.LoadRoot<vydb>("vydb.dll", "get_vydb", anchor);
+  base_ = roots.base;
   RegisterBuiltins(registry_, roots);
 }
 
@@ -47,6 +49,34 @@ const char* FailureText() {
     return "未知错误";
   }
 }
+
+// While it lives, what the engine and the base library make on this thread counts against
+// a bound of bytes (none for 0 or less).
+class PageMemoryBound {
+ public:
+  PageMemoryBound(int64_t bytes, vybase* base) : base_(bytes > 0 ? base : nullptr), bound_(bytes > 0) {
+    if (!bound_) return;
+    meter_.limit = bytes;
+    previous_ = page_memory::Bind(&meter_);
+    if (base_) basePrevious_ = base_->BindPageMemory(&meter_);
+  }
+  ~PageMemoryBound() {
+    if (!bound_) return;
+    page_memory::Bind(previous_);
+    if (base_) base_->BindPageMemory(basePrevious_);
+  }
+  PageMemoryBound(const PageMemoryBound&) = delete;
+  PageMemoryBound& operator=(const PageMemoryBound&) = delete;
+
+  bool Exceeded() const { return meter_.exceeded; }
+
+ private:
+  PageMemoryMeter meter_;
+  vybase* base_;
+  bool bound_;
+  PageMemoryMeter* previous_ = nullptr;
+  PageMemoryMeter* basePrevious_ = nullptr;
+};
 
 // Fills the caller's error string, which may itself run out of memory.
 void Report(IScriptString* error, const char* text) {
@@ -90,9 +120,11 @@ int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, ISc
 }
 
 int32_t vyscriptImpl::ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
-                                     int32_t limitMs) {
+                                     int32_t limitMs, int64_t memoryBytes) {
   RunTimeLimit limit(limitMs);
+  PageMemoryBound bound(memoryBytes, base_);
   const int32_t result = Execute(module, output, error);
+  if (result != 0 && bound.Exceeded()) return 3;
   return result != 0 && limit.Passed() ? 2 : result;
 }
 

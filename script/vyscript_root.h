@@ -23,11 +23,13 @@ class vyscriptImpl final : public vyscript {
   IScriptUnknown* LoadModule(const uint8_t* bytes, int32_t length) override;
   int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) override;
   int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
-                         int32_t limitMs) override;
+                         int32_t limitMs, int64_t memoryBytes) override;
 
  private:
   XModule baseLibrary_;
   XModule encryptLibrary_;
   XModule dbLibrary_;
+  // Counts what pages make with the engine's own values; null without the library.
+  vybase* base_ = nullptr;
   ScriptRegistry registry_;
 };

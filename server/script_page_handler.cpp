@@ -90,13 +90,17 @@ Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, Page
 
 // The page's output, or its error text with the call stack made safe for HTML (it may
 // quote the request), in the ANSI code page.
-std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, int32_t timeoutSeconds) {
+std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, const ServerSettings& settings) {
   sobject<IScriptString> output(new IScriptStringImplEx);
   sobject<IScriptString> error(new IScriptStringImplEx);
+  const int32_t timeoutSeconds = settings.pageTimeout;
   const int32_t limitMs = timeoutSeconds < INT32_MAX / 1000 ? timeoutSeconds * 1000 : INT32_MAX;
-  const int32_t result = engine->ExecuteLimited(module, output.get(), error.get(), limitMs);
+  const int64_t memoryBytes = int64_t{settings.pageMemoryMiB} * 1024 * 1024;
+  const int32_t result = engine->ExecuteLimited(module, output.get(), error.get(), limitMs, memoryBytes);
   if (result == 2) {
     WriteServerLog(sstring::FromFormat("page time limit exceeded: %s", request->GetPath()).c_str(), 2);
+  } else if (result == 3) {
+    WriteServerLog(sstring::FromFormat("page memory limit exceeded: %s", request->GetPath()).c_str(), 2);
   }
   return result == 0 ? TextOf(output.get()) : EscapeErrorText(TextOf(error.get()));
 }
@@ -154,7 +158,7 @@ void CFileHandlerVy::Handle(vyhttp_request* request) {
   RequestContext context(GetSessionPath());
   const char* sessionId = request->GetCookies()->Get(kSessionCookie);
   if (sessionId != nullptr && *sessionId != 0) context.LoadSession(sessionId);
-  const std::string page = RunPage(engine, module.get(), request, settings->pageTimeout);
+  const std::string page = RunPage(engine, module.get(), request, *settings);
   module.Reset();
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
   const bool fits = head || AppendPage(request, page);

@@ -67,6 +67,8 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
   }
   int32_t pageTimeout = 0;
   if (ReadNumber(server, "pagetimeout", &pageTimeout)) settings.pageTimeout = pageTimeout > 0 ? pageTimeout : 0;
+  int32_t pageMemory = 0;
+  if (ReadNumber(server, "pagememory", &pageMemory)) settings.pageMemoryMiB = pageMemory > 0 ? pageMemory : 0;
   int32_t maxFileSize = 0;
   // The response body holds the whole file and its length must fit 31 bits.
   if (ReadNumber(server, "maxfilesize", &maxFileSize) && maxFileSize > 0) {

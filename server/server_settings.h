@@ -19,6 +19,7 @@
 constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 
 constexpr int32_t kDefaultPageTimeout = 30;
+constexpr int32_t kDefaultPageMemoryMiB = 256;
 
 struct ServerSettings {
   sstring visitServer;
@@ -41,6 +42,9 @@ struct ServerSettings {
   int32_t maxFileSize = kDefaultMaxFileSize;
   // Seconds a page may run before it ends with an error; 0 for no limit.
   int32_t pageTimeout = kDefaultPageTimeout;
+  // Megabytes (MiB) a page's output and the values it makes may take before it ends with
+  // "out of memory"; 0 for no bound.
+  int32_t pageMemoryMiB = kDefaultPageMemoryMiB;
   std::vector<MimeEntry> mimeTypes;
   std::vector<sobject<CVyApp>> applications;
   CFileHandlerVy scriptHandler;

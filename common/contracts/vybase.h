@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "common/page_memory.h"
 #include "common/script_object.h"
 #include "common/visibility.h"
 
@@ -134,6 +135,9 @@ class VY_SHARED vybase {
   virtual IMap* CreateMap() = 0;
   virtual INode* CreateNode() = 0;
   virtual IString* CreateString() = 0;
+  // The library counts what it makes on this thread against meter (null: nothing) until
+  // bound again; gives back the meter it counted against before.
+  virtual PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) = 0;
 
  protected:
   virtual ~vybase() = default;

@@ -25,9 +25,11 @@ class VY_SHARED vyscript {
   virtual int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) = 0;
   // Execute with a time limit (milliseconds, 0 for none): a run still going at the limit
   // fails with "page time limit exceeded" at its next loop turn or call. 2 when it did,
-  // with that error's text in error; otherwise as Execute.
+  // with that error's text in error. And with a memory bound (bytes, 0 for none) on its
+  // output and the values it makes: past it the run fails with "out of memory", 3.
+  // Otherwise as Execute.
   virtual int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
-                                 int32_t limitMs) = 0;
+                                 int32_t limitMs, int64_t memoryBytes) = 0;
 
  protected:
   // The root is a static object of the library; hosts never free it.

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "common/page_memory.h"
 #include "common/script_object_impl.h"
 #include "common/vm_data.h"
 #include "common/contracts/vybase.h"
@@ -32,8 +33,7 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   int32_t GetCount() override { return static_cast<int32_t>(elements_.size()); }
   void Clear() override;
   void Add(_vm_data value) override {
-    // Lists are mostly short and filled one by one: room for a few at once, not one by one.
-    if (elements_.capacity() == 0) elements_.reserve(kFirstRoom);
+    if (elements_.size() == elements_.capacity()) Grow();
     elements_.emplace_back(value);
     KeepRow();
   }
@@ -63,6 +63,9 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   size_t CheckedIndex(const _vm_data& key, const char* message);
   // After every change of the elements' place or count: the engine reads the row.
   void KeepRow() { SetRow(elements_.data(), static_cast<uint32_t>(elements_.size())); }
+  // Room for more elements, counted against the running page's memory before it is made.
+  void Grow();
+  size_t RoomBytes() const { return elements_.capacity() * sizeof(VmDataImpl); }
   static_assert(sizeof(VmDataImpl) == sizeof(_vm_data), "the elements are records one after another");
   static constexpr size_t kFirstRoom = 8;
 

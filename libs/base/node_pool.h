@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include "common/page_memory.h"
+
 class NodePool {
  public:
   NodePool() = default;
@@ -61,12 +63,15 @@ class PoolAllocator {
   template <class U>
   PoolAllocator(const PoolAllocator<U>& other) : pool_(other.Pool()) {}  // NOLINT: rebinding converts
 
+  // Counted against the running page's memory as the nodes of its maps.
   T* allocate(size_t n) {
     static_assert(sizeof(T) >= sizeof(void*) && alignof(T) <= alignof(std::max_align_t));
+    page_memory::Charge(n * sizeof(T));
     if (n == 1) return static_cast<T*>(pool_->Allocate(sizeof(T)));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, size_t n) {
+    page_memory::Release(n * sizeof(T));
     if (n == 1) return pool_->Deallocate(p);
     std::allocator<T>().deallocate(p, n);
   }

@@ -27,5 +27,6 @@ IArray* vybaseImpl::CreateArray() { return NewOrNull<IArrayImpl>(false); }
 IMap* vybaseImpl::CreateMap() { return NewOrNull<IMapImpl>(false); }
 INode* vybaseImpl::CreateNode() { return NewOrNull<INodeImpl>(); }
 IString* vybaseImpl::CreateString() { return NewOrNull<IStringImpl>(); }
+PageMemoryMeter* vybaseImpl::BindPageMemory(PageMemoryMeter* meter) { return page_memory::Bind(meter); }
 
 vybase* VybaseRoot() { return &g_root; }

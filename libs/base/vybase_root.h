@@ -16,6 +16,7 @@ class vybaseImpl final : public vybase {
   IMap* CreateMap() override;
   INode* CreateNode() override;
   IString* CreateString() override;
+  PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) override;
 };
 
 // The static root that get_vybase hands out.

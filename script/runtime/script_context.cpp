@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "common/page_memory.h"
 #include "common/vm_data.h"
 #include "platform/clock.h"
 #include "platform/trace.h"
@@ -314,6 +315,8 @@ int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output
     try {
       return Run(handle, output);
     } catch (IScriptObject* thrown) {
+      // The run is over: its error text must be made even past the page's memory bound.
+      page_memory::Lift();
       sstring text;
       {
         // An object thrown with count 0 dies with this holder.
@@ -324,6 +327,7 @@ int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output
       FailWith(error, std::move(text));
       return EndRun(1);
     } catch (CControlFlow& flow) {
+      page_memory::Lift();
       // Released while the module is still set: an instance's "delete" may run.
       flow.value.Clear();
       if (flow.kind == CF_HALT) {
@@ -335,6 +339,7 @@ int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output
       FailWith(error, sstring::FromFormat("未处理的流程跳转:%d\nCallStack:\n", flow.kind));
       return EndRun(1);
     } catch (...) {
+      page_memory::Lift();
       FailWith(error, sstring::FromFormat("未知错误:%d\nCallStack:\n", kUnknownErrorNumber));
       return EndRun(1);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/copy_bytes.h"
+#include "common/page_memory.h"
 #include "common/script_object_impl.h"
 #include "common/sstring.h"
 #include "common/value_conversions.h"
@@ -18,6 +19,7 @@ class IStringBuffer final : public IScriptObjectImpl {
  public:
   // The prototype registered as "stringbuffer" is not an instance.
   explicit IStringBuffer(bool instance) : instance_(instance) {}
+  ~IStringBuffer() override { page_memory::Release(capacity_ + sharedBytes_); }
 
   const char* GetTypeName() override { return "StringBuffer"; }
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
@@ -49,7 +51,7 @@ class IStringBuffer final : public IScriptObjectImpl {
     const char* text = TextOf(piece);
     const size_t length = std::strlen(text);
     if (length <= kCopiedLength) return AppendText(text, length);
-    AppendShared(piece);
+    AppendShared(piece, length);
   }
   // Copies the bytes of a text in: short ones by a few fixed-size moves, inline.
   void AppendText(const char* text, size_t length) {
@@ -82,7 +84,8 @@ class IStringBuffer final : public IScriptObjectImpl {
   // The decimal form, written in place.
   template <class Unsigned>
   void AppendNumber(Unsigned magnitude, bool negative);
-  void AppendShared(IScriptString* piece);
+  // The piece counts against the page's memory as the bytes it becomes when joined.
+  void AppendShared(IScriptString* piece, size_t length);
   // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
   void Reserve(size_t length);
   void AppendBuffer(const IStringBuffer& other);
@@ -94,4 +97,6 @@ class IStringBuffer final : public IScriptObjectImpl {
   std::unique_ptr<char, FreeBytes> bytes_;
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
+  // Charged to the page for the shared pieces: their lengths and entries.
+  size_t sharedBytes_ = 0;
 };

@@ -11,6 +11,7 @@
 
 #include "common/always_inline.h"
 #include "common/nested_release.h"
+#include "common/page_memory.h"
 #include "common/script_exception.h"
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
@@ -380,6 +381,7 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
   const size_t membersAt = kLevelsAt + Rounded(plan.levels.size() * sizeof(_ClassObjectInfo));
   const size_t size = membersAt + plan.members.size() * sizeof(_ClassObjectInfo::Member);
   const CMetaClass* owner = levelCount > 0 ? plan.levels[0].metaClass : nullptr;
+  page_memory::Charge(size);
   void* spare = TakeSpareBlock(owner, size);
   char* block = static_cast<char*>(spare ? spare : ::operator new(size));
   auto* body = new (block) ObjectBody(module, levelCount, size, plan.destructs);
@@ -424,6 +426,7 @@ VY_ALWAYS_INLINE inline void ObjectBody::FreePlain() {
   const size_t size = size_;
   this->~ObjectBody();
   GiveBackBlock(owner, this, size);
+  page_memory::Release(size);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // A run given a time limit ends at its next loop turn or call once the limit passes, in
-// the tree and in the linked form, whatever kind of loop or recursion holds it.
+// the tree and in the linked form, whatever kind of loop or recursion holds it; a run given
+// a memory bound ends with "out of memory" once its output and the values it holds pass it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,12 +15,14 @@ namespace {
 using namespace enginehost;
 
 constexpr const char* kLimitError = "Exception! code:[1] desc:[page time limit exceeded]\nCallStack:\n";
+constexpr const char* kMemoryError = "Exception! code:[1] desc:[out of memory]\nCallStack:\n";
+constexpr int64_t kBound = 8 * 1024 * 1024;
 
-RunResult RunLimited(IScriptUnknown* module, int32_t limitMs) {
+RunResult RunLimited(IScriptUnknown* module, int32_t limitMs, int64_t memoryBytes = 0) {
   sobject<IScriptString> output(new IScriptStringImplEx);
   sobject<IScriptString> error(new IScriptStringImplEx);
   RunResult run;
-  run.result = Engine()->ExecuteLimited(module, output.get(), error.get(), limitMs);
+  run.result = Engine()->ExecuteLimited(module, output.get(), error.get(), limitMs, memoryBytes);
   run.output = output->c_str();
   run.error = error->c_str();
   return run;
@@ -65,6 +68,57 @@ TEST_P(RunTimeLimitTest, EndlessLoopsAndRecursionEndWithTheError) {
   EXPECT_EQ(limited.output, "100000");
   EXPECT_EQ(RunModule(Engine(), finite.get()).output, "100000");
   EXPECT_EQ(RunLimited(finite.get(), 0).output, "100000");
+}
+
+TEST_P(RunTimeLimitTest, RunawayMemoryEndsWithOutOfMemory) {
+  const struct {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"echo of a long text",
+       "@{ while (true) echo(\"0123456789012345678901234567890123456789012345678901234567890123456789"
+       "01234567890123456789012345\"); end }"},
+      {"echo of short texts", "@{ var i = 0; while (true) echo(\"ab\", i); i = i + 1; end }"},
+      {"array of numbers", "@{ var a = array.Create(); var i = 0; while (true) a.Add(i); i = i + 1; end }"},
+      {"array of new texts", "@{ var a = array.Create(); var i = 0; while (true) a.Add(\"item \" + i); i = i + 1; end }"},
+      {"map", "@{ var m = map.Create(); var i = 0; while (true) m[\"k\" + i] = i; i = i + 1; end }"},
+      {"doubled text", "@{ var s = \"0123456789\"; while (true) s = s + s; end }"},
+      {"string buffer", "@{ var b = stringbuffer.Create(); while (true) b.Add(\"abcdefgh\"); end }"},
+      {"objects", "@{ class C public var a = 1; public var b = 2; end var l = array.Create(); var n = 0;"
+                  " while (true) l.Add(new(\"C\")); n = n + 1; if (n == 1000) n = 0; end end }"},
+      {"caught and kept going",
+       "@{ var a = array.Create(); while (true) try a.Add(1); catch (var e) a.Add(e); end end }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    Module module = Compile(Engine(), c.source, &error);
+    ASSERT_TRUE(module) << error;
+    // A run the bound misses ends at the time limit instead of taking the machine's memory.
+    RunResult run = RunLimited(module.get(), 5000, kBound);
+    EXPECT_EQ(run.result, 3);
+    EXPECT_EQ(run.error.rfind(kMemoryError, 0), 0u) << run.error;
+  }
+}
+
+TEST_P(RunTimeLimitTest, RunsWithinTheMemoryBoundAndAfterItGoOn) {
+  // Far more is made and freed over the run than the bound: only what is held counts.
+  Module churn = Compile(Engine(),
+                         "@{ var i; var n = 0; for (i = 0; i < 20000; i++) var a = array.Create(); var j;"
+                         " for (j = 0; j < 20; j++) a.Add(\"some text \" + j); end n = n + a.Count; end echo(n); }");
+  ASSERT_TRUE(churn);
+  RunResult bounded = RunLimited(churn.get(), 0, 1024 * 1024);
+  EXPECT_EQ(bounded.result, 0) << bounded.error;
+  EXPECT_EQ(bounded.output, "400000");
+
+  Module grows = Compile(Engine(), "@{ var a = array.Create(); var i; for (i = 0; i < 100000; i++) a.Add(i); end"
+                                   " echo(a.Count); }");
+  ASSERT_TRUE(grows);
+  EXPECT_EQ(RunLimited(grows.get(), 0, 1024 * 1024).result, 3);
+  // The bound was the run's alone.
+  EXPECT_EQ(RunLimited(grows.get(), 0, kBound).output, "100000");
+  EXPECT_EQ(RunLimited(grows.get(), 0).output, "100000");
+  EXPECT_EQ(RunModule(Engine(), grows.get()).output, "100000");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, RunTimeLimitTest, ::testing::Values(false, true),

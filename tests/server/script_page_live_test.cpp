@@ -280,4 +280,27 @@ TEST(PageTimeLimit, ALoopingPageEndsAtTheLimitWhileOthersAreServed) {
   EXPECT_NE(log.find("<error> page time limit exceeded: /loop.vyh"), std::string::npos) << log;
 }
 
+TEST(PageMemoryBound, RunawayPagesEndWithOutOfMemoryAndTheNextIsServed) {
+  PageRoot root;
+  root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " pagememory:16 logpath:" +
+                   (root / "logs") + " }\n vd { path:" + (root / "www") + " files { 1:vyh } }\n}\n");
+  root.Write("www/echo.vyh", "@{ while (1) echo(\"" + std::string(96, 'e') + "\"); end }");
+  root.Write("www/array.vyh", "@{ var a = array.Create(); var i = 0; while (1) a.Add(i); i = i + 1; end }");
+  root.Write("www/quick.vyh", "@{ echo(\"quick\"); }");
+  Server()->Init(root.path().c_str(), 1);
+  ASSERT_EQ(Server()->Start(), 1);
+  for (const char* page : {"/echo.vyh", "/array.vyh"}) {
+    SCOPED_TRACE(page);
+    const std::string ended = Fetch(root.port(), std::string("GET ") + page + " HTTP/1.1\r\nHost: t\r\n\r\n");
+    EXPECT_EQ(StatusLine(ended), "HTTP/1.1 200 OK");
+    EXPECT_EQ(BodyOf(ended).rfind(kMark + "Exception! code:[1] desc:[out of memory]", 0), 0u) << ended.substr(0, 300);
+    EXPECT_EQ(BodyOf(Fetch(root.port(), "GET /quick.vyh HTTP/1.1\r\nHost: t\r\n\r\n")), kMark + "quick");
+  }
+  Server()->Stop();
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "logs")) log += ReadWholeFile(entry.path());
+  EXPECT_NE(log.find("<error> page memory limit exceeded: /echo.vyh"), std::string::npos) << log;
+  EXPECT_NE(log.find("<error> page memory limit exceeded: /array.vyh"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -21,17 +21,20 @@ TEST(Settings, DefaultsAndOverrides) {
     int32_t ioWorkers;
     int32_t maxFileSize;
     int32_t pageTimeout = kDefaultPageTimeout;
+    int32_t pageMemoryMiB = kDefaultPageMemoryMiB;
   };
   const Case cases[] = {
       {"no config body", "other { server { port:81 } }", 80, true, false, 2, kDefaultMaxFileSize},
       {"no server body", "config { }", 80, true, false, 2, kDefaultMaxFileSize},
       {"missing keys keep their defaults", Config("welcome:hi"), 80, true, false, 2, kDefaultMaxFileSize},
-      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5"), 8081,
-       false, true, 7, 1000, 5},
+      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5 pagememory:64"),
+       8081, false, true, 7, 1000, 5, 64},
       {"numbers read as far as they go", Config("port:\" 82x\" enablelog:abc maxioworker:-3"), 82, false,
        false, -3, kDefaultMaxFileSize},
       {"no size limit of 0 or less", Config("maxfilesize:0"), 80, true, false, 2, kDefaultMaxFileSize},
       {"no page time limit of 0 or less", Config("pagetimeout:-4"), 80, true, false, 2, kDefaultMaxFileSize, 0},
+      {"no page memory bound of 0 or less", Config("pagememory:0"), 80, true, false, 2, kDefaultMaxFileSize,
+       kDefaultPageTimeout, 0},
   };
   for (const Case& c : cases) {
     TestRoot root;
@@ -45,6 +48,7 @@ TEST(Settings, DefaultsAndOverrides) {
     EXPECT_EQ(s.logicWorkers, 2) << c.label;
     EXPECT_EQ(s.maxFileSize, c.maxFileSize) << c.label;
     EXPECT_EQ(s.pageTimeout, c.pageTimeout) << c.label;
+    EXPECT_EQ(s.pageMemoryMiB, c.pageMemoryMiB) << c.label;
     EXPECT_STREQ(s.sessionFolder.c_str(), (root.path() + "/session").c_str()) << c.label;
   }
 }
