@@ -17,6 +17,7 @@ bool CHttpCore::Start(int32_t port, const HttpLimits& limits) {
   if (running_) return false;
   limits_ = limits;
   requestBudget_ = std::make_shared<ByteBudget>(limits_.requestBudgetBytes);
+  responseBudget_ = std::make_shared<ByteBudget>(limits_.serverResponseBudgetBytes);
   runHooks_ = std::make_shared<const HttpHooks>(*hooks_);
   stopping_ = std::make_shared<std::atomic<bool>>(false);
   running_ = true;
@@ -85,7 +86,8 @@ bool CHttpCore::CreateNetworkLoops() {
   int32_t count = limits_.networkThreadCount;
   if (count <= 0) count = platform::UsableProcessorCount();
   for (int32_t i = 0; i < count; ++i) {
-    loops_.push_back(std::make_unique<CNetworkLoop>(i, limits_, runHooks_, requestBudget_, &openConnections_, &workers_));
+    loops_.push_back(std::make_unique<CNetworkLoop>(i, limits_, runHooks_, requestBudget_, responseBudget_,
+                                                    &openConnections_, &workers_));
     if (!loops_.back()->Open()) return false;
   }
   return true;

@@ -50,6 +50,7 @@ class CHttpCore {
   std::shared_ptr<ByteBudget> requestBudget_;
   // Set at stop; workers answer with "Connection: close" from then on.
   std::shared_ptr<std::atomic<bool>> stopping_;
+  std::shared_ptr<ByteBudget> responseBudget_;
   std::vector<std::unique_ptr<CNetworkLoop>> loops_;
   std::vector<std::unique_ptr<CHttpJobThread>> workers_;
   std::vector<std::unique_ptr<CNetBusThread>> networkThreads_;

@@ -19,6 +19,11 @@ struct HttpLimits {
   // Finished responses of one connection not yet sent. Past it, the connection is not
   // read and its further requests wait undispatched until the client reads.
   int64_t responseBudgetBytes = 8LL * 1024 * 1024;
+  // Response bytes held by the whole server: finished and not yet sent, and the answers of
+  // requests still running, each counted as its connection's largest answer so far. Past
+  // it, a connection holding any of them starts no further request; one holding none (its
+  // client reads) still starts one at a time.
+  int64_t serverResponseBudgetBytes = 256LL * 1024 * 1024;
   // After a refusal's answer, how long the connection drains what the client still sends
   // before it closes (closing at once could reset the answer away).
   uint32_t closeLingerMs = 2000;

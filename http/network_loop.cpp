@@ -3,6 +3,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "http/refusal.h"
 #include "http/response_sender.h"
 #include "platform/clock.h"
+#include "platform/heap_trim.h"
 #include "platform/trace.h"
 
 namespace {
@@ -34,13 +36,15 @@ constexpr int32_t kQuickAnswersPerPass = 64;
 }  // namespace
 
 CNetworkLoop::CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<const HttpHooks> hooks,
-                           std::shared_ptr<ByteBudget> requestBudget, std::atomic<int32_t>* openConnections,
+                           std::shared_ptr<ByteBudget> requestBudget, std::shared_ptr<ByteBudget> responseBudget,
+                           std::atomic<int32_t>* openConnections,
                            const std::vector<std::unique_ptr<CHttpJobThread>>* workers)
     : index_(index),
       limits_(limits),
       hooks_(std::move(hooks)),
       quick_(hooks_->handlers.HasQuick()),
       requestBudget_(std::move(requestBudget)),
+      responseBudget_(std::move(responseBudget)),
       openConnections_(openConnections),
       workers_(workers),
       inbox_(std::make_shared<LoopInbox>()) {}
@@ -102,7 +106,8 @@ void CNetworkLoop::MarkClosing(CSocketConnection& connection) {
 void CNetworkLoop::WatchEvents(CSocketConnection& connection) {
   epoll_event event{};
   event.events = (connection.reading ? static_cast<uint32_t>(EPOLLIN) : 0u) |
-                 (connection.watchingWrites ? static_cast<uint32_t>(EPOLLOUT) : 0u);
+                 (connection.watchingWrites ? static_cast<uint32_t>(EPOLLOUT) : 0u) |
+                 (!connection.reading && !connection.peerShut ? static_cast<uint32_t>(EPOLLRDHUP) : 0u);
   event.data.u64 = connection.id;
   epoll_ctl(epoll_, EPOLL_CTL_MOD, connection.socket, &event);
 }
@@ -112,6 +117,25 @@ bool CNetworkLoop::ShouldRead(const CSocketConnection& connection) const {
   if (connection.lingering || connection.answeringLast) return true;
   if (connection.unsentBytes > limits_.responseBudgetBytes || connection.heldOver) return false;
   return connection.framer.AwaitedLength() < 0 || !requestBudget_->Exceeded();
+}
+
+void CNetworkLoop::PeerShut(CSocketConnection& connection) {
+  connection.peerShut = true;
+  const int64_t awaited = connection.framer.AwaitedLength();
+  int unread = 0;
+  if (awaited >= 0 && ioctl(connection.socket, FIONREAD, &unread) == 0 &&
+      connection.received.GetLength() + unread < awaited) {
+    // What is received and what waits in the socket fall short of the request: it can
+    // never be whole, so its bytes go now, not at the idle sweep; answers owed still go.
+    connection.peerDone = true;
+    connection.received.Reserve(0);
+    connection.receivedShare.Set(0);
+    if (connection.pending.empty()) {
+      MarkClosing(connection);
+      return;
+    }
+  }
+  WatchEvents(connection);
 }
 
 void CNetworkLoop::UpdateReading(CSocketConnection& connection) {
@@ -152,6 +176,7 @@ void CNetworkLoop::NetworkRound() {
     connection->lastTurn = ++turns_;
     uint32_t happened = entry.events;
     if ((happened & (EPOLLIN | EPOLLERR | EPOLLHUP)) && connection->reading) ReceiveData(*connection);
+    if ((happened & EPOLLRDHUP) && !connection->reading && !connection->peerShut) PeerShut(*connection);
     if (happened & (EPOLLERR | EPOLLHUP)) {
       MarkClosing(*connection);
       continue;
@@ -170,6 +195,7 @@ void CNetworkLoop::NetworkRound() {
   SweepIdle();
   RemoveClosed();
   if (draining_ && connections_.empty()) inbox_->SetDrained();
+  TrimWhenIdle();
   // Requests handed out while collecting must not wait for the next round.
   WakeWorkers();
 }
@@ -208,6 +234,7 @@ void CNetworkLoop::AdmitConnections() {
     uint64_t id = ++connectionCounter_;
     auto connection = std::make_unique<CSocketConnection>(id, accepted.socket, accepted.address, accepted.port, now);
     connection->receivedShare.Attach(requestBudget_);
+    connection->responseShare.Attach(responseBudget_);
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = id;
@@ -287,11 +314,16 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
       // The whole buffer is the request: handed over, not copied.
       bytes.Swap(request->RequestData());
       length = 0;
-    } else if (!request->RequestData().AppendBytes(bytes.GetData() + offset, static_cast<int32_t>(frame.length))) {
-      pool_.Give(request);
-      MarkClosing(connection);
-      break;
     } else {
+      // Copied into a block of its size: a long pipelined burst waits framed, each request
+      // in a block of its own.
+      CSocketBuffer& data = request->RequestData();
+      data.SetGrowthCeiling(static_cast<int32_t>(frame.length));
+      if (!data.AppendBytes(bytes.GetData() + offset, static_cast<int32_t>(frame.length))) {
+        pool_.Give(request);
+        MarkClosing(connection);
+        break;
+      }
       offset += static_cast<size_t>(frame.length);
     }
     request->RequestData().SetGrowthCeiling(0);
@@ -313,9 +345,15 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
     bytes.Reserve(0);
   } else {
     bytes.Consume(static_cast<int32_t>(std::min(offset, length)));
-    // A body of known length ends in a block of its size, not of the next doubling.
+    // A body of known length goes into one block of its size, taken at once: its pages
+    // cost memory only as the bytes arrive, where growing by doubling would copy the
+    // bytes each time and leave the allocator the blocks it outgrew.
     int64_t awaited = connection.framer.AwaitedLength();
-    bytes.SetGrowthCeiling(awaited > 0 && awaited <= INT32_MAX ? static_cast<int32_t>(awaited) : 0);
+    const bool known = awaited > 0 && awaited <= INT32_MAX;
+    bytes.SetGrowthCeiling(known ? static_cast<int32_t>(awaited) : 0);
+    if (known && awaited > bytes.GetLength() && bytes.Reserve(static_cast<int32_t>(awaited)) != 0) {
+      MarkClosing(connection);
+    }
   }
   connection.receivedShare.Set(bytes.GetLength());
   // While the socket is full, what is answered here waits for it to drain.
@@ -392,11 +430,16 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
   while (connection.waiting > 0 && !connection.closing && connection.running < limits_.maxRunningPerConnection &&
          connection.unsentBytes <= limits_.responseBudgetBytes) {
     // Each running request may answer as much as the largest answer so far: as many run
-    // as fit the budget beside what waits to be sent, and always one.
+    // as fit the budget beside what waits to be sent, and always one; until an answer
+    // shows how large they are, one at a time.
     if (connection.running > 0 &&
-        connection.unsentBytes + (connection.running + 1) * connection.largestResponse > limits_.responseBudgetBytes) {
+        (connection.largestResponse == 0 ||
+         connection.unsentBytes + (connection.running + 1) * connection.largestResponse > limits_.responseBudgetBytes)) {
       break;
     }
+    // Past the whole server's budget only a connection whose client took every answer
+    // starts one; the others wait for their clients to read.
+    if ((connection.running > 0 || connection.unsentBytes > 0) && responseBudget_->Exceeded()) break;
     CSocketConnection::Slot& slot = connection.pending[connection.pending.size() - connection.waiting];
     --connection.waiting;
     CSocketRequest* request = slot.request;
@@ -404,6 +447,7 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
       // A refusal's answer, made here: the last of the connection.
       slot.state = CSocketConnection::State::kFinished;
       connection.unsentBytes += request->ResponseLength();
+      KeepResponseShare(connection);
       return true;
     }
     // Answered here only when no request before it is still to run, so that the requests
@@ -429,6 +473,7 @@ bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
     slot.state = CSocketConnection::State::kRunning;
     slot.request = nullptr;
     ++connection.running;
+    KeepResponseShare(connection);
   }
   return answered;
 }
@@ -439,6 +484,7 @@ void CNetworkLoop::Complete(CSocketConnection& connection, CSocketConnection::Sl
   if (!request->IsDropped()) {
     connection.unsentBytes += request->ResponseLength();
     connection.largestResponse = std::max<int64_t>(connection.largestResponse, request->ResponseLength());
+    KeepResponseShare(connection);
     if (!request->ClosesAfter()) return;
   }
   // Nothing after a refusal is answered; a dropped request, answered here, closes the
@@ -472,6 +518,7 @@ void CNetworkLoop::CollectFinishedJobs() {
     }
     --connection->running;
     Complete(*connection, connection->pending[index], request);
+    KeepResponseShare(*connection);
     if (std::find(touched.begin(), touched.end(), connection) == touched.end()) touched.push_back(connection);
   }
   for (CSocketConnection* connection : touched) {
@@ -511,6 +558,7 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
       }
       connection.lastActivity = platform::TickCount();
       connection.unsentBytes -= sent;
+      KeepResponseShare(connection);
       sentThisTurn += sent;
       if (AdvanceSent(connection, static_cast<size_t>(sent), &pool_)) {
         BeginLingering(connection);
@@ -542,6 +590,7 @@ void CNetworkLoop::BeginLingering(CSocketConnection& connection) {
   connection.pending.clear();
   connection.waiting = 0;
   connection.unsentBytes = 0;
+  KeepResponseShare(connection);
   if (connection.peerDone) {
     MarkClosing(connection);
     return;
@@ -571,10 +620,20 @@ void CNetworkLoop::EndLingering() {
   lingering_.resize(kept);
 }
 
+void CNetworkLoop::TrimWhenIdle() {
+  // One thread does it for the whole server.
+  if (index_ != 0) return;
+  const bool idle = openConnections_->load(std::memory_order_relaxed) == 0;
+  if (idle && !trimmedIdle_) platform::TrimHeap();
+  trimmedIdle_ = idle;
+}
+
 void CNetworkLoop::SweepIdle() {
   uint32_t now = platform::TickCount();
   if (now - lastSweep_ < limits_.idleSweepMs) return;
   lastSweep_ = now;
+  // A server never without connections gives back what bursts freed here.
+  if (index_ == 0) platform::TrimHeap();
   for (auto& entry : connections_) {
     CSocketConnection& connection = *entry.second;
     if (!connection.closing && now - connection.lastActivity > limits_.idleTimeoutMs) MarkClosing(connection);

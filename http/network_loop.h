@@ -23,8 +23,8 @@ class CNetworkLoop {
  public:
   // The budget, the count of open connections and the workers are the whole server's.
   CNetworkLoop(int32_t index, const HttpLimits& limits, std::shared_ptr<const HttpHooks> hooks,
-               std::shared_ptr<ByteBudget> requestBudget, std::atomic<int32_t>* openConnections,
-               const std::vector<std::unique_ptr<CHttpJobThread>>* workers);
+               std::shared_ptr<ByteBudget> requestBudget, std::shared_ptr<ByteBudget> responseBudget,
+               std::atomic<int32_t>* openConnections, const std::vector<std::unique_ptr<CHttpJobThread>>* workers);
   ~CNetworkLoop();
   CNetworkLoop(const CNetworkLoop&) = delete;
   CNetworkLoop& operator=(const CNetworkLoop&) = delete;
@@ -64,6 +64,10 @@ class CNetworkLoop {
   // The request's answer into its slot.
   void Complete(CSocketConnection& connection, CSocketConnection::Slot& slot, CSocketRequest* request);
   void SendResponses(CSocketConnection& connection);
+  // The connection's unsent answers, and its running requests at its largest answer each.
+  static void KeepResponseShare(CSocketConnection& connection) {
+    connection.responseShare.Set(connection.unsentBytes + connection.running * connection.largestResponse);
+  }
   // After the last answer: shut the sending side and drain until the client closes.
   void BeginLingering(CSocketConnection& connection);
   void EndLingering();
@@ -71,8 +75,13 @@ class CNetworkLoop {
   // while it is in the middle of a body and the server's request budget is spent.
   bool ShouldRead(const CSocketConnection& connection) const;
   void UpdateReading(CSocketConnection& connection);
+  // The client shut its sending side while the connection was not read (EPOLLRDHUP).
+  void PeerShut(CSocketConnection& connection);
   void ResumeBudgetWaiters();
   void SweepIdle();
+  // After a burst the allocator keeps what it freed: given back to the system once the
+  // server has no connection left, and at each idle sweep.
+  void TrimWhenIdle();
   void MarkClosing(CSocketConnection& connection);
   void RemoveClosed();
   void WatchEvents(CSocketConnection& connection);
@@ -91,6 +100,7 @@ class CNetworkLoop {
   // The host installed a quick handler: requests are tried here before a worker.
   const bool quick_;
   std::shared_ptr<ByteBudget> requestBudget_;
+  std::shared_ptr<ByteBudget> responseBudget_;
   std::atomic<int32_t>* openConnections_;
   const std::vector<std::unique_ptr<CHttpJobThread>>* workers_;
   std::shared_ptr<LoopInbox> inbox_;
@@ -100,6 +110,7 @@ class CNetworkLoop {
   uint64_t connectionCounter_ = 0;
   int epoll_ = -1;
   uint32_t lastSweep_ = 0;
+  bool trimmedIdle_ = true;
   std::vector<uint64_t> closing_;
   std::vector<uint64_t> lingering_;
   // Connections not read until the request budget frees.

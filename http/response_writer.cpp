@@ -60,6 +60,9 @@ bool SaysClose(const char* key, const char* value) {
   return (*value == 'c' || *value == 'C') && strcasecmp(value, "close") == 0 && strcasecmp(key, "Connection") == 0;
 }
 
+// Bodies from this size on are freed once copied into their response.
+constexpr int32_t kFreedBodyLength = 64 * 1024;
+
 }  // namespace
 
 void CSocketRequest::BuildResponse() {
@@ -98,4 +101,7 @@ void CSocketRequest::BuildResponse() {
   out.Flush();
   if (body_->GetLength() > 0) out.Put(body_->GetData(), static_cast<size_t>(body_->GetLength()));
   out.Flush();
+  // The response holds the body's bytes now: a large body goes at once rather than stay
+  // beside them until the response is sent, unless someone else still holds it.
+  if (body_->GetLength() >= kFreedBodyLength && !body_->IsShared()) body_->Reserve(0);
 }

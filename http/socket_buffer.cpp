@@ -25,10 +25,8 @@ bool CSocketBuffer::Grow(int32_t size, bool appending) {
   if (size <= capacity_) return true;
   if (size > kMaxCapacity) return false;
   int64_t capacity = size < 1024 ? size + 1024 : size + 2048;
-  if (appending && capacity < 2 * static_cast<int64_t>(capacity_)) {
-    capacity = 2 * static_cast<int64_t>(capacity_);
-    if (ceiling_ >= size && capacity > ceiling_) capacity = ceiling_;
-  }
+  if (appending && capacity < 2 * static_cast<int64_t>(capacity_)) capacity = 2 * static_cast<int64_t>(capacity_);
+  if (ceiling_ >= size && capacity > ceiling_) capacity = ceiling_;
   if (capacity > kMaxCapacity) capacity = kMaxCapacity;
   HttpBlock grown;
   if (!grown.Allocate(static_cast<size_t>(capacity) + 1)) return false;

@@ -37,8 +37,8 @@ class CSocketBuffer : public vyhttp_buffer {
   bool IsShared() const { return count_.load(std::memory_order_acquire) > 1; }
   // Exchanges the bytes and blocks of the two buffers.
   void Swap(CSocketBuffer& other);
-  // Appends grow the block by doubling but not past this size (0: no ceiling), so a body
-  // of known length ends in a block of its size.
+  // Blocks grow, by doubling or by the room added, but not past this size (0: no
+  // ceiling), so a body of known length ends in a block of its size.
   void SetGrowthCeiling(int32_t size) { ceiling_ = size; }
 
  private:

@@ -38,6 +38,8 @@ class CSocketConnection {
   bool closing = false;
   // The client sent its end: the answers still owed go out, then the connection closes.
   bool peerDone = false;
+  // Its end was seen while the connection was not read; it is no longer watched for.
+  bool peerShut = false;
   bool watchingWrites = false;
   uint32_t lastActivity;
   std::deque<Slot> pending;
@@ -52,6 +54,8 @@ class CSocketConnection {
   uint64_t jobCounter = 0;
   // The received bytes' share of the server's request budget.
   BudgetShare receivedShare;
+  // The unsent and running answers' share of the server's response budget.
+  BudgetShare responseShare;
   // EPOLLIN is watched.
   bool reading = true;
   // A refusal's answer is queued, or the client's last request framed: nothing more is

@@ -120,4 +120,47 @@ TEST(MemoryBudget, AClientThatNeverReadsCostsAboutItsResponseBudget) {
   for (int i = 0; i < 200; ++i) ASSERT_EQ(BodyOf(greedy.ReadResponse()).size(), 1048576u) << i;
 }
 
+TEST(MemoryBudget, ClientsThatNeverReadShareTheServersResponseBudget) {
+  // Twelve clients could hold 48 MiB by their own budgets; the server holds about 8 beside
+  // the one answer each may have in hand.
+  HostProcess host({"--workers", "4", "--response-budget", std::to_string(4 << 20), "--server-response-budget",
+                    std::to_string(8 << 20)});
+  ASSERT_GT(host.port(), 0);
+  LoopbackClient warm(host.port());
+  ASSERT_TRUE(warm.Send(Get("/warm")));
+  ASSERT_EQ(BodyOf(warm.ReadResponse()), "Hello, world!");
+  const long before = host.ResidentKiB();
+
+  constexpr int kGreedy = 12;
+  constexpr int kAsked = 50;
+  std::string all;
+  for (int i = 0; i < kAsked; ++i) all += Get("/big?n=1048576");
+  std::vector<std::unique_ptr<LoopbackClient>> greedy;
+  for (int i = 0; i < kGreedy; ++i) {
+    greedy.push_back(std::make_unique<LoopbackClient>(host.port(), 60000, 4096));
+    ASSERT_TRUE(greedy.back()->Send(all));
+  }
+  const long grown = SettledKiB(host) - before;
+  // A client that reads is served, pages as well as small answers.
+  for (int i = 0; i < 3; ++i) {
+    LoopbackClient reader(host.port(), 60000);
+    ASSERT_TRUE(reader.Send(Get("/big?n=1048576") + Get("/other")));
+    EXPECT_EQ(BodyOf(reader.ReadResponse()).size(), 1048576u);
+    EXPECT_EQ(BodyOf(reader.ReadResponse()), "Hello, world!");
+  }
+  // The budget, the requests running at once and their copies, and a block or two in hand.
+  if (kMeasures) {
+    EXPECT_LT(grown, 40 * kMiB);
+  }
+  std::printf("non-readers: grown %ld KiB\n", grown);
+  // Reading at last, each gets every answer in order.
+  for (auto& client : greedy) {
+    for (int i = 0; i < kAsked; ++i) {
+      const std::string response = client->ReadResponse();
+      ASSERT_EQ(response.rfind("HTTP/1.1 200", 0), 0u) << i;
+      ASSERT_EQ(BodyOf(response).size(), 1048576u) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
       limits.requestBudgetBytes = std::atoll(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--response-budget") == 0) {
       limits.responseBudgetBytes = std::atoll(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--server-response-budget") == 0) {
+      limits.serverResponseBudgetBytes = std::atoll(argv[i + 1]);
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;

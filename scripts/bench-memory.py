@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Resident memory of vyas under memory attacks, one fresh server per attack, on loopback:
+  readers   N clients (receive buffer 4 KiB) pipeline requests for a page printing 1 MiB
+            and never read; a static GET on a fresh connection is timed meanwhile
+  bodies    24 clients send 15 MiB bodies until the server stops reading them
+  pages     a page echoing 96 bytes in a loop, then one growing an Array in a loop
+Each prints the resident size before, at its peak and after the clients left (the lowest
+within 60 s, with the seconds it took to get within 16 MiB of the start).
+  scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
+                          [--pagetimeout 30] [--only readers|bodies|pages]"""
+import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
+
+parser = argparse.ArgumentParser()
+parser.add_argument("--bin", default="build/bin")
+parser.add_argument("--clients", type=int, default=100)
+parser.add_argument("--requests", type=int, default=1000)
+parser.add_argument("--pagetimeout", type=int, default=30)
+parser.add_argument("--only")
+args = parser.parse_args()
+
+MIB = 1 << 20
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def make_root(work, port):
+    site = os.path.join(work, "site")
+    os.makedirs(site)
+    kib = "x" * 1023 + "\n"
+    pages = {
+        "big.vyh": '@{ var k = "%s"; var i; for (i = 0; i < 1024; i++) echo(k); end }' % kib.replace("\n", ""),
+        "echo.vyh": '@{ while (1) echo("%s"); end }' % ("e" * 96),
+        "array.vyh": "@{ var a = array.Create(); var i = 0; while (1) a.Add(i); i = i + 1; end }",
+        "upload.vyh": '@{ echo("ok"); }',
+    }
+    for name, text in pages.items():
+        with open(os.path.join(site, name), "w") as f:
+            f.write(text)
+    with open(os.path.join(site, "a.txt"), "w") as f:
+        f.write("static")
+    with open(os.path.join(work, "mime_types.txt"), "w") as f:
+        f.write("txt\ttext/plain\n")
+    with open(os.path.join(work, "VYAS.cfg"), "w") as f:
+        f.write("config {\n server { port:%d enablelog:0 pagetimeout:%d }\n"
+                " vd { path:%s files { 1:txt 2:vyh } }\n}\n" % (port, args.pagetimeout, site))
+
+
+class Server:
+    def __init__(self):
+        self.work = tempfile.mkdtemp()
+        self.port = free_port()
+        make_root(self.work, self.port)
+        self.proc = subprocess.Popen([os.path.join(args.bin, "vyas"), self.work],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            try:
+                get(self.port, "/a.txt")
+                break
+            except OSError:
+                time.sleep(0.1)
+        self.peak = 0
+        self.sampling = True
+        self.sampler = threading.Thread(target=self.sample, daemon=True)
+        self.sampler.start()
+
+    def rss(self):
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) * 1024
+
+    def sample(self):
+        while self.sampling:
+            self.peak = max(self.peak, self.rss())
+            time.sleep(0.05)
+
+    def after(self, start):
+        """The lowest size within 60 s, and the seconds until within 16 MiB of start."""
+        began, low, back = time.monotonic(), self.rss(), None
+        while time.monotonic() - began < 60:
+            low = min(low, self.rss())
+            if back is None and low <= start + 16 * MIB:
+                back = time.monotonic() - began
+                break
+            time.sleep(0.5)
+        return low, back
+
+    def stop(self):
+        self.sampling = False
+        self.proc.terminate()
+        self.proc.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+
+def get(port, path, timeout=10):
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n\r\n".encode())
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        return data
+
+
+def report(name, server, start, extra=""):
+    peak = server.peak
+    low, back = server.after(start)
+    print(f"{name}: start {start / MIB:.0f} MiB, peak {peak / MIB:.0f} MiB (+{(peak - start) / MIB:.0f}), "
+          f"after {low / MIB:.0f} MiB" + (f" within {back:.1f} s" if back is not None else " (not back in 60 s)")
+          + extra, flush=True)
+
+
+def readers():
+    server = Server()
+    try:
+        get(server.port, "/big.vyh")
+        start = server.rss()
+        socks = []
+        request = b"GET /big.vyh HTTP/1.1\r\nHost: t\r\n\r\n"
+        for _ in range(args.clients):
+            s = socket.socket()
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            s.connect(("127.0.0.1", server.port))
+            s.setblocking(False)
+            try:
+                s.send(request * args.requests)
+            except BlockingIOError:
+                pass
+            socks.append(s)
+        # Until the size settles.
+        last, same = 0, 0
+        while same < 10:
+            time.sleep(0.5)
+            now = server.rss()
+            same = same + 1 if abs(now - last) < MIB else 0
+            last = now
+        began = time.monotonic()
+        answer = get(server.port, "/a.txt")
+        static_ms = (time.monotonic() - began) * 1000
+        for s in socks:
+            s.close()
+        report(f"readers ({args.clients} x {args.requests})", server, start,
+               f"; static GET meanwhile {answer.split(b' ')[1].decode() if answer else 'none'} in {static_ms:.0f} ms")
+    finally:
+        server.stop()
+
+
+def bodies():
+    server = Server()
+    try:
+        start = server.rss()
+        announced = 15 * MIB
+        socks, sent = [], []
+        for _ in range(24):
+            s = socket.create_connection(("127.0.0.1", server.port))
+            s.sendall(f"POST /upload.vyh HTTP/1.1\r\nHost: t\r\nContent-Length: {announced}\r\n\r\n".encode())
+            s.setblocking(False)
+            socks.append(s)
+            sent.append(0)
+        chunk = b"b" * (256 * 1024)
+        idle_since = time.monotonic()
+        while time.monotonic() - idle_since < 3:
+            moved = False
+            for i, s in enumerate(socks):
+                if sent[i] >= announced - 1:
+                    continue
+                try:
+                    n = s.send(chunk[: announced - 1 - sent[i]])
+                    sent[i] += n
+                    moved = moved or n > 0
+                except BlockingIOError:
+                    pass
+            if moved:
+                idle_since = time.monotonic()
+            else:
+                time.sleep(0.05)
+        for s in socks:
+            s.close()
+        report("bodies (24 x 15 MiB)", server, start, f"; {sum(sent) / MIB:.0f} MiB sent")
+    finally:
+        server.stop()
+
+
+def pages():
+    server = Server()
+    try:
+        get(server.port, "/a.txt")
+        start = server.rss()
+        statuses = []
+        for page in ("/echo.vyh", "/array.vyh"):
+            began = time.monotonic()
+            answer = get(server.port, page, timeout=args.pagetimeout + 30)
+            statuses.append(f"{page} {time.monotonic() - began:.1f} s: "
+                            + ("out of memory" if b"out of memory" in answer else
+                               "time limit" if b"time limit" in answer else answer[:40].decode(errors="replace")))
+        report("pages", server, start, "; " + ", ".join(statuses))
+    finally:
+        server.stop()
+
+
+for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages)):
+    if args.only in (None, name):
+        attack()
