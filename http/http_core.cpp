@@ -1,6 +1,7 @@
 #include "http/http_core.h"
 
 #include "platform/clock.h"
+#include "platform/heap_trim.h"
 #include "platform/processors.h"
 #include "platform/trace.h"
 
@@ -16,6 +17,8 @@ CHttpCore::~CHttpCore() { Stop(); }
 bool CHttpCore::Start(int32_t port, const HttpLimits& limits) {
   if (running_) return false;
   limits_ = limits;
+  // The budgets bound what is held at once; what bursts freed goes back to the system.
+  platform::KeepHeapSmall();
   requestBudget_ = std::make_shared<ByteBudget>(limits_.requestBudgetBytes);
   responseBudget_ = std::make_shared<ByteBudget>(limits_.serverResponseBudgetBytes);
   runHooks_ = std::make_shared<const HttpHooks>(*hooks_);

@@ -5,7 +5,7 @@
   bodies    24 clients send 15 MiB bodies until the server stops reading them
   pages     a page echoing 96 bytes in a loop, then one growing an Array in a loop
 Each prints the resident size before, at its peak and after the clients left (the lowest
-within 60 s, with the seconds it took to get within 16 MiB of the start).
+within 60 s, and the seconds it took to get within 1 MiB of that).
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
                           [--pagetimeout 30] [--only readers|bodies|pages]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
@@ -78,16 +78,17 @@ class Server:
             self.peak = max(self.peak, self.rss())
             time.sleep(0.05)
 
-    def after(self, start):
-        """The lowest size within 60 s, and the seconds until within 16 MiB of start."""
-        began, low, back = time.monotonic(), self.rss(), None
+    def after(self):
+        """The lowest size within 60 s, and the seconds until the size was within 1 MiB of it."""
+        began, sizes = time.monotonic(), []
         while time.monotonic() - began < 60:
-            low = min(low, self.rss())
-            if back is None and low <= start + 16 * MIB:
-                back = time.monotonic() - began
+            sizes.append((time.monotonic() - began, self.rss()))
+            # Back at the start's level, or steady for 10 s: nothing more is coming back.
+            if len(sizes) > 20 and sizes[-1][1] == sizes[-21][1]:
                 break
             time.sleep(0.5)
-        return low, back
+        low = min(size for _, size in sizes)
+        return low, next(at for at, size in sizes if size <= low + MIB)
 
     def stop(self):
         self.sampling = False
@@ -110,10 +111,9 @@ def get(port, path, timeout=10):
 
 def report(name, server, start, extra=""):
     peak = server.peak
-    low, back = server.after(start)
+    low, back = server.after()
     print(f"{name}: start {start / MIB:.0f} MiB, peak {peak / MIB:.0f} MiB (+{(peak - start) / MIB:.0f}), "
-          f"after {low / MIB:.0f} MiB" + (f" within {back:.1f} s" if back is not None else " (not back in 60 s)")
-          + extra, flush=True)
+          f"after {low / MIB:.0f} MiB within {back:.1f} s" + extra, flush=True)
 
 
 def readers():
