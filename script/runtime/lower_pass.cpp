@@ -50,16 +50,57 @@ class Lowering {
   // would take the square of them to search.
   class Scope {
    public:
-    void Add(int32_t name) { slots_.try_emplace(name, static_cast<int32_t>(slots_.size())); }
+    void Add(int32_t name) {
+      if (slots_.try_emplace(name, Size()).second) names_.push_back(name);
+    }
     // The slot of name, or -1.
     int32_t Find(int32_t name) const {
       auto found = slots_.find(name);
       return found == slots_.end() ? -1 : found->second;
     }
-    int32_t Size() const { return static_cast<int32_t>(slots_.size()); }
+    int32_t Size() const { return static_cast<int32_t>(names_.size()); }
+    // Forgets the names added after the first size ones.
+    void Truncate(int32_t size) {
+      while (Size() > size) {
+        slots_.erase(names_.back());
+        names_.pop_back();
+      }
+    }
 
    private:
     std::unordered_map<int32_t, int32_t> slots_;
+    std::vector<int32_t> names_;  // by slot
+  };
+
+  // The frames seen while one list of statements is lowered. A declaration is seen by the
+  // statements after it in its list, and by nothing lowered once the list is done: a list
+  // joined onto the end of one branch (TailIfWithRest, TailSelect) declares for that
+  // branch alone, in whatever order the branches are lowered, so a name read in another
+  // branch before its declaration runs is searched by name as the tree searches it. A
+  // list with a frame of its own opens it here and closes it again.
+  class ListScope {
+   public:
+    ListScope(std::vector<Scope>& scopes, bool framed) : scopes_(scopes), framed_(framed) {
+      if (framed) {
+        scopes.emplace_back();
+      } else if (!scopes.empty()) {
+        mark_ = scopes.back().Size();
+      }
+    }
+    ~ListScope() {
+      if (framed_) {
+        scopes_.pop_back();
+      } else if (!scopes_.empty()) {
+        scopes_.back().Truncate(mark_);
+      }
+    }
+    ListScope(const ListScope&) = delete;
+    ListScope& operator=(const ListScope&) = delete;
+
+   private:
+    std::vector<Scope>& scopes_;
+    bool framed_;
+    int32_t mark_ = 0;
   };
 
   // Statements with blocks, operators with more than two operands and chains of them
@@ -325,12 +366,13 @@ class Lowering {
   const LoweredOp* Block(const CMetaFrame* block, bool alwaysFrame) {
     if (!block) return nullptr;
     const bool framed = alwaysFrame || block->Declares();
-    if (framed) scopes_.emplace_back();
     std::vector<const LoweredOp*> list;
-    for (const CMetaObject* statement : block->GetStatements()) {
-      if (statement) list.push_back(Statement(statement));
+    {
+      ListScope scope(scopes_, framed);
+      for (const CMetaObject* statement : block->GetStatements()) {
+        if (statement) list.push_back(Statement(statement));
+      }
     }
-    if (framed) scopes_.pop_back();
     // Lowered code runs in a call's frame or the main block's, so a block without
     // declarations never needs a frame: its one statement stands for it, and an empty
     // one (the else part the compiler gives every `if`) is not run at all.
@@ -349,14 +391,12 @@ class Lowering {
   const LoweredOp* TailBlock(const CMetaFrame* block) {
     if (!block) return nullptr;
     const bool framed = block->Declares();
-    if (framed) scopes_.emplace_back();
+    ListScope scope(scopes_, framed);
     std::vector<const CMetaObject*> statements;
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) statements.push_back(statement);
     }
-    const LoweredOp* op = TailList(block, statements, 0, framed);
-    if (framed) scopes_.pop_back();
-    return op;
+    return TailList(block, statements, 0, framed);
   }
 
   // A function's body. Its own variables join the call's frame after the parameters
@@ -401,6 +441,7 @@ class Lowering {
   // that a return in the branch is in tail form too.
   const LoweredOp* TailList(const CMetaObject* node, const std::vector<const CMetaObject*>& statements,
                             size_t from, bool framed) {
+    ListScope scope(scopes_, false);
     std::vector<const LoweredOp*> list;
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
@@ -676,11 +717,12 @@ class Lowering {
         LoweredOp& op = New(node);
         if (loop->GetCollection()) op.a = Expression(loop->GetCollection());
         // Each turn's frame holds the loop variable alone.
-        scopes_.emplace_back();
-        Declare(loop->GetName());
-        op.name = module_.NameId(loop->GetName());
-        op.Wide().d = Block(loop->GetBody(), false);
-        scopes_.pop_back();
+        {
+          ListScope turn(scopes_, true);
+          Declare(loop->GetName());
+          op.name = module_.NameId(loop->GetName());
+          op.Wide().d = Block(loop->GetBody(), false);
+        }
         lowered::Each(op);
         return Done(op);
       }
@@ -735,15 +777,14 @@ class Lowering {
     }
     LoweredOp& op = New(block);
     op.framed = framed;
+    ListScope scope(scopes_, framed);
     if (framed) {
       const int32_t name = static_cast<const CMetaVar*>(statements.front())->GetName();
-      scopes_.emplace_back();
       Declare(name);
       op.name = module_.NameId(name);
     }
     std::vector<const LoweredOp*> list;
     for (size_t i = framed ? 1 : 0; i < statements.size(); ++i) list.push_back(Statement(statements[i]));
-    if (framed) scopes_.pop_back();
     SetList(op, list);
     lowered::Catch(op);
     return Done(op);
