@@ -37,11 +37,13 @@
 
 namespace lowered::faces {
 
-// The slot of the innermost variable of the name: at the place the lowering found, else
-// by the search through every frame; -1 when no frame has it. The innermost frame's
+// The slot of the innermost variable of the name: at the place the lowering found when
+// the slot there is on the stack and holds the name, else by the search through every
+// frame; -1 when no frame has it. So no lowering, right or wrong, reads or writes outside
+// the variables, and a place that misses gives what the tree gives. The innermost frame's
 // variables and a function's parameters read from the block of its body are most of the
-// reads. No path calls out, so the operations that read a variable need no frame of
-// their own on the machine stack.
+// reads; their paths call nothing, so the operations that read a variable need no frame
+// of their own on the machine stack.
 VY_ALWAYS_INLINE inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   int32_t at;
   if (slot.depth == 0) [[likely]] {
@@ -49,12 +51,12 @@ VY_ALWAYS_INLINE inline int32_t SlotOf(const VariablePlace& slot, const CScriptC
   } else if (slot.depth == 1) {
     at = context.BelowTopSlot(slot.position);
   } else if (slot.depth > 0) {
-    return context.SlotAtPlace(slot);
+    at = context.SlotAtPlace(slot);
   } else {
     return context.Variables().Find(slot.name);
   }
-  context.CheckPlace(at, slot);
-  return at;
+  if (context.Variables().Holds(at, slot.name)) [[likely]] return at;
+  return context.MissedPlace(slot.name);
 }
 
 inline NodeValue Value(const LoweredOp* op, CScriptContext& context) {

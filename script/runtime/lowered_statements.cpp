@@ -27,17 +27,17 @@ void RunFramed(const LoweredOp& op, CScriptContext& context) {
 }
 
 // Declared before the initialiser runs, so the initialiser sees the new null variable.
-// The variable goes to its place (op.slot) in the innermost frame and stays there while
-// the initialiser runs: calls only add frames above it.
+// The variable goes to its place (op.slot) in the innermost frame, when the frame reaches
+// it, and stays there while the initialiser runs: calls only add frames above it.
 void RunDeclare(const LoweredOp& op, CScriptContext& context) {
   VariableStack& variables = context.Variables();
-  const int32_t slot = context.TopSlot(op.slot.position);
+  int32_t slot = context.TopSlot(op.slot.position);
   if (slot == variables.GetCount()) [[likely]] {
     // The frame holds just the variables declared before this one: the name is new to it.
     variables.PushPlain(op.name, VmNull());
   } else {
     context.InnermostFrame()->DeclareVar(op.name, VmNull());
-    context.KeepAtPlace(op.slot);
+    slot = context.KeepAtPlace(op.slot);
   }
   if (!op.a) return;
   _vm_data plain;

@@ -140,10 +140,16 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
   if (top_) topFirstSlot_ = top_->firstSlot_;
 }
 
-void CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
+int32_t CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
+  const int32_t declared = variables_.Find(name, topFirstSlot_);
+  if (slot >= variables_.GetCount()) {
+    ++missedPlaces_;
+    return declared;
+  }
   // Order within a frame means nothing to a search by name, which finds one variable
   // of a name per frame.
-  variables_.Swap(slot, variables_.Find(name, topFirstSlot_));
+  variables_.Swap(slot, declared);
+  return slot;
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <cassert>
 #include <cstdint>
 #include <exception>
 #include <map>
@@ -116,36 +115,31 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // The slot of the innermost variable of name (a module string index), searched
   // through every frame; -1 when no frame has it.
   int32_t FindVariable(int32_t name) const { return variables_.Find(NameId(name)); }
-  // The slot at the place the executable form found (depth >= 0). The lowering follows
-  // every declaration the function's own frames take, and a declaration that finds its
-  // frame holding a variable nobody declared there moves the new one to its place
-  // (KeepAtPlace), so the place holds the name without a check.
-  VY_ALWAYS_INLINE int32_t SlotAtPlace(const VariablePlace& place) const {
-    int32_t first;
-    if (place.depth == 0) [[likely]] {
-      first = topFirstSlot_;
-    } else if (place.depth == 1) {
-      // A function's parameters, read from the block of its body.
-      first = top_->belowFirstSlot_;
-    } else {
-      first = FrameFromTop(place.depth)->firstSlot_;
-    }
-    const int32_t slot = Placed(first, place.position);
-    CheckPlace(slot, place);
-    return slot;
-  }
-  // Asserts in checked builds that the place holds the name.
-  void CheckPlace([[maybe_unused]] int32_t slot, [[maybe_unused]] const VariablePlace& place) const {
-    assert(slot < variables_.GetCount() && variables_.NameAt(slot) == place.name);
+  // The slot at a place the executable form found (depth >= 0) in a frame below the
+  // innermost two; -1 when the frames are fewer. What it holds is for the caller to check
+  // (lowered::faces::SlotOf).
+  int32_t SlotAtPlace(const VariablePlace& place) const {
+    const ScriptFrame* frame = FrameFromTop(place.depth);
+    return frame ? Placed(frame->firstSlot_, place.position) : -1;
   }
   // SlotAtPlace at depth 0 and 1.
   int32_t TopSlot(int32_t position) const { return Placed(topFirstSlot_, position); }
   int32_t BelowTopSlot(int32_t position) const { return Placed(top_->belowFirstSlot_, position); }
-  // After a declaration into the innermost frame: the variable of place.name is moved to
-  // its place when a variable the lowering did not see stands there.
-  void KeepAtPlace(const VariablePlace& place) {
+  // The innermost variable of name, searched as the tree searches, for a place that does
+  // not hold it: the lowering follows every declaration of the function's own frames, so
+  // only code it did not see (or a fault of its own) leaves a place so. Counted for tests.
+  // In line: a call would cost the operations that read variables a frame of their own.
+  VY_ALWAYS_INLINE int32_t MissedPlace(int32_t name) const {
+    ++missedPlaces_;
+    return variables_.Find(name);
+  }
+  // After a declaration into the innermost frame: the slot of the variable of place.name,
+  // moved to its place when a variable the lowering did not see stands there. A place
+  // past the frame's end leaves it where the declaration put it.
+  int32_t KeepAtPlace(const VariablePlace& place) {
     const int32_t slot = topFirstSlot_ + place.position;
-    if (variables_.NameAt(slot) != place.name) [[unlikely]] MoveToPlace(place.name, slot);
+    if (variables_.Holds(slot, place.name)) [[likely]] return slot;
+    return MoveToPlace(place.name, slot);
   }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
@@ -304,7 +298,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   void ReleaseRunObjects();
   IScriptObject* MakeRunObject(int32_t slot);
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
-  [[gnu::cold, gnu::noinline]] void MoveToPlace(int32_t name, int32_t slot);
+  [[gnu::cold, gnu::noinline]] int32_t MoveToPlace(int32_t name, int32_t slot);
   // A slot index is never negative: the callers need not test what a search gives.
   static int32_t Placed(int32_t first, int32_t position) {
     if (first < 0 || position < 0) __builtin_unreachable();
@@ -328,6 +322,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;
+  mutable int32_t missedPlaces_ = 0;  // MissedPlace
   bool lowered_ = false;
   NodeValue flowValue_;
   // What RaiseError caught, thrown again as it came; allocated only then, since every

@@ -4,6 +4,7 @@
 // at any call depth; a frame's variables are the slots from its first one on.
 #pragma once
 
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -57,15 +58,31 @@ class VariableStack {
     }
     return -1;
   }
-  const _vm_data& ValueAt(int32_t i) const { return slots_[i].value; }
-  int32_t NameAt(int32_t i) const { return slots_[i].name; }
+  // True when slot i is on the stack and holds a variable of that name: a place the
+  // lowering found is used only then.
+  VY_ALWAYS_INLINE bool Holds(int32_t i, int32_t name) const {
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(count_) && slots_[i].name == name;
+  }
+  // Slots found by a search or checked by Holds; a checked build asserts it.
+  const _vm_data& ValueAt(int32_t i) const {
+    assert(i >= 0 && i < count_);
+    return slots_[i].value;
+  }
+  int32_t NameAt(int32_t i) const {
+    assert(i >= 0 && i < count_);
+    return slots_[i].name;
+  }
   // The record of slot i itself, for writing ints in place over records without a
   // reference; valid while the layout stays and slot i is not cut off.
-  _vm_data* PlainAt(int32_t i) { return &slots_[i].value; }
+  _vm_data* PlainAt(int32_t i) {
+    assert(i >= 0 && i < count_);
+    return &slots_[i].value;
+  }
 
   // As VmDataImpl::Assign: the slot holds the new value before its old one is
   // released, which may run script code that stores here again or grows the stack.
   VY_ALWAYS_INLINE void Store(int32_t i, const _vm_data& value) {
+    assert(i >= 0 && i < count_);
     _vm_data& current = slots_[i].value;
     // One test for both: a string or object type (with or without a pointer) takes the counted path.
     static_assert((VT_OBJECT | 1) == VT_STRING);
@@ -126,6 +143,7 @@ class VariableStack {
   // Stores into slot i, which holds nothing of its own, a value whose reference the
   // stack takes over.
   void Adopt(int32_t i, const _vm_data& owned) {
+    assert(i >= 0 && i < count_);
     slots_[i].value = MakeVm(owned.type, owned.raw);
     if (HoldsReference(owned) && heldEnd_ <= i) heldEnd_ = i + 1;
   }

@@ -10,6 +10,8 @@
 
 struct TestAccess {
   static IStringBuffer* Output(const CScriptContext& context) { return context.output_.get(); }
+  // How often a lowered variable access found its place not holding its name.
+  static int32_t MissedPlaces(const CScriptContext& context) { return context.missedPlaces_; }
   static int32_t StringCapacity(const CMetaModule& module) { return module.strings_.GetCapacity(); }
   static bool IsConstructed(const _UserObject& object) { return object.constructed_ != 0; }
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "common/counted.h"
@@ -17,6 +18,7 @@
 #include "script/runtime/meta_module.h"
 #include "script/runtime/module_image.h"
 #include "script/runtime/script_context.h"
+#include "tests/support/test_access.h"
 
 namespace forms {
 namespace {
@@ -32,12 +34,14 @@ const ScriptRegistry* Registry() {
   return registry;
 }
 
-struct Run {
-  int32_t result = -1;
-  std::string output;
-  std::string error;
-  bool operator==(const Run&) const = default;
-};
+// An object echoed as text shows its address, which differs from run to run. Two
+// addresses may stand side by side: the first ends where the second's "0x" starts.
+std::string WithoutAddresses(const std::string& text) {
+  static const std::regex address("0x(?:(?!0x)[0-9a-f]){6,12}");
+  return std::regex_replace(text, address, "0x?");
+}
+
+}  // namespace
 
 sobject<CMetaModule> CompileModule(const std::string& source, std::string* why) {
   sstring text;
@@ -52,14 +56,7 @@ sobject<CMetaModule> CompileModule(const std::string& source, std::string* why) 
   }
 }
 
-// An object echoed as text shows its address, which differs from run to run. Two
-// addresses may stand side by side: the first ends where the second's "0x" starts.
-std::string WithoutAddresses(const std::string& text) {
-  static const std::regex address("0x(?:(?!0x)[0-9a-f]){6,12}");
-  return std::regex_replace(text, address, "0x?");
-}
-
-Run RunOn(CMetaModule* module, bool plain) {
+Run RunOn(CMetaModule* module, bool plain, int32_t* missed) {
   if (plain) setenv("VY_PLAIN_TREE", "1", 1);
   sstring output;
   output.AssignPointer(NewTextObject(nullptr));
@@ -69,12 +66,15 @@ Run RunOn(CMetaModule* module, bool plain) {
   {
     CScriptContext context(Registry());
     run.result = context.Execute(module->Handle(), output.get(), error.get());
+    if (missed) *missed += TestAccess::MissedPlaces(context);
   }
   if (plain) unsetenv("VY_PLAIN_TREE");
   run.output = WithoutAddresses(TextOf(output.get()));
   run.error = WithoutAddresses(TextOf(error.get()));
   return run;
 }
+
+namespace {
 
 std::vector<uint8_t> Image(const CMetaModule* module) {
   const int32_t size = SaveModuleImage(module, nullptr, 0);
@@ -92,7 +92,8 @@ std::string Compare(CMetaModule* module, bool* failed) {
   const std::vector<uint8_t> image = Image(module);
   if (image.empty()) return "the compiled module does not save\n";
 
-  const Run linked = RunOn(module, false);
+  int32_t missed = 0;
+  const Run linked = RunOn(module, false, &missed);
   *failed = linked.result != 0;
   const Run plain = RunOn(module, true);
   if (!(linked == plain)) return Describe("executable form", linked) + Describe("plain tree", plain);
@@ -101,12 +102,13 @@ std::string Compare(CMetaModule* module, bool* failed) {
   sobject<CMetaModule> loaded(LoadModuleImage(image.data(), static_cast<int32_t>(image.size())));
   if (!loaded) return "the saved image does not load\n";
   for (const bool onPlain : {false, true}) {
-    const Run again = RunOn(loaded.get(), onPlain);
+    const Run again = RunOn(loaded.get(), onPlain, &missed);
     if (!(again == linked)) {
       return Describe("compiled, executable form", linked) + Describe(onPlain ? "loaded, plain tree" : "loaded, executable form", again);
     }
   }
   if (Image(loaded.get()) != image) return "the loaded module saves other bytes\n";
+  if (missed) return "the executable form missed " + std::to_string(missed) + " variable places\n";
   return {};
 }
 

@@ -1,0 +1,116 @@
+// A variable's place in the executable form made wrong by hand, as a fault of the lowering
+// would leave it: every access through it, in any build, finds the variable by name as
+// the tree does, and nothing is read or written outside the variables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "script/runtime/lowered_code.h"
+#include "script/runtime/meta_function.h"
+#include "tests/script/forms/forms_check.h"
+
+namespace forms {
+
+void PrintTo(const Run& run, std::ostream* out) {
+  *out << "result " << run.result << ", output \"" << run.output << "\", error \"" << run.error << "\"";
+}
+
+}  // namespace forms
+
+namespace {
+
+const char kPage[] = R"(@{
+var x = 42;
+function reads(var p, var q)
+  return p;
+end
+function writes(var p)
+  p = 7;
+  return p;
+end
+function declares(var p)
+  var t = p + 1;
+  return t;
+end
+function outer(var p)
+  var t = p;
+  if (p > 0)
+    var u = p * 2;
+    return t + u;
+  end
+  return t;
+end
+echo(reads(1, 2), " ", writes(3), " ", declares(5), " ", outer(4), " ", outer(0), " ", x);
+})";
+
+// The operations of a function's body whose node is of metatype, each once.
+std::vector<LoweredOp*> OpsOf(const CMetaModule& module, const char* function, int32_t metatype) {
+  std::vector<LoweredOp*> found;
+  std::vector<const LoweredOp*> seen;
+  std::function<void(const LoweredOp*)> walk = [&](const LoweredOp* op) {
+    if (!op || std::find(seen.begin(), seen.end(), op) != seen.end()) return;
+    seen.push_back(op);
+    if (op->node && op->node->GetMetaType() == metatype) found.push_back(const_cast<LoweredOp*>(op));
+    walk(op->a);
+    walk(op->b);
+    if (!op->IsWide()) return;
+    walk(op->C());
+    walk(op->D());
+    for (int32_t i = 0; i < op->Count(); ++i) walk(op->List()[i]);
+  };
+  walk(module.FindFunction(function)->GetLowered()->body);
+  return found;
+}
+
+struct Damage {
+  const char* name;
+  const char* function;
+  int32_t metatype;  // of the operations whose place changes
+  int32_t depth;
+  int32_t position;
+};
+
+const Damage kDamages[] = {
+    {"a read at another variable's place", "reads", MT_EXPR_LOCAL_VAR, 0, 1},
+    {"a read past the end of the stack", "reads", MT_EXPR_LOCAL_VAR, 0, 1000000},
+    {"a read deeper than the frames", "reads", MT_EXPR_LOCAL_VAR, 7, 0},
+    {"a read one frame down past its end", "outer", MT_EXPR_LOCAL_VAR, 1, 50},
+    {"a store past the end of the stack", "writes", MT_EXPR_ASSIGN_LOCAL, 0, 100},
+    {"a store at another frame's place", "writes", MT_EXPR_ASSIGN_LOCAL, 1, 0},
+    {"a declaration past the end of its frame", "declares", MT_VAR, 0, 9},
+    {"a declaration at the parameter's place", "declares", MT_VAR, 0, 0},
+    {"declarations past the ends of their frames", "outer", MT_VAR, 0, 1},
+};
+
+TEST(PlaceCheck, AWrongPlaceGivesTheTreesAnswer) {
+  std::string why;
+  forms::Run expected;
+  {
+    sobject<CMetaModule> module = forms::CompileModule(kPage, &why);
+    ASSERT_TRUE(module) << why;
+    expected = forms::RunOn(module.get(), true);
+    ASSERT_EQ(expected.result, 0) << expected.error;
+    int32_t missed = 0;
+    EXPECT_EQ(forms::RunOn(module.get(), false, &missed), expected);
+    EXPECT_EQ(missed, 0) << "the lowering's own places all hold their names";
+  }
+  for (const Damage& damage : kDamages) {
+    sobject<CMetaModule> module = forms::CompileModule(kPage, &why);
+    ASSERT_TRUE(module) << why;
+    const std::vector<LoweredOp*> ops = OpsOf(*module, damage.function, damage.metatype);
+    ASSERT_FALSE(ops.empty()) << damage.name;
+    for (LoweredOp* op : ops) {
+      op->slot.depth = damage.depth;
+      op->slot.position = damage.position;
+    }
+    int32_t missed = 0;
+    EXPECT_EQ(forms::RunOn(module.get(), false, &missed), expected) << damage.name;
+    EXPECT_GT(missed, 0) << damage.name;
+  }
+}
+
+}  // namespace
