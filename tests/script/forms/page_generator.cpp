@@ -149,6 +149,12 @@ class Generator {
 
   void Block(Ctx c, int count, std::string& out);
   void Statement(Ctx& c, std::string& out);
+  // Names read or written before the statements after a branch declare them.
+  bool DeclaredAfterBranches(Ctx& c, std::string& out);
+  void IfAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
+  void SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
+  void Branch(const Ctx& c, const std::string& name, bool stays, std::string& out);
+  std::string Leaving(Ctx& c, const std::string& name);
   void Line(const Ctx& c, const std::string& text, std::string& out) {
     out.append(static_cast<size_t>(c.nest + 1) * 2, ' ');
     out += text;
@@ -685,6 +691,7 @@ void Generator::IntLoop(Ctx& c, Ctx& body, const std::string& k, const std::stri
 
 void Generator::Statement(Ctx& c, std::string& out) {
   Charge(c, 1);
+  if (Chance(7) && DeclaredAfterBranches(c, out)) return;
   const bool deep = c.nest >= 4;
   switch (Pick(deep ? 12 : 22)) {
     case 0: case 1: {
@@ -838,6 +845,103 @@ void Generator::Statement(Ctx& c, std::string& out) {
       break;
   }
   Line(c, "echo(" + Gen(c, 2, 2).text + ", \";\");", out);
+}
+
+// A data name (the page's variable, and perhaps a caller's) read or written in branches
+// that leave (return, throw, break, continue) before the statements after them declare it,
+// beside a branch that runs on into those statements: the executable form lowers the
+// staying branch joined with what follows when the if or select stands where a function's
+// last statement could, and elsewhere on its own, and every branch must reach the name
+// where the tree reaches it.
+bool Generator::DeclaredAfterBranches(Ctx& c, std::string& out) {
+  // The page's own frame holds the data names already.
+  if (!c.declared || c.nest >= 4 || (!c.inFunction && c.nest == 0)) return false;
+  std::vector<std::string> free;
+  for (const char* name : kDataNames) {
+    if (!c.declared->count(name)) free.push_back(name);
+  }
+  if (free.empty()) return false;
+  const std::string name = free[Pick(static_cast<uint32_t>(free.size()))];
+  if (Pick(3)) {
+    IfAroundDeclaration(c, name, out);
+  } else {
+    SelectAroundDeclaration(c, name, out);
+  }
+  // The name is taken before the statements between, so none of them declares it.
+  c.declared->insert(name);
+  if (Chance(30)) Statement(c, out);
+  Charge(c, 2);
+  Line(c, "var " + name + " = " + Gen(c, 2, 1).text + ";", out);
+  if (Chance(60)) Line(c, "echo(\"" + name + "=\", " + name + ", \" \");", out);
+  return true;
+}
+
+// Which branch stays: the then branch, the else branch, both, or neither; an if without
+// an else whose then branch leaves takes the statements after it as its else.
+void Generator::IfAroundDeclaration(Ctx& c, const std::string& name, std::string& out) {
+  Charge(c, 1);
+  const uint32_t shape = Pick(5);
+  Line(c, "if (" + Gen(c, 2, 1).text + ")", out);
+  Branch(c, name, shape == 1 || shape == 3, out);
+  if (shape != 0) {
+    Line(c, "else", out);
+    Branch(c, name, shape == 2 || shape == 3, out);
+  }
+  Line(c, "end", out);
+}
+
+// Cases that leave beside at most one that stays (an absent else stays), and now and then
+// two that stay.
+void Generator::SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out) {
+  Charge(c, 1);
+  const int cases = 1 + static_cast<int>(Pick(3));
+  const int staying = static_cast<int>(Pick(static_cast<uint32_t>(cases) + 2));
+  const int alsoStaying = Chance(20) ? static_cast<int>(Pick(static_cast<uint32_t>(cases) + 1)) : -1;
+  Line(c, "select (" + Gen(c, 2, 1).text + ")", out);
+  Ctx inner = c;
+  inner.nest++;
+  for (int i = 0; i < cases; ++i) {
+    Line(inner, "case (" + Literal().text + ")", out);
+    Branch(inner, name, i == staying || i == alsoStaying, out);
+  }
+  if (staying != cases + 1 || Chance(50)) {
+    Line(inner, "else", out);
+    Branch(inner, name, staying == cases || alsoStaying == cases, out);
+  }
+  Line(c, "end", out);
+}
+
+// A branch that stays runs a statement or two (which may themselves declare, giving the
+// branch a frame of its own); one that leaves reads or writes the name first.
+void Generator::Branch(const Ctx& c, const std::string& name, bool stays, std::string& out) {
+  Ctx b = c;
+  std::set<std::string> declared;
+  b.declared = &declared;
+  b.nest++;
+  Charge(b, 1);
+  if (stays) {
+    if (Chance(40)) {
+      Statement(b, out);
+    } else {
+      Line(b, Pick(2) ? "echo(\"stays \");" : name + " = " + Gen(b, 2, 1).text + ";", out);
+    }
+    return;
+  }
+  switch (Pick(4)) {
+    case 0: Line(b, "echo(\"[\", " + name + ", \"] \");", out); break;
+    case 1: Line(b, name + " = " + Gen(b, 2, 1).text + ";", out); break;
+    case 2: Line(b, name + " += " + Gen(b, 2, 0).text + ";", out); break;
+    default: break;  // the leaving statement reads it, or nothing does
+  }
+  Line(b, Leaving(b, name), out);
+}
+
+std::string Generator::Leaving(Ctx& c, const std::string& name) {
+  const std::string value = Chance(50) ? name : Gen(c, 2, 1).text;
+  std::vector<std::string> ways = {"throw " + value + ";"};
+  if (c.inFunction) ways.insert(ways.end(), 3, "return " + value + ";");
+  if (c.inLoop) ways.insert(ways.end(), {"break;", "continue;"});
+  return ways[Pick(static_cast<uint32_t>(ways.size()))];
 }
 
 void Generator::GenerateFunction(Function& f) {
