@@ -32,6 +32,8 @@ constexpr int64_t kSendPerTurn = 1024 * 1024;
 // And has at most this many requests answered on the network thread per pass, so that a
 // long pipelined burst cannot hold up the thread's other connections.
 constexpr int32_t kQuickAnswersPerPass = 64;
+// The heap is trimmed when the server has no connection left, at most this often.
+constexpr uint32_t kTrimIntervalMs = 1000;
 
 }  // namespace
 
@@ -623,9 +625,16 @@ void CNetworkLoop::EndLingering() {
 void CNetworkLoop::TrimWhenIdle() {
   // One thread does it for the whole server.
   if (index_ != 0) return;
-  const bool idle = openConnections_->load(std::memory_order_relaxed) == 0;
-  if (idle && !trimmedIdle_) platform::TrimHeap();
-  trimmedIdle_ = idle;
+  if (openConnections_->load(std::memory_order_relaxed) != 0) {
+    trimmedIdle_ = false;
+    return;
+  }
+  // At most once a second: a server whose clients come one at a time is idle between each.
+  const uint32_t now = platform::TickCount();
+  if (trimmedIdle_ || now - lastTrim_ < kTrimIntervalMs) return;
+  platform::TrimHeap();
+  lastTrim_ = now;
+  trimmedIdle_ = true;
 }
 
 void CNetworkLoop::SweepIdle() {
@@ -633,7 +642,10 @@ void CNetworkLoop::SweepIdle() {
   if (now - lastSweep_ < limits_.idleSweepMs) return;
   lastSweep_ = now;
   // A server never without connections gives back what bursts freed here.
-  if (index_ == 0) platform::TrimHeap();
+  if (index_ == 0) {
+    platform::TrimHeap();
+    lastTrim_ = now;
+  }
   for (auto& entry : connections_) {
     CSocketConnection& connection = *entry.second;
     if (!connection.closing && now - connection.lastActivity > limits_.idleTimeoutMs) MarkClosing(connection);

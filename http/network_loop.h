@@ -111,6 +111,7 @@ class CNetworkLoop {
   int epoll_ = -1;
   uint32_t lastSweep_ = 0;
   bool trimmedIdle_ = true;
+  uint32_t lastTrim_ = 0;
   std::vector<uint64_t> closing_;
   std::vector<uint64_t> lingering_;
   // Connections not read until the request budget frees.
