@@ -558,10 +558,13 @@ class Lowering {
 
   // A select all of whose branches (the else one too, an absent one staying) always
   // leave but at most one, which declares nothing: the statements after the select
-  // follow that branch's own, lowered once.
+  // follow that branch's own, lowered once. The select lets its subject go once the
+  // chosen block is done, before those statements run, which an object's "delete" would
+  // show: only a subject that never holds one is joined so.
   static bool IsSelectThatLeaves(const CMetaObject* node) {
     if (node->GetMetaType() != MT_SELECT) return false;
     const auto* select = static_cast<const CMetaSelect*>(node);
+    if (!HoldsNoObject(select->GetSubject())) return false;
     int32_t staying = 0;
     const auto stays = [&](const CMetaFrame* block) {
       if (AlwaysLeaves(block)) return true;
@@ -573,6 +576,20 @@ class Lowering {
     }
     if (!stays(select->GetElse() ? select->GetElse()->GetBlock() : nullptr)) return false;
     return staying <= 1;
+  }
+
+  // A text constant, a comparison, or a constant other than an object marker.
+  static bool HoldsNoObject(const CMetaExpr* node) {
+    if (!node) return true;
+    switch (node->GetMetaType()) {
+      case MT_EXPR_STRING:
+      case MT_EXPR_COMPARE: return true;
+      case MT_EXPR_LITERAL: {
+        const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+        return value.type != VT_OBJECT || value.i == CMetaExprLiteral::kNull;
+      }
+      default: return false;
+    }
   }
 
   // Tail operations always stand, so that the ones before them pass the call on.
