@@ -7,6 +7,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "script/runtime/lowered_code.h"
@@ -261,17 +262,27 @@ class Lowering {
     }
     // Filled in by Parameters, and not yet run.
     auto& entry = const_cast<LoweredFunction&>(*function.GetLowered());
+    // Every call of a function whose parameters are distinct and whose defaults are
+    // constants pushes them itself and names them in order (CMetaFunction::EnterLowered,
+    // CallLowered): the body's own frame holds them at their places from its start.
+    regions_.clear();
+    if (entry.pushes && Defaults(function).size() == static_cast<size_t>(entry.count)) {
+      regions_.push_back(Region{scopes_.size(), entry.count, false, {}, {}});
+    }
     objectUses_ = 0;
     entry.body = Body(function.GetBody(), entry.locals);
     entry.exposesThis = objectUses_ > 0 || HasObjectDefault(function);
     scopes_.clear();
+    regions_.clear();
   }
 
   void Declare(int32_t name) {
     scopes_.back().Add(module_.NameId(name));
   }
 
-  VariablePlace Resolve(int32_t name) const {
+  // The place of a variable read or written here (a declaration's own place is found
+  // with access false).
+  VariablePlace Resolve(int32_t name, bool access = true) {
     VariablePlace place;
     place.depth = VariablePlace::kByName;
     place.name = module_.NameId(name);
@@ -280,10 +291,70 @@ class Lowering {
       if (slot < 0) continue;
       place.depth = static_cast<int32_t>(scopes_.size() - 1 - i);
       place.position = slot;
+      if (access && place.depth == 0) Enter(place);
       return place;
     }
     return place;
   }
+
+  // Code in which the variables its frame held where it was entered are read and written
+  // at their places without a check at each access (VariablePlace::kEntered): a function's
+  // body, whose parameters its call names, and a loop, which checks those it uses once
+  // where it starts (lowered::EnteredLoop). Nothing either runs moves or renames them: a
+  // block that declares has a frame of its own, and calls add frames above. level: the
+  // frames open where it was entered; declared: how many variables of the innermost one
+  // it covers; places: those a loop is to check, each position once.
+  struct Region {
+    size_t level;
+    int32_t declared;
+    bool checks;
+    std::vector<VariablePlace> places;
+    std::unordered_set<int32_t> positions;
+  };
+
+  // A place of the innermost frame covered by a region of that frame: the outermost one,
+  // so that a loop inside another checks nothing the outer one checks once.
+  void Enter(VariablePlace& place) {
+    for (Region& region : regions_) {
+      if (region.level != scopes_.size() || place.position >= region.declared) continue;
+      if (region.checks && region.positions.insert(place.position).second) region.places.push_back(place);
+      place.depth = VariablePlace::kEntered;
+      return;
+    }
+  }
+
+  // A loop's region while it is lowered: Guard gives the loop itself, or the operation
+  // that checks the places the loop took unchecked before it runs it.
+  class LoopRegion {
+   public:
+    explicit LoopRegion(Lowering& lowering) : lowering_(lowering) {
+      const std::vector<Scope>& scopes = lowering.scopes_;
+      lowering.regions_.push_back(Region{scopes.size(), scopes.empty() ? 0 : scopes.back().Size(), true, {}, {}});
+    }
+    ~LoopRegion() { lowering_.regions_.pop_back(); }
+    LoopRegion(const LoopRegion&) = delete;
+    LoopRegion& operator=(const LoopRegion&) = delete;
+
+    const LoweredOp* Guard(const LoweredOp* loop) {
+      const std::vector<VariablePlace>& places = lowering_.regions_.back().places;
+      if (places.empty()) return loop;
+      std::vector<const LoweredOp*> checks;
+      for (const VariablePlace& place : places) {
+        LoweredOp& check = lowering_.Make(nullptr, Shape::kPlain);
+        check.slot = place;
+        check.slot.depth = 0;
+        checks.push_back(&check);
+      }
+      LoweredOp& op = lowering_.NewWide(loop->node);
+      op.a = loop;
+      lowering_.SetList(op, checks);
+      lowered::EnteredLoop(op);
+      return lowering_.Done(op);
+    }
+
+   private:
+    Lowering& lowering_;
+  };
 
   template <class List>
   void Items(LoweredOp& op, const List& nodes) {
@@ -672,7 +743,7 @@ class Lowering {
         LoweredOp& op = New(node);
         Declare(declaration->GetName());
         op.name = module_.NameId(declaration->GetName());
-        op.slot = Resolve(declaration->GetName());
+        op.slot = Resolve(declaration->GetName(), false);
         if (declaration->GetInitializer()) op.a = Expression(declaration->GetInitializer());
         lowered::Declare(op);
         return Done(op);
@@ -696,22 +767,24 @@ class Lowering {
       }
       case MT_FOR: {
         const auto* loop = static_cast<const CMetaFor*>(node);
+        LoopRegion region(*this);
         LoweredOp& op = New(node);
         if (loop->GetInitializer()) op.a = Expression(loop->GetInitializer());
         if (loop->GetCondition()) op.b = Expression(loop->GetCondition());
         if (loop->GetStep()) op.Wide().c = Expression(loop->GetStep());
         op.Wide().d = Block(loop->GetBody(), false);
         lowered::For(op);
-        return Done(op);
+        return region.Guard(Done(op));
       }
       case MT_WHILE: {
         const auto* loop = static_cast<const CMetaWhile*>(node);
+        LoopRegion region(*this);
         LoweredOp& op = New(node);
         if (loop->GetCondition()) op.a = Expression(loop->GetCondition());
         op.Wide().d = Block(loop->GetBody(), false);
         op.code = loop->IsPostTest() ? 1 : 0;
         lowered::While(op);
-        return Done(op);
+        return region.Guard(Done(op));
       }
       case MT_BREAK:
       case MT_CONTINUE: {
@@ -1107,6 +1180,8 @@ class Lowering {
   int32_t objectUses_ = 0;
   // The frames of the function being lowered, innermost last.
   std::vector<Scope> scopes_;
+  // The regions the code being lowered is in, outermost first.
+  std::vector<Region> regions_;
   std::map<std::pair<int32_t, uint64_t>, const LoweredOp*> constants_;  // by type and bits
   std::unordered_map<const IScriptString*, const LoweredOp*> texts_;
   std::map<int64_t, const LoweredOp*> markers_;

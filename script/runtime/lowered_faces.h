@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -40,12 +41,19 @@ namespace lowered::faces {
 // The slot of the innermost variable of the name: at the place the lowering found when
 // the slot there is on the stack and holds the name, else by the search through every
 // frame; -1 when no frame has it. So no lowering, right or wrong, reads or writes outside
-// the variables, and a place that misses gives what the tree gives. The innermost frame's
-// variables and a function's parameters read from the block of its body are most of the
-// reads; their paths call nothing, so the operations that read a variable need no frame
-// of their own on the machine stack.
+// the variables, and a place that misses gives what the tree gives. A place checked where
+// its code was entered (VariablePlace::kEntered) is taken as it stands: nothing its code
+// runs moves or renames the variables that check saw. The innermost frame's variables and
+// a function's parameters read from the block of its body are most of the reads; their
+// paths call nothing, so the operations that read a variable need no frame of their own on
+// the machine stack.
 VY_ALWAYS_INLINE inline int32_t SlotOf(const VariablePlace& slot, const CScriptContext& context) {
   int32_t at;
+  if (slot.depth == VariablePlace::kEntered) [[likely]] {
+    at = context.TopSlot(slot.position);
+    assert(context.Variables().Holds(at, slot.name));
+    return at;
+  }
   if (slot.depth == 0) [[likely]] {
     at = context.TopSlot(slot.position);
   } else if (slot.depth == 1) {

@@ -53,6 +53,10 @@ void If(LoweredOp& op);
 void For(LoweredOp& op);
 void While(LoweredOp& op);
 void Each(LoweredOp& op);
+// a: a loop whose variables declared before it in its frame are taken at their places
+// unchecked (VariablePlace::kEntered); list: those places (each in slot), checked once
+// before it runs. When one misses, the loop runs as the tree runs it.
+void EnteredLoop(LoweredOp& op);
 void Jump(LoweredOp& op);
 // list: the cases, each with a: its value and b: its block; c: the else block; d,
 // when every case value is an int constant of a narrow range: a table whose list

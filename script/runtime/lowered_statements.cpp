@@ -186,6 +186,24 @@ void RunDoWhile(const LoweredOp& op, CScriptContext& context) {
   }
 }
 
+// Nothing a loop runs moves or renames the variables of its frame declared before it (its
+// body declares in a frame of its own, its calls add frames above), so the places it takes
+// unchecked are checked once here. A miss, a fault of the lowering or code it did not see,
+// runs the loop on the tree.
+[[gnu::cold, gnu::noinline]] void RunMissedLoop(const LoweredOp& op, CScriptContext& context) {
+  context.NoteMissedPlace();
+  op.node->Execute(context);
+}
+
+void RunEnteredLoop(const LoweredOp& op, CScriptContext& context) {
+  const VariableStack& variables = context.Variables();
+  for (int32_t i = 0; i < op.Count(); ++i) {
+    const VariablePlace& place = op.List()[i]->slot;
+    if (!variables.Holds(context.TopSlot(place.position), place.name)) [[unlikely]] return RunMissedLoop(op, context);
+  }
+  op.a->run(*op.a, context);
+}
+
 // a: the collection, d: the body (its variables go in a frame above the turn's);
 // op.name: the loop variable. kList: the body is a block without a frame (RunBody).
 template <bool kList>
@@ -396,6 +414,8 @@ void While(LoweredOp& op) {
 }
 
 void Each(LoweredOp& op) { op.run = RunsList(op.D()) ? RunEach<true> : RunEach<false>; }
+
+void EnteredLoop(LoweredOp& op) { op.run = RunEnteredLoop; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 

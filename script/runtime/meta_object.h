@@ -87,6 +87,10 @@ class CMetaExpr : public CMetaObject {
 // searched by name (kByName) through every frame.
 struct VariablePlace {
   static constexpr int32_t kByName = -1;
+  // In the innermost frame, checked once where the code that reads it was entered (a
+  // call names its parameters itself; a loop checks the variables declared before it)
+  // rather than at each access.
+  static constexpr int32_t kEntered = -2;
   int32_t depth = kByName;
   int32_t position = 0;
   int32_t name = 0;  // the name number (CMetaModule::NameId)

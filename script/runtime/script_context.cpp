@@ -140,16 +140,9 @@ void CScriptContext::InsertVariable(const ScriptFrame& frame, int32_t name, cons
   if (top_) topFirstSlot_ = top_->firstSlot_;
 }
 
-int32_t CScriptContext::MoveToPlace(int32_t name, int32_t slot) {
-  const int32_t declared = variables_.Find(name, topFirstSlot_);
-  if (slot >= variables_.GetCount()) {
-    ++missedPlaces_;
-    return declared;
-  }
-  // Order within a frame means nothing to a search by name, which finds one variable
-  // of a name per frame.
-  variables_.Swap(slot, declared);
-  return slot;
+int32_t CScriptContext::MissedDeclaration(int32_t name) {
+  NoteMissedPlace();
+  return variables_.Find(name, topFirstSlot_);
 }
 
 void CScriptContext::Echo(IScriptString* text) { output_->AppendPiece(text); }

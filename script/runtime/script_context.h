@@ -130,16 +130,19 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // only code it did not see (or a fault of its own) leaves a place so. Counted for tests.
   // In line: a call would cost the operations that read variables a frame of their own.
   VY_ALWAYS_INLINE int32_t MissedPlace(int32_t name) const {
-    ++missedPlaces_;
+    NoteMissedPlace();
     return variables_.Find(name);
   }
+  // Counts a place that missed, as MissedPlace does.
+  void NoteMissedPlace() const { ++missedPlaces_; }
   // After a declaration into the innermost frame: the slot of the variable of place.name,
-  // moved to its place when a variable the lowering did not see stands there. A place
-  // past the frame's end leaves it where the declaration put it.
+  // at its place unless a variable the lowering did not see stands there. It then stays
+  // where the declaration put it, found by name from then on: a variable never moves
+  // within its frame, so the places checked where a loop or a call began stay true.
   int32_t KeepAtPlace(const VariablePlace& place) {
     const int32_t slot = topFirstSlot_ + place.position;
     if (variables_.Holds(slot, place.name)) [[likely]] return slot;
-    return MoveToPlace(place.name, slot);
+    return MissedDeclaration(place.name);
   }
   // The variables of every frame, innermost last.
   VariableStack& Variables() { return variables_; }
@@ -298,7 +301,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   void ReleaseRunObjects();
   IScriptObject* MakeRunObject(int32_t slot);
   int32_t SlotEndBelowTop(const ScriptFrame& frame) const;
-  [[gnu::cold, gnu::noinline]] int32_t MoveToPlace(int32_t name, int32_t slot);
+  [[gnu::cold, gnu::noinline]] int32_t MissedDeclaration(int32_t name);
   // A slot index is never negative: the callers need not test what a search gives.
   static int32_t Placed(int32_t first, int32_t position) {
     if (first < 0 || position < 0) __builtin_unreachable();

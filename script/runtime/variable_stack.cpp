@@ -30,14 +30,6 @@ void VariableStack::Insert(int32_t i, int32_t name, const _vm_data& value) {
   RecordFrom(i);
 }
 
-void VariableStack::Swap(int32_t i, int32_t j) {
-  ++layout_;
-  std::swap(slots_[i], slots_[j]);
-  const int32_t last = std::max(i, j);
-  if ((HoldsReference(slots_[i].value) || HoldsReference(slots_[j].value)) && heldEnd_ <= last) heldEnd_ = last + 1;
-  RecordFrom(std::min(i, j));
-}
-
 void VariableStack::RecordFrom(int32_t first) const {
   // In order, so that each name ends at its innermost slot among these.
   for (int32_t i = first; i < count_; ++i) Record(slots_[i].name, i);

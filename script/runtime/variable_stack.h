@@ -188,8 +188,6 @@ class VariableStack {
     count_ = first;
     if (heldEnd_ > first) heldEnd_ = first;
   }
-  // Exchanges two slots, names and values.
-  void Swap(int32_t i, int32_t j);
   // Moves the slots from first on into taken, which then holds their references.
   void CutFrom(int32_t first, std::vector<Slot>& taken);
 

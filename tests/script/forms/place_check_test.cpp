@@ -44,17 +44,30 @@ function outer(var p)
   end
   return t;
 end
-echo(reads(1, 2), " ", writes(3), " ", declares(5), " ", outer(4), " ", outer(0), " ", x);
+function loops(var p)
+  var s = 0;
+  var i = 0;
+  while (i < p)
+    var j = 0;
+    for (j = 0; j < i; j++)
+      s = s + j;
+    end
+    i = i + 1;
+  end
+  return s;
+end
+echo(reads(1, 2), " ", writes(3), " ", declares(5), " ", outer(4), " ", outer(0), " ", loops(5), " ", x);
 })";
 
-// The operations of a function's body whose node is of metatype, each once.
-std::vector<LoweredOp*> OpsOf(const CMetaModule& module, const char* function, int32_t metatype) {
+// The operations of a function's body that pass, each once.
+std::vector<LoweredOp*> OpsWhere(const CMetaModule& module, const char* function,
+                                 const std::function<bool(const LoweredOp&)>& passes) {
   std::vector<LoweredOp*> found;
   std::vector<const LoweredOp*> seen;
   std::function<void(const LoweredOp*)> walk = [&](const LoweredOp* op) {
     if (!op || std::find(seen.begin(), seen.end(), op) != seen.end()) return;
     seen.push_back(op);
-    if (op->node && op->node->GetMetaType() == metatype) found.push_back(const_cast<LoweredOp*>(op));
+    if (passes(*op)) found.push_back(const_cast<LoweredOp*>(op));
     walk(op->a);
     walk(op->b);
     if (!op->IsWide()) return;
@@ -64,6 +77,10 @@ std::vector<LoweredOp*> OpsOf(const CMetaModule& module, const char* function, i
   };
   walk(module.FindFunction(function)->GetLowered()->body);
   return found;
+}
+
+std::vector<LoweredOp*> OpsOf(const CMetaModule& module, const char* function, int32_t metatype) {
+  return OpsWhere(module, function, [&](const LoweredOp& op) { return op.node && op.node->GetMetaType() == metatype; });
 }
 
 struct Damage {
@@ -110,6 +127,48 @@ TEST(PlaceCheck, AWrongPlaceGivesTheTreesAnswer) {
     int32_t missed = 0;
     EXPECT_EQ(forms::RunOn(module.get(), false, &missed), expected) << damage.name;
     EXPECT_GT(missed, 0) << damage.name;
+  }
+}
+
+// A loop takes the variables declared before it at their places unchecked, having checked
+// those places once where it starts. Places the lowering got wrong for them, in the loop and
+// in its check alike, make the check miss, and the loop then runs on the tree.
+TEST(PlaceCheck, ALoopWhosePlacesMissRunsOnTheTree) {
+  std::string why;
+  sobject<CMetaModule> plain = forms::CompileModule(kPage, &why);
+  ASSERT_TRUE(plain) << why;
+  const forms::Run expected = forms::RunOn(plain.get(), true);
+  ASSERT_EQ(expected.result, 0) << expected.error;
+  const struct {
+    const char* name;
+    int32_t shift;
+  } kShifts[] = {{"one place on", 1}, {"past the end of the stack", 1000000}};
+  for (const auto& shift : kShifts) {
+    sobject<CMetaModule> module = forms::CompileModule(kPage, &why);
+    ASSERT_TRUE(module) << why;
+    // The places each loop checks where it starts, and every operation of the function
+    // that takes one of them unchecked.
+    std::vector<LoweredOp*> checks;
+    for (LoweredOp* loop : OpsWhere(*module, "loops", [](const LoweredOp& op) {
+           return op.a && op.node && op.a->node == op.node && op.IsWide() && op.Count() > 0;
+         })) {
+      for (int32_t i = 0; i < loop->Count(); ++i) checks.push_back(const_cast<LoweredOp*>(loop->List()[i]));
+    }
+    ASSERT_FALSE(checks.empty()) << "the loops check the variables declared before them";
+    const auto checked = [&](const VariablePlace& place) {
+      return std::any_of(checks.begin(), checks.end(), [&](const LoweredOp* check) {
+        return check->slot.name == place.name && check->slot.position == place.position;
+      });
+    };
+    std::vector<LoweredOp*> unchecked = OpsWhere(*module, "loops", [&](const LoweredOp& op) {
+      return op.slot.depth == VariablePlace::kEntered && checked(op.slot);
+    });
+    ASSERT_FALSE(unchecked.empty()) << shift.name;
+    for (LoweredOp* op : unchecked) op->slot.position += shift.shift;
+    for (LoweredOp* check : checks) check->slot.position += shift.shift;
+    int32_t missed = 0;
+    EXPECT_EQ(forms::RunOn(module.get(), false, &missed), expected) << shift.name;
+    EXPECT_GT(missed, 0) << shift.name;
   }
 }
 

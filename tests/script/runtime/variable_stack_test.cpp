@@ -94,7 +94,7 @@ TEST(VariableStack, FindsTheInnermostSlotAsAScanDoes) {
   for (int32_t step = 0; step < 20000; ++step) {
     const int32_t name = names[next(6)];
     const int32_t count = stack.GetCount();
-    switch (next(6)) {
+    switch (next(5)) {
       case 0: stack.PushInt(name, step); break;
       case 1: {
         const int32_t two[] = {name, names[next(6)]};
@@ -111,12 +111,6 @@ TEST(VariableStack, FindsTheInnermostSlotAsAScanDoes) {
       case 3: stack.Truncate(count - static_cast<int32_t>(next(static_cast<uint32_t>(count) + 1) / 2)); break;
       case 4:
         if (count > 0) stack.Insert(static_cast<int32_t>(next(static_cast<uint32_t>(count))), name, VmInt(0));
-        break;
-      case 5:
-        if (count > 1) {
-          stack.Swap(static_cast<int32_t>(next(static_cast<uint32_t>(count))),
-                     static_cast<int32_t>(next(static_cast<uint32_t>(count))));
-        }
         break;
     }
     for (const int32_t asked : names) {
