@@ -806,12 +806,15 @@ class Lowering {
         const auto* loop = static_cast<const CMetaEach*>(node);
         LoweredOp& op = New(node);
         if (loop->GetCollection()) op.a = Expression(loop->GetCollection());
-        // Each turn's frame holds the loop variable alone.
+        // Each turn's frame holds the loop variable alone, which the walk pushes there
+        // itself before the body runs (WalkEach).
         {
           ListScope turn(scopes_, true);
           Declare(loop->GetName());
           op.name = module_.NameId(loop->GetName());
+          regions_.push_back(Region{scopes_.size(), 1, false, {}, {}});
           op.Wide().d = Block(loop->GetBody(), false);
+          regions_.pop_back();
         }
         lowered::Each(op);
         return Done(op);
