@@ -291,19 +291,21 @@ class Lowering {
       if (slot < 0) continue;
       place.depth = static_cast<int32_t>(scopes_.size() - 1 - i);
       place.position = slot;
-      if (access && place.depth == 0) Enter(place);
+      if (access && place.depth <= 1) Enter(place);
       return place;
     }
     return place;
   }
 
   // Code in which the variables its frame held where it was entered are read and written
-  // at their places without a check at each access (VariablePlace::kEntered): a function's
-  // body, whose parameters its call names, and a loop, which checks those it uses once
-  // where it starts (lowered::EnteredLoop). Nothing either runs moves or renames them: a
-  // block that declares has a frame of its own, and calls add frames above. level: the
-  // frames open where it was entered; declared: how many variables of the innermost one
-  // it covers; places: those a loop is to check, each position once.
+  // at their places without a check at each access (VariablePlace::kEntered, and
+  // kEnteredBelow from a block with a frame of its own inside it): a function's body,
+  // whose parameters its call names, an each turn, whose variable the walk pushes, and a
+  // loop, which checks those it uses once where it starts (lowered::EnteredLoop). Nothing
+  // any of them runs moves or renames those variables: a block that declares has a frame
+  // of its own, and calls add frames above. level: the frames open where it was entered;
+  // declared: how many variables of the innermost one it covers; places: those a loop is
+  // to check, each position once.
   struct Region {
     size_t level;
     int32_t declared;
@@ -312,13 +314,15 @@ class Lowering {
     std::unordered_set<int32_t> positions;
   };
 
-  // A place of the innermost frame covered by a region of that frame: the outermost one,
-  // so that a loop inside another checks nothing the outer one checks once.
+  // A place of the innermost frame or the one below it covered by a region of that
+  // frame: the outermost one, so that a loop inside another checks nothing the outer one
+  // checks once.
   void Enter(VariablePlace& place) {
+    const size_t level = scopes_.size() - static_cast<size_t>(place.depth);
     for (Region& region : regions_) {
-      if (region.level != scopes_.size() || place.position >= region.declared) continue;
+      if (region.level != level || place.position >= region.declared) continue;
       if (region.checks && region.positions.insert(place.position).second) region.places.push_back(place);
-      place.depth = VariablePlace::kEntered;
+      place.depth = place.depth == 0 ? VariablePlace::kEntered : VariablePlace::kEnteredBelow;
       return;
     }
   }

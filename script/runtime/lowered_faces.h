@@ -42,7 +42,7 @@ namespace lowered::faces {
 // the slot there is on the stack and holds the name, else by the search through every
 // frame; -1 when no frame has it. So no lowering, right or wrong, reads or writes outside
 // the variables, and a place that misses gives what the tree gives. A place checked where
-// its code was entered (VariablePlace::kEntered) is taken as it stands: nothing its code
+// its code was entered (VariablePlace::kEntered, kEnteredBelow) is taken as it stands: nothing its code
 // runs moves or renames the variables that check saw. The innermost frame's variables and
 // a function's parameters read from the block of its body are most of the reads; their
 // paths call nothing, so the operations that read a variable need no frame of their own on
@@ -56,6 +56,10 @@ VY_ALWAYS_INLINE inline int32_t SlotOf(const VariablePlace& slot, const CScriptC
   }
   if (slot.depth == 0) [[likely]] {
     at = context.TopSlot(slot.position);
+  } else if (slot.depth == VariablePlace::kEnteredBelow) {
+    at = context.BelowTopSlot(slot.position);
+    assert(context.Variables().Holds(at, slot.name));
+    return at;
   } else if (slot.depth == 1) {
     at = context.BelowTopSlot(slot.position);
   } else if (slot.depth > 0) {

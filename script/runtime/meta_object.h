@@ -91,6 +91,8 @@ struct VariablePlace {
   // call names its parameters itself; a loop checks the variables declared before it)
   // rather than at each access.
   static constexpr int32_t kEntered = -2;
+  // The same in the frame below the innermost one.
+  static constexpr int32_t kEnteredBelow = -3;
   int32_t depth = kByName;
   int32_t position = 0;
   int32_t name = 0;  // the name number (CMetaModule::NameId)

@@ -161,7 +161,8 @@ TEST(PlaceCheck, ALoopWhosePlacesMissRunsOnTheTree) {
       });
     };
     std::vector<LoweredOp*> unchecked = OpsWhere(*module, "loops", [&](const LoweredOp& op) {
-      return op.slot.depth == VariablePlace::kEntered && checked(op.slot);
+      const bool entered = op.slot.depth == VariablePlace::kEntered || op.slot.depth == VariablePlace::kEnteredBelow;
+      return entered && checked(op.slot);
     });
     ASSERT_FALSE(unchecked.empty()) << shift.name;
     for (LoweredOp* op : unchecked) op->slot.position += shift.shift;
