@@ -487,7 +487,25 @@ class Lowering {
     for (const CMetaObject* statement : block->GetStatements()) {
       if (statement) statements.push_back(statement);
     }
+    CoverLeadingDeclarations(statements);
     return TailList(block, statements, 0, false);
+  }
+
+  // The declarations a body in the call's frame starts with are the first things it runs,
+  // into a frame that holds just the parameters the call pushed: each pushes its new
+  // variable at the frame's end, where nothing after it moves it. So the parameters'
+  // region covers them too.
+  void CoverLeadingDeclarations(const std::vector<const CMetaObject*>& statements) {
+    if (regions_.empty()) return;
+    Region& region = regions_.back();
+    if (region.checks || region.level != scopes_.size() || region.declared != scopes_.back().Size()) return;
+    std::unordered_set<int32_t> names;
+    for (const CMetaObject* statement : statements) {
+      if (statement->GetMetaType() != MT_VAR) break;
+      const int32_t name = module_.NameId(static_cast<const CMetaVar*>(statement)->GetName());
+      if (scopes_.back().Find(name) >= 0 || !names.insert(name).second) break;
+      ++region.declared;
+    }
   }
 
   bool ShadowsParameter(const CMetaFrame* block) const {

@@ -56,7 +56,17 @@ function loops(var p)
   end
   return s;
 end
-echo(reads(1, 2), " ", writes(3), " ", declares(5), " ", outer(4), " ", outer(0), " ", loops(5), " ", x);
+function walks(var list)
+  var total = 0;
+  each (v, list)
+    var w = v * 2;
+    total = total + w + x;
+  end
+  return total;
+end
+var list = array.Create();
+list.Add(1, 2, 3);
+echo(reads(1, 2), " ", writes(3), " ", declares(5), " ", outer(4), " ", outer(0), " ", loops(5), " ", walks(list), " ", x);
 })";
 
 // The operations of a function's body that pass, each once.
