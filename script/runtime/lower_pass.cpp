@@ -5,6 +5,7 @@
 #include <cstring>
 #include <climits>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -539,6 +540,10 @@ class Lowering {
     const LoweredOp* last = nullptr;
     for (size_t i = from; i < statements.size(); ++i) {
       const CMetaObject* statement = statements[i];
+      if (const auto* point = JoinPoint::Of(statement)) {
+        last = LetSubjectGo(point->select, TailList(nullptr, statements, i + 1, false));
+        break;
+      }
       if (i + 1 == statements.size()) {
         last = TailStatement(statement);
       } else if (joins_ < kMostJoins && IsIfThatLeaves(statement)) {
@@ -619,14 +624,18 @@ class Lowering {
   // A select in tail form: the chosen branch gives the call's value. A branch that does
   // not always leave runs its statements and then the ones from rest on; without
   // statements of its own it stops at a flow the subject left, as the block after the
-  // select would.
+  // select would. The select lets its subject go once the chosen block is done, before
+  // the statements after it run, which an object's "delete" shows: a join point
+  // between the two lets go of a subject that may hold one.
   const LoweredOp* TailSelect(const CMetaSelect* select, const std::vector<const CMetaObject*>& statements,
                               size_t rest) {
     LoweredOp& op = New(select);
     op.a = Expression(select->GetSubject());
+    const bool joins = rest < statements.size();
+    const CMetaObject* point = joins && !HoldsNoObject(select->GetSubject()) ? NewJoinPoint(select) : nullptr;
     const auto branch = [&](const CMetaFrame* block) {
-      if (rest >= statements.size() || AlwaysLeaves(block)) return OrNull(TailBlock(block));
-      const LoweredOp* joined = OrNull(TailList(nullptr, Joined(block, statements, rest), 0, false));
+      if (!joins || AlwaysLeaves(block)) return OrNull(TailBlock(block));
+      const LoweredOp* joined = OrNull(TailList(nullptr, Joined(block, statements, rest, point), 0, false));
       if (!IsEmpty(block)) return joined;
       LoweredOp& stop = New(nullptr);
       stop.a = joined;
@@ -645,19 +654,40 @@ class Lowering {
     op.Wide().c = branch(select->GetElse() ? select->GetElse()->GetBlock() : nullptr);
     op.Wide().d = CaseTable(cases);
     if (!op.Wide().d) op.Wide().d = TextCaseTable(cases);
-    lowered::TailSelect(op);
+    lowered::TailSelect(op, point != nullptr);
+    return Done(op);
+  }
+
+  // Stands in a joined list where a select's staying block ends and the statements after
+  // the select begin. No tree holds a node of its kind: a page's reader gives none.
+  struct JoinPoint final : CMetaObject {
+    explicit JoinPoint(const CMetaSelect* of) : select(of) {}
+    NodeValue Execute(CScriptContext&) const override { return NullValue(); }
+    static const JoinPoint* Of(const CMetaObject* node) {
+      return node->GetMetaType() == MT_NONE ? dynamic_cast<const JoinPoint*>(node) : nullptr;
+    }
+    const CMetaSelect* select;
+  };
+
+  const CMetaObject* NewJoinPoint(const CMetaSelect* select) {
+    joinPoints_.push_back(std::make_unique<JoinPoint>(select));
+    return joinPoints_.back().get();
+  }
+
+  // The statements after a select's join point, rest in tail form, once its subject has gone.
+  const LoweredOp* LetSubjectGo(const CMetaSelect* select, const LoweredOp* rest) {
+    LoweredOp& op = Make(select, Shape::kPlain);
+    op.a = OrNull(rest);
+    lowered::LetSubjectGo(op);
     return Done(op);
   }
 
   // A select all of whose branches (the else one too, an absent one staying) always
   // leave but at most one, which declares nothing: the statements after the select
-  // follow that branch's own, lowered once. The select lets its subject go once the
-  // chosen block is done, before those statements run, which an object's "delete" would
-  // show: only a subject that never holds one is joined so.
+  // follow that branch's own, lowered once.
   static bool IsSelectThatLeaves(const CMetaObject* node) {
     if (node->GetMetaType() != MT_SELECT) return false;
     const auto* select = static_cast<const CMetaSelect*>(node);
-    if (!HoldsNoObject(select->GetSubject())) return false;
     int32_t staying = 0;
     const auto stays = [&](const CMetaFrame* block) {
       if (AlwaysLeaves(block)) return true;
@@ -671,7 +701,8 @@ class Lowering {
     return staying <= 1;
   }
 
-  // A text constant, a comparison, or a constant other than an object marker.
+  // A text constant, a comparison, or a constant other than an object marker: a subject
+  // whose going nothing can see.
   static bool HoldsNoObject(const CMetaExpr* node) {
     if (!node) return true;
     switch (node->GetMetaType()) {
@@ -705,15 +736,16 @@ class Lowering {
     return elsePart && !IsEmpty(elsePart->GetBlock()) ? elsePart->GetBlock() : nullptr;
   }
 
-  // A block's statements, then the ones from rest on.
+  // A block's statements, then point when there is one, then the statements from rest on.
   static std::vector<const CMetaObject*> Joined(const CMetaFrame* block, const std::vector<const CMetaObject*>& statements,
-                                                size_t rest) {
+                                                size_t rest, const CMetaObject* point = nullptr) {
     std::vector<const CMetaObject*> joined;
     if (block) {
       for (const CMetaObject* statement : block->GetStatements()) {
         if (statement) joined.push_back(statement);
       }
     }
+    if (point) joined.push_back(point);
     joined.insert(joined.end(), statements.begin() + static_cast<std::ptrdiff_t>(rest), statements.end());
     return joined;
   }
@@ -1212,6 +1244,7 @@ class Lowering {
   std::map<int64_t, const LoweredOp*> markers_;
   std::map<std::tuple<int32_t, int32_t, int32_t>, const LoweredOp*> variables_;  // by place
   int32_t joins_ = 0;  // statements taking the rest of their list, one inside another
+  std::vector<std::unique_ptr<JoinPoint>> joinPoints_;  // each joined select's (TailSelect)
 };
 
 LoweredCode::LoweredCode(const CMetaModule& module) : module_(module) { Lowering(*this).Module(); }

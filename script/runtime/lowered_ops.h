@@ -95,8 +95,13 @@ void TailIf(LoweredOp& op);
 void TailBlock(LoweredOp& op);
 // Runs the statement op.a, gives null.
 void TailRun(LoweredOp& op);
-// A select (as Select lays it out) whose blocks are in tail form, none null.
-void TailSelect(LoweredOp& op);
+// A select (as Select lays it out) whose blocks are in tail form, none null; joined:
+// its staying block goes on with the statements after the select, a join point
+// (LetSubjectGo) between them.
+void TailSelect(LoweredOp& op, bool joined = false);
+// The join point of a joined select (op.node): the subject the select made goes, as
+// the select lets it go once its block is done, then op.a runs in tail form.
+void LetSubjectGo(LoweredOp& op);
 // op.a in tail form, unless a flow is pending: then null.
 void TailUnlessFlow(LoweredOp& op);
 // True when the operation only reads a constant, a variable or a member of `this`.

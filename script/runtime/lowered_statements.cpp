@@ -3,6 +3,18 @@
 
 #include "script/runtime/lowered_condition_faces.h"
 
+// The subject a select joined with the statements after it made as a value, while the
+// chosen block runs: the join point after the staying block (LetSubjectGoValue) finds
+// it by its select and frame and lets it go there, before those statements run, as the
+// select lets it go at its end. A run that never reaches that point lets it go at the
+// select's end.
+struct HeldSubject {
+  NodeValue value;
+  const CMetaObject* select = nullptr;
+  const ScriptFrame* frame = nullptr;
+  HeldSubject* below = nullptr;
+};
+
 namespace lowered {
 
 using namespace faces;
@@ -249,12 +261,64 @@ CaseResult<kTail> RunCases(const LoweredOp& op, CScriptContext& context, const _
   return EnterCase<kTail>(op.C(), context);
 }
 
-template <bool kTail>
+// The subject a select made as a value, kept while the chosen block runs. A joined
+// select's (kHeld) stands on the context's held subjects meanwhile (HeldSubject).
+template <bool kHeld>
+class MadeSubject {
+ public:
+  MadeSubject(const LoweredOp& op, CScriptContext& context) : value_(op.a->eval(*op.a, context)) {}
+  const NodeValue& Value() const { return value_; }
+
+ private:
+  NodeValue value_;
+};
+
+template <>
+class MadeSubject<true> {
+ public:
+  MadeSubject(const LoweredOp& op, CScriptContext& context)
+      : context_(context),
+        held_{op.a->eval(*op.a, context), op.node, context.InnermostFrame(), context.HeldSubjects()} {
+    context.HeldSubjects() = &held_;
+  }
+  // The join point may have taken it off already; it then holds nothing.
+  ~MadeSubject() {
+    if (context_.HeldSubjects() == &held_) context_.HeldSubjects() = held_.below;
+  }
+  MadeSubject(const MadeSubject&) = delete;
+  MadeSubject& operator=(const MadeSubject&) = delete;
+  const NodeValue& Value() const { return held_.value; }
+
+ private:
+  CScriptContext& context_;
+  HeldSubject held_;
+};
+
+// The join point's way out of line: the subject goes, and an error its "delete" lets
+// out stops the statements after the select, as it stops the ones after any statement.
+[[gnu::noinline]] bool LetGo(HeldSubject& held, CScriptContext& context) {
+  context.HeldSubjects() = held.below;
+  held.value.Clear();
+  return context.PendingFlow() != 0;
+}
+
+// The join point of a select (op.node) joined with the statements after it (op.a, in
+// tail form). Only the select's own run, in the same frame, holds a subject of that
+// select: a call in its block runs that select afresh in a frame of its own.
+NodeValue LetSubjectGoValue(const LoweredOp& op, CScriptContext& context) {
+  HeldSubject* held = context.HeldSubjects();
+  if (held && held->select == op.node && held->frame == context.InnermostFrame()) {
+    if (LetGo(*held, context)) [[unlikely]] return NullValue();
+  }
+  return op.a->eval(*op.a, context);
+}
+
+template <bool kTail, bool kHeld>
 CaseResult<kTail> RunSelect(const LoweredOp& op, CScriptContext& context) {
   _vm_data plain;
   if (op.a->plain && op.a->plain(*op.a, context, plain)) [[likely]] return RunCases<kTail>(op, context, plain);
-  const NodeValue subject = op.a->eval(*op.a, context);
-  return RunCases<kTail>(op, context, subject);
+  const MadeSubject<kHeld> subject(op, context);
+  return RunCases<kTail>(op, context, subject.Value());
 }
 
 void RunGuardedBlock(const void* block, CScriptContext& context) {
@@ -309,7 +373,7 @@ VY_ALWAYS_INLINE inline CaseResult<kTail> RunIntCase(const LoweredOp& op, CScrip
 }
 
 // kVariable: the subject is a variable, whose int is read in place.
-template <bool kSparse, bool kVariable, bool kTail>
+template <bool kSparse, bool kVariable, bool kTail, bool kHeld>
 CaseResult<kTail> RunSelectInts(const LoweredOp& op, CScriptContext& context) {
   if constexpr (kVariable) {
     const _vm_data* subject = VariableRecord(*op.a, context);
@@ -317,8 +381,8 @@ CaseResult<kTail> RunSelectInts(const LoweredOp& op, CScriptContext& context) {
   }
   _vm_data plain;
   if (!op.a->plain || !op.a->plain(*op.a, context, plain)) [[unlikely]] {
-    const NodeValue subject = op.a->eval(*op.a, context);
-    return RunCases<kTail>(op, context, subject);
+    const MadeSubject<kHeld> subject(op, context);
+    return RunCases<kTail>(op, context, subject.Value());
   }
   if (plain.type != VT_INT) [[unlikely]] return RunCases<kTail>(op, context, plain);
   return RunIntCase<kSparse, kTail>(op, context, plain.i);
@@ -337,7 +401,7 @@ VY_ALWAYS_INLINE inline CaseResult<kTail> RunTextCase(const LoweredOp& op, CScri
 
 // kVariable: the subject is a variable, whose string is read in place: finding the case
 // runs nothing, and the block runs after the text is no longer read.
-template <bool kVariable, bool kTail>
+template <bool kVariable, bool kTail, bool kHeld>
 CaseResult<kTail> RunSelectText(const LoweredOp& op, CScriptContext& context) {
   if constexpr (kVariable) {
     const _vm_data* subject = VariableRecord(*op.a, context);
@@ -348,7 +412,8 @@ CaseResult<kTail> RunSelectText(const LoweredOp& op, CScriptContext& context) {
     if (plain.type == VT_STRING) [[likely]] return RunTextCase<kTail>(op, context, TextOf(plain.s));
     return RunCases<kTail>(op, context, plain);
   }
-  const NodeValue subject = op.a->eval(*op.a, context);
+  const MadeSubject<kHeld> made(op, context);
+  const NodeValue& subject = made.Value();
   if (subject.type == VT_STRING) return RunTextCase<kTail>(op, context, TextOf(subject.s));
   return RunCases<kTail>(op, context, subject);
 }
@@ -419,23 +484,28 @@ void EnteredLoop(LoweredOp& op) { op.run = RunEnteredLoop; }
 
 void Jump(LoweredOp& op) { op.run = RunJump; }
 
-// The select's runner for its cases' kind: run (kTail false, into op.run) or in tail form.
-template <bool kTail>
+// The select's runner for its cases' kind: run (kTail false, into op.run) or in tail
+// form, joined (kHeld) or not.
+template <bool kTail, bool kHeld = false>
 auto SelectFace(const LoweredOp& op) {
   const bool variable = IsVariable(op.a);
-  if (!op.D()) return &RunSelect<kTail>;
-  if (op.D()->code == kIntCases) return variable ? &RunSelectInts<true, true, kTail> : &RunSelectInts<true, false, kTail>;
-  if (op.D()->code != kTextCases) {
-    return variable ? &RunSelectInts<false, true, kTail> : &RunSelectInts<false, false, kTail>;
+  if (!op.D()) return &RunSelect<kTail, kHeld>;
+  if (op.D()->code == kIntCases) {
+    return variable ? &RunSelectInts<true, true, kTail, kHeld> : &RunSelectInts<true, false, kTail, kHeld>;
   }
-  return variable ? &RunSelectText<true, kTail> : &RunSelectText<false, kTail>;
+  if (op.D()->code != kTextCases) {
+    return variable ? &RunSelectInts<false, true, kTail, kHeld> : &RunSelectInts<false, false, kTail, kHeld>;
+  }
+  return variable ? &RunSelectText<true, kTail, kHeld> : &RunSelectText<false, kTail, kHeld>;
 }
 
 void Select(LoweredOp& op) {
   op.run = SelectFace<false>(op);
 }
 
-void TailSelect(LoweredOp& op) { op.eval = SelectFace<true>(op); }
+void TailSelect(LoweredOp& op, bool joined) { op.eval = joined ? SelectFace<true, true>(op) : SelectFace<true>(op); }
+
+void LetSubjectGo(LoweredOp& op) { op.eval = LetSubjectGoValue; }
 
 void Try(LoweredOp& op) { op.run = RunTry; }
 

@@ -28,6 +28,7 @@
 #include "script/runtime/variable_stack.h"
 
 class ScriptRegistry;
+struct HeldSubject;
 
 class CScriptContext final : public ScriptCounted<IScriptEngine> {
  public:
@@ -259,6 +260,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   }
   // True while the run uses the module's executable form (lowered_code.h).
   bool Lowered() const { return lowered_; }
+  // The subjects held by the running selects whose staying case is joined with the
+  // statements after them, innermost first (lowered_statements.cpp).
+  HeldSubject*& HeldSubjects() { return heldSubjects_; }
 
   // Holds a pending flow aside while a call runs (a "delete" run as a block's
   // variables go), so the call's own blocks do not stop at it.
@@ -327,6 +331,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t flowKind_ = 0;
   mutable int32_t missedPlaces_ = 0;  // MissedPlace
   bool lowered_ = false;
+  HeldSubject* heldSubjects_ = nullptr;
   NodeValue flowValue_;
   // What RaiseError caught, thrown again as it came; allocated only then, since every
   // return raises and takes a flow.
