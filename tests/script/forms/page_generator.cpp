@@ -152,8 +152,9 @@ class Generator {
   // Names read or written before the statements after a branch declare them.
   bool DeclaredAfterBranches(Ctx& c, std::string& out);
   void IfAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
-  void SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
-  void Branch(const Ctx& c, const std::string& name, bool stays, std::string& out);
+  // True when the subject is an object.
+  bool SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
+  void Branch(const Ctx& c, const std::string& name, bool stays, std::string& out, const std::string& held = "");
   std::string Leaving(Ctx& c, const std::string& name);
   void Line(const Ctx& c, const std::string& text, std::string& out) {
     out.append(static_cast<size_t>(c.nest + 1) * 2, ' ');
@@ -862,17 +863,19 @@ bool Generator::DeclaredAfterBranches(Ctx& c, std::string& out) {
   }
   if (free.empty()) return false;
   const std::string name = free[Pick(static_cast<uint32_t>(free.size()))];
+  // An echo after a select on an object shows whether its "delete" ran before.
+  bool object = false;
   if (Pick(3)) {
     IfAroundDeclaration(c, name, out);
   } else {
-    SelectAroundDeclaration(c, name, out);
+    object = SelectAroundDeclaration(c, name, out);
   }
   // The name is taken before the statements between, so none of them declares it.
   c.declared->insert(name);
   if (Chance(30)) Statement(c, out);
   Charge(c, 2);
   Line(c, "var " + name + " = " + Gen(c, 2, 1).text + ";", out);
-  if (Chance(60)) Line(c, "echo(\"" + name + "=\", " + name + ", \" \");", out);
+  if (object || Chance(60)) Line(c, "echo(\"" + name + "=\", " + name + ", \" \");", out);
   return true;
 }
 
@@ -891,36 +894,56 @@ void Generator::IfAroundDeclaration(Ctx& c, const std::string& name, std::string
 }
 
 // Cases that leave beside at most one that stays (an absent else stays), and now and then
-// two that stay.
-void Generator::SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out) {
+// two that stay. The subject is now and then an object, a page variable's (which a staying
+// case may let go of) or a new one: the select holds it until the chosen case is done,
+// and a "delete" shows when it goes.
+bool Generator::SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out) {
   Charge(c, 1);
+  std::string held;
+  Expr subject;
+  bool object = true;
+  const uint32_t kind = Pick(4);
+  if (kind == 0) {
+    held = Pick(2) ? "o1" : "o2";
+    subject.text = held;
+  } else if (kind > 2 || !Creation(c, 1, subject)) {
+    subject = Gen(c, 2, 1);
+    object = false;
+  }
   const int cases = 1 + static_cast<int>(Pick(3));
-  const int staying = static_cast<int>(Pick(static_cast<uint32_t>(cases) + 2));
+  // No case value equals an object but null: its select mostly takes the else.
+  const int staying = object && Chance(75) ? cases : static_cast<int>(Pick(static_cast<uint32_t>(cases) + 2));
   const int alsoStaying = Chance(20) ? static_cast<int>(Pick(static_cast<uint32_t>(cases) + 1)) : -1;
-  Line(c, "select (" + Gen(c, 2, 1).text + ")", out);
+  Line(c, "select (" + subject.text + ")", out);
   Ctx inner = c;
   inner.nest++;
   for (int i = 0; i < cases; ++i) {
     Line(inner, "case (" + Literal().text + ")", out);
-    Branch(inner, name, i == staying || i == alsoStaying, out);
+    Branch(inner, name, i == staying || i == alsoStaying, out, held);
   }
   if (staying != cases + 1 || Chance(50)) {
     Line(inner, "else", out);
-    Branch(inner, name, staying == cases || alsoStaying == cases, out);
+    Branch(inner, name, staying == cases || alsoStaying == cases, out, held);
   }
   Line(c, "end", out);
+  return object;
 }
 
 // A branch that stays runs a statement or two (which may themselves declare, giving the
-// branch a frame of its own); one that leaves reads or writes the name first.
-void Generator::Branch(const Ctx& c, const std::string& name, bool stays, std::string& out) {
+// branch a frame of its own), or lets go of held, the variable the subject was read from;
+// one that leaves reads or writes the name first.
+void Generator::Branch(const Ctx& c, const std::string& name, bool stays, std::string& out,
+                       const std::string& held) {
   Ctx b = c;
   std::set<std::string> declared;
   b.declared = &declared;
   b.nest++;
   Charge(b, 1);
   if (stays) {
-    if (Chance(40)) {
+    if (!held.empty() && Chance(75)) {
+      Line(b, held + " = null;", out);
+      Line(b, "echo(\"stays \");", out);
+    } else if (Chance(40)) {
       Statement(b, out);
     } else {
       Line(b, Pick(2) ? "echo(\"stays \");" : name + " = " + Gen(b, 2, 1).text + ";", out);
