@@ -94,8 +94,9 @@ TEST_P(RunTimeLimitTest, RunawayMemoryEndsWithOutOfMemory) {
     std::string error;
     Module module = Compile(Engine(), c.source, &error);
     ASSERT_TRUE(module) << error;
-    // A run the bound misses ends at the time limit instead of taking the machine's memory.
-    RunResult run = RunLimited(module.get(), 5000, kBound);
+    // A run the bound misses ends at the time limit instead of taking the machine's memory;
+    // the limit leaves a checked build on a loaded machine time to reach the bound.
+    RunResult run = RunLimited(module.get(), 60000, kBound);
     EXPECT_EQ(run.result, 3);
     EXPECT_EQ(run.error.rfind(kMemoryError, 0), 0u) << run.error;
   }
