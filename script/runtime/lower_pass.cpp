@@ -267,7 +267,7 @@ class Lowering {
     // constants pushes them itself and names them in order (CMetaFunction::EnterLowered,
     // CallLowered): the body's own frame holds them at their places from its start.
     regions_.clear();
-    if (entry.pushes && Defaults(function).size() == static_cast<size_t>(entry.count)) {
+    if (entry.pushes && (entry.count == 0 || entry.defaults)) {
       regions_.push_back(Region{scopes_.size(), entry.count, false, {}, {}});
     }
     objectUses_ = 0;

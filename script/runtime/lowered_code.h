@@ -59,7 +59,8 @@ struct LoweredOp {
   const LoweredOp* a = nullptr;
   const LoweredOp* b = nullptr;
   // A variable: its place when the running function declared it before this point
-  // (depth >= 0), and its name number always.
+  // (depth >= 0, or VariablePlace::kEntered / kEnteredBelow where it was checked on
+  // entering the code), and its name number always.
   VariablePlace slot;
   _vm_data constant = MakeVm(VT_NONE);
   IScriptString* string = nullptr;  // a text constant, owned by the module
