@@ -63,7 +63,7 @@ constexpr size_t kBareLineEnd = SIZE_MAX;
 
 // The length of the header section through its blank line, 0 while that has not arrived,
 // or kBareLineEnd when one of its lines ends in a CR or an LF alone. The bytes before
-// `from` were looked at by an earlier call.
+// `from` were looked at by an earlier call; none from `size` on is looked at.
 size_t HeaderSectionEnd(const char* data, size_t from, size_t size) {
   size_t end = 0;
   // Every LF follows its CR, and the first that follows "\r\n\r" ends the section.
@@ -151,16 +151,17 @@ FrameResult RequestFramer::Next(const char* data, size_t size, const HttpLimits&
       size -= skip;
       searched_ = 0;
     }
-    // Lines end in CRLF: a CR or LF alone is refused at once rather than waited out.
-    const size_t headerSize = HeaderSectionEnd(data, searched_ >= 3 ? searched_ - 3 : 0, size);
+    // Nothing past the limit is looked at, so the verdict on a header section is the same
+    // whatever pieces its bytes arrive in. Lines end in CRLF: a CR or LF alone is refused
+    // at once rather than waited out.
+    const size_t limit = static_cast<size_t>(limits.maxHeaderBytes);
+    const size_t window = size < limit ? size : limit;
+    const size_t headerSize = HeaderSectionEnd(data, searched_ >= 3 ? searched_ - 3 : 0, window);
     if (headerSize == kBareLineEnd) return {FrameStatus::kRefused, skip, 0, kMalformed};
     if (headerSize == 0) {
-      searched_ = size;
-      if (size > static_cast<size_t>(limits.maxHeaderBytes)) return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
+      searched_ = window;
+      if (size > limit) return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
       return {FrameStatus::kIncomplete, skip, 0, 0};
-    }
-    if (headerSize > static_cast<size_t>(limits.maxHeaderBytes)) {
-      return {FrameStatus::kRefused, skip, 0, kHeadersTooLarge};
     }
     HeaderSection section = ReadHeaderSection(data, headerSize - 4, limits.maxBodyBytes);
     if (section.refusal != 0) return {FrameStatus::kRefused, skip, 0, section.refusal};

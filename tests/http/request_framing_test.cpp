@@ -1,7 +1,11 @@
 // Cutting received bytes into requests, without sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <ostream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "http/request_framing.h"
 
@@ -174,6 +178,80 @@ TEST(RequestFramer, HeaderSectionLimit) {
   std::string endless(65, 'x');
   EXPECT_EQ(framer.Next(endless.data(), 64, limits).status, FrameStatus::kIncomplete);
   EXPECT_EQ(framer.Next(endless.data(), 65, limits).status, FrameStatus::kRefused);
+}
+
+// What a stream of bytes frames into: the requests' lengths, then the refusal that ended it.
+struct Framed {
+  std::vector<int64_t> lengths;
+  int32_t refusal = 0;
+  bool operator==(const Framed&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Framed& framed) {
+  out << "requests of";
+  for (int64_t length : framed.lengths) out << ' ' << length;
+  return out << ", refusal " << framed.refusal;
+}
+
+// Feeds the bytes in pieces of the sizes given in turn (the last one repeated), as receives
+// bring them.
+Framed FrameInPieces(const std::string& bytes, const std::vector<size_t>& pieces, const HttpLimits& limits) {
+  RequestFramer framer;
+  Framed framed;
+  std::string buffered;
+  size_t at = 0;
+  for (size_t piece = 0; at < bytes.size(); ++piece) {
+    const size_t n = std::min(pieces[std::min(piece, pieces.size() - 1)], bytes.size() - at);
+    buffered.append(bytes, at, n);
+    at += n;
+    for (;;) {
+      FrameResult frame = framer.Next(buffered.data(), buffered.size(), limits);
+      buffered.erase(0, frame.skip);
+      if (frame.status == FrameStatus::kIncomplete) break;
+      if (frame.status == FrameStatus::kRefused) {
+        framed.refusal = frame.refusal;
+        return framed;
+      }
+      framed.lengths.push_back(frame.length);
+      buffered.erase(0, static_cast<size_t>(frame.length));
+      framer.Reset();
+    }
+  }
+  return framed;
+}
+
+TEST(RequestFramer, AHeaderSectionIsJudgedAlikeWhateverPiecesItArrivesIn) {
+  HttpLimits limits;
+  limits.maxHeaderBytes = 8192;
+  // A request line ending (CRLF) at byte `end`.
+  auto line = [](size_t end) { return "GET /" + std::string(end - 16, 'a') + " HTTP/1.1\r\n"; };
+  const std::string next = "GET /n HTTP/1.1\r\n\r\n";
+  struct {
+    const char* name;
+    std::string bytes;
+    Framed framed;
+  } cases[] = {
+      {"a line ending past the limit, a bare CR after it", line(8297) + "X: y\rz\r\nHost: h\r\n\r\n", {{}, 431}},
+      {"a line ending past the limit, a bare LF after it", line(8297) + "X: y\n\r\n", {{}, 431}},
+      {"a CR as the last byte in the limit, no LF after it", line(8191) + "\rX" + std::string(100, 'x'), {{}, 431}},
+      {"a bare CR inside the limit, much after it", line(100) + "X: y\rz" + std::string(9000, 'x'), {{}, 400}},
+      {"a bare LF inside the limit", line(100) + "X: y\n" + std::string(9000, 'x'), {{}, 400}},
+      {"a header section ending at the limit", line(8190) + "\r\n" + next, {{8192, 19}, 0}},
+      {"a header section ending a byte past it", line(8191) + "\r\n" + next, {{}, 431}},
+      {"empty lines before a request are not counted", "\r\n\r\n" + line(8190) + "\r\n", {{8192}, 0}},
+      {"a second request over the limit", next + line(9000) + "\r\n", {{19}, 431}},
+  };
+  std::mt19937 random(53);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FrameInPieces(c.bytes, {c.bytes.size()}, limits), c.framed);
+    EXPECT_EQ(FrameInPieces(c.bytes, {1}, limits), c.framed);
+    for (int split = 0; split < 20; ++split) {
+      std::vector<size_t> pieces;
+      for (size_t total = 0; total < c.bytes.size(); total += pieces.back()) pieces.push_back(1 + random() % 3000);
+      EXPECT_EQ(FrameInPieces(c.bytes, pieces, limits), c.framed) << "split " << split;
+    }
+  }
 }
 
 }  // namespace
