@@ -17,6 +17,20 @@ enum_field_types BlobType(int32_t size) {
   return MYSQL_TYPE_LONG_BLOB;
 }
 
+// The largest hour of MariaDB's TIME; its range is -838:59:59 to 838:59:59.
+constexpr int32_t kMostTimeHours = 838;
+
+// A part outside its column's field is stored by the server as a zero date with only a
+// warning (and the client sends the year in two bytes, the other parts in one), so such a
+// date is refused instead. Zero months and days stay allowed, as the server allows them.
+bool DatePartsFit(const int32_t (&parts)[6]) {
+  static constexpr int32_t kHighest[6] = {9999, 12, 31, 23, 59, 59};
+  for (int i = 0; i < 6; ++i) {
+    if (parts[i] < 0 || parts[i] > kHighest[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 param_item::param_item(const _vm_data& value) {
@@ -71,7 +85,12 @@ void param_item::BindText(const char* text) {
   bind_.buffer_length = length_;
 }
 
-void param_item::BindTime(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]) {
+void param_item::BindDate(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]) {
+  if (!DatePartsFit(parts)) {
+    if (kind == MYSQL_TIMESTAMP_DATE) ThrowErrorF("date %04d-%02d-%02d out of range", parts[0], parts[1], parts[2]);
+    ThrowErrorF("datetime %04d-%02d-%02d %02d:%02d:%02d out of range", parts[0], parts[1], parts[2], parts[3],
+                parts[4], parts[5]);
+  }
   time_.year = static_cast<unsigned int>(parts[0]);
   time_.month = static_cast<unsigned int>(parts[1]);
   time_.day = static_cast<unsigned int>(parts[2]);
@@ -83,17 +102,34 @@ void param_item::BindTime(enum_field_types type, enum_mysql_timestamp_type kind,
   bind_.buffer = &time_;
 }
 
+void param_item::BindTimeOfDay(int32_t hour, int32_t minute, int32_t second) {
+  // The sign is the hour's, as in the time's text form: -1:30:00 is an hour and a half back.
+  if (hour < -kMostTimeHours || hour > kMostTimeHours || minute < 0 || minute > 59 || second < 0 || second > 59) {
+    ThrowErrorF("time %02d:%02d:%02d out of range -838:59:59 to 838:59:59", hour, minute, second);
+  }
+  const unsigned int hours = static_cast<unsigned int>(hour < 0 ? -hour : hour);
+  // The client sends the hour of the day in one byte; whole days go apart.
+  time_.neg = hour < 0;
+  time_.day = hours / 24;
+  time_.hour = hours % 24;
+  time_.minute = static_cast<unsigned int>(minute);
+  time_.second = static_cast<unsigned int>(second);
+  time_.time_type = MYSQL_TIMESTAMP_TIME;
+  bind_.buffer_type = MYSQL_TYPE_TIME;
+  bind_.buffer = &time_;
+}
+
 bool param_item::BindBaseObject(IScriptObject* object) {
   if (auto* date = ContractOf<IDate>(object)) {
-    BindTime(MYSQL_TYPE_DATE, MYSQL_TIMESTAMP_DATE, {date->GetYear(), date->GetMonth(), date->GetDay(), 0, 0, 0});
+    BindDate(MYSQL_TYPE_DATE, MYSQL_TIMESTAMP_DATE, {date->GetYear(), date->GetMonth(), date->GetDay(), 0, 0, 0});
     return true;
   }
   if (auto* time = ContractOf<ITime>(object)) {
-    BindTime(MYSQL_TYPE_TIME, MYSQL_TIMESTAMP_TIME, {0, 0, 0, time->GetHour(), time->GetMinute(), time->GetSecond()});
+    BindTimeOfDay(time->GetHour(), time->GetMinute(), time->GetSecond());
     return true;
   }
   if (auto* when = ContractOf<IDateTime>(object)) {
-    BindTime(MYSQL_TYPE_DATETIME, MYSQL_TIMESTAMP_DATETIME,
+    BindDate(MYSQL_TYPE_DATETIME, MYSQL_TIMESTAMP_DATETIME,
              {when->GetYear(), when->GetMonth(), when->GetDay(), when->GetHour(), when->GetMinute(),
               when->GetSecond()});
     return true;

@@ -18,7 +18,11 @@ class param_item final : public IScriptUnknownImpl {
  private:
   void BindValue(const _vm_data& value);
   void BindText(const char* text);
-  void BindTime(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]);
+  // A date or date-time of year, month, day, hour, minute, second; parts outside the
+  // column's fields fail.
+  void BindDate(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]);
+  // A time within -838:59:59 to 838:59:59, signed by its hour; others fail.
+  void BindTimeOfDay(int32_t hour, int32_t minute, int32_t second);
   // A VyBase object bound by its class; false for any other object.
   bool BindBaseObject(IScriptObject* object);
 

@@ -81,6 +81,18 @@ TEST_F(EnginePagesOnServer, PagesInsertBoundRowsAndQueryThem) {
   }
 }
 
+// The times page as the server holds what it stored: every time as the page wrote it.
+TEST_F(EnginePagesOnServer, TheTimesPageStoresEachTimeAsWritten) {
+  TempFolder folder;
+  WriteWholeFile(folder / "page.vyh", PageFor(fs::path(DB_PAGES_DIR) / "times.vyh", database_));
+  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> stored;
+  for (const auto& row : Query("SELECT CAST(t AS CHAR) FROM times ORDER BY id")) stored.push_back(row.at(0));
+  EXPECT_EQ(stored, (std::vector<std::string>{"00:00:00", "23:00:00", "24:00:00", "255:00:00", "256:00:00",
+                                              "300:00:00", "838:59:59", "-838:59:59", "-01:30:00"}));
+}
+
 // A fresh process whose engine has libvydb.so but no libvybase.so beside it: the
 // classes are there, and what needs VyBase fails with a message.
 TEST_F(EnginePagesOnServer, WithoutVybaseTheListsFailWithAMessage) {
