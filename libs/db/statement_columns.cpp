@@ -15,6 +15,13 @@ namespace {
 // the room given, so a first fetch without room would read them as empty.
 constexpr unsigned long kFirstFetchRoom = 64;
 
+// The client keeps the server's error for a failed row on the connection, its own
+// errors on the statement.
+sstring FetchFailure(MYSQL_STMT* stmt, MYSQL* connection) {
+  const char* text = mysql_stmt_errno(stmt) != 0 ? mysql_stmt_error(stmt) : mysql_error(connection);
+  return sstring(text && *text ? text : "failed to fetch mysql row");
+}
+
 bool KeyLess(const std::pair<sstring, int32_t>& a, const std::pair<sstring, int32_t>& b) {
   return sstring::Less(a.first, b.first);
 }
@@ -46,9 +53,17 @@ bool IStatementImpl::MoveNext() {
   rowCurrent_ = false;
   if (!result_) return false;
   const int result = mysql_stmt_fetch(stmt);
+  if (result == MYSQL_NO_DATA) return false;
   // Truncation is the normal answer: the bindings have no room.
-  rowCurrent_ = result == 0 || result == MYSQL_DATA_TRUNCATED;
-  return rowCurrent_;
+  if (result != 0 && result != MYSQL_DATA_TRUNCATED) {
+    // A row that fails part-way (a subquery giving two rows, a lost connection) ends the
+    // rows; the page hears why instead of taking it for the last row.
+    const sstring message = FetchFailure(stmt, connectionImpl_->Handle());
+    ClearResult();
+    ThrowError(message.c_str());
+  }
+  rowCurrent_ = true;
+  return true;
 }
 
 _vm_data* IStatementImpl::GetColumn(_vm_data* out, int32_t position) {
@@ -64,7 +79,7 @@ _vm_data* IStatementImpl::GetColumn(_vm_data* out, int32_t position) {
   bind.length = &length;
   bind.is_null = &isNull;
   const unsigned int column = static_cast<unsigned int>(position);
-  mysql_stmt_fetch_column(stmt, &bind, column, 0);
+  if (mysql_stmt_fetch_column(stmt, &bind, column, 0)) ThrowError(mysql_stmt_error(stmt));
   if (isNull || length == 0) return ReturnText(out, nullptr);
   if (length < kFirstFetchRoom) {
     room[length] = '\0';

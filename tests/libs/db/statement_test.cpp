@@ -308,6 +308,33 @@ TEST_F(StatementOnServer, ExecutingAgainReplacesTheResult) {
   }
 }
 
+// The third row fails on the server; that is an error, not the end of two rows.
+TEST_F(StatementOnServer, AFetchThatFailsPartWayThrowsTheServersError) {
+  sobject<IStatementImpl> s =
+      Prepared("SELECT seq, IF(seq < 3, seq, (SELECT 1 UNION ALL SELECT 2)) AS v FROM seq_1_to_5");
+  for (bool script : {false, true}) {
+    s->Exec();
+    ASSERT_TRUE(s->MoveNext());
+    ASSERT_TRUE(s->MoveNext());
+    EXPECT_EQ(Named(s.get(), "v"), "2");
+    const Failure failure = FailureOf([&] { script ? (void)CallMethod(s.get(), "MoveNext") : (void)s->MoveNext(); });
+    EXPECT_EQ(failure.code, 1) << script;
+    EXPECT_EQ(failure.message, "Subquery returns more than 1 row") << script;
+    // The rows ended with the error; asking again gives their end.
+    EXPECT_FALSE(s->MoveNext());
+    EXPECT_EQ(Column(s.get(), 0), "");
+    EXPECT_EQ(s->GetColumnCount(), 0);
+  }
+  // A failure at the first row, and the connection goes on after each.
+  sobject<IStatementImpl> first = Prepared("SELECT (SELECT 1 UNION ALL SELECT 2) FROM seq_1_to_3");
+  EXPECT_EQ(ErrorOf([&] {
+              first->Exec();
+              first->MoveNext();
+            }),
+            "Subquery returns more than 1 row");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM seq_1_to_5"), "5");
+}
+
 TEST_F(StatementOnServer, BadSqlReportsTheServersNumberAndText) {
   sobject<IStatementImpl> s = NewStatement();
   const Failure syntax = FailureOf([&] { s->Prepare(connection_.get(), "SELEC 1"); });
