@@ -9,7 +9,8 @@ struct HttpLimits {
   int32_t maxHeaderBytes = 64 * 1024;
   int32_t maxBodyBytes = 16 * 1024 * 1024;
   int32_t maxConnections = 10000;
-  // Requests of one connection handed out and not yet answered; one more closes it.
+  // Requests of one connection framed and not yet answered. At the limit, what the client
+  // sent after them waits unframed and the connection is not read until half are answered.
   int32_t maxPendingPerConnection = 1000;
   // Requests of one connection running in workers at once; the rest wait their turn.
   int32_t maxRunningPerConnection = 8;

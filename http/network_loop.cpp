@@ -117,7 +117,9 @@ void CNetworkLoop::WatchEvents(CSocketConnection& connection) {
 bool CNetworkLoop::ShouldRead(const CSocketConnection& connection) const {
   if (connection.peerDone) return false;
   if (connection.lingering || connection.answeringLast) return true;
-  if (connection.unsentBytes > limits_.responseBudgetBytes || connection.heldOver) return false;
+  if (connection.framingHeld || connection.unsentBytes > limits_.responseBudgetBytes || connection.heldOver) {
+    return false;
+  }
   return connection.framer.AwaitedLength() < 0 || !requestBudget_->Exceeded();
 }
 
@@ -146,7 +148,7 @@ void CNetworkLoop::UpdateReading(CSocketConnection& connection) {
   if (reading == connection.reading) return;
   connection.reading = reading;
   WatchEvents(connection);
-  if (!reading && !connection.peerDone && !connection.heldOver &&
+  if (!reading && !connection.peerDone && !connection.heldOver && !connection.framingHeld &&
       connection.unsentBytes <= limits_.responseBudgetBytes) {
     budgetWaiters_.push_back(connection.id);
   }
@@ -291,20 +293,33 @@ void CNetworkLoop::ReceiveData(CSocketConnection& connection) {
 }
 
 void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
+  FrameRequests(connection);
+  // While the socket is full, what is answered here waits for it to drain.
+  if (connection.watchingWrites) {
+    DispatchWaiting(connection);
+  } else {
+    SendResponses(connection);
+  }
+}
+
+void CNetworkLoop::FrameRequests(CSocketConnection& connection) {
+  connection.framingHeld = false;
   CSocketBuffer& bytes = connection.received;
   size_t offset = 0;
   size_t length = static_cast<size_t>(bytes.GetLength());
   if (draining_ && length > 0 && !connection.answeringLast) RefuseUntaken(connection);
   while (!connection.closing && !connection.answeringLast && offset < length) {
+    // The client meets back-pressure: the rest is framed once answers are out, so a long
+    // pipelined burst is answered whole and in order.
+    if (static_cast<int32_t>(connection.pending.size()) >= limits_.maxPendingPerConnection) {
+      connection.framingHeld = true;
+      break;
+    }
     FrameResult frame = connection.framer.Next(bytes.GetData() + offset, length - offset, limits_);
     offset += frame.skip;
     if (frame.status == FrameStatus::kIncomplete) break;
     if (frame.status == FrameStatus::kRefused) {
       QueueRefusal(connection, frame.refusal);
-      break;
-    }
-    if (static_cast<int32_t>(connection.pending.size()) >= limits_.maxPendingPerConnection) {
-      MarkClosing(connection);
       break;
     }
     CSocketRequest* request = pool_.Take();
@@ -358,12 +373,6 @@ void CNetworkLoop::ExtractRequests(CSocketConnection& connection) {
     }
   }
   connection.receivedShare.Set(bytes.GetLength());
-  // While the socket is full, what is answered here waits for it to drain.
-  if (connection.watchingWrites) {
-    DispatchWaiting(connection);
-  } else {
-    SendResponses(connection);
-  }
 }
 
 void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
@@ -417,12 +426,19 @@ void CNetworkLoop::RefuseUntaken(CSocketConnection& connection) {
     --connection.jobCounter;
   }
   connection.heldOver = false;
+  connection.framingHeld = false;
   connection.received.Reserve(0);
   connection.receivedShare.Set(0);
   QueueRefusal(connection, 503);
 }
 
 bool CNetworkLoop::DispatchWaiting(CSocketConnection& connection) {
+  // Half of the limit, so that a long burst is framed in large batches, not one request per
+  // answer sent.
+  if (connection.framingHeld && !connection.answeringLast && !connection.closing &&
+      static_cast<int32_t>(connection.pending.size()) <= limits_.maxPendingPerConnection / 2) {
+    FrameRequests(connection);
+  }
   bool answered = false;
   if (connection.quickPass != passes_) {
     connection.quickPass = passes_;
@@ -492,6 +508,7 @@ void CNetworkLoop::Complete(CSocketConnection& connection, CSocketConnection::Sl
   // Nothing after a refusal is answered; a dropped request, answered here, closes the
   // connection once the answers before it are sent.
   connection.answeringLast = true;
+  connection.framingHeld = false;
   connection.received.Reserve(0);
   connection.receivedShare.Set(0);
   while (connection.waiting > 0) {
@@ -505,9 +522,8 @@ void CNetworkLoop::CollectFinishedJobs() {
   std::vector<CSocketConnection*> touched;
   for (CSocketRequest* request : finishedBatch_) {
     CSocketConnection* connection = Find(request->GetConnectionId());
-    if (connection == nullptr || connection->closing || connection->lingering || request->IsDropped() ||
-        connection->pending.empty()) {
-      if (connection != nullptr && request->IsDropped()) MarkClosing(*connection);
+    // A dropped request takes its place like an answer: the answers before it go out first.
+    if (connection == nullptr || connection->closing || connection->lingering || connection->pending.empty()) {
       pool_.Give(request);
       continue;
     }

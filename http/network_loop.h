@@ -50,6 +50,7 @@ class CNetworkLoop {
   void ReceiveData(CSocketConnection& connection);
   // Frames what was received into waiting requests, then hands out what may run.
   void ExtractRequests(CSocketConnection& connection);
+  void FrameRequests(CSocketConnection& connection);
   // The refusal's answer after the requests before it; nothing more is framed.
   void QueueRefusal(CSocketConnection& connection, int32_t status);
   // While the server stops: what the workers took is answered, nothing else runs, and a
@@ -59,7 +60,8 @@ class CNetworkLoop {
   // Requests not handed to a worker, and whatever else the client sent, get 503 instead.
   void RefuseUntaken(CSocketConnection& connection);
   // Waiting requests go to workers, or are answered here by a quick handler, while few
-  // enough run and the unsent responses fit; true when one was answered here.
+  // enough run and the unsent responses fit; true when one was answered here. Requests
+  // held back by the outstanding limit are framed first once half the answers are out.
   bool DispatchWaiting(CSocketConnection& connection);
   // The request's answer into its slot.
   void Complete(CSocketConnection& connection, CSocketConnection::Slot& slot, CSocketRequest* request);
@@ -71,8 +73,9 @@ class CNetworkLoop {
   // After the last answer: shut the sending side and drain until the client closes.
   void BeginLingering(CSocketConnection& connection);
   void EndLingering();
-  // Reading stops while the connection's unsent responses are over their budget, and
-  // while it is in the middle of a body and the server's request budget is spent.
+  // Reading stops while the connection's unsent responses are over their budget, while
+  // its framing is held at the outstanding limit, and while it is in the middle of a body
+  // and the server's request budget is spent.
   bool ShouldRead(const CSocketConnection& connection) const;
   void UpdateReading(CSocketConnection& connection);
   // The client shut its sending side while the connection was not read (EPOLLRDHUP).

@@ -61,6 +61,9 @@ class CSocketConnection {
   // A refusal's answer is queued, or the client's last request framed: nothing more is
   // framed, and what comes is dropped.
   bool answeringLast = false;
+  // Framing stopped at the limit of outstanding requests: the bytes after wait in received,
+  // and the connection is not read, until half of its answers are sent.
+  bool framingHeld = false;
   // The last answer went out and the sending side is shut: draining until the client
   // closes or the linger time runs out.
   bool lingering = false;

@@ -202,20 +202,6 @@ TEST_F(ServerTest, ThousandPipelinedRequestsComeBackInOrder) {
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(BodyOf(client.ReadResponse()), "/r" + std::to_string(i));
 }
 
-TEST_F(ServerTest, OneRequestPastTheOutstandingLimitClosesTheConnection) {
-  StartServer();
-  LoopbackClient client(port_);
-  // Held at the gate, no request can be answered while the rest arrive.
-  std::string all;
-  for (int i = 0; i < 1001; ++i) all += Get("/gate");
-  ASSERT_TRUE(client.Send(all));
-  EXPECT_TRUE(client.ClosedByServer());
-  http_test::OpenGate();
-  LoopbackClient other(port_);
-  ASSERT_TRUE(other.Send(Get("/fine")));
-  EXPECT_EQ(BodyOf(other.ReadResponse()), "/fine");
-}
-
 TEST_F(ServerTest, ThousandOutstandingRequestsAreAllAnswered) {
   StartServer();
   LoopbackClient client(port_);
