@@ -163,4 +163,70 @@ TEST(MemoryBudget, ClientsThatNeverReadShareTheServersResponseBudget) {
   }
 }
 
+TEST(MemoryBudget, APipeliningClientThatNeverReadsIsNotReadPastItsOutstandingLimit) {
+  HostProcess host({"--workers", "2"});
+  ASSERT_GT(host.port(), 0);
+  LoopbackClient warm(host.port());
+  ASSERT_TRUE(warm.Send(Get("/big?n=1000")));
+  const std::string answer = warm.ReadResponse();
+  ASSERT_EQ(BodyOf(answer), std::string(1000, 'b'));
+  const long before = host.ResidentKiB();
+
+  // About 30 MiB of requests, and 100 MiB of answers: more than the socket buffers and the
+  // connection's response budget hold.
+  constexpr size_t kAsked = 100000;
+  const std::string request = "GET /big?n=1000 HTTP/1.1\r\nX-Pad: " + std::string(256, 'p') + "\r\n\r\n";
+  std::string all;
+  for (size_t i = 0; i < kAsked; ++i) all += request;
+  LoopbackClient client(host.port(), 60000);
+  fcntl(client.fd(), F_SETFL, O_NONBLOCK);
+  size_t offered = 0;
+  for (;;) {
+    pollfd writable{client.fd(), POLLOUT, 0};
+    // Done when none of it moves for a while.
+    if (offered == all.size() || poll(&writable, 1, 300) <= 0) break;
+    ssize_t n = send(client.fd(), all.data() + offered, all.size() - offered, MSG_NOSIGNAL);
+    if (n > 0) offered += static_cast<size_t>(n);
+  }
+  // The kernel's socket buffers hold some of it; the server does not read the rest.
+  EXPECT_LT(offered, all.size());
+  const long grown = SettledKiB(host) - before;
+  LoopbackClient other(host.port(), 60000);
+  ASSERT_TRUE(other.Send(Get("/other")));
+  EXPECT_EQ(BodyOf(other.ReadResponse()), "Hello, world!");
+  // The response budget, a thousand requests and a megabyte read ahead of them.
+  if (kMeasures) {
+    EXPECT_LT(grown, 48 * kMiB);
+  }
+  std::printf("pipelining non-reader: offered %zu KiB, grown %ld KiB\n", offered / 1024, grown);
+
+  // Reading at last while the rest is sent, the client gets every answer.
+  fcntl(client.fd(), F_SETFL, 0);
+  std::jthread sender([&] {
+    for (size_t done = offered; done < all.size();) {
+      ssize_t n = send(client.fd(), all.data() + done, all.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+  });
+  // Parsed in place: the answers are alike, and a read leaves many of them at once.
+  std::string received;
+  size_t at = 0, answered = 0;
+  while (answered < kAsked) {
+    if (received.size() - at < answer.size()) {
+      received.erase(0, at);
+      at = 0;
+      char chunk[65536];
+      const ssize_t n = recv(client.fd(), chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      received.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    ASSERT_EQ(received.compare(at, answer.size(), answer), 0) << "answer " << answered;
+    at += answer.size();
+    ++answered;
+  }
+  EXPECT_EQ(answered, kAsked);
+}
+
 }  // namespace
