@@ -335,6 +335,26 @@ TEST_F(StatementOnServer, AFetchThatFailsPartWayThrowsTheServersError) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM seq_1_to_5"), "5");
 }
 
+TEST_F(StatementOnServer, AConnectionKilledWhileRowsComeThrowsInsteadOfEnding) {
+  // More rows than the sockets buffer, so the server is still sending when it is killed.
+  sobject<IStatementImpl> s = Prepared("SELECT seq, REPEAT('x', 1000) FROM seq_1_to_10000000");
+  s->Exec();
+  ASSERT_TRUE(s->MoveNext());
+  sobject<IConnectionImpl> other = ConnectionToServer(database_);
+  other->Open();
+  sobject<IStatementImpl> kill = NewStatement();
+  kill->Prepare(other.get(), ("KILL CONNECTION " + std::to_string(mysql_thread_id(connection_->Handle()))).c_str());
+  kill->Exec();
+  int64_t rows = 1;
+  const Failure failure = FailureOf([&] {
+    while (s->MoveNext()) ++rows;
+  });
+  EXPECT_LT(rows, 10000000);
+  EXPECT_EQ(failure.code, 1);
+  EXPECT_NE(failure.message, "") << "after " << rows << " rows";
+  EXPECT_FALSE(s->MoveNext());
+}
+
 TEST_F(StatementOnServer, BadSqlReportsTheServersNumberAndText) {
   sobject<IStatementImpl> s = NewStatement();
   const Failure syntax = FailureOf([&] { s->Prepare(connection_.get(), "SELEC 1"); });
