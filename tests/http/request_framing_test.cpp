@@ -1,13 +1,13 @@
 // Cutting received bytes into requests, without sockets.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "http/request_framing.h"
+#include "tests/http/frame_stream.h"
 
 namespace {
 
@@ -180,7 +180,7 @@ TEST(RequestFramer, HeaderSectionLimit) {
   EXPECT_EQ(framer.Next(endless.data(), 65, limits).status, FrameStatus::kRefused);
 }
 
-// What a stream of bytes frames into: the requests' lengths, then the refusal that ended it.
+// The lengths of the requests a stream frames into, then the refusal that ended it.
 struct Framed {
   std::vector<int64_t> lengths;
   int32_t refusal = 0;
@@ -193,30 +193,10 @@ std::ostream& operator<<(std::ostream& out, const Framed& framed) {
   return out << ", refusal " << framed.refusal;
 }
 
-// Feeds the bytes in pieces of the sizes given in turn (the last one repeated), as receives
-// bring them.
 Framed FrameInPieces(const std::string& bytes, const std::vector<size_t>& pieces, const HttpLimits& limits) {
-  RequestFramer framer;
-  Framed framed;
-  std::string buffered;
-  size_t at = 0;
-  for (size_t piece = 0; at < bytes.size(); ++piece) {
-    const size_t n = std::min(pieces[std::min(piece, pieces.size() - 1)], bytes.size() - at);
-    buffered.append(bytes, at, n);
-    at += n;
-    for (;;) {
-      FrameResult frame = framer.Next(buffered.data(), buffered.size(), limits);
-      buffered.erase(0, frame.skip);
-      if (frame.status == FrameStatus::kIncomplete) break;
-      if (frame.status == FrameStatus::kRefused) {
-        framed.refusal = frame.refusal;
-        return framed;
-      }
-      framed.lengths.push_back(frame.length);
-      buffered.erase(0, static_cast<size_t>(frame.length));
-      framer.Reset();
-    }
-  }
+  const http_test::FramedStream stream = http_test::FrameStream(bytes.data(), bytes.size(), pieces, limits);
+  Framed framed{{}, stream.refusal};
+  for (const std::string& request : stream.requests) framed.lengths.push_back(static_cast<int64_t>(request.size()));
   return framed;
 }
 

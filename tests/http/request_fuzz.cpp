@@ -9,6 +9,7 @@
 #include "http/http_job.h"
 #include "http/request_framing.h"
 #include "http/socket_request.h"
+#include "tests/http/frame_stream.h"
 
 namespace {
 
@@ -38,45 +39,17 @@ int32_t Echo(vyhttp_request* request) {
 
 void Log(vyhttp_request*, int32_t, const char*) {}
 
-// What a connection makes of the bytes: its requests, then the refusal that ended it (0).
-struct Framed {
-  std::vector<std::string> requests;
-  int32_t refusal = 0;
-  bool operator==(const Framed&) const = default;
-};
+using http_test::FramedStream;
 
-// Feeds the bytes in pieces of the sizes given in turn (the last one repeated), as the
-// network thread frames what each receive brings.
-Framed FrameStream(const uint8_t* data, size_t size, const std::vector<size_t>& pieces) {
+FramedStream FrameStream(const uint8_t* data, size_t size, const std::vector<size_t>& pieces) {
   HttpLimits limits;
   limits.maxHeaderBytes = 8192;
   limits.maxBodyBytes = 256 * 1024;
-  RequestFramer framer;
-  Framed framed;
-  std::string buffered;
-  size_t at = 0;
-  for (size_t piece = 0; at < size; ++piece) {
-    size_t n = std::min(pieces[std::min(piece, pieces.size() - 1)], size - at);
-    buffered.append(reinterpret_cast<const char*>(data) + at, n);
-    at += n;
-    for (;;) {
-      FrameResult frame = framer.Next(buffered.data(), buffered.size(), limits);
-      buffered.erase(0, frame.skip);
-      if (frame.status == FrameStatus::kIncomplete) break;
-      if (frame.status == FrameStatus::kRefused) {
-        framed.refusal = frame.refusal;
-        return framed;
-      }
-      framed.requests.push_back(buffered.substr(0, static_cast<size_t>(frame.length)));
-      buffered.erase(0, static_cast<size_t>(frame.length));
-      framer.Reset();
-    }
-  }
-  return framed;
+  return http_test::FrameStream(reinterpret_cast<const char*>(data), size, pieces, limits);
 }
 
 void CheckFraming(const uint8_t* data, size_t size) {
-  const Framed whole = FrameStream(data, size, {size > 0 ? size : 1});
+  const FramedStream whole = FrameStream(data, size, {size > 0 ? size : 1});
   std::vector<size_t> random;
   uint32_t state = 2166136261u;
   for (size_t i = 0; i < size; i += 97) state = (state ^ data[i]) * 16777619u;
