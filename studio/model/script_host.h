@@ -29,7 +29,8 @@ class ScriptHost {
   ScriptHost(const ScriptHost&) = delete;
   ScriptHost& operator=(const ScriptHost&) = delete;
 
-  // The host of the running program, unloaded at exit.
+  // The host of the running program. The application unloads it on its way out: by static
+  // destruction the libraries' own statics are gone, so its destructor must find nothing left.
   static ScriptHost& Program();
 
   // Loads the libraries beside the program and registers the studio's objects.

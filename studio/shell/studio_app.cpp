@@ -25,11 +25,17 @@ bool CVyStudioApp::OnInit() {
   // The arguments are files to open; wxWidgets' own option parsing is not used.
   wxArrayString args;
   for (int i = 1; i < argc; ++i) args.Add(argv[i]);
-  return Startup(args);
+  if (Startup(args)) return true;
+  // The toolkit calls OnExit only after a start that succeeded.
+  ScriptHost::Program().UnloadScriptModules();
+  return false;
 }
 
 int CVyStudioApp::OnExit() {
   Shutdown();
+  // Here, not at static destruction: a library opened after the program's statics were made
+  // is finalised before them, so the host's destructor would stop a server already gone.
+  ScriptHost::Program().UnloadScriptModules();
   return wxApp::OnExit();
 }
 

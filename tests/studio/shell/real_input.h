@@ -105,6 +105,8 @@ constexpr unsigned long kReturn = 0xff0d;
 constexpr unsigned long kEscape = 0xff1b;
 constexpr unsigned long kDelete = 0xffff;
 constexpr unsigned long kRight = 0xff53;
+constexpr unsigned long kUp = 0xff52;
+constexpr unsigned long kF10 = 0xffc7;
 constexpr unsigned long kControl = 0xffe3;
 }  // namespace keysym
 

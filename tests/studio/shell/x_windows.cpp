@@ -1,0 +1,112 @@
+#include "x_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+Display* ownDisplay = nullptr;
+XErrorHandler previousHandler = nullptr;
+
+// Another program's window may go between two requests; an error on this connection is then
+// no fault of the test, while the toolkit's own connection keeps its handler.
+int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
+  if (display == ownDisplay) return 0;
+  return previousHandler ? previousHandler(display, error) : 0;
+}
+
+Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
+
+long ProcessOf(Display* display, Window window, Atom pidAtom) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 32 && count == 1) {
+    pid = *reinterpret_cast<long*>(data);
+  }
+  if (data) XFree(data);
+  return pid;
+}
+
+}  // namespace
+
+XWindows::XWindows() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return;
+  display_ = display;
+  ownDisplay = display;
+  previousHandler = XSetErrorHandler(IgnoreOwnErrors);
+}
+
+XWindows::~XWindows() {
+  if (!display_) return;
+  XSync(AsDisplay(display_), False);
+  XSetErrorHandler(previousHandler);
+  ownDisplay = nullptr;
+  XCloseDisplay(AsDisplay(display_));
+}
+
+std::vector<unsigned long> XWindows::ShownWindowsOf(pid_t pid) {
+  std::vector<unsigned long> found;
+  Display* display = AsDisplay(display_);
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+    if (ProcessOf(display, children[i], pidAtom) == pid) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+unsigned long XWindows::MainWindowOf(pid_t pid) {
+  unsigned long largest = 0;
+  long largestArea = 0;
+  for (unsigned long window : ShownWindowsOf(pid)) {
+    const Rect rect = ScreenRect(window);
+    const long area = long(rect.width) * rect.height;
+    if (area > largestArea) {
+      largest = window;
+      largestArea = area;
+    }
+  }
+  return largest;
+}
+
+XWindows::Rect XWindows::ScreenRect(unsigned long window) {
+  Display* display = AsDisplay(display_);
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, window, &attributes)) return Rect();
+  int x = 0, y = 0;
+  Window child = 0;
+  if (!XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) return Rect();
+  return Rect{x, y, attributes.width, attributes.height};
+}
+
+void XWindows::Focus(unsigned long window) {
+  Display* display = AsDisplay(display_);
+  XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+  // Done before any key that another connection sends next.
+  XSync(display, False);
+}
+
+void XWindows::AskToClose(unsigned long window) {
+  Display* display = AsDisplay(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XSync(display, False);
+}
