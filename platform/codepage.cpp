@@ -58,15 +58,6 @@ class Converter {
   iconv_t cd_;
 };
 
-size_t SkipAnsiChar(const char* p, size_t left) {
-  unsigned char lead = static_cast<unsigned char>(p[0]);
-  if (lead >= 0x81 && lead <= 0xFE && left >= 2) {
-    unsigned char trail = static_cast<unsigned char>(p[1]);
-    if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) return 2;
-  }
-  return 1;
-}
-
 size_t SkipUtf16Char(const char* p, size_t left) {
   if (left < 2) return left;
   unsigned hi = static_cast<unsigned char>(p[1]);
@@ -127,7 +118,7 @@ std::u16string AnsiToWide(std::string_view ansi) {
     return wide;
   }
   std::string bytes = ThreadConverters().ansiToWide.Run(
-      ansi.data(), ansi.size(), std::string_view(kWideQuestion, 2), SkipAnsiChar);
+      ansi.data(), ansi.size(), std::string_view(kWideQuestion, 2), AnsiCharLength);
   wide.resize(bytes.size() / 2);
   for (size_t i = 0; i < wide.size(); ++i) {
     wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
@@ -150,7 +141,7 @@ std::string WideToAnsi(std::u16string_view wide) {
 
 std::string AnsiToUtf8(std::string_view ansi) {
   if (IsAscii(ansi)) return std::string(ansi);
-  return ThreadConverters().ansiToUtf8.Run(ansi.data(), ansi.size(), "?", SkipAnsiChar);
+  return ThreadConverters().ansiToUtf8.Run(ansi.data(), ansi.size(), "?", AnsiCharLength);
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
@@ -188,7 +179,7 @@ void ToForwardSlashes(std::string& path) {
   if (path.find('\\') == std::string::npos) return;
   for (size_t i = 0; i < path.size(); ++i) {
     const auto byte = static_cast<unsigned char>(path[i]);
-    if (byte >= 0x81 && byte <= 0xFE) {
+    if (IsLeadByte(byte)) {
       ++i;  // a lead byte: the next one belongs to the same character
     } else if (byte == '\\') {
       path[i] = '/';

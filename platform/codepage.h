@@ -2,10 +2,22 @@
 // A character the target cannot hold becomes one "?", as Windows does.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// A code page 936 character is one byte, or a lead byte 0x81-0xFE and a trail byte
+// 0x40-0xFE other than 0x7F; a trail byte may have the value of an ASCII letter or "\\".
+inline bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+inline bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
+// Bytes of the character at p, which has `left` bytes from there (at least 1).
+inline size_t AnsiCharLength(const char* p, size_t left) {
+  const bool pair = left >= 2 && IsLeadByte(static_cast<unsigned char>(p[0])) &&
+                    IsTrailByte(static_cast<unsigned char>(p[1]));
+  return pair ? 2 : 1;
+}
 
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "script/compiler/string_literal.h"
 #include "script/runtime/operators.h"
 
 void IExprItem::BecomeLiteral(const _vm_data& result) {
@@ -61,36 +62,6 @@ int32_t OperatorPrecedence(const IToken& token) {
 
 namespace {
 
-char Unescaped(char c) {
-  switch (c) {
-    case '"': return '"';
-    case '\'': return '\'';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'n': return '\n';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case '\\': return '\\';
-    default: return 0;
-  }
-}
-
-std::string Decode(const char* text, int32_t length) {
-  std::string out;
-  out.reserve(length);
-  for (int32_t i = 0; i < length; ++i) {
-    char c = text[i];
-    if (c != '\\' || i + 1 == length) {
-      out.push_back(c);
-      continue;
-    }
-    char decoded = Unescaped(text[++i]);
-    if (decoded == 0) out.push_back('\\');  // unknown escapes keep their backslash
-    out.push_back(decoded ? decoded : text[i]);
-  }
-  return out;
-}
-
 sstring SliceText(const TextSlice& slice) {
   if (!slice.source || slice.length <= 0) return sstring();
   return sstring(std::string(slice.begin(), slice.length).c_str());
@@ -108,7 +79,7 @@ sstring LiteralText(const IToken& token) {
       // A folded string carries its text in the payload; a scanned one in its slice.
       if (v.s) return sstring(TextOf(v.s));
       if (!token.text.source || token.text.length <= 0) return sstring();
-      return sstring(Decode(token.text.begin(), token.text.length).c_str());
+      return sstring(DecodeLiteral(token.text.begin(), static_cast<size_t>(token.text.length)).c_str());
     }
     case VT_OBJECT:
       if (v.raw == OBJ_THIS) return "this";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "script/compiler/messages.h"
+#include "script/compiler/string_literal.h"
 #include "script/runtime/compile_exception.h"
 #include "script/runtime/operators.h"
 
@@ -81,13 +82,6 @@ const OperatorForm kOperatorForms[] = {
     {"=", OP_ASSIGN},
 };
 
-// A quote closes a string unless an odd run of backslashes escapes it.
-bool ClosesString(const char* quote, const char* contentStart) {
-  int32_t backslashes = 0;
-  for (const char* p = quote; p > contentStart && p[-1] == '\\'; --p) ++backslashes;
-  return backslashes % 2 == 0;
-}
-
 }  // namespace
 
 bool TLex::Tokenize(const char* text) {
@@ -99,6 +93,7 @@ bool TLex::Tokenize(const char* text) {
   source = text;
   cursor_ = text;
   if (!text) return false;
+  end_ = text + std::strlen(text);
   while (*cursor_ != 0) {
     startLine_ = line;
     startColumn_ = column;
@@ -248,7 +243,10 @@ bool TLex::ScanString() {
   if (*cursor_ != '"') return false;
   Advance();
   const char* start = cursor_;
-  while (*cursor_ != 0 && !(*cursor_ == '"' && ClosesString(cursor_, start))) Advance();
+  // A quote closes the string unless an escape holds it.
+  while (*cursor_ != 0 && *cursor_ != '"') {
+    for (size_t n = LiteralPieceLength(cursor_, static_cast<size_t>(end_ - cursor_)); n > 0; --n) Advance();
+  }
   // Escapes stay undecoded until TokenText; the payload stays empty.
   IToken token = MakeToken(TK_LITERAL, line, column, cursor_);
   token.text = Slice(start, cursor_);

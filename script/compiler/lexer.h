@@ -39,6 +39,7 @@ class TLex {
   int32_t codeDepth = 0;
   const char* source = nullptr;
   const char* cursor_ = nullptr;
+  const char* end_ = nullptr;  // the source's terminating zero byte
   int32_t startLine_ = 1;  // where the token being scanned began
   int32_t startColumn_ = 1;
 };

@@ -183,6 +183,11 @@ TEST(TokenText, DecodesEscapesAndSpellsTokens) {
   const TreeCase cases[] = {
       {"\"q\\\"\\'\\r\\t\\n\\b\\f\\\\\\x\"", "q\"'\r\t\n\b\f\\\\x"},
       {"\"end\\\\\"", "end\\"},
+      // Double-byte characters whole: a trail byte of the value of a backslash escapes nothing.
+      {"\"乗n\"", "乗n"},
+      {"\"乗\\n關\\t說\"", "乗\n關\t說"},
+      {"\"\\乗\"", "\\乗"},
+      {"\"a\\\x81\"", "a\\\x81"},
       {"x &&= 1", "&&="},
       {"x != 1", "<>"},
       {"this", "this"},

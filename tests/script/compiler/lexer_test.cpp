@@ -44,6 +44,11 @@ TEST(Lexer, TokenStreams) {
       {"string keeps escapes", "@{\"a\\\"b\"}", "str:\"a\\\"b\""},
       {"string closes after an even backslash run", "@{\"a\\\\\" x}", "str:\"a\\\\\" id:x"},
       {"open string takes the rest", "@{\"abc", "str:\"abc\""},
+      // A trail byte of the value of a backslash is part of its character.
+      {"double-byte character before the closing quote", "@{\"乗\" x}", "str:\"乗\" id:x"},
+      {"double-byte character before an escaped quote", "@{\"乗\\\"\" x}", "str:\"乗\\\"\" id:x"},
+      {"backslash before a double-byte character", "@{\"\\乗\" x}", "str:\"\\乗\" id:x"},
+      {"lead byte before the closing quote", "@{\"\x81\" x}", "str:\"\x81\" id:x"},
       {"question mark joins an identifier", "@{c?a:b}", "id:c?a sep:: id:b"},
       {"at sign starts an identifier", "@{@x}", "id:@x"},
       {"keywords and literal words", "@{if null true false this super end}",
