@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/codepage.h"
+
 namespace text_functions {
 
 namespace {
@@ -40,15 +42,38 @@ void ForEachWord(std::string_view s, Visit visit) {
   visit(word, at, s.size() - at);
 }
 
-// A copy of s with the case bit of every byte from first to last flipped; nothing when
-// there is none.
+// The case bits of the letters from first to last among the size bytes of word, leaving
+// out the trail bytes of double-byte characters. trail says whether the word's first byte
+// is one, and is set for the next word. A word of ASCII bytes alone is tested at once.
+uint64_t LetterBits(uint64_t word, size_t size, unsigned first, unsigned last, bool& trail) {
+  uint64_t bits = RangeBits(word, first, last);
+  if (!trail && (word & (0x80 * kEveryByte)) == 0) return bits;
+  for (size_t i = 0; i < size; ++i) {
+    const auto byte = static_cast<unsigned char>(word >> (8 * i));
+    if (trail) {
+      bits &= ~(uint64_t{0xFF} << (8 * i));
+      trail = false;
+    } else {
+      // Every letter is a valid trail byte, so a lead byte may take whatever follows it.
+      trail = platform::IsLeadByte(byte);
+    }
+  }
+  return bits;
+}
+
+// A copy of s with the case bit of every letter from first to last flipped; nothing when
+// there is none. Double-byte characters are never changed.
 std::optional<sstring> FlipCase(std::string_view s, unsigned first, unsigned last) {
   bool any = false;
-  ForEachWord(s, [&](uint64_t word, size_t, size_t) { return !(any = RangeBits(word, first, last) != 0); });
+  bool trail = false;
+  ForEachWord(s, [&](uint64_t word, size_t, size_t size) {
+    return !(any = LetterBits(word, size, first, last, trail) != 0);
+  });
   if (!any) return std::nullopt;
+  trail = false;
   return sstring::Written(s.size(), [&](char* bytes) {
     ForEachWord(s, [&](uint64_t word, size_t at, size_t size) {
-      word ^= RangeBits(word, first, last);
+      word ^= LetterBits(word, size, first, last, trail);
       std::memcpy(bytes + at, &word, size);
       return true;
     });

@@ -20,7 +20,8 @@ std::string_view Left(std::string_view s, int n);
 std::string_view Right(std::string_view s, int n);
 // A piece that would run past the end is moved back to end at the end.
 std::string_view Mid(std::string_view s, int start, int count);
-// Every byte of an ASCII letter changes, wherever it stands.
+// Only ASCII letters change: the trail byte of a double-byte character keeps its value
+// even where it equals a letter's.
 std::optional<sstring> ToLower(std::string_view s);
 std::optional<sstring> ToUpper(std::string_view s);
 // Only a text that begins (ends) with a space loses its blanks at that end.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "common/counted.h"
 #include "libs/base/array_object.h"
 #include "libs/base/string_object.h"
@@ -72,6 +75,41 @@ TEST_F(StringClass, TextResults) {
     EXPECT_EQ(result.type, VT_STRING) << c.name;
     EXPECT_EQ(Text(result), c.expected) << c.name;
   }
+}
+
+// A trail byte may equal an ASCII letter or "\\"; it never changes case. Each character
+// stands at every place relative to the eight-byte steps, its trail byte in the next step
+// once, and last in the text.
+TEST_F(StringClass, CaseLeavesDoubleByteCharactersWhole) {
+  const char* const characters[] = {
+      "說", "關", "乗", "癆", "語", "癮", "皕", "與", "萬", "長", "鼁", "\xFE\x41",
+  };
+  for (const char* character : characters) {
+    for (size_t before = 0; before <= 9; ++before) {
+      const std::string head = std::string("aBcDeFgHi").substr(0, before);
+      for (const std::string& tail : {std::string("xY-z"), std::string()}) {
+        // The ASCII around the character changed by change, the character as it is.
+        auto around = [&](int (*change)(int)) {
+          std::string out;
+          for (char c : head) out += static_cast<char>(change(c));
+          out += character;
+          for (char c : tail) out += static_cast<char>(change(c));
+          return out;
+        };
+        const std::string text = head + character + tail;
+        EXPECT_EQ(Text(Call("ToUpper", {Str(text.c_str())})), around(::toupper)) << text;
+        EXPECT_EQ(Text(Call("ToLower", {Str(text.c_str())})), around(::tolower)) << text;
+      }
+    }
+  }
+  // A lead byte takes the byte after it, whatever it is; a lone one at the end is no letter.
+  const TextCase cases[] = {
+      {"two characters in a row", "ToUpper", {Str("說關a")}, "說關A"},
+      {"a lead byte before a digit", "ToUpper", {Str("\x81" "1a")}, "\x81" "1A"},
+      {"a lone lead byte at the end", "ToLower", {Str("A\x81")}, "a\x81"},
+      {"0x80 and 0xFF are single bytes", "ToUpper", {Str("\x80" "a\xFF" "b")}, "\x80" "A\xFF" "B"},
+  };
+  for (const TextCase& c : cases) EXPECT_EQ(Text(Call(c.method, c.args)), c.expected) << c.name;
 }
 
 struct IntCase {
