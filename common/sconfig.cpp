@@ -211,8 +211,9 @@ void SConfig::Parse(const sstring& text) {
   for (;;) {
     Token name = NextToken();
     if (name.kind == TokenKind::End) break;
+    // "" is a name like any other: the writer gives a body without a name that form.
     Token open = NextToken();
-    if (name.length == 0 || !open.Is('{')) {
+    if (!open.Is('{')) {
       StopAt(name.start);
       break;
     }

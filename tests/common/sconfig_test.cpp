@@ -213,6 +213,27 @@ TEST(SConfigText, ChildWithoutANameReadsBack) {
   EXPECT_STREQ(back->GetChild(0)->GetAttr("k").c_str(), "1");
 }
 
+// A body without a name is written with the name "" and read back with all it holds, at
+// the top as below; the bodies after it are read too.
+TEST(SConfigText, RootWithoutANameReadsBack) {
+  sobject<Body> root(new Body);
+  root->SetAttr("a", "1");
+  root->SetAttr("__value__", "v");
+  sobject<Body> child(new Body);
+  child->AddChild(NewBody("leaf"));
+  root->AddChild(child);
+  const std::string text = TextOfBody(root);
+  EXPECT_EQ(text, "\"\"\n{\n__value__:v\na:1\n\"\"\n{\nleaf\n{\n}\n}\n}\n");
+  SConfig config;
+  config.Parse(sstring((text + "next { k:2 }").c_str()));
+  EXPECT_EQ(config.GetStopLine(), 0);
+  sobject<Body> back = config.GetRoot();
+  ASSERT_TRUE(back);
+  EXPECT_STREQ(back->GetName().c_str(), "");
+  EXPECT_EQ(TextOfBody(back), text);
+  EXPECT_STREQ(config.FindPath("next")->GetAttr("k").c_str(), "2");
+}
+
 TEST(SConfigText, KeysAreWrittenInSignedByteOrder) {
   sobject<Body> body = NewBody("b");
   for (const char* key : {"b", "a", "Z", "\xB0\xA1", ""}) body->SetAttr(key, "1");
@@ -241,7 +262,7 @@ TEST(SConfigReader, CommentsAndLineEnds) {
 
 TEST(SConfigReader, TextsWithoutABody) {
   for (const char* text : {"", " \t\r\n", "# only a comment\n# and another", "name value { }",
-                           "\"\" { k:1 }", "a # the brace is inside the comment {"}) {
+                           "\"\" k:1", "a # the brace is inside the comment {"}) {
     SConfig config;
     config.Parse(sstring(text));
     EXPECT_FALSE(config.GetRoot()) << '"' << text << '"';
@@ -288,7 +309,7 @@ TEST(SConfigReader, ReportsTheLineWhereReadingStopped) {
       {"an unclosed body stops at the end", "a {\nk:1\n", 3},
       {"a root name without a brace", "a { }\n\nb", 3},
       {"a stray closing brace", "a { } }", 1},
-      {"a root without a name", "\n\"\" { }", 2},
+      {"an empty name without a brace", "\n\"\" k", 2},
       {"the first stop counts", "a {\nx y\n}\nz", 2},
   };
   for (const StopCase& c : cases) {
