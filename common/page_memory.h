@@ -1,20 +1,22 @@
-// The memory a running page makes, counted against the page's bound: its output and the
-// values it makes (strings, lists). Each library keeps its own thread slot; the engine
-// points the slots of the libraries it runs with at the page's meter while the page runs.
-// Where values are made and freed, counting costs one load off the thread pointer while
-// no page with a bound runs, and an add and a compare while one does.
+// The memory a running page holds, bound by the server's page memory setting. The program's
+// heap counter (platform/allocation_meter.h) charges every block the page's thread takes
+// and frees to the page's meter, whatever library or kind of value it is for; the code here
+// turns the meter into the page's "out of memory". Each library keeps its own thread slot
+// for the meter; the engine points the slots of the libraries it runs with, and the
+// counter, at the page's meter while the page runs.
+//
+// Past the bound the counter stops the run at its next call or loop turn. Code that is
+// about to make a large block, or that makes many blocks in one native call, asks first
+// (CheckRoom): the page then fails before the block is made. Asking costs one load off the
+// thread pointer while no page with a bound runs, and an add and a compare while one does.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-struct PageMemoryMeter {
-  int64_t used = 0;
-  // Past it the page fails with "out of memory"; it then stays failed: every further
-  // charge fails too, so a "try" that catches the error meets it again.
-  int64_t limit = INT64_MAX;
-  bool exceeded = false;
-};
+#include "platform/allocation_meter.h"
+
+using PageMemoryMeter = platform::AllocationMeter;
 
 namespace page_memory {
 
@@ -22,31 +24,32 @@ namespace page_memory {
 // the slot is read where every string is made.
 extern thread_local PageMemoryMeter* t_meter __attribute__((tls_model("initial-exec")));
 
+// Fails the page with "out of memory". It then stays failed: every further check fails
+// too, so a "try" that catches the error meets it again.
 [[noreturn, gnu::cold, gnu::noinline]] void Refuse(PageMemoryMeter& meter);
 
-// Bytes about to be made: throws "out of memory" instead when they pass the bound.
-inline void Charge(size_t bytes) {
+// Bytes about to be made: throws "out of memory" instead when they would pass the bound,
+// or when the page already has.
+inline void CheckRoom(size_t bytes) {
   if (PageMemoryMeter* meter = t_meter) {
-    const int64_t used = meter->used + static_cast<int64_t>(bytes);
-    if (used > meter->limit) Refuse(*meter);
-    meter->used = used;
+    if (meter->used + static_cast<int64_t>(bytes) > meter->limit) Refuse(*meter);
   }
 }
 // The same for places that report a failure by a null: false instead of the throw.
-inline bool Admit(size_t bytes) {
+inline bool HasRoom(size_t bytes) {
   if (PageMemoryMeter* meter = t_meter) {
-    const int64_t used = meter->used + static_cast<int64_t>(bytes);
-    if (used > meter->limit) {
+    if (meter->used + static_cast<int64_t>(bytes) > meter->limit) {
       meter->exceeded = true;
       return false;
     }
-    meter->used = used;
   }
   return true;
 }
-// Bytes freed. Values made before the page are freed here too, which only gives it room.
-inline void Release(size_t bytes) {
-  if (PageMemoryMeter* meter = t_meter) meter->used -= static_cast<int64_t>(bytes);
+
+// The counter found the page past its bound and the page has not yet ended.
+inline bool Passed() {
+  PageMemoryMeter* meter = t_meter;
+  return meter && meter->exceeded && meter->limit != INT64_MAX;
 }
 
 // This library's slot points at meter (null for none); gives back what it pointed at.

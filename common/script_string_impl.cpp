@@ -20,10 +20,7 @@ int32_t IScriptStringImpl::Release() {
 int32_t IScriptStringImpl::Unref() { return count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 
-IScriptStringImpl::~IScriptStringImpl() {
-  DropBuffer();
-  if (room_ >= 0) page_memory::Release(sizeof(IScriptStringImpl) + size_t(room_) + 1);
-}
+IScriptStringImpl::~IScriptStringImpl() { DropBuffer(); }
 
 void IScriptStringImpl::DropBuffer() {
   if (!InRoom(buffer_)) delete[] buffer_;
@@ -58,6 +55,7 @@ char* IScriptStringImpl::Alloc(int32_t n) {
   buffer_ = nullptr;
   length_.store(kUnmeasured, std::memory_order_relaxed);
   if (n < 0) return nullptr;
+  if (n > room_ && !page_memory::HasRoom(size_t(n) + 1)) return nullptr;
   char* fresh = n <= room_ ? Room() : new (std::nothrow) char[size_t(n) + 1];
   if (!fresh) return nullptr;
   fresh[0] = 0;

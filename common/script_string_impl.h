@@ -43,18 +43,14 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
     // The allocator hands out blocks of 16k + 8 usable bytes: the rest of the last
     // step is room for appending at no cost.
     const size_t bytes = (sizeof(String) + size_t(n) + 1 + 8 + 15) / 16 * 16 - 8;
-    // The object and its room, as the destructor gives them back.
-    page_memory::Charge(bytes);
+    page_memory::CheckRoom(bytes);
     void* block = ::operator new(bytes, std::nothrow);
-    if (!block) {
-      page_memory::Release(bytes);
-      return nullptr;
-    }
+    if (!block) return nullptr;
     const size_t room = bytes - sizeof(String) - 1;
     return PlaceWithRoom<String>(block, room > INT32_MAX ? n : static_cast<int32_t>(room));
   }
   // The same in memory the caller gives (sizeof(String) + n + 1 bytes), whose String
-  // frees it in its own operator delete. The caller charged those bytes to the page.
+  // frees it in its own operator delete. The caller asked the page's bound for them.
   template <class String>
   static String* PlaceWithRoom(void* block, int32_t n) {
     static_assert(sizeof(String) == sizeof(IScriptStringImpl), "the room follows the object");

@@ -58,8 +58,7 @@ IScriptString* StringBlocks::Make(std::string_view bytes) {
   // Lengths are int32, as every string's.
   if (bytes.size() > static_cast<size_t>(INT32_MAX) - 64) ThrowError("out of memory");
   const size_t need = kLead + Rounded(sizeof(IScriptStringImpl) + bytes.size() + 1);
-  // What the string's destructor gives back: the block's own slack is not counted.
-  page_memory::Charge(sizeof(IScriptStringImpl) + bytes.size() + 1);
+  page_memory::CheckRoom(need);
   if (need > left_) NewBlock(need);
   char* at = free_;
   free_ += need;

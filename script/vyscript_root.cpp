@@ -13,6 +13,7 @@
 #include "script/runtime/builtin_registration.h"
 #include "script/runtime/meta_module.h"
 #include "script/runtime/module_image.h"
+#include "script/runtime/page_memory_bound.h"
 #include "script/runtime/run_time_limit.h"
 #include "script/runtime/script_context.h"
 
@@ -49,34 +50,6 @@ const char* FailureText() {
     return "未知错误";
   }
 }
-
-// While it lives, what the engine and the base library make on this thread counts against
-// a bound of bytes (none for 0 or less).
-class PageMemoryBound {
- public:
-  PageMemoryBound(int64_t bytes, vybase* base) : base_(bytes > 0 ? base : nullptr), bound_(bytes > 0) {
-    if (!bound_) return;
-    meter_.limit = bytes;
-    previous_ = page_memory::Bind(&meter_);
-    if (base_) basePrevious_ = base_->BindPageMemory(&meter_);
-  }
-  ~PageMemoryBound() {
-    if (!bound_) return;
-    page_memory::Bind(previous_);
-    if (base_) base_->BindPageMemory(basePrevious_);
-  }
-  PageMemoryBound(const PageMemoryBound&) = delete;
-  PageMemoryBound& operator=(const PageMemoryBound&) = delete;
-
-  bool Exceeded() const { return meter_.exceeded; }
-
- private:
-  PageMemoryMeter meter_;
-  vybase* base_;
-  bool bound_;
-  PageMemoryMeter* previous_ = nullptr;
-  PageMemoryMeter* basePrevious_ = nullptr;
-};
 
 // Fills the caller's error string, which may itself run out of memory.
 void Report(IScriptString* error, const char* text) {

@@ -149,7 +149,6 @@ void IArrayImpl::SetArrayProp(_vm_data key, _vm_data value) {
 
 IArrayImpl::~IArrayImpl() {
   SetRow(nullptr, 0);
-  page_memory::Release(RoomBytes());
   ReleaseValues(elements_);
 }
 
@@ -158,21 +157,14 @@ void IArrayImpl::Clear() {
   std::vector<VmDataImpl> old;
   old.swap(elements_);
   KeepRow();
-  page_memory::Release(old.capacity() * sizeof(VmDataImpl));
   ReleaseValues(old);
 }
 
 void IArrayImpl::Grow() {
   // Lists are mostly short and filled one by one: room for a few at once, not one by one.
   const size_t room = std::max(kFirstRoom, elements_.capacity() * 2);
-  const size_t added = (room - elements_.capacity()) * sizeof(VmDataImpl);
-  page_memory::Charge(added);
-  try {
-    elements_.reserve(room);
-  } catch (...) {
-    page_memory::Release(added);
-    throw;
-  }
+  page_memory::CheckRoom((room - elements_.capacity()) * sizeof(VmDataImpl));
+  elements_.reserve(room);
 }
 
 void IArrayImpl::Remove(_vm_data key) {

@@ -65,7 +65,6 @@ class IArrayImpl final : public ScriptEnumableBase<IArray> {
   void KeepRow() { SetRow(elements_.data(), static_cast<uint32_t>(elements_.size())); }
   // Room for more elements, counted against the running page's memory before it is made.
   void Grow();
-  size_t RoomBytes() const { return elements_.capacity() * sizeof(VmDataImpl); }
   static_assert(sizeof(VmDataImpl) == sizeof(_vm_data), "the elements are records one after another");
   static constexpr size_t kFirstRoom = 8;
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "common/always_inline.h"
+#include "common/page_memory.h"
 
 // Open addressing with linear probing, at most half full; an entry is kept by its
 // address, which a node-based container never moves. The hash of a slot is kept beside
@@ -85,6 +86,7 @@ class HashedEntries {
   void Grow() {
     const int bits = slots_ ? 64 - shift_ + 1 : kFirstBits;
     const size_t oldCapacity = Capacity();
+    page_memory::CheckRoom(sizeof(Slot) << bits);
     std::unique_ptr<Slot[]> old(new Slot[size_t{1} << bits]);
     old.swap(slots_);
     shift_ = 64 - bits;

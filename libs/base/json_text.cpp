@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/page_memory.h"
 #include "common/script_exception.h"
 #include "platform/codepage.h"
 
@@ -107,6 +108,7 @@ void AppendEscaped(JsonText& out, std::string_view utf8) {
 
 void JsonText::Grow(size_t n) {
   const size_t capacity = std::max(size_ + n, std::max<size_t>(capacity_ * 2, 1024));
+  if (capacity >= size_) page_memory::CheckRoom(capacity - capacity_);
   char* grown = capacity < size_ ? nullptr : static_cast<char*>(std::realloc(data_.get(), capacity));
   if (!grown) ThrowError("内存溢出");
   (void)data_.release();

@@ -63,15 +63,14 @@ class PoolAllocator {
   template <class U>
   PoolAllocator(const PoolAllocator<U>& other) : pool_(other.Pool()) {}  // NOLINT: rebinding converts
 
-  // Counted against the running page's memory as the nodes of its maps.
+  // Asks the running page's bound: a native call may fill a map with many entries.
   T* allocate(size_t n) {
     static_assert(sizeof(T) >= sizeof(void*) && alignof(T) <= alignof(std::max_align_t));
-    page_memory::Charge(n * sizeof(T));
+    page_memory::CheckRoom(n * sizeof(T));
     if (n == 1) return static_cast<T*>(pool_->Allocate(sizeof(T)));
     return std::allocator<T>().allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    page_memory::Release(n * sizeof(T));
     if (n == 1) return pool_->Deallocate(p);
     std::allocator<T>().deallocate(p, n);
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/page_memory.h"
 #include "common/script_exception.h"
 
 namespace {
@@ -165,4 +166,5 @@ void RunTimeLimit::EndIfOverdue() {
     // Stays marked: a script "try" that catches it meets it again at the next turn.
     if (run->Passed()) ThrowError("page time limit exceeded");
   }
+  if (page_memory::Passed()) page_memory::Refuse(*page_memory::t_meter);
 }

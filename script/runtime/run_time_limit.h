@@ -23,8 +23,11 @@ class RunTimeLimit {
   static void Turn() {
     if (overdueRuns_.load(std::memory_order_relaxed) != 0) [[unlikely]] EndIfOverdue();
   }
-  // Fails the run with the limit's error when a limit it runs under has passed.
+  // Fails the run with the limit's error when a limit it runs under has passed, or with
+  // "out of memory" when its memory bound has.
   [[gnu::cold, gnu::noinline]] static void EndIfOverdue();
+  // What Turn polls: runs of the process that are to stop, for time or for memory.
+  static std::atomic<int32_t>& StoppedRuns() { return overdueRuns_; }
 
   // While it lives, word is the call gate of the script run on this thread: it holds open
   // as long as no limit the thread runs under has passed, and 0 once one has. The word
@@ -46,7 +49,7 @@ class RunTimeLimit {
   // This run or one it runs inside has passed its limit.
   bool PassedHereOrOutside() const;
 
-  // Runs marked overdue and not yet over, in the whole process.
+  // Runs marked overdue, or past their memory bound, and not yet over, in the whole process.
   static std::atomic<int32_t> overdueRuns_;
   std::atomic<bool> overdue_{false};
   bool watched_ = false;

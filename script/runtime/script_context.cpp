@@ -48,7 +48,7 @@ CScriptContext::~CScriptContext() {
 CScriptContext* CScriptContext::Current() { return t_current; }
 
 CScriptContext::Entered::Entered(CScriptContext& context)
-    : previous_(t_current), gate_(context.callGate_, kMaxCallDepth) {
+    : previous_(t_current), gate_(context.callGate_, kMaxCallDepth), memoryGate_(context.callGate_) {
   t_current = &context;
   if (!context.stackFloor_) context.stackFloor_ = CallStackFloor();
 }

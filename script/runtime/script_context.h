@@ -21,6 +21,7 @@
 #include "script/runtime/meta_module.h"
 #include "script/runtime/node_value.h"
 #include "script/runtime/registry_cache.h"
+#include "script/runtime/page_memory_bound.h"
 #include "script/runtime/run_time_limit.h"
 #include "common/contracts/script_engine.h"
 #include "script/runtime/script_frame.h"
@@ -161,8 +162,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   // recursion in a page ends its run instead of the thread's stack. Calls that each
   // hold deeply nested expressions fail the same way once the run has used half of
   // its thread's stack. The depth is compared with the run's call gate, which holds
-  // kMaxCallDepth until the run's time limit passes and 0 after (RunTimeLimit::CallGate),
-  // so one compare checks both.
+  // kMaxCallDepth until the run's time limit or memory bound passes and 0 after
+  // (RunTimeLimit::CallGate, PageMemoryBound::CallGate), so one compare checks all three.
   static constexpr int32_t kMaxCallDepth = 1000;
   // A call's level: entered before its frame is pushed, left once it is popped.
   VY_ALWAYS_INLINE void EnterCall() {
@@ -249,6 +250,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
    private:
     CScriptContext* previous_;
     RunTimeLimit::CallGate gate_;
+    PageMemoryBound::CallGate memoryGate_;
   };
   // Lets a context made for a call outside its run (an instance's method called
   // after its run) run module; the caller keeps module alive.

@@ -63,7 +63,6 @@ _vm_data* IStringBuffer::Operate(_vm_data* out, int32_t code, _vm_data value) {
 }
 
 void IStringBuffer::Clear() {
-  page_memory::Release(sharedBytes_);
   sharedBytes_ = 0;
   shared_.clear();
   size_ = 0;
@@ -74,26 +73,28 @@ void IStringBuffer::Reserve(size_t length) {
   if (need > UINT32_MAX) ThrowError("内存溢出");
   size_t capacity = std::max<size_t>(need, std::max<size_t>(size_t{capacity_} * 2, 256));
   capacity = std::min<size_t>(capacity, UINT32_MAX);
-  page_memory::Charge(capacity - capacity_);
+  page_memory::CheckRoom(capacity - capacity_);
   auto* grown = static_cast<char*>(std::realloc(bytes_.get(), capacity));
-  if (!grown) {
-    page_memory::Release(capacity - capacity_);
-    ThrowError("内存溢出");
-  }
+  if (!grown) ThrowError("内存溢出");
   (void)bytes_.release();
   bytes_.reset(grown);
   capacity_ = static_cast<uint32_t>(capacity);
 }
 
+void IStringBuffer::ShareRoom(size_t length) {
+  // A shared piece takes no room until the text is joined, and then all of it at once:
+  // the joined text has to fit in what the page has left.
+  sharedBytes_ += length;
+  page_memory::CheckRoom(sharedBytes_ + size_);
+}
+
 void IStringBuffer::AppendShared(IScriptString* piece, size_t length) {
   if (size_ > UINT32_MAX - 1) ThrowError("内存溢出");
-  const size_t charged = length + sizeof(Shared);
-  page_memory::Charge(charged);
+  ShareRoom(length);
   Shared shared;
   shared.text.AssignPointer(piece);
   shared.at = size_;
   shared_.push_back(std::move(shared));
-  sharedBytes_ += charged;
 }
 
 void IStringBuffer::AppendBuffer(const IStringBuffer& other) {
@@ -111,10 +112,8 @@ void IStringBuffer::AppendFrom(const std::vector<Shared>& shared, const char* by
   for (const Shared& piece : shared) {
     AppendText(bytes + from, piece.at - from);
     from = piece.at;
-    const size_t charged = std::strlen(piece.text.c_str()) + sizeof(Shared);
-    page_memory::Charge(charged);
+    ShareRoom(std::strlen(piece.text.c_str()));
     shared_.push_back(Shared{piece.text, size_});
-    sharedBytes_ += charged;
   }
   AppendText(bytes + from, size - from);
 }

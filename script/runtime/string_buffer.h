@@ -19,7 +19,6 @@ class IStringBuffer final : public IScriptObjectImpl {
  public:
   // The prototype registered as "stringbuffer" is not an instance.
   explicit IStringBuffer(bool instance) : instance_(instance) {}
-  ~IStringBuffer() override { page_memory::Release(capacity_ + sharedBytes_); }
 
   const char* GetTypeName() override { return "StringBuffer"; }
   _vm_data* Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) override;
@@ -86,6 +85,7 @@ class IStringBuffer final : public IScriptObjectImpl {
   void AppendNumber(Unsigned magnitude, bool negative);
   // The piece counts against the page's memory as the bytes it becomes when joined.
   void AppendShared(IScriptString* piece, size_t length);
+  void ShareRoom(size_t length);
   // Room for length more copied bytes; throws "内存溢出" past 4 GB or when memory runs out.
   void Reserve(size_t length);
   void AppendBuffer(const IStringBuffer& other);
@@ -97,6 +97,6 @@ class IStringBuffer final : public IScriptObjectImpl {
   std::unique_ptr<char, FreeBytes> bytes_;
   uint32_t size_ = 0;
   uint32_t capacity_ = 0;
-  // Charged to the page for the shared pieces: their lengths and entries.
+  // The length of the shared pieces.
   size_t sharedBytes_ = 0;
 };

@@ -381,7 +381,7 @@ _UserObject* ObjectBody::Make(const ObjectPlan& plan, CMetaModule* module, const
   const size_t membersAt = kLevelsAt + Rounded(plan.levels.size() * sizeof(_ClassObjectInfo));
   const size_t size = membersAt + plan.members.size() * sizeof(_ClassObjectInfo::Member);
   const CMetaClass* owner = levelCount > 0 ? plan.levels[0].metaClass : nullptr;
-  page_memory::Charge(size);
+  page_memory::CheckRoom(size);
   void* spare = TakeSpareBlock(owner, size);
   char* block = static_cast<char*>(spare ? spare : ::operator new(size));
   auto* body = new (block) ObjectBody(module, levelCount, size, plan.destructs);
@@ -426,7 +426,6 @@ VY_ALWAYS_INLINE inline void ObjectBody::FreePlain() {
   const size_t size = size_;
   this->~ObjectBody();
   GiveBackBlock(owner, this, size);
-  page_memory::Release(size);
 }
 
 namespace {
