@@ -3,11 +3,15 @@
   readers   N clients (receive buffer 4 KiB) pipeline requests for a page printing 1 MiB
             and never read; a static GET on a fresh connection is timed meanwhile
   bodies    24 clients send 15 MiB bodies until the server stops reading them
-  pages     a page echoing 96 bytes in a loop, then one growing an Array in a loop
+  pages     each page of bench/memory/ (a shape of data grown until the page memory bound
+            stops it) alone, one after another on one server; then --parallel copies of
+            each at once
 Each prints the resident size before, at its peak and after the clients left (the lowest
-within 60 s, and the seconds it took to get within 1 MiB of that).
+within 60 s, and the seconds it took to get within 1 MiB of that); pages print each page's
+peak above the size before it, read from the kernel's high-water mark, and its answer.
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
-                          [--pagetimeout 30] [--only readers|bodies|pages]"""
+                          [--pagetimeout 30] [--pagememory 256] [--parallel 0]
+                          [--only readers|bodies|pages] [--pages NAME,...]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
 
 parser = argparse.ArgumentParser()
@@ -15,8 +19,13 @@ parser.add_argument("--bin", default="build/bin")
 parser.add_argument("--clients", type=int, default=100)
 parser.add_argument("--requests", type=int, default=1000)
 parser.add_argument("--pagetimeout", type=int, default=30)
+parser.add_argument("--pagememory", type=int, default=256)
+parser.add_argument("--parallel", type=int, default=0)
 parser.add_argument("--only")
+parser.add_argument("--pages", help="names of bench/memory/ pages, without .vyh (default all)")
 args = parser.parse_args()
+
+SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory")
 
 MIB = 1 << 20
 
@@ -33,20 +42,20 @@ def make_root(work, port):
     kib = "x" * 1023 + "\n"
     pages = {
         "big.vyh": '@{ var k = "%s"; var i; for (i = 0; i < 1024; i++) echo(k); end }' % kib.replace("\n", ""),
-        "echo.vyh": '@{ while (1) echo("%s"); end }' % ("e" * 96),
-        "array.vyh": "@{ var a = array.Create(); var i = 0; while (1) a.Add(i); i = i + 1; end }",
         "upload.vyh": '@{ echo("ok"); }',
     }
     for name, text in pages.items():
         with open(os.path.join(site, name), "w") as f:
             f.write(text)
+    for name in os.listdir(SHAPES):
+        shutil.copy(os.path.join(SHAPES, name), os.path.join(site, name))
     with open(os.path.join(site, "a.txt"), "w") as f:
         f.write("static")
     with open(os.path.join(work, "mime_types.txt"), "w") as f:
         f.write("txt\ttext/plain\n")
     with open(os.path.join(work, "VYAS.cfg"), "w") as f:
-        f.write("config {\n server { port:%d enablelog:0 pagetimeout:%d }\n"
-                " vd { path:%s files { 1:txt 2:vyh } }\n}\n" % (port, args.pagetimeout, site))
+        f.write("config {\n server { port:%d enablelog:0 pagetimeout:%d pagememory:%d }\n"
+                " vd { path:%s files { 1:txt 2:vyh } }\n}\n" % (port, args.pagetimeout, args.pagememory, site))
 
 
 class Server:
@@ -67,11 +76,18 @@ class Server:
         self.sampler = threading.Thread(target=self.sample, daemon=True)
         self.sampler.start()
 
-    def rss(self):
+    def rss(self, field="VmRSS"):
         with open(f"/proc/{self.proc.pid}/status") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field + ":"):
                     return int(line.split()[1]) * 1024
+
+    def peak_since_reset(self):
+        return self.rss("VmHWM")
+
+    def reset_peak(self):
+        with open(f"/proc/{self.proc.pid}/clear_refs", "w") as f:
+            f.write("5")
 
     def sample(self):
         while self.sampling:
@@ -90,6 +106,16 @@ class Server:
         low = min(size for _, size in sizes)
         return low, next(at for at, size in sizes if size <= low + MIB)
 
+    def trim(self):
+        """Waits until the size stops falling after the last page (the server trims when idle)."""
+        last = None
+        for _ in range(40):
+            now = self.rss()
+            if last is not None and abs(now - last) < MIB:
+                return
+            last = now
+            time.sleep(0.5)
+
     def stop(self):
         self.sampling = False
         self.proc.terminate()
@@ -107,6 +133,24 @@ def get(port, path, timeout=10):
                 break
             data += chunk
         return data
+
+
+def get_whole(port, path, timeout):
+    """The whole answer, its body read to its Content-Length."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n\r\n".encode())
+        data = b""
+        while True:
+            head, sep, body = data.partition(b"\r\n\r\n")
+            if sep:
+                length = next((int(line.split(b":")[1]) for line in head.split(b"\r\n")
+                               if line.lower().startswith(b"content-length:")), None)
+                if length is not None and len(body) >= length:
+                    return data
+            chunk = s.recv(65536)
+            if not chunk:
+                return data
+            data += chunk
 
 
 def report(name, server, start, extra=""):
@@ -187,19 +231,49 @@ def bodies():
         server.stop()
 
 
+def answer_of(answer):
+    if b"out of memory" in answer:
+        return "out of memory"
+    if b"time limit" in answer:
+        return "time limit"
+    return answer[:60].decode(errors="replace")
+
+
 def pages():
+    names = args.pages.split(",") if args.pages else sorted(n[:-4] for n in os.listdir(SHAPES) if n.endswith(".vyh"))
     server = Server()
     try:
         get(server.port, "/a.txt")
-        start = server.rss()
-        statuses = []
-        for page in ("/echo.vyh", "/array.vyh"):
+        for name in names:
+            server.trim()
+            start = server.rss()
+            server.reset_peak()
             began = time.monotonic()
-            answer = get(server.port, page, timeout=args.pagetimeout + 30)
-            statuses.append(f"{page} {time.monotonic() - began:.1f} s: "
-                            + ("out of memory" if b"out of memory" in answer else
-                               "time limit" if b"time limit" in answer else answer[:40].decode(errors="replace")))
-        report("pages", server, start, "; " + ", ".join(statuses))
+            answer = get_whole(server.port, f"/{name}.vyh", args.pagetimeout + 30)
+            took = time.monotonic() - began
+            peak = server.peak_since_reset()
+            served = b"static" in get_whole(server.port, "/a.txt", 10)
+            print(f"page {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB, "
+                  f"{answer_of(answer)} in {took:.1f} s, next request {'served' if served else 'NOT served'}",
+                  flush=True)
+        for name in names if args.parallel > 0 else []:
+            server.trim()
+            start = server.rss()
+            server.reset_peak()
+            answers = [None] * args.parallel
+            def fetch(i):
+                answers[i] = get_whole(server.port, f"/{name}.vyh", args.pagetimeout * args.parallel + 30)
+            threads = [threading.Thread(target=fetch, args=(i,)) for i in range(args.parallel)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            peak = server.peak_since_reset()
+            bound = args.parallel * (args.pagememory + 64)
+            ended = sum(1 for a in answers if a and b"out of memory" in a)
+            print(f"pages {args.parallel} x {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB "
+                  f"(within {args.parallel} x (bound + 64) = {bound} MiB: {'yes' if peak - start <= bound * MIB else 'NO'}), "
+                  f"{ended} out of memory", flush=True)
     finally:
         server.stop()
 
