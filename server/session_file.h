@@ -1,10 +1,13 @@
-// Session files: one configuration body per file, named by the session id.
+// Session files: one configuration body per file, named by the session id. Only a regular
+// file is a session: anything else at the name (a FIFO, a device, a folder, a symbolic link)
+// is neither read nor touched, and nothing waits on it.
 #pragma once
 
 #include "common/counted.h"
 #include "common/sconfig.h"
 
-// False when the file cannot be read. A file without a body gives an empty holder.
+// False when the file cannot be read or is no session file. A file without a body gives an
+// empty holder.
 bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body);
 // Replaces the file through a temporary one, readable only by the server; without a body
 // the file is empty. Failures are silent: the request's changes are lost.

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/folder.h"
+#include "server/regular_file.h"
 #include "server/server_state.h"
 #include "server/session_id.h"
 
@@ -20,7 +21,9 @@ void SweepSessionFolder(const char* folder, int64_t now, const std::function<boo
     if (!IsSessionId(name.c_str()) && !IsSessionTemporaryName(name.c_str())) continue;
     const std::string path = prefix + name;
     int64_t written = 0;
-    if (platform::GetFileModifiedTime(path.c_str(), &written) && now - written >= kSessionIdleSeconds) {
+    // Only regular files: a link or a FIFO named like a session is someone else's entry.
+    if (RegularFileModifiedTime(platform::FileSystemPath(path.c_str()), &written) &&
+        now - written >= kSessionIdleSeconds) {
       platform::DeleteFile(path.c_str());
     }
   }

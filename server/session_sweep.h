@@ -26,7 +26,8 @@ class SweepSchedule {
 
 // Deletes the session files (and the temporary files of cut-short session writes) last
 // written kSessionIdleSeconds or more before now (seconds since 1970). Other files of the
-// folder stay: it may be shared. Stops early when keepGoing turns false.
+// folder stay, and so does anything named like a session that is not a regular file (a
+// link, a FIFO): the folder may be shared. Stops early when keepGoing turns false.
 void SweepSessionFolder(const char* folder, int64_t now, const std::function<bool()>& keepGoing);
 
 class SessionCheckThread : public ThreadBase {

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "server/regular_file.h"
 
 namespace {
 
@@ -81,16 +81,9 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
     return sobject<OpenStaticFile>();
   }
   if (sobject<OpenStaticFile> kept = Kept(path, info)) return kept;
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // What is opened decides, should the path have changed since the look above.
+  const int fd = OpenRegularFile(path, O_RDONLY, LastLink::kFollow, &info);
   if (fd < 0) return sobject<OpenStaticFile>();
-  // What was opened decides, should the path have changed since the look above.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return sobject<OpenStaticFile>();
-  }
   sobject<OpenStaticFile> file(new OpenStaticFile(fd, VersionOf(info)));
   Keep(shard, path, file, platform::TickCount());
   return file;

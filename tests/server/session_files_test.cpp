@@ -1,15 +1,21 @@
 // Request contexts and their session files: ids, reading, rewriting, touching, removing,
 // and the sweep of idle files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <utime.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/request_context.h"
+#include "server/session_file.h"
 #include "server/session_id.h"
 #include "server/session_sweep.h"
 #include "tests/server/library_roots.h"
@@ -21,22 +27,93 @@ namespace {
 const char kId[] = "0A1B2C3D-4E5F-4A6B-8C7D-8E9FA0B1C2D3";
 const char kOtherId[] = "11111111-2222-4333-8444-555555555555";
 
+// Sets the time of the entry itself (a link, not what it points at) the seconds before now.
+void AgeEntry(const std::string& path, int64_t seconds, int64_t now = std::time(nullptr)) {
+  const auto when = static_cast<time_t>(now - seconds);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+int64_t ModifiedTimeOf(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mtim.tv_sec;
+}
+
 class SessionFolder : public TempFolder {
  public:
   std::string File(const std::string& id) const { return *this / id; }
   bool Exists(const std::string& id) const { return std::filesystem::exists(File(id)); }
   // Sets the file's time the seconds before now (by default the current time).
   void Age(const std::string& name, int64_t seconds, int64_t now = std::time(nullptr)) const {
-    const auto when = static_cast<time_t>(now - seconds);
-    utimbuf times{when, when};
-    ASSERT_EQ(utime(File(name).c_str(), &times), 0);
+    AgeEntry(File(name), seconds, now);
   }
-  int64_t ModifiedTime(const std::string& id) const {
-    struct stat info {};
-    stat(File(id).c_str(), &info);
-    return info.st_mtim.tv_sec;
-  }
+  int64_t ModifiedTime(const std::string& id) const { return ModifiedTimeOf(File(id)); }
 };
+
+// Entries of a session folder that are not regular files, as whoever shares the folder
+// could plant them, each with the FIFO a call reaching through it would wait on.
+struct PlantedEntry {
+  const char* label;
+  std::string fifo;
+};
+
+class PlantedEntries {
+ public:
+  explicit PlantedEntries(const SessionFolder& folder) : folder_(folder) {
+    WriteWholeFile(outside_ / "secret", "session\n{\nk:secret\n}\n");
+    EXPECT_EQ(mkfifo((outside_ / "pipe").c_str(), 0600), 0);
+  }
+  // Plants the kind of entry the label names at the name; false when the system does not
+  // let the test make it (a device needs the right to make one).
+  bool Plant(const std::string& label, const std::string& name) const {
+    const std::string path = folder_.File(name);
+    if (label == "a FIFO") return mkfifo(path.c_str(), 0600) == 0;
+    if (label == "a folder") return mkdir(path.c_str(), 0700) == 0;
+    if (label == "a link to a FIFO") return symlink((outside_ / "pipe").c_str(), path.c_str()) == 0;
+    if (label == "a link to a session file") return symlink((outside_ / "secret").c_str(), path.c_str()) == 0;
+    if (label == "a device") return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;  // as /dev/zero
+    return false;
+  }
+  std::string FifoOf(const std::string& label, const std::string& name) const {
+    return label == "a link to a FIFO" ? outside_ / "pipe" : folder_.File(name);
+  }
+  // The file a link points at, never read or touched through it.
+  std::string Secret() const { return outside_ / "secret"; }
+  static constexpr const char* kKinds[] = {"a FIFO", "a folder", "a link to a FIFO", "a link to a session file",
+                                           "a device"};
+
+ private:
+  const SessionFolder& folder_;
+  TempFolder outside_;
+};
+
+// Runs the call on a thread of its own. When it has not returned within 10 s it waits on the
+// FIFO: a byte written into it lets the call go, and the answer is false.
+bool ReturnsWithoutWaitingOn(const std::string& fifo, const std::function<void()>& call) {
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    call();
+    done = true;
+  });
+  for (int i = 0; i < 1000 && !done; ++i) usleep(10000);
+  const bool returned = done;
+  for (int i = 0; i < 1000 && !done; ++i) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      if (write(fd, "x", 1) != 1) ADD_FAILURE() << "cannot release " << fifo;
+      close(fd);
+    }
+    usleep(10000);
+  }
+  caller.join();
+  return returned;
+}
+
+mode_t EntryType(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
 
 TEST(SessionIds, OnlyTheFormTheServerMakes) {
   EXPECT_TRUE(IsSessionId(kId));
@@ -165,6 +242,62 @@ TEST(RequestContexts, IdsThatNameNoSessionFileGiveNoSession) {
   EXPECT_FALSE(folder.Exists("sub/a/" + std::string(kId))) << "a missing session is not created by a touch";
 }
 
+TEST(RequestContexts, EntriesThatAreNoRegularFileAreNoSession) {
+  SessionFolder folder;
+  PlantedEntries planted(folder);
+  AgeEntry(planted.Secret(), 100);
+  const int64_t secretTime = ModifiedTimeOf(planted.Secret());
+  int id = 0;
+  for (const std::string kind : PlantedEntries::kKinds) {
+    const std::string name = "00000000-0000-4000-8000-00000000000" + std::to_string(id++);
+    if (!planted.Plant(kind, name)) {
+      EXPECT_EQ(kind, "a device") << "cannot plant " << kind;
+      continue;
+    }
+    const mode_t type = EntryType(folder.File(name));
+    bool loaded = true;
+    EXPECT_TRUE(ReturnsWithoutWaitingOn(planted.FifoOf(kind, name), [&] {
+      RequestContext context(folder.path().c_str());
+      context.LoadSession(name.c_str());
+      loaded = !context.GetSessionId().empty();
+      context.End();
+    })) << kind;
+    EXPECT_FALSE(loaded) << kind;
+    EXPECT_EQ(EntryType(folder.File(name)), type) << kind << " stays as it was";
+  }
+  EXPECT_EQ(ReadWholeFile(planted.Secret()), "session\n{\nk:secret\n}\n");
+  EXPECT_EQ(ModifiedTimeOf(planted.Secret()), secretTime) << "not touched through the link";
+  sobject<SConfig::SBody> body;
+  for (const char* device : {"/dev/zero", "/dev/null"}) EXPECT_FALSE(ReadSessionFile(device, &body)) << device;
+}
+
+// The page runs while whoever shares the folder replaces its session file: the end of the
+// request neither waits on what it finds nor touches a file through a link.
+TEST(RequestContexts, ASessionFileReplacedWhileThePageRunsIsNotTouched) {
+  SessionFolder folder;
+  PlantedEntries planted(folder);
+  AgeEntry(planted.Secret(), 100);
+  const int64_t secretTime = ModifiedTimeOf(planted.Secret());
+  for (const std::string kind : PlantedEntries::kKinds) {
+    WriteWholeFile(folder.File(kId), "session\n{\n}\n");
+    RequestContext context(folder.path().c_str());
+    context.LoadSession(kId);
+    ASSERT_STREQ(context.GetSessionId().c_str(), kId);
+    std::filesystem::remove(folder.File(kId));
+    if (!planted.Plant(kind, kId)) {
+      EXPECT_EQ(kind, "a device") << "cannot plant " << kind;
+      context.End();
+      continue;
+    }
+    const mode_t type = EntryType(folder.File(kId));
+    EXPECT_TRUE(ReturnsWithoutWaitingOn(planted.FifoOf(kind, kId), [&] { context.End(); })) << kind;
+    EXPECT_EQ(EntryType(folder.File(kId)), type) << kind << " stays as it was";
+    std::filesystem::remove(folder.File(kId));
+  }
+  EXPECT_EQ(ReadWholeFile(planted.Secret()), "session\n{\nk:secret\n}\n");
+  EXPECT_EQ(ModifiedTimeOf(planted.Secret()), secretTime) << "not touched through the link";
+}
+
 TEST(RequestContexts, NewAndRemovedSessions) {
   vybase* base = server_test::BaseRoot();
   ASSERT_NE(base, nullptr);
@@ -234,6 +367,25 @@ TEST(SessionSweep, DeletesIdleSessionFilesOnly) {
   SweepSessionFolder(folder.path().c_str(), std::time(nullptr), [] { return false; });
   EXPECT_TRUE(folder.Exists(kOtherId)) << "a stopping thread stops sweeping";
   SweepSessionFolder((folder / "none").c_str(), std::time(nullptr), [] { return true; });
+}
+
+TEST(SessionSweep, LeavesWhatIsNoRegularFile) {
+  SessionFolder folder;
+  PlantedEntries planted(folder);
+  AgeEntry(planted.Secret(), 5000);
+  std::vector<std::string> names;
+  for (const std::string kind : PlantedEntries::kKinds) {
+    const std::string name = "00000000-0000-4000-8000-00000000000" + std::to_string(names.size());
+    if (!planted.Plant(kind, name)) continue;
+    folder.Age(name, 5000);
+    names.push_back(name);
+  }
+  WriteWholeFile(folder.File(kId), "x");
+  folder.Age(kId, 5000);
+  SweepSessionFolder(folder.path().c_str(), std::time(nullptr), [] { return true; });
+  EXPECT_FALSE(folder.Exists(kId)) << "an idle session file goes";
+  for (const std::string& name : names) EXPECT_NE(EntryType(folder.File(name)), 0u) << name << " stays";
+  EXPECT_TRUE(std::filesystem::exists(planted.Secret()));
 }
 
 TEST(SessionSweep, EveryFiveMinutesOnceTheServerHasStarted) {
