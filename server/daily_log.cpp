@@ -98,7 +98,7 @@ bool CLog::OpenFileOfToday() {
                     XFile::kCreateAlways);
 }
 
-void CLog::WriteEntry(const LogInfo& entry) {
+bool CLog::WriteEntry(const LogInfo& entry) {
   const platform::SystemTime& t = entry.time;
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "\r\n[%02d:%02d:%02d.%03d] ", t.hour, t.minute, t.second, t.millisecond);
@@ -106,19 +106,20 @@ void CLog::WriteEntry(const LogInfo& entry) {
   line += LevelTag(entry.level);
   line += entry.text;
   file_.SeekToEnd();
-  file_.Write(line.data(), static_cast<uint32_t>(line.size()));
+  return file_.Write(line.data(), static_cast<uint32_t>(line.size())) == line.size();
 }
 
 void CLog::FlushLocked() {
   if (queue_.empty() && dropped_ == 0) return;
+  // A file that cannot be opened and a write that fails (a full disk) keep alike what is
+  // not written for the next flush, within the queue's bound. An entry cut short is written
+  // whole again, each entry starting on its own line.
   if (!OpenFileOfToday()) return;
-  for (const LogInfo& entry : queue_) WriteEntry(entry);
-  queue_.clear();
-  if (dropped_ > 0) {
+  while (!queue_.empty() && WriteEntry(queue_.front())) queue_.pop_front();
+  if (queue_.empty() && dropped_ > 0) {
     char text[96];
     std::snprintf(text, sizeof text, "log queue full: %lld entries dropped", static_cast<long long>(dropped_));
-    WriteEntry(LogInfo{clock_(), text, 1});
-    dropped_ = 0;
+    if (WriteEntry(LogInfo{clock_(), text, 1})) dropped_ = 0;
   }
   file_.Close();
 }

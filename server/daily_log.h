@@ -32,11 +32,11 @@ class CLog {
   // The folder must exist: the log never creates it. False when the writer cannot start.
   bool Start(const char* folder);
   // Queues the text as it is (ANSI bytes). Past the queue's limit the entry is dropped and
-  // counted; the count is written as a warning once the file can be written again.
+  // counted; the count is written as a warning once the queue is written out.
   void Write(const char* text, int32_t level);
   // Ends the writer after a last flush; entries that still cannot be written stay queued.
   void Stop();
-  // Writes the queue now; entries stay queued while the file cannot be opened.
+  // Writes the queue now; entries stay queued while the file cannot be opened or written.
   void Flush();
 
   // "VYAS%04d%02d%02d.log" for the date.
@@ -52,7 +52,8 @@ class CLog {
   void Run();
   void FlushLocked();
   bool OpenFileOfToday();
-  void WriteEntry(const LogInfo& entry);
+  // False when the entry was not written whole.
+  bool WriteEntry(const LogInfo& entry);
 
   const int32_t queueLimit_;
   const Clock clock_;

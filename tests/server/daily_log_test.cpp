@@ -93,21 +93,47 @@ TEST(DailyLog, EntriesQueuedBeforeMidnightGoToTheNewDaysFile) {
   EXPECT_EQ(ReadAll(folder / "VYAS20260306.log"), "\r\n[23:59:59.900] <infor> at midnight");
 }
 
-TEST(DailyLog, AMissingFolderKeepsABoundedQueueAndCountsWhatItDrops) {
-  TempFolder root;
-  const std::string folder = root / "logs";
-  TestClock clock;
-  CLog log(3, clock.Reader());
-  ASSERT_TRUE(log.Start(folder.c_str()));
-  for (const char* text : {"a", "b", "c", "d", "e"}) log.Write(text, 0);
-  log.Flush();
-  EXPECT_FALSE(std::filesystem::exists(folder)) << "the log never makes its folder";
-  std::filesystem::create_directory(folder);
-  log.Write("f", 0);  // dropped too: the queue is still full
-  log.Stop();
-  EXPECT_EQ(ReadAll(folder + "/VYAS20260305.log"),
-            "\r\n[10:00:00.000] <infor> a\r\n[10:00:00.000] <infor> b\r\n[10:00:00.000] <infor> c"
-            "\r\n[10:00:00.000] <warnn> log queue full: 3 entries dropped");
+// A folder that is missing and a file whose writes fail (a full disk, here the day's file
+// standing for /dev/full) keep the same bounded queue, written with the count of what was
+// dropped once the file can be written.
+TEST(DailyLog, AnUnwritableFileKeepsABoundedQueueAndCountsWhatItDrops) {
+  struct Case {
+    const char* label;
+    void (*fail)(const std::string& folder);
+    void (*mend)(const std::string& folder);
+  };
+  const Case cases[] = {
+      {"a missing folder", [](const std::string&) {},
+       [](const std::string& folder) {
+         EXPECT_FALSE(std::filesystem::exists(folder)) << "the log never makes its folder";
+         std::filesystem::create_directory(folder);
+       }},
+      {"a file whose writes fail",
+       [](const std::string& folder) {
+         std::filesystem::create_directory(folder);
+         std::filesystem::create_symlink("/dev/full", folder + "/VYAS20260305.log");
+       },
+       [](const std::string& folder) { std::filesystem::remove(folder + "/VYAS20260305.log"); }},
+  };
+  for (const Case& c : cases) {
+    TempFolder root;
+    const std::string folder = root / "logs";
+    c.fail(folder);
+    TestClock clock;
+    CLog log(3, clock.Reader());
+    ASSERT_TRUE(log.Start(folder.c_str()));
+    log.Write("a", 0);
+    log.Flush();
+    for (const char* text : {"b", "c", "d", "e"}) log.Write(text, 0);
+    log.Flush();
+    c.mend(folder);
+    log.Write("f", 0);  // dropped too: the queue is still full
+    log.Stop();
+    EXPECT_EQ(ReadAll(folder + "/VYAS20260305.log"),
+              "\r\n[10:00:00.000] <infor> a\r\n[10:00:00.000] <infor> b\r\n[10:00:00.000] <infor> c"
+              "\r\n[10:00:00.000] <warnn> log queue full: 3 entries dropped")
+        << c.label;
+  }
 }
 
 class LogObject : public testing::Test {
