@@ -75,6 +75,15 @@ class StudioExitTest : public ShellTest, public ::testing::WithParamInterface<Ex
     return studio.Running() ? window : 0;
   }
 
+  // A window of the child's besides the main one, as tall as a menu of many items: a tooltip
+  // of the toolbar may come and go meanwhile.
+  bool MenuShown(pid_t pid, unsigned long mainWindow) {
+    for (unsigned long shown : windows.ShownWindowsOf(pid)) {
+      if (shown != mainWindow && windows.ScreenRect(shown).height >= 100) return true;
+    }
+    return false;
+  }
+
   void Leave(StudioProcess& studio, unsigned long window, ExitBy exitBy) {
     windows.Focus(window);
     switch (exitBy) {
@@ -83,10 +92,8 @@ class StudioExitTest : public ShellTest, public ::testing::WithParamInterface<Ex
         break;
       case ExitBy::kFileExit: {
         // F10 opens the first menu, "文件"; Up from there comes to its last item, Exit.
-        const size_t shown = windows.ShownWindowsOf(studio.pid()).size();
         input.Key(keysym::kF10);
-        ASSERT_TRUE(PollUntil([&] { return windows.ShownWindowsOf(studio.pid()).size() > shown; }))
-            << "the File menu did not open";
+        ASSERT_TRUE(PollUntil([&] { return MenuShown(studio.pid(), window); })) << "the File menu did not open";
         input.Key(keysym::kUp);
         input.Key(keysym::kReturn);
         break;
