@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,12 +13,16 @@
 namespace platform {
 namespace {
 
-// True when the folder exists afterwards; an empty path is the current folder.
+// True when the folder exists afterwards; an empty path is the current folder. On failure
+// errno tells why.
 bool CreateFoldersOnDisk(const std::filesystem::path& folder) {
   if (folder.empty()) return true;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  return !error || std::filesystem::is_directory(folder, error);
+  std::error_code ignored;
+  if (!error || std::filesystem::is_directory(folder, ignored)) return true;
+  errno = error.value();
+  return false;
 }
 
 // Read without changing it: setting and restoring the mask would give files that another
@@ -58,7 +63,10 @@ bool CreateParentFolders(const char* ansiFilePath) {
 }
 
 bool CreateFolders(const char* ansiFolder) {
-  if (ansiFolder == nullptr || *ansiFolder == '\0') return false;
+  if (ansiFolder == nullptr || *ansiFolder == '\0') {
+    errno = ENOENT;
+    return false;
+  }
   return CreateFoldersOnDisk(FileSystemPath(ansiFolder));
 }
 

@@ -11,9 +11,11 @@ namespace platform {
 // The names (ANSI) of the regular files in the folder, in no particular order;
 // false when the folder cannot be read.
 bool ListFiles(const char* ansiFolder, std::vector<std::string>* names);
-// Makes every missing folder above the file's path; false when one cannot be made.
+// Makes every missing folder above the file's path; false, with errno set, when one cannot
+// be made.
 bool CreateParentFolders(const char* ansiFilePath);
-// Makes the folder and every missing one above it; false when one cannot be made.
+// Makes the folder and every missing one above it; false, with errno set, when one cannot
+// be made.
 bool CreateFolders(const char* ansiFolder);
 struct ReplaceOptions {
   // The new file's permissions; -1 for 0666 less the process's umask.

@@ -1,5 +1,7 @@
 #include "server/server_start.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "common/contracts/vyws.h"
@@ -13,6 +15,8 @@
 #include "platform/file.h"
 
 namespace {
+
+constexpr int32_t kHighestPort = 65535;
 
 bool LoadConfiguration(ServerSettings& settings) {
   std::string text;
@@ -54,7 +58,9 @@ bool LoadServerFiles(ServerSettings& settings) {
   if (settings.loggingEnabled) {
     const sstring folder = LogFolder(settings);
     if (!platform::CreateFolders(folder.c_str())) {
+      const int error = errno;
       TraceToFile("Init log...");
+      TraceStartFailure(std::string("cannot make the log folder ") + folder.c_str() + ": " + std::strerror(error));
       return false;
     }
   }
@@ -72,6 +78,11 @@ bool StartServer() {
   TraceToFile("Start http server...");
   vyhttp* http = Roots().http;
   if (http == nullptr) return false;
+  if (settings.port < 0 || settings.port > kHighestPort) {
+    TraceStartFailure("port " + std::to_string(settings.port) + " is out of range (0 to " +
+                      std::to_string(kHighestPort) + ")");
+    return false;
+  }
   http->AddFileHandler("*", HandleStaticRequest);
   http->SetQuickFileHandler("*", HandleStaticRequestQuick);
   http->AddFileHandler("aspx", HandleScriptRequest);

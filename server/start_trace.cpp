@@ -28,3 +28,5 @@ void TraceToFile(const char* text) {
   platform::WriteFile(fd, entry.data(), entry.size());
   platform::CloseFile(fd);
 }
+
+void TraceStartFailure(const std::string& reason) { TraceToFile((kStartFailureMark + reason).c_str()); }

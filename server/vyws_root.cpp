@@ -62,3 +62,8 @@ void CVyWS::Stop() {
   if (Settings() != nullptr) StopServer();
   status_.store(1);
 }
+
+int32_t CVyWS::GetPort() {
+  vyhttp* http = Roots().http;
+  return status_.load() == 0 && http != nullptr ? http->GetListenPort() : 0;
+}

@@ -22,6 +22,7 @@ class CVyWS final : public vyws {
   bool ClearCache() override;
   void Stop() override;
   int32_t GetStatus() override { return status_.load(); }
+  int32_t GetPort() override;
 
  private:
   XModule baseLibrary_;

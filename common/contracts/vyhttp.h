@@ -143,6 +143,9 @@ class VY_SHARED vyhttp {
   // already handed to workers finish and send their answers (no other request runs) before
   // every connection closes. 0 (or less) closes them at once.
   virtual void SetStopWait(int32_t milliseconds) = 0;
+  // The port of the last successful Start, the one the system picked when it was given 0;
+  // 0 before any.
+  virtual int32_t GetListenPort() = 0;
 };
 
 using GetVyhttpFunction = vyhttp* (*)();

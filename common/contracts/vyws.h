@@ -21,6 +21,9 @@ class VY_SHARED vyws {
   virtual void Stop() = 0;
   // 0 running, 1 stopped.
   virtual int32_t GetStatus() = 0;
+  // The port the running server listens on, the one the system picked when the settings
+  // ask for 0; 0 when it does not run.
+  virtual int32_t GetPort() = 0;
 
  protected:
   // The root is a static object of the library; hosts never free it.

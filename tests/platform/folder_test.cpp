@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,7 +48,9 @@ TEST(Folders, CreateFoldersMakesTheFolderAndItsParents) {
   EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b/c"));
   EXPECT_TRUE(platform::CreateFolders(deep.c_str())) << "already there";
   WriteWholeFile(folder / "f", "");
+  errno = 0;
   EXPECT_FALSE(platform::CreateFolders((folder / "f/sub").c_str())) << "under a file";
+  EXPECT_EQ(errno, ENOTDIR) << "the reason is kept for the message";
   EXPECT_FALSE(platform::CreateFolders(""));
 }
 

@@ -6,9 +6,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -181,6 +185,69 @@ TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
+std::string GetWithSession(const std::string& path, const std::string& id) {
+  return "GET " + path + " HTTP/1.1\r\nHost: t\r\nCookie: __sid__=" + id + "\r\n\r\n";
+}
+
+// Entries named like sessions that whoever shares the session folder could plant: each is
+// no session, and requests carrying its id, many at once, neither wait on it nor keep other
+// script pages waiting.
+TEST(Vyas, SessionEntriesThatAreNoFilesGiveNoSessionAndHoldNoWorker) {
+  PageRoot root;
+  root.Write("www/who.vyh", "@{ echo(\"[\" + session.ID + \"]\"); }");
+  root.Write("elsewhere/secret", "session\n{\nk:secret\n}\n");
+  const std::string pipe = root / "elsewhere/pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_directory(root / "session");
+  const std::string fifoId = "00000000-0000-4000-8000-000000000001";
+  struct Entry {
+    const char* kind;
+    std::string id;
+    bool planted;
+  };
+  const auto at = [&](const std::string& id) { return root / ("session/" + id); };
+  std::vector<Entry> entries = {
+      {"a FIFO", fifoId, mkfifo(at(fifoId).c_str(), 0600) == 0},
+      {"a folder", "00000000-0000-4000-8000-000000000002", false},
+      {"a link to a FIFO", "00000000-0000-4000-8000-000000000003", false},
+      {"a link to a session file", "00000000-0000-4000-8000-000000000004", false},
+      {"a device", "00000000-0000-4000-8000-000000000005", false},
+  };
+  entries[1].planted = mkdir(at(entries[1].id).c_str(), 0700) == 0;
+  entries[2].planted = symlink(pipe.c_str(), at(entries[2].id).c_str()) == 0;
+  entries[3].planted = symlink((root / "elsewhere/secret").c_str(), at(entries[3].id).c_str()) == 0;
+  // Only where the test may make a device: as /dev/zero, whose size reads as 0.
+  entries[4].planted = mknod(at(entries[4].id).c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+
+  for (const Entry& entry : entries) {
+    if (!entry.planted) {
+      EXPECT_STREQ(entry.kind, "a device") << "cannot plant it";
+      continue;
+    }
+    const std::string page = Fetch(root.port(), GetWithSession("/who.vyh", entry.id));
+    ASSERT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << entry.kind;
+    EXPECT_EQ(BodyOf(page), kMark + "[]") << entry.kind << " is no session";
+  }
+  cpu_set_t processors;
+  ASSERT_EQ(sched_getaffinity(0, sizeof processors, &processors), 0);
+  std::vector<std::unique_ptr<LoopbackClient>> clients;
+  for (int i = 0; i < std::max(24, 3 * CPU_COUNT(&processors)); ++i) {
+    clients.push_back(std::make_unique<LoopbackClient>(root.port()));
+    ASSERT_TRUE(clients.back()->Send(GetWithSession("/who.vyh", fifoId)));
+  }
+  for (auto& client : clients) ASSERT_EQ(BodyOf(client->ReadResponse()), kMark + "[]") << "all at once";
+  EXPECT_EQ(BodyOf(root.Get("/who.vyh")), kMark + "[]") << "script pages still run";
+  const int writer = open(at(fifoId).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int error = errno;
+  if (writer >= 0) close(writer);
+  EXPECT_TRUE(writer < 0 && error == ENXIO) << "no worker holds the FIFO open for reading";
+  EXPECT_EQ(ReadWholeFile(root / "elsewhere/secret"), "session\n{\nk:secret\n}\n");
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
 // A page is compiled again when it or a file it includes changed after its compiled file
 // was made, to the file system's fraction of a second, also across a restart; a compiled
 // file newer than all of them is used as it is.
@@ -253,7 +320,11 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
          root.WriteConfig("config { server { port:" + std::to_string(root.port()) + " logpath:" + root / "file/logs" +
                           " } }");
        },
-       "cannot create the log folder"},
+       "/file/logs: Not a directory"},
+      {"a port above the range", [](const LiveRoot& root) { root.WriteConfig("config { server { port:65536 } }"); },
+       "port 65536 is out of range (0 to 65535)"},
+      {"a port below the range", [](const LiveRoot& root) { root.WriteConfig("config { server { port:-1 } }"); },
+       "port -1 is out of range (0 to 65535)"},
       {"no mime_types.txt", [](const LiveRoot& root) { std::filesystem::remove(root / "mime_types.txt"); },
        "mime_types.txt: No such file or directory"},
   };
@@ -271,6 +342,23 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
   VyasProcess extra({"a", "b"});
   EXPECT_EQ(extra.Wait(), 1);
   EXPECT_NE(extra.err().find("usage: vyas [ROOT]"), std::string::npos);
+}
+
+TEST(Vyas, APortTheSystemPicksIsTheOnePrinted) {
+  for (const std::string port : {"0", "any"}) {
+    LiveRoot root;
+    root.WriteConfig("config { server { port:" + port + " } vd { path:" + (root / "www") + " files { 1:html } } }");
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("/\n")) << port << ": " << vyas.err();
+    const std::string out = vyas.out();
+    const std::string url = "http://127.0.0.1:";
+    ASSERT_NE(out.find(url), std::string::npos) << out;
+    const int printed = std::atoi(out.c_str() + out.find(url) + url.size());
+    EXPECT_NE(printed, 0) << port;
+    EXPECT_EQ(StatusLine(Fetch(printed, http_test::Get("/index.html"))), "HTTP/1.1 200 OK") << port << ": " << out;
+    vyas.Signal(SIGTERM);
+    EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+  }
 }
 
 TEST(Vyas, ABusyPortIsNamed) {

@@ -14,6 +14,7 @@
 #include "common/contracts/vyws.h"
 #include "common/xmodule.h"
 #include "platform/codepage.h"
+#include "server/start_trace.h"
 #include "tools/vyas/root_check.h"
 
 namespace {
@@ -34,10 +35,11 @@ bool Say(const std::string& line) {
   return std::fprintf(stdout, "%s\n", line.c_str()) > 0 && std::fflush(stdout) == 0;
 }
 
-// The server's trace file tells which step of a start failed.
+// The server's trace file tells which step of a start failed, and why when it knows.
 std::string StartFailure(const std::string& root, int32_t port) {
   const std::string trace = LastTraceEntry(root + "/vyws_exit.log");
-  if (trace == "Init log...") return "cannot create the log folder (see " + root + "/VYAS.cfg)";
+  if (trace.rfind(kStartFailureMark, 0) == 0) return platform::AnsiToUtf8(trace.substr(sizeof kStartFailureMark - 1));
+  if (trace == "Init log...") return "cannot start the daily log";
   return "cannot start the server on port " + std::to_string(port) + ": the port is in use or not permitted";
 }
 
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
     server->Stop();
     return Fail(failure);
   }
-  if (!Say("VYAS server serving " + root + " at http://127.0.0.1:" + std::to_string(check.port) + "/")) {
+  // The port really bound: the system picks one when the settings give 0 or no number.
+  if (!Say("VYAS server serving " + root + " at http://127.0.0.1:" + std::to_string(server->GetPort()) + "/")) {
     server->Stop();
     return Fail("cannot write to stdout");
   }
