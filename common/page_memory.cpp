@@ -10,16 +10,12 @@ void Refuse(PageMemoryMeter& meter) {
   meter.exceeded = true;
   // Stays refused, whatever is freed after.
   meter.limit = INT64_MIN / 2;
-  // The error is made outside the bound: its text is memory too.
-  t_meter = nullptr;
-  IScriptException* error = nullptr;
-  try {
+  IScriptException* error;
+  {
+    // The error is made outside the bound: its text is memory too.
+    Exempt exempt;
     error = new IScriptExceptionImpl("out of memory");
-  } catch (...) {
-    t_meter = &meter;
-    throw;
   }
-  t_meter = &meter;
   throw error;
 }
 

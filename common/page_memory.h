@@ -55,6 +55,19 @@ inline bool Passed() {
 // This library's slot points at meter (null for none); gives back what it pointed at.
 PageMemoryMeter* Bind(PageMemoryMeter* meter);
 
+// While it lives, this library's checks let everything through on this thread: for the
+// text of an error on its way out, which must not fail in its turn and so lose the error.
+class Exempt {
+ public:
+  Exempt() : meter_(t_meter) { t_meter = nullptr; }
+  ~Exempt() { t_meter = meter_; }
+  Exempt(const Exempt&) = delete;
+  Exempt& operator=(const Exempt&) = delete;
+
+ private:
+  PageMemoryMeter* meter_;
+};
+
 // The page has ended: what is made from now on (its error text, what its objects'
 // "delete" methods make) is no longer refused.
 inline void Lift() {

@@ -236,6 +236,9 @@ void CScriptContext::DropError() {
 
 void CScriptContext::DumpCallStack() {
   if (!callStack_.empty()) return;
+  // Written while an error leaves, perhaps the page's "out of memory": failing here would
+  // lose that error.
+  page_memory::Exempt exempt;
   std::string text = "StartModuleCall<br/>\n";
   const CMetaClass* metaClass = nullptr;
   const CMetaFunction* function = nullptr;
