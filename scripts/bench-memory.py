@@ -11,7 +11,7 @@ within 60 s, and the seconds it took to get within 1 MiB of that); pages print e
 peak above the size before it, read from the kernel's high-water mark, and its answer.
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
                           [--pagetimeout 30] [--pagememory 256] [--parallel 0]
-                          [--only readers|bodies|pages] [--pages NAME,...]"""
+                          [--only readers|bodies|pages] [--pages NAME,...] [--shapes FOLDER]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
 
 parser = argparse.ArgumentParser()
@@ -23,9 +23,11 @@ parser.add_argument("--pagememory", type=int, default=256)
 parser.add_argument("--parallel", type=int, default=0)
 parser.add_argument("--only")
 parser.add_argument("--pages", help="names of bench/memory/ pages, without .vyh (default all)")
+parser.add_argument("--shapes", help="another folder of pages in place of bench/memory/",
+                    default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory"))
 args = parser.parse_args()
 
-SHAPES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory")
+SHAPES = args.shapes
 
 MIB = 1 << 20
 
