@@ -4,8 +4,7 @@
             and never read; a static GET on a fresh connection is timed meanwhile
   bodies    24 clients send 15 MiB bodies until the server stops reading them
   pages     each page of bench/memory/ (a shape of data grown until the page memory bound
-            stops it) alone, one after another on one server; then --parallel copies of
-            each at once
+            stops it) alone on a fresh server; then --parallel copies of each at once
 Each prints the resident size before, at its peak and after the clients left (the lowest
 within 60 s, and the seconds it took to get within 1 MiB of that); pages print each page's
 peak above the size before it, read from the kernel's high-water mark, and its answer.
@@ -97,26 +96,18 @@ class Server:
             time.sleep(0.05)
 
     def after(self):
-        """The lowest size within 60 s, and the seconds until the size was within 1 MiB of it."""
+        """The sizes from the moment the clients left: the lowest within 60 s, the seconds until
+        the size was within 1 MiB of it, and the size at 0.5, 1, 2 and 5 s."""
         began, sizes = time.monotonic(), []
         while time.monotonic() - began < 60:
             sizes.append((time.monotonic() - began, self.rss()))
             # Back at the start's level, or steady for 10 s: nothing more is coming back.
-            if len(sizes) > 20 and sizes[-1][1] == sizes[-21][1]:
+            if sizes[-1][0] > 5 and len(sizes) > 20 and sizes[-1][1] == sizes[-21][1]:
                 break
-            time.sleep(0.5)
+            time.sleep(0.1 if sizes[-1][0] < 5 else 0.5)
         low = min(size for _, size in sizes)
-        return low, next(at for at, size in sizes if size <= low + MIB)
-
-    def trim(self):
-        """Waits until the size stops falling after the last page (the server trims when idle)."""
-        last = None
-        for _ in range(40):
-            now = self.rss()
-            if last is not None and abs(now - last) < MIB:
-                return
-            last = now
-            time.sleep(0.5)
+        marks = {mark: next((size for at, size in sizes if at >= mark), sizes[-1][1]) for mark in (0.5, 1, 2, 5)}
+        return low, next(at for at, size in sizes if size <= low + MIB), marks
 
     def stop(self):
         self.sampling = False
@@ -157,9 +148,10 @@ def get_whole(port, path, timeout):
 
 def report(name, server, start, extra=""):
     peak = server.peak
-    low, back = server.after()
+    low, back, marks = server.after()
+    series = ", ".join(f"{size / MIB:.0f} MiB at {mark} s" for mark, size in marks.items())
     print(f"{name}: start {start / MIB:.0f} MiB, peak {peak / MIB:.0f} MiB (+{(peak - start) / MIB:.0f}), "
-          f"after {low / MIB:.0f} MiB within {back:.1f} s" + extra, flush=True)
+          f"after {low / MIB:.0f} MiB within {back:.1f} s ({series})" + extra, flush=True)
 
 
 def readers():
@@ -243,11 +235,10 @@ def answer_of(answer):
 
 def pages():
     names = args.pages.split(",") if args.pages else sorted(n[:-4] for n in os.listdir(SHAPES) if n.endswith(".vyh"))
-    server = Server()
-    try:
-        get(server.port, "/a.txt")
-        for name in names:
-            server.trim()
+    for name in names:
+        server = Server()
+        try:
+            get(server.port, "/a.txt")
             start = server.rss()
             server.reset_peak()
             began = time.monotonic()
@@ -258,13 +249,19 @@ def pages():
             print(f"page {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB, "
                   f"{answer_of(answer)} in {took:.1f} s, next request {'served' if served else 'NOT served'}",
                   flush=True)
-        for name in names if args.parallel > 0 else []:
-            server.trim()
+        finally:
+            server.stop()
+    for name in names if args.parallel > 0 else []:
+        server = Server()
+        try:
+            get(server.port, "/a.txt")
             start = server.rss()
             server.reset_peak()
             answers = [None] * args.parallel
+
             def fetch(i):
                 answers[i] = get_whole(server.port, f"/{name}.vyh", args.pagetimeout * args.parallel + 30)
+
             threads = [threading.Thread(target=fetch, args=(i,)) for i in range(args.parallel)]
             for t in threads:
                 t.start()
@@ -276,8 +273,8 @@ def pages():
             print(f"pages {args.parallel} x {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB "
                   f"(within {args.parallel} x (bound + 64) = {bound} MiB: {'yes' if peak - start <= bound * MIB else 'NO'}), "
                   f"{ended} out of memory", flush=True)
-    finally:
-        server.stop()
+        finally:
+            server.stop()
 
 
 for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages)):
