@@ -22,6 +22,4 @@ AllocationMeter* BindAllocationMeter(AllocationMeter* meter) {
   return bind ? bind(meter) : nullptr;
 }
 
-bool AllocationsCounted() { return ProgramCounter() != nullptr; }
-
 }  // namespace platform

@@ -25,9 +25,8 @@ struct AllocationMeter {
 };
 
 // The program's counter charges meter (null: none) for this thread's blocks from now on;
-// gives back the meter it charged before. False from Counted() when the program carries
-// no counter: then nothing is charged.
+// gives back the meter it charged before. In a program without the counter nothing is
+// charged.
 AllocationMeter* BindAllocationMeter(AllocationMeter* meter);
-bool AllocationsCounted();
 
 }  // namespace platform

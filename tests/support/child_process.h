@@ -1,0 +1,71 @@
+// A program started as a user starts it, as a process of its own; what it prints goes to
+// files of a folder of its own. A program still running when the object goes is killed.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_files.h"
+
+class ChildProcess {
+ public:
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (output_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (output_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ChildProcess() {
+    if (Running()) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  std::string out() const { return ReadWholeFile(output_ / "out"); }
+  std::string err() const { return ReadWholeFile(output_ / "err"); }
+
+  // True once stdout holds the text, within 10 s.
+  bool WaitForOutput(const std::string& text) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (out().find(text) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+  void Signal(int signal) const { kill(pid_, signal); }
+
+  // Collects the exit status once the program has ended.
+  bool Running() {
+    if (pid_ <= 0 || status_ >= 0) return false;
+    int raw = 0;
+    if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return false;
+  }
+  // The exit status, or -1 when the program has not ended within the seconds.
+  int WaitWithin(int seconds) {
+    for (int i = 0; i < seconds * 100 && Running(); ++i) usleep(10000);
+    return status_;
+  }
+
+ private:
+  TempFolder output_;
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
