@@ -220,6 +220,13 @@ void SetUpdate(LoweredOp& op) {
 
 }  // namespace
 
+bool UpdatesItself(const LoweredOp& op) {
+  const LoweredOp* value = op.a;
+  return value && value->code != OP_AND && value->code != OP_OR && value->code != 0 && value->b &&
+         IsVariable(value->a) && value->a->slot.name == op.slot.name && value->node &&
+         value->node->GetMetaType() == MT_EXPR_COMPUTE;
+}
+
 void Assign(LoweredOp& op) {
   op.run = Store;
   // An element is stored with its count taken in place, never through a plain copy.
@@ -236,11 +243,7 @@ void Assign(LoweredOp& op) {
   }
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
-  // An update of the variable itself by an operator (never "&&" or "||").
-  const bool updates = value && value->eval != AndValue && value->eval != OrValue && value->b &&
-                       IsVariable(value->a) && value->a->slot.name == op.slot.name && value->code != 0 &&
-                       value->node && (value->node->GetMetaType() == MT_EXPR_COMPUTE);
-  if (updates) {
+  if (UpdatesItself(op)) {
     const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { SetUpdate<kCode>(op); });
     if (!known) SetUpdate<kAnyCode>(op);
   }

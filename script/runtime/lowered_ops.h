@@ -21,6 +21,9 @@ void Constant(LoweredOp& op);
 void Text(LoweredOp& op);
 void Variable(LoweredOp& op);
 void Assign(LoweredOp& op);
+// The assignment updates its variable by an operator on it, "x = x <op> y" (never "&&"
+// or "||"): the tree holds both operands until the variable has its new value.
+bool UpdatesItself(const LoweredOp& op);
 // op.a is the value, op.b (optional) the variable read on the value's left when the
 // value is an operator on the assigned variable itself.
 void Binary(LoweredOp& op);

@@ -146,15 +146,16 @@ bool MayDivideByZero(const LoweredOp& op) {
 // An operator with a passing call among its operands passes the throw on at once,
 // so that nothing after the call runs. Two ints are no passed throw. kIntRight: the
 // right operand is an int constant (op.b), read in place, as "f(i) % 13" has it.
-template <int32_t kCode, bool kIntRight = false>
-NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+// The result goes to take while the operands are still held.
+template <int32_t kCode, bool kIntRight, class Take>
+VY_ALWAYS_INLINE inline auto PassingBinary(const LoweredOp& op, CScriptContext& context, Take&& take) {
   if constexpr (kIntRight) {
     NodeValue left = op.a->eval(*op.a, context);
     const _vm_data& right = op.b->constant;
     _vm_data out;
-    if (left.type == VT_INT && ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
-    if (Passed(left, context)) [[unlikely]] return left;
-    return ApplyOrRaise(left, right, CodeOf<kCode>(op), context);
+    if (left.type == VT_INT && ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return take(NodeValue(out));
+    if (Passed(left, context)) [[unlikely]] return take(std::move(left));
+    return take(ApplyOrRaise(left, right, CodeOf<kCode>(op), context));
   }
   // A left operand read as a plain record, as "s + f(i)" reads s, holds no reference:
   // nothing to make, keep or give back while the call runs.
@@ -166,20 +167,46 @@ NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
     _vm_data out;
     if (plain.type == VT_INT && right.type == VT_INT && ComputeInt(plain.i, right.i, CodeOf<kCode>(op), out))
         [[likely]] {
-      return NodeValue(out);
+      return take(NodeValue(out));
     }
-    if (Passed(right, context)) [[unlikely]] return right;
-    return ApplyOrRaise(plain, right, CodeOf<kCode>(op), context);
+    if (Passed(right, context)) [[unlikely]] return take(std::move(right));
+    return take(ApplyOrRaise(plain, right, CodeOf<kCode>(op), context));
   }
   NodeValue left = Value(op.a, context);
-  if (Passed(left, context)) [[unlikely]] return left;
+  if (Passed(left, context)) [[unlikely]] return take(std::move(left));
   NodeValue right = op.b->eval(*op.b, context);
   if (left.type == VT_INT && right.type == VT_INT) [[likely]] {
     _vm_data out;
-    if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return NodeValue(out);
+    if (ComputeInt(left.i, right.i, CodeOf<kCode>(op), out)) [[likely]] return take(NodeValue(out));
   }
-  if (Passed(right, context)) [[unlikely]] return right;
-  return ApplyOrRaise(left, right, CodeOf<kCode>(op), context);
+  if (Passed(right, context)) [[unlikely]] return take(std::move(right));
+  return take(ApplyOrRaise(left, right, CodeOf<kCode>(op), context));
+}
+
+template <int32_t kCode, bool kIntRight = false>
+NodeValue PassingBinaryValue(const LoweredOp& op, CScriptContext& context) {
+  return PassingBinary<kCode, kIntRight>(op, context, [](NodeValue value) { return value; });
+}
+
+// "x = x <op> f()", as the tree's update runs it: the variable takes its new value while
+// the operands are still held, so what letting them go runs (a "delete") sees it.
+template <int32_t kCode, bool kIntRight>
+void PassingUpdate(const LoweredOp& op, CScriptContext& context) {
+  PassingBinary<kCode, kIntRight>(*op.a, context, [&](NodeValue value) {
+    if (Passed(value, context)) [[unlikely]] return;
+    const int32_t slot = SlotOf(op.slot, context);
+    if (slot >= 0) StoreMade(context.Variables(), slot, value);
+  });
+}
+
+// The update of the assignment op for its operator, as PassingValue picked its value's.
+LoweredOp::Run PassingUpdateOf(const LoweredOp& op) {
+  const bool intRight = IsIntConstant(op.a->b);
+  LoweredOp::Run run = intRight ? PassingUpdate<kAnyCode, true> : PassingUpdate<kAnyCode, false>;
+  WithIntOperator(op.a->code, [&]<int32_t kCode>() {
+    run = intRight ? PassingUpdate<kCode, true> : PassingUpdate<kCode, false>;
+  });
+  return run;
 }
 
 void PassingStore(const LoweredOp& op, CScriptContext& context) {
@@ -261,7 +288,7 @@ void PassThrows(LoweredOp& op) {
   } else if (op.node && op.node->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
     // A value with an int face has no call under it: its store keeps the form chosen for
     // it, and a division's error there unwinds.
-    if (op.a && !op.a->integer && PassingValue(op.a)) op.run = PassingStore;
+    if (op.a && !op.a->integer && PassingValue(op.a)) op.run = UpdatesItself(op) ? PassingUpdateOf(op) : PassingStore;
   }
 }
 
