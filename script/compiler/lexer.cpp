@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/codepage.h"
 #include "script/compiler/messages.h"
 #include "script/compiler/string_literal.h"
 #include "script/runtime/compile_exception.h"
@@ -124,6 +125,11 @@ void TLex::Advance() {
   }
 }
 
+// Both bytes of a double-byte character: its second byte is never a stop byte or a marker.
+void TLex::AdvanceCharacter() {
+  for (size_t n = platform::AnsiCharLength(cursor_, static_cast<size_t>(end_ - cursor_)); n > 0; --n) Advance();
+}
+
 void TLex::AddToken(const IToken& token) {
   if (IsSeparator(token, SEP_CODE_OPEN)) {
     if (codeMode) ThrowCompileError(token.line, token.column, "嵌套的@{");
@@ -168,7 +174,7 @@ void TLex::FailAt(int32_t atLine, int32_t atColumn, const char* prefix, const ch
 bool TLex::ScanText() {
   if (StartsCode(cursor_)) return false;
   const char* start = cursor_;
-  while (*cursor_ != 0 && !StartsCode(cursor_)) Advance();
+  while (*cursor_ != 0 && !StartsCode(cursor_)) AdvanceCharacter();
   // Page text takes the position where its scan stopped.
   IToken token = MakeToken(TK_TEXT, line, column, start);
   token.text = Slice(start, cursor_);
@@ -179,14 +185,14 @@ bool TLex::ScanText() {
 bool TLex::ScanComment() {
   if (cursor_[0] != '/') return false;
   if (cursor_[1] == '/') {
-    while (*cursor_ != 0 && *cursor_ != '\n') Advance();
+    while (*cursor_ != 0 && *cursor_ != '\n') AdvanceCharacter();
     Advance();
     return true;
   }
   if (cursor_[1] != '*') return false;
   Advance();
   Advance();
-  while (*cursor_ != 0 && !(cursor_[0] == '*' && cursor_[1] == '/')) Advance();
+  while (*cursor_ != 0 && !(cursor_[0] == '*' && cursor_[1] == '/')) AdvanceCharacter();
   if (*cursor_ == 0) Fail("multi comment is not complete,near:", cursor_);
   Advance();
   Advance();
@@ -293,7 +299,7 @@ bool TLex::ScanNumber() {
 bool TLex::ScanIdentifier() {
   if (static_cast<signed char>(*cursor_) <= 10) return false;
   const char* start = cursor_;
-  while (*cursor_ != 0 && !IsStopByte(*cursor_)) Advance();
+  while (*cursor_ != 0 && !IsStopByte(*cursor_)) AdvanceCharacter();
   if (cursor_ == start) {
     FailAt(startLine_, startColumn_, "错误的标识符！可能前面的元素有错,near:", start);
   }

@@ -1,4 +1,6 @@
 // TLex: turns one page template into tokens: page text outside "@{" ... "}", code inside.
+// Text, identifiers and comments are walked by character, so a double-byte character's second
+// byte never stands for "@", "{" or "}".
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@ class TLex {
 
  private:
   void Advance();
+  void AdvanceCharacter();
   void AddToken(const IToken& token);
   IToken MakeToken(int32_t kind, int32_t tokenLine, int32_t tokenColumn, const char* cursor) const;
   TextSlice Slice(const char* start, const char* end) const;

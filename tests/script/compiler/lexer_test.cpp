@@ -55,6 +55,15 @@ TEST(Lexer, TokenStreams) {
        "key:if null true false this super key:end"},
       {"line and block comments", "@{a // c\nb /* x */ c /*/ y */ d}", "id:a id:b id:c id:d"},
       {"GBK inside an identifier", "@{a中}", "id:a中"},
+      // Page text and identifiers go by character: a second byte of "@" (丂 81 40), "{"
+      // (亄 81 7B) or "}" (亇 81 7D) opens or closes nothing.
+      {"second byte @ before {", "丂{ x } y", "text\"丂{ x } y\""},
+      {"code right after a character", "丂@{x}亄@{y}", "text\"丂\" id:x text\"亄\" id:y"},
+      {"lone lead byte before code", "\x81 @{x}", "text\"\x81 \" id:x"},
+      {"lead byte at the end of the page", "a\x81", "text\"a\x81\""},
+      {"second byte } inside an identifier", "@{a亇 }b", "id:a亇 text\"b\""},
+      {"second byte \\ inside an identifier", "@{a乗.b}", "id:a乗 sep:. id:b"},
+      {"second byte } in comments", "@{a // 亇}\nb /* 亇} */ c}", "id:a id:b id:c"},
       {"empty page", "", ""},
   };
   for (const StreamCase& c : cases) EXPECT_EQ(Lex(c.source), c.tokens) << c.name;
