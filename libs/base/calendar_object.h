@@ -79,7 +79,10 @@ class CalendarObject : public ScriptObjectBase<Interface> {
              }},
             {"FromString", MemberUse::kCreatedOnly,
              [](Derived& self, _vm_data* out, int32_t argc, _vm_data* argv) {
-               Derived::Parse(ValueText(RequireArg(argc, argv)), self.parts_);
+               // Parsed aside, so that a refused text leaves the object as it was.
+               int32_t parsed[N];
+               Derived::Parse(ValueText(RequireArg(argc, argv)), parsed);
+               for (int i = 0; i < N; ++i) self.parts_[i] = parsed[i];
                *out = VmObject(&self);
                return out;
              }},

@@ -1,6 +1,7 @@
 // Date and time texts and comparisons.
 #include "libs/base/calendar_parts.h"
 
+#include "common/script_exception.h"
 #include "common/script_object.h"
 #include "common/xdatetime.h"
 
@@ -37,6 +38,12 @@ sstring TextAfter(const sstring& text, int at) {
   return at + 1 < text.GetLength() ? sstring(text.c_str() + at + 1) : sstring();
 }
 
+// True when the number at the start of the text is written with a minus sign.
+bool WrittenBelowZero(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  return *text == '-';
+}
+
 }  // namespace
 
 void ParseDate(const sstring& text, int32_t* ymd) {
@@ -55,6 +62,10 @@ void ParseTime(const sstring& text, int32_t* hms) {
   if (b < 0) return;
   hms[1] = NumberIn(text, a + 1, b);
   hms[2] = TextAfter(text, b).ToInt();
+  // The sign is the hour's, and an hour of 0 has none: "-00:30:00" would become 00:30:00.
+  if (hms[0] == 0 && (hms[1] != 0 || hms[2] != 0) && WrittenBelowZero(text.c_str())) {
+    ThrowErrorF("time -00:%02d:%02d cannot be held: less than an hour below zero", hms[1], hms[2]);
+  }
 }
 
 void ParseDateTime(const sstring& text, int32_t* parts) {

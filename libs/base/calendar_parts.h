@@ -10,7 +10,7 @@ namespace calendar {
 
 // Year, month, day from "y-m-d" or "y/m/d"; every part the text does not reach is 0.
 void ParseDate(const sstring& text, int32_t* ymd);
-// Hour, minute, second from "h:m:s".
+// Hour, minute, second from "h:m:s"; a time less than an hour below zero ("-00:30:00") fails.
 void ParseTime(const sstring& text, int32_t* hms);
 // The six parts from "y-m-d h:m:s"; the day is read only when a space follows it.
 void ParseDateTime(const sstring& text, int32_t* parts);

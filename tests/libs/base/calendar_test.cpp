@@ -60,8 +60,37 @@ TEST(Time, ParsingTable) {
       {"10", "00:00:00"},
       {"", "00:00:00"},
       {"1:2:", "01:02:00"},
+      {"-1:30:00", "-1:30:00"},  // the sign is the hour's
+      {"-00:00:00", "00:00:00"},
+      {"-00:30", "00:00:00"},    // no minute is read, so nothing below zero is lost
   };
   for (const Case& c : cases) EXPECT_EQ(Parsed<ITimeImpl>(c.text), c.expected) << c.text;
+}
+
+// An hour of 0 has no sign to keep: less than an hour below zero is refused, never read as
+// the time above zero, and the object keeps what it held.
+TEST(Time, LessThanAnHourBelowZeroIsRefused) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"-00:30:00", "time -00:30:00 cannot be held: less than an hour below zero"},
+      {" -0:0:1", "time -00:00:01 cannot be held: less than an hour below zero"},
+      {"-00:59:59", "time -00:59:59 cannot be held: less than an hour below zero"},
+  };
+  for (const auto& c : cases) {
+    auto t = Instance<ITimeImpl>();
+    CallMethod(t.get(), "FromString", {Str("12:00:00")});
+    EXPECT_EQ(ErrorOf([&] { CallMethod(t.get(), "FromString", {Str(c.text)}); }), c.message);
+    EXPECT_EQ(TextForm(t.get()), "12:00:00") << c.text;
+    _vm_data out;
+    EXPECT_EQ(ErrorOf([&] { t->Operate(&out, OP_LT, Str(c.text)); }), c.message);
+  }
+  auto dt = Instance<IDateTimeImpl>();
+  CallMethod(dt.get(), "FromString", {Str("2014-07-08 10:20:30")});
+  EXPECT_EQ(ErrorOf([&] { CallMethod(dt.get(), "FromString", {Str("2015-01-01 -00:30:00")}); }),
+            "time -00:30:00 cannot be held: less than an hour below zero");
+  EXPECT_EQ(TextForm(dt.get()), "2014-07-08 10:20:30");
 }
 
 TEST(DateTime, ParsingTable) {
