@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/calendar.h"
+
 namespace platform {
 namespace {
 
@@ -14,13 +16,6 @@ constexpr int64_t kOleEpochFromUnix = -25569;
 // 0100-01-01 and 9999-12-31 as OLE day numbers.
 constexpr int64_t kFirstDay = -657434;
 constexpr int64_t kLastDay = 2958465;
-
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
 
 // Proleptic Gregorian day number relative to 1970-01-01 (H. Hinnant's algorithm).
 int64_t DaysFromCivil(int64_t y, int m, int d) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/calendar.h"
+
 namespace {
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -25,8 +27,6 @@ int32_t ReadTwo(const char* text) {
   char digits[3] = {text[0], text[0] != 0 ? text[1] : '\0', '\0'};
   return ReadNumber(digits);
 }
-
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // Days from 1970-01-01 to the date of the proleptic Gregorian calendar.
 int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
@@ -84,10 +84,8 @@ bool ParseHttpDate(const char* text, HttpDate* date) {
 }
 
 bool HttpDateToSeconds(const HttpDate& date, int64_t* seconds) {
-  static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (date.year < 1 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
-  int monthDays = kDaysInMonth[date.month - 1] + (date.month == 2 && IsLeapYear(date.year) ? 1 : 0);
-  if (date.day < 1 || date.day > monthDays) return false;
+  if (date.day < 1 || date.day > platform::DaysInMonth(date.year, date.month)) return false;
   if (date.hour < 0 || date.hour > 23 || date.minute < 0 || date.minute > 59 || date.second < 0 ||
       date.second > 59) {
     return false;

@@ -6,6 +6,7 @@
 #include "common/contracts/vybase.h"
 #include "common/script_exception.h"
 #include "common/value_rules.h"
+#include "platform/calendar.h"
 
 namespace {
 
@@ -29,6 +30,15 @@ bool DatePartsFit(const int32_t (&parts)[6]) {
     if (parts[i] < 0 || parts[i] > kHighest[i]) return false;
   }
   return true;
+}
+
+// An impossible day (2023-02-29) is refused by a strict server and stored as a zero date by
+// any other, so it is refused here whatever the connection's mode. As on the server, a zero
+// month or day is not checked, and the year 0 has no leap day.
+bool IsCalendarDay(int32_t year, int32_t month, int32_t day) {
+  if (month == 0) return true;
+  const int days = year == 0 && month == 2 ? 28 : platform::DaysInMonth(year, month);
+  return day <= days;
 }
 
 }  // namespace
@@ -86,7 +96,7 @@ void param_item::BindText(const char* text) {
 }
 
 void param_item::BindDate(enum_field_types type, enum_mysql_timestamp_type kind, const int32_t (&parts)[6]) {
-  if (!DatePartsFit(parts)) {
+  if (!DatePartsFit(parts) || !IsCalendarDay(parts[0], parts[1], parts[2])) {
     if (kind == MYSQL_TIMESTAMP_DATE) ThrowErrorF("date %04d-%02d-%02d out of range", parts[0], parts[1], parts[2]);
     ThrowErrorF("datetime %04d-%02d-%02d %02d:%02d:%02d out of range", parts[0], parts[1], parts[2], parts[3],
                 parts[4], parts[5]);

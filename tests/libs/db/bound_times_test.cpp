@@ -57,6 +57,13 @@ TEST(BoundTimes, ValuesTheirColumnsCannotHoldAreRefusedAtThePush) {
       {When(2014, 1, 1, 23, 0, 60), "datetime 2014-01-01 23:00:60 out of range"},
       {When(2014, 1, 1, -1, 0, 0), "datetime 2014-01-01 -1:00:00 out of range"},
       {When(2014, 0, 32, 0, 0, 0), "datetime 2014-00-32 00:00:00 out of range"},
+      // Days their month does not have; the year 0 has no leap day on the server.
+      {Date(2023, 2, 29), "date 2023-02-29 out of range"},
+      {Date(2014, 4, 31), "date 2014-04-31 out of range"},
+      {Date(1900, 2, 29), "date 1900-02-29 out of range"},
+      {Date(0, 2, 29), "date 0000-02-29 out of range"},
+      {When(2023, 2, 29, 12, 0, 0), "datetime 2023-02-29 12:00:00 out of range"},
+      {When(2014, 6, 31, 0, 0, 0), "datetime 2014-06-31 00:00:00 out of range"},
   };
   for (const auto& c : cases) {
     sobject<IStatementImpl> s = NewStatement();
@@ -110,6 +117,53 @@ TEST_F(BoundTimesOnServer, DatesAtTheEdgesOfTheirColumnsRoundTrip) {
                                    {When(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59"},
                                    {When(2014, 7, 8, 0, 0, 0), "2014-07-08 00:00:00"},
                                });
+}
+
+// A server in strict mode refuses an impossible date, one in any other mode stores it as
+// 0000-00-00: both get the same refusal at the push and store every real date as written.
+TEST_F(BoundTimesOnServer, CalendarDatesAreCheckedWhateverTheSqlMode) {
+  for (const char* mode : {"STRICT_ALL_TABLES", ""}) {
+    SCOPED_TRACE(std::string("sql_mode ") + mode);
+    Run(std::string("SET SESSION sql_mode = '") + mode + "'");
+    ExpectRoundTrips("DATE", {
+                                 {Date(2024, 2, 29), "2024-02-29"},
+                                 {Date(2000, 2, 29), "2000-02-29"},
+                                 {Date(2014, 4, 30), "2014-04-30"},
+                                 {Date(0, 0, 0), "0000-00-00"},
+                                 {Date(2014, 0, 0), "2014-00-00"},
+                                 {Date(2014, 2, 0), "2014-02-00"},
+                                 {Date(2014, 0, 31), "2014-00-31"},
+                             });
+    for (const VmDataImpl& refused : {Date(2023, 2, 29), Date(2014, 4, 31), Date(1900, 2, 29), Date(0, 2, 29)}) {
+      EXPECT_EQ(ErrorOf([&] { Run("INSERT INTO t VALUES (0, ?)", {refused}); }), "date " + Text(refused) + " out of range");
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t WHERE id = 0"), "0");
+    Run("DROP TABLE t");
+    ExpectRoundTrips("DATETIME", {
+                                     {When(2024, 2, 29, 23, 59, 59), "2024-02-29 23:59:59"},
+                                     {When(2000, 2, 29, 0, 0, 0), "2000-02-29 00:00:00"},
+                                 });
+    EXPECT_EQ(ErrorOf([&] { Run("INSERT INTO t VALUES (0, ?)", {When(2023, 2, 29, 12, 0, 0)}); }),
+              "datetime 2023-02-29 12:00:00 out of range");
+    Run("DROP TABLE t");
+  }
+}
+
+// The text a TIME column gives for less than an hour below zero is refused as a time instead
+// of turning into the time above zero; an hour or more below zero reads as written.
+TEST_F(BoundTimesOnServer, ATimeColumnsTextBelowZeroIsReadWholeOrRefused) {
+  Run("CREATE TABLE t (id INT, v TIME)");
+  Run("INSERT INTO t VALUES (1, '-00:30:00'), (2, '-01:30:00')");
+  const auto rows = Query("SELECT v FROM t ORDER BY id");
+  ASSERT_EQ(rows, (std::vector<std::vector<std::string>>{{"-00:30:00"}, {"-01:30:00"}}));
+  const VmDataImpl timeClass(VmObject(Base()->CreateTime()));
+  VmDataImpl time = CallMethod(timeClass.o, "Create", {VmInt(0), VmInt(0), VmInt(0)});
+  EXPECT_EQ(ErrorOf([&] { CallMethod(time.o, "FromString", {Str(rows[0][0].c_str())}); }),
+            "time -00:30:00 cannot be held: less than an hour below zero");
+  EXPECT_EQ(Text(time), "00:00:00");
+  CallMethod(time.o, "FromString", {Str(rows[1][0].c_str())});
+  Run("INSERT INTO t VALUES (3, ?)", {time});
+  EXPECT_EQ(Scalar("SELECT CAST(v AS CHAR) FROM t WHERE id = 3"), "-01:30:00");
 }
 
 }  // namespace
