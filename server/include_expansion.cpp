@@ -10,6 +10,8 @@
 
 namespace {
 
+// Both marks are ASCII and start with a byte below 0x40, which never ends a double-byte
+// character, so a byte search finds them only where they stand as characters.
 constexpr std::string_view kOpen = "#import<";
 constexpr std::string_view kClose = ">#";
 
