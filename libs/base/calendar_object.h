@@ -53,6 +53,9 @@ class CalendarObject : public ScriptObjectBase<Interface> {
     return out;
   }
 
+  // What "Create" was given, the parts not given 0; a class that refuses some throws.
+  static void CheckGiven(const _vm_data*, const int32_t*) {}
+
   bool IsCreated() const { return created_; }
   const int32_t* Parts() const { return parts_; }
 
@@ -71,9 +74,10 @@ class CalendarObject : public ScriptObjectBase<Interface> {
         {
             {"Create", MemberUse::kAnyObject,
              [](Derived&, _vm_data* out, int32_t argc, _vm_data* argv) {
-               int32_t given[N];
+               int32_t given[N] = {};
                int count = argc < N ? argc : N;
                for (int i = 0; i < count; ++i) given[i] = ValueToInt(argv[i]);
+               if (count > 0) Derived::CheckGiven(argv, given);
                *out = VmObject(NewCreated(given, count));
                return out;
              }},

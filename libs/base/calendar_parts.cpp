@@ -38,12 +38,6 @@ sstring TextAfter(const sstring& text, int at) {
   return at + 1 < text.GetLength() ? sstring(text.c_str() + at + 1) : sstring();
 }
 
-// True when the number at the start of the text is written with a minus sign.
-bool WrittenBelowZero(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  return *text == '-';
-}
-
 }  // namespace
 
 void ParseDate(const sstring& text, int32_t* ymd) {
@@ -62,8 +56,14 @@ void ParseTime(const sstring& text, int32_t* hms) {
   if (b < 0) return;
   hms[1] = NumberIn(text, a + 1, b);
   hms[2] = TextAfter(text, b).ToInt();
-  // The sign is the hour's, and an hour of 0 has none: "-00:30:00" would become 00:30:00.
-  if (hms[0] == 0 && (hms[1] != 0 || hms[2] != 0) && WrittenBelowZero(text.c_str())) {
+  RequireSignKept(text.c_str(), hms);
+}
+
+void RequireSignKept(const char* hourText, const int32_t* hms) {
+  if (hms[0] != 0 || (hms[1] == 0 && hms[2] == 0)) return;
+  // Blanks are skipped as the number's reading skips them.
+  while (*hourText == ' ' || (*hourText >= '\t' && *hourText <= '\r')) ++hourText;
+  if (*hourText == '-') {
     ThrowErrorF("time -00:%02d:%02d cannot be held: less than an hour below zero", hms[1], hms[2]);
   }
 }

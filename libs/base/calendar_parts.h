@@ -12,6 +12,9 @@ namespace calendar {
 void ParseDate(const sstring& text, int32_t* ymd);
 // Hour, minute, second from "h:m:s"; a time less than an hour below zero ("-00:30:00") fails.
 void ParseTime(const sstring& text, int32_t* hms);
+// A time's sign is its hour's, so an hour of 0 written below zero ("-00") with minutes or
+// seconds cannot be held: fails instead of giving the time above zero.
+void RequireSignKept(const char* hourText, const int32_t* hms);
 // The six parts from "y-m-d h:m:s"; the day is read only when a space follows it.
 void ParseDateTime(const sstring& text, int32_t* parts);
 

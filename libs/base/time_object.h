@@ -13,6 +13,10 @@ class ITimeImpl final : public CalendarObject<ITimeImpl, ITime, 3> {
   static sstring Format(const int32_t* p) {
     return sstring::FromFormat("%02d:%02d:%02d", p[0], p[1], p[2]);
   }
+  // An hour given as text ("-00") loses its sign as an int, as in a parsed text.
+  static void CheckGiven(const _vm_data* argv, const int32_t* hms) {
+    if (argv[0].type == VT_STRING) calendar::RequireSignKept(ValueText(argv[0]).c_str(), hms);
+  }
   static void ReadParts(ITime* other, int32_t* parts) {
     parts[0] = other->GetHour();
     parts[1] = other->GetMinute();

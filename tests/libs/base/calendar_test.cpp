@@ -91,6 +91,13 @@ TEST(Time, LessThanAnHourBelowZeroIsRefused) {
   EXPECT_EQ(ErrorOf([&] { CallMethod(dt.get(), "FromString", {Str("2015-01-01 -00:30:00")}); }),
             "time -00:30:00 cannot be held: less than an hour below zero");
   EXPECT_EQ(TextForm(dt.get()), "2014-07-08 10:20:30");
+
+  // An hour given to Create as text, as a column's text split at its colons gives it.
+  auto t = Instance<ITimeImpl>();
+  EXPECT_EQ(ErrorOf([&] { CallMethod(t.get(), "Create", {Str("-00"), Str("30"), Str("00")}); }),
+            "time -00:30:00 cannot be held: less than an hour below zero");
+  EXPECT_EQ(TextForm(CallMethod(t.get(), "Create", {Str("-01"), Str("30"), Str("00")}).o), "-1:30:00");
+  EXPECT_EQ(TextForm(CallMethod(t.get(), "Create", {Str("-00"), VmInt(0), VmInt(0)}).o), "00:00:00");
 }
 
 TEST(DateTime, ParsingTable) {

@@ -164,6 +164,9 @@ TEST_F(BoundTimesOnServer, ATimeColumnsTextBelowZeroIsReadWholeOrRefused) {
   CallMethod(time.o, "FromString", {Str(rows[1][0].c_str())});
   Run("INSERT INTO t VALUES (3, ?)", {time});
   EXPECT_EQ(Scalar("SELECT CAST(v AS CHAR) FROM t WHERE id = 3"), "-01:30:00");
+  // The text itself still goes in whole.
+  Run("INSERT INTO t VALUES (4, ?)", {Str(rows[0][0].c_str())});
+  EXPECT_EQ(Scalar("SELECT CAST(v AS CHAR) FROM t WHERE id = 4"), "-00:30:00");
 }
 
 }  // namespace
