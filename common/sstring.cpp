@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +14,7 @@
 #include "common/script_exception.h"
 #include "common/text_pieces.h"
 #include "platform/codepage.h"
+#include "platform/letter_case.h"
 
 namespace {
 
@@ -85,11 +85,7 @@ int CompareTextBytes(std::string_view a, std::string_view b) {
 int CompareTextNoCase(const char* a, const char* b) {
   if (IsEmptyText(a)) return IsEmptyText(b) ? 0 : -1;
   if (IsEmptyText(b)) return 1;
-  for (;; ++a, ++b) {
-    int x = static_cast<signed char>(std::tolower(static_cast<unsigned char>(*a)));
-    int y = static_cast<signed char>(std::tolower(static_cast<unsigned char>(*b)));
-    if (x != y || !x) return x - y;
-  }
+  return platform::CompareNoCase(a, b);
 }
 
 int CompareTextN(const char* a, const char* b, int n) {
@@ -297,25 +293,24 @@ bool StringEqualsWide(const sstring& s, const char16_t* literal) { return !s.Not
 
 namespace {
 
-template <class Transform>
-void Rewrite(sstring& s, Transform transform) {
-  if (s.empty()) return;
+// A shared string object is never changed: a text with letters to change gets a new one.
+void ChangeCase(sstring& s, platform::LetterCase to) {
+  if (!platform::ChangesCase(s.View(), to)) return;
   sstring copy = sstring::FromView(s.View());
   char* p = const_cast<char*>(copy.c_str());  // the copy is ours alone until returned
-  const int n = copy.GetLength();
-  for (int i = 0; i < n; ++i) p[i] = transform(p[i]);
+  platform::ChangeCase(copy.View(), to, p);
   s = std::move(copy);
 }
 
 }  // namespace
 
 sstring& sstring::ToLower() {
-  Rewrite(*this, [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  ChangeCase(*this, platform::LetterCase::kLower);
   return *this;
 }
 
 sstring& sstring::ToUpper() {
-  Rewrite(*this, [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; });
+  ChangeCase(*this, platform::LetterCase::kUpper);
   return *this;
 }
 

@@ -13,6 +13,8 @@
 
 // Order of texts: empty (or null) first, then bytes compared as signed bytes.
 int CompareText(const char* a, const char* b);
+// The same with ASCII letters taken in lower case, by character (the second byte of a
+// double-byte character is compared as it is).
 int CompareTextNoCase(const char* a, const char* b);
 int CompareTextN(const char* a, const char* b, int n);
 // The same order over texts given with their lengths (no zero byte inside), compared
@@ -90,6 +92,7 @@ class sstring {
   bool operator==(const char* text) const { return Equals(text); }
   bool operator<(const sstring& other) const { return Less(*this, other); }
 
+  // ASCII letters only; double-byte characters stay as they are.
   sstring& ToLower();
   sstring& ToUpper();
   // Remove the whole run of spaces, tabs and backspaces at that end.

@@ -27,3 +27,20 @@ size_t DecodeUrlBytes(const char* text, size_t length, char* to) {
   }
   return n;
 }
+
+std::string EscapeUrlBytes(std::string_view text, std::string_view also) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c > 0x20 && c < 0x7F && also.find(byte) == std::string_view::npos) {
+      escaped += byte;
+      continue;
+    }
+    escaped += '%';
+    escaped += kHex[c >> 4];
+    escaped += kHex[c & 0x0F];
+  }
+  return escaped;
+}

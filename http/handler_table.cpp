@@ -2,24 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-// Equal but for the case of ASCII letters, as the "C" locale compares; asked of every
-// request twice, so without a call per byte.
-bool SameIgnoringCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    const unsigned char x = static_cast<unsigned char>(*a);
-    const unsigned char y = static_cast<unsigned char>(*b);
-    if (x == y) {
-      if (x == 0) return true;
-      continue;
-    }
-    const unsigned char lower = static_cast<unsigned char>(x | 0x20);
-    if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
-  }
-}
-
-}  // namespace
+#include "platform/letter_case.h"
 
 void CHandlerTable::Add(const char* extension, FileHandler handler) {
   if (extension == nullptr || *extension == 0) return;
@@ -39,7 +22,7 @@ const CHandlerTable::Entry* CHandlerTable::FindEntry(const char* extension) cons
   const Entry* any = nullptr;
   for (const Entry& entry : entries_) {
     if (entry.extension[0] == 0) continue;
-    if (SameIgnoringCase(entry.extension, extension)) return &entry;
+    if (platform::EqualNoCase(entry.extension, extension)) return &entry;
     if (entry.extension[0] == '*' && entry.extension[1] == 0) any = &entry;
   }
   return any;

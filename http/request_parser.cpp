@@ -7,6 +7,7 @@
 #include "common/sstring.h"
 #include "common/text_pieces.h"
 #include "http/url_decode.h"
+#include "platform/letter_case.h"
 #include "platform/trace.h"
 
 namespace {
@@ -75,9 +76,7 @@ void ParseParams(const char* text, CHttpKeyValue& store) {
     if (piece.empty()) return;
     const NameAndValue pair = CutAtEquals(piece);
     key.assign(pair.name);
-    for (char& c : key) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    platform::ChangeCase(key, platform::LetterCase::kLower, key.data());
     store.Put(key, DecodedValue(pair.value, scratch, decoded));
   });
 }

@@ -174,6 +174,21 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+bool IsWholeAnsiText(std::string_view ansi) {
+  for (size_t i = 0; i < ansi.size();) {
+    const size_t length = AnsiCharLength(ansi.data() + i, ansi.size() - i);
+    if (length == 1 && IsLeadByte(static_cast<unsigned char>(ansi[i]))) return false;
+    i += length;
+  }
+  return true;
+}
+
+size_t AnsiPrefixLength(std::string_view ansi, size_t count) {
+  size_t at = 0;
+  for (; count > 0 && at < ansi.size(); --count) at += AnsiCharLength(ansi.data() + at, ansi.size() - at);
+  return at;
+}
+
 void ToForwardSlashes(std::string& path) {
   // No "\\" byte at all, lead byte's trail or not: nothing to change.
   if (path.find('\\') == std::string::npos) return;

@@ -19,6 +19,13 @@ inline size_t AnsiCharLength(const char* p, size_t left) {
   return pair ? 2 : 1;
 }
 
+// True when every lead byte has its trail byte: no character is cut, none swallows the
+// byte that follows the text.
+bool IsWholeAnsiText(std::string_view ansi);
+
+// The bytes of the text's first `count` characters (all of them when it has fewer).
+size_t AnsiPrefixLength(std::string_view ansi, size_t count);
+
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 std::string AnsiToUtf8(std::string_view ansi);

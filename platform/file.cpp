@@ -111,10 +111,11 @@ bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds) {
   return true;
 }
 
-bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds) {
+bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds, int64_t* size) {
   struct stat info {};
   if (ansiPath == nullptr || stat(FileSystemPath(ansiPath).c_str(), &info) != 0) return false;
   *nanoseconds = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  if (size != nullptr) *size = static_cast<int64_t>(info.st_size);
   return true;
 }
 

@@ -35,8 +35,9 @@ bool ReadWholeFile(const char* ansiPath, std::string* bytes);
 
 // Last modification in whole seconds since 1970; false when the file cannot be examined.
 bool GetFileModifiedTime(const char* ansiPath, int64_t* seconds);
-// The same time in nanoseconds since 1970, as finely as the file system keeps it.
-bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds);
+// The same time in nanoseconds since 1970, as finely as the file system keeps it, and the
+// file's size in bytes when asked for.
+bool GetFileModifiedTimeNs(const char* ansiPath, int64_t* nanoseconds, int64_t* size = nullptr);
 bool GetOpenFileModifiedTime(int fd, int64_t* seconds);
 // A file or folder at the path, whatever the access rights.
 bool PathExists(const char* ansiPath);

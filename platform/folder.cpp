@@ -87,6 +87,12 @@ bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t 
   const mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666 & ~CurrentUmask();
   bool written = fchmod(fd, mode) == 0;
   written = written && WriteFile(fd, data, size) == static_cast<int64_t>(size);
+  if (options.modifiedNs) {
+    const int64_t ns = *options.modifiedNs;
+    const int64_t seconds = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(ns - seconds * 1000000000)}};
+    written = written && futimens(fd, times) == 0;
+  }
   written = written && (!options.sync || fsync(fd) == 0);
   written = close(fd) == 0 && written;
   if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {

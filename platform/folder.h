@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ struct ReplaceOptions {
   int mode = -1;
   // Flushed to the disk before the rename; files that are cheap to lose skip it.
   bool sync = true;
+  // The new file's modification time in nanoseconds since 1970; none for the time of writing.
+  std::optional<int64_t> modifiedNs = std::nullopt;
 };
 
 // Writes every byte to a new file beside the path (the path and ".tmp" and six characters)

@@ -5,14 +5,13 @@
 #include "common/script_exception.h"
 #include "common/sstring.h"
 #include "common/value_conversions.h"
+#include "platform/letter_case.h"
 
 namespace {
 
 std::string Lower(const char* name) {
   std::string text = name != nullptr ? name : "";
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  platform::ChangeCase(text, platform::LetterCase::kLower, text.data());
   return text;
 }
 

@@ -45,10 +45,10 @@ PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath) {
   return PageModule(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
 }
 
-bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath) {
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath, int64_t modified) {
   const int32_t size = engine->SaveModule(module, nullptr, 0);
   if (size <= 0) return false;
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (engine->SaveModule(module, image.data(), size) != size) return false;
-  return platform::WriteFileReplacing(compiledPath.c_str(), image.data(), image.size());
+  return platform::WriteFileReplacing(compiledPath.c_str(), image.data(), image.size(), {.modifiedNs = modified});
 }

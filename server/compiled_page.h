@@ -29,5 +29,6 @@ PageModule CompilePage(vyscript* engine, vyhttp_request* request, const Expanded
 // An empty holder when the file cannot be read or the engine refuses its bytes.
 PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath);
 // Replaces the compiled file as a whole, so that pages compiled at the same moment on two
-// threads leave one valid file; false, with no file left behind, when it cannot be written.
-bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath);
+// threads leave one valid file, with that modification time (nanoseconds since 1970); false,
+// with no file left behind, when it cannot be written.
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath, int64_t modified);

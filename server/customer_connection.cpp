@@ -8,6 +8,7 @@
 #include "server/db_objects.h"
 #include "server/request_slot.h"
 #include "server/server_state.h"
+#include "server/sql_names.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ sobject<IConnection> OpenCustomerDatabase(vydb* db, IConnection& own, const sstr
   platform::Trace("根据cc取连接信息,__cc__=%s", code.c_str());
   sobject<IStatement> statement = NewStatement(db);
   if (!statement) ThrowError("cannot create a statement");
-  const sstring sql = sstring::ConcatCStr(sstring::ConcatCStr("select * from ", QuotedTableName(table).c_str()),
-                                          " where CustomCode=?");
+  const std::string sql = "select * from " + QuotedSqlTableName(table.View()) + " where CustomCode=?";
   statement->Prepare(&own, sql.c_str());
   statement->Push(TextValue(code));
   statement->Exec();
@@ -52,23 +52,6 @@ sobject<IConnection> OpenCustomerDatabase(vydb* db, IConnection& own, const sstr
 }
 
 }  // namespace
-
-sstring QuotedTableName(const sstring& name) {
-  std::string quoted;
-  std::string text = name.c_str();
-  size_t start = 0;
-  while (true) {
-    const size_t dot = text.find('.', start);
-    std::string part = text.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-    if (!quoted.empty()) quoted += '.';
-    quoted += '`';
-    for (char c : part) quoted += c == '`' ? std::string("``") : std::string(1, c);
-    quoted += '`';
-    if (dot == std::string::npos) break;
-    start = dot + 1;
-  }
-  return sstring(quoted.c_str());
-}
 
 IConnection* GetCurConnection(RequestContext& context) {
   if (IConnection* held = context.GetConnection()) return held;

@@ -11,6 +11,3 @@
 // (a failed try is not kept, so the next call tries again). Throws "internal error,no
 // httpdata" when the calling thread serves no request.
 IConnection* GetCurConnection(RequestContext& context);
-
-// The table name as SQL, each "."-separated part quoted as an identifier.
-sstring QuotedTableName(const sstring& name);

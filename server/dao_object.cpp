@@ -4,20 +4,16 @@
 
 #include "common/member_table.h"
 #include "common/value_conversions.h"
+#include "platform/letter_case.h"
 #include "server/active_object.h"
 #include "server/customer_connection.h"
 #include "server/db_objects.h"
 #include "server/new_result.h"
 #include "server/request_context.h"
+#include "server/sql_names.h"
 #include "server/server_state.h"
 
 namespace {
-
-std::string QuotedName(const std::string& name) {
-  std::string quoted = "`";
-  for (char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
-  return quoted + '`';
-}
 
 sobject<IStatement> Prepared(IConnection* connection, const std::string& sql) {
   vydb* db = Roots().db;
@@ -55,7 +51,7 @@ void PushMembers(IStatement& statement, IScriptObject& object, const std::vector
 // " and `key`=? " per key, value pair from argv[first]; the values are pushed later.
 std::string Conditions(int32_t first, int32_t argc, _vm_data* argv) {
   std::string text;
-  for (int32_t i = first; i + 1 < argc; i += 2) text += " and " + QuotedName(ValueText(argv[i]).c_str()) + "=? ";
+  for (int32_t i = first; i + 1 < argc; i += 2) text += " and " + QuotedSqlName(ValueText(argv[i]).View()) + "=? ";
   return text;
 }
 
@@ -64,13 +60,7 @@ void PushPairValues(IStatement& statement, int32_t first, int32_t argc, _vm_data
 }
 
 bool IsClause(const std::string& text) {
-  if (text.empty()) return true;
-  if (text.size() < 5) return false;
-  std::string head = text.substr(0, 5);
-  for (char& c : head) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return head == "where";
+  return text.empty() || (text.size() >= 5 && platform::EqualNoCase(std::string_view(text).substr(0, 5), "where"));
 }
 
 }  // namespace
@@ -129,7 +119,7 @@ _vm_data* Script_TableObject::Select(_vm_data* out, bool single, int32_t argc, _
   if (argc < 1) ThrowError("missing arg");
   const std::string text = ValueText(argv[0]).c_str();
   const std::string sql =
-      IsClause(text) ? "select * from " + std::string(QuotedTableName(table_.c_str()).c_str()) + " " + text : text;
+      IsClause(text) ? "select * from " + QuotedSqlTableName(table_) + " " + text : text;
   sobject<IStatement> statement = Prepared(connection_.get(), sql);
   for (int32_t i = 1; i < argc; ++i) statement->Push(argv[i]);
   statement->Exec();
@@ -165,11 +155,11 @@ _vm_data* Script_TableObject::Add(_vm_data* out, int32_t argc, _vm_data* argv) {
       columns += ',';
       marks += ',';
     }
-    columns += QuotedName(name);
+    columns += QuotedSqlName(name);
     marks += '?';
   }
   sobject<IStatement> statement =
-      Prepared(connection_.get(), "insert into " + std::string(QuotedTableName(table_.c_str()).c_str()) + " (" +
+      Prepared(connection_.get(), "insert into " + QuotedSqlTableName(table_) + " (" +
                                       columns + ") values(" + marks + ")");
   PushMembers(*statement, object, names);
   statement->Exec();
@@ -184,10 +174,10 @@ _vm_data* Script_TableObject::Update(_vm_data* out, int32_t argc, _vm_data* argv
   std::string assignments;
   for (const std::string& name : names) {
     if (!assignments.empty()) assignments += ',';
-    assignments += QuotedName(name) + "=?";
+    assignments += QuotedSqlName(name) + "=?";
   }
   sobject<IStatement> statement =
-      Prepared(connection_.get(), "update " + std::string(QuotedTableName(table_.c_str()).c_str()) + " set " +
+      Prepared(connection_.get(), "update " + QuotedSqlTableName(table_) + " set " +
                                       assignments + " where 1=1 " + Conditions(1, argc, argv));
   PushMembers(*statement, object, names);
   PushPairValues(*statement, 1, argc, argv);
@@ -199,7 +189,7 @@ _vm_data* Script_TableObject::Update(_vm_data* out, int32_t argc, _vm_data* argv
 _vm_data* Script_TableObject::Delete(_vm_data* out, int32_t argc, _vm_data* argv) {
   if (argc % 2 != 0) ThrowError("missing arg");
   sobject<IStatement> statement =
-      Prepared(connection_.get(), "delete from " + std::string(QuotedTableName(table_.c_str()).c_str()) + " " +
+      Prepared(connection_.get(), "delete from " + QuotedSqlTableName(table_) + " " +
                                       " where 1 = 1" + Conditions(0, argc, argv));
   PushPairValues(*statement, 0, argc, argv);
   statement->Exec();

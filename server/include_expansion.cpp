@@ -105,7 +105,7 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
   }
   ++chain.depth;
   // Taken first, so that a change made while the file is read counts as a later one.
-  chain.inputs.push_back({path, InputTimeOf(path)});
+  chain.inputs.push_back(InputOf(path));
   if (!ReadSource(app, path, &text)) {
     error = "文件无法打开：" + app.UrlPathOf(path);
     return false;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file.h"
+#include "server/regular_file.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ bool ExtensionLess(const MimeEntry& a, const MimeEntry& b) {
 
 bool LoadMimeTypes(std::vector<MimeEntry>& table, const char* path) {
   std::string bytes;
-  if (!platform::ReadWholeFile(path, &bytes)) return false;
+  if (!ReadRegularFile(path, LastLink::kFollow, &bytes)) return false;
   table.clear();
   size_t start = 0;
   for (size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {

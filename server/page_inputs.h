@@ -1,5 +1,5 @@
-// The files a compiled page was made from, each with the modification time it had when it
-// was read, so that a change to any of them shows with one stat of each.
+// The files a compiled page was made from, each with the modification time and the size it
+// had when it was read, so that a change to any of them shows with one stat of each.
 #pragma once
 
 #include <climits>
@@ -14,14 +14,16 @@ struct PageInput {
   std::string path;
   // Nanoseconds since 1970, or kAbsentInput.
   int64_t modified;
+  int64_t size;
 };
 
 using PageInputs = std::vector<PageInput>;
 
-int64_t InputTimeOf(const std::string& path);
-// Every file still has the time it was read with (or is still absent).
+PageInput InputOf(const std::string& path);
+// Every file still has the time and size it was read with (or is still absent).
 bool InputsUnchanged(const PageInputs& inputs);
-// Every file exists and was last changed before the time (a compiled file's), so what was
-// compiled then holds all of it. An equal time counts as a change: file times advance in
-// ticks of the clock, and a write in the tick of the compile may have come after it.
-bool InputsOlderThan(const PageInputs& inputs, int64_t time);
+// The modification time given to the compiled page made from the files: the second of the
+// newest, and in the fraction of that second a digest of every file's path, time and size.
+// A compiled page whose time equals the files' stamp was made from them as they are now; any
+// change to one of them (an older time, the same time with another size) gives another stamp.
+int64_t CompiledPageTime(const PageInputs& inputs);

@@ -37,20 +37,21 @@ Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, c
   }
   // A compiled file that cannot be written costs nothing more than the next compile: the
   // cache knows which files the module came from and serves it until one of them changes.
-  SaveCompiledPage(engine, module->get(), CompiledPathOf(source));
+  SaveCompiledPage(engine, module->get(), CompiledPathOf(source), CompiledPageTime(page.inputs));
   app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));
   return Lookup::kReady;
 }
 
-// After a start, a SIGHUP or a change: the compiled file serves when it is newer than the
-// page and every file the page includes (the source is read once to know them); otherwise
-// the page is compiled again.
+// After a start, a SIGHUP or a change: the compiled file serves when its time is the stamp
+// of the page and every file it includes as they are now (the source is read once to know
+// them), so it was made from them; otherwise the page is compiled again.
 Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
                        PageModule* module) {
   const std::string compiled = CompiledPathOf(source);
   int64_t compiledTime = 0;
   const bool hasCompiled = platform::GetFileModifiedTimeNs(compiled.c_str(), &compiledTime);
-  if (InputTimeOf(source) == kAbsentInput) {
+  const PageInput sourceInput = InputOf(source);
+  if (sourceInput.modified == kAbsentInput) {
     if (!hasCompiled) return Lookup::kMissing;
     // A site deployed as compiled pages: this one serves until its source appears.
     *module = LoadCompiledPage(engine, compiled);
@@ -59,14 +60,12 @@ Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, c
       return Lookup::kAnswered;
     }
     app.PutCachedModule(source.c_str(), module->get(),
-                        std::make_shared<const PageInputs>(PageInputs{{source, kAbsentInput}}));
+                        std::make_shared<const PageInputs>(PageInputs{sourceInput}));
     return Lookup::kReady;
   }
   ExpandedPage page = ExpandPage(app, source);
-  // A page whose includes cannot be expanded now still has the compiled file made when they could.
-  const bool current = hasCompiled && (page.expanded ? InputsOlderThan(page.inputs, compiledTime)
-                                                     : page.inputs.front().modified < compiledTime);
-  if (current) {
+  // A page whose includes cannot be read now is compiled, to say why.
+  if (hasCompiled && page.expanded && compiledTime == CompiledPageTime(page.inputs)) {
     *module = LoadCompiledPage(engine, compiled);
     if (*module) {
       app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));

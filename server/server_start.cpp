@@ -7,12 +7,12 @@
 #include "common/contracts/vyws.h"
 #include "common/sconfig.h"
 #include "platform/folder.h"
+#include "server/regular_file.h"
 #include "server/server_log.h"
 #include "server/server_state.h"
 #include "server/start_trace.h"
 #include "server/url_resolver.h"
 #include "server/visit_log.h"
-#include "platform/file.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ constexpr int32_t kHighestPort = 65535;
 
 bool LoadConfiguration(ServerSettings& settings) {
   std::string text;
-  if (!platform::ReadWholeFile(sstring::ConcatCStr(RootFolder(), "VYAS.cfg").c_str(), &text)) return false;
+  // A FIFO or a device would hold the start in open().
+  if (!ReadRegularFile(sstring::ConcatCStr(RootFolder(), "VYAS.cfg").c_str(), LastLink::kFollow, &text)) return false;
   SConfig config;
   config.Parse(text.c_str());
   if (sobject<SConfig::SBody> root = config.FindPath("config")) {
@@ -70,6 +71,7 @@ bool LoadServerFiles(ServerSettings& settings) {
 bool StartServer() {
   ServerSettings& settings = *Settings();
   if (!LoadServerFiles(settings)) return false;
+  ForgetVisitTable();
   if (settings.loggingEnabled && !StartServerLog(LogFolder(settings).c_str(), settings.logQueueLimit)) {
     TraceToFile("Init log...");
     return false;

@@ -9,6 +9,7 @@
 
 #include "common/url_bytes.h"
 #include "platform/codepage.h"
+#include "platform/letter_case.h"
 #include "platform/trace.h"
 #include "server/file_handler.h"
 #include "server/file_utils.h"
@@ -63,8 +64,25 @@ void SetLength(vyhttp_key_value* headers, size_t length) {
   headers->Set("Content-Length", text);
 }
 
-// To the URL path (which begins with "/") with "/" added, the query kept.
-int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, std::string_view urlPath,
+// The port the server listens on: the one the system picked when the settings give 0.
+int32_t ListeningPort(const ServerSettings& settings) {
+  vyhttp* http = Roots().http;
+  const int32_t port = http != nullptr ? http->GetListenPort() : 0;
+  return port > 0 ? port : settings.port;
+}
+
+// The path as the client wrote it when it begins with "/", so that the redirect names it in
+// the same escapes; else the decoded path, escaped again. Bytes a header cannot carry as
+// they are are escaped either way.
+std::string LocationPath(vyhttp_request* request, const std::string& decodedPath) {
+  std::string_view url = request->GetUrl();
+  url = url.substr(0, url.find('?'));
+  if (!url.empty() && url[0] == '/') return EscapeUrlBytes(url);
+  return EscapeUrlBytes(decodedPath, "%+?#");
+}
+
+// To the URL path with "/" added, the query kept.
+int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, const std::string& decodedPath,
                  const std::string& appName) {
   request->SetStatus(301);
   if (settings.domains.empty()) {
@@ -74,13 +92,14 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, std::s
   }
   std::string location = "http://";
   location += settings.domains.front().c_str();
-  if (settings.port != 80) {
+  const int32_t port = ListeningPort(settings);
+  if (port != 80) {
     location += ':';
-    location += std::to_string(settings.port);
+    location += std::to_string(port);
   }
-  location += urlPath;
+  location += LocationPath(request, decodedPath);
   location += '/';
-  if (const char* query = std::strchr(request->GetUrl(), '?')) location += query;
+  if (const char* query = std::strchr(request->GetUrl(), '?')) location += EscapeUrlBytes(query);
 
   const std::string page = "<html><head><title>文档已移动</title></head>\r\n"
                            "<body><h1>对象已移动</h1>可在<a HREF=\"" +
@@ -94,14 +113,6 @@ int32_t Redirect(vyhttp_request* request, const ServerSettings& settings, std::s
   SetLength(headers, body.size());
   request->SetAppName(appName.c_str());
   return kResolved;
-}
-
-// The folder's path as the client wrote it when it begins with "/", so that the redirect
-// names it in the same escapes; else as decoded.
-std::string_view FolderUrlPath(vyhttp_request* request, const std::string& decodedPath) {
-  std::string_view url = request->GetUrl();
-  url = url.substr(0, url.find('?'));
-  return !url.empty() && url[0] == '/' ? url : std::string_view(decodedPath);
 }
 
 bool IsPageExtension(const char* extension) {
@@ -145,9 +156,7 @@ bool DefaultFileOf(vyhttp_request* request, const CVyApp& app, const std::string
 
 bool CheckExtensionAllowed(const CVyApp& app, const char* extension) {
   std::string upper = extension != nullptr ? extension : "";
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  platform::ChangeCase(upper, platform::LetterCase::kUpper, upper.data());
   if (upper == "VYI") {
     platform::TraceText("is vyi!!");
     return false;
@@ -207,7 +216,7 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
     file += '/';
     if (!DefaultFileOf(request, *app, file, nullptr)) return Refuse(request, 404, kNoFile);
     ForgetResolvedFile();
-    return Redirect(request, *settings, FolderUrlPath(request, path), appName);
+    return Redirect(request, *settings, path, appName);
   }
   const char* extension = SplitExtension(file.c_str());
   if (!CheckExtensionAllowed(*app, extension)) return Refuse(request, 403, kExtensionRefused);

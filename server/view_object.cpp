@@ -6,6 +6,7 @@
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 #include "common/value_rules.h"
+#include "platform/letter_case.h"
 #include "server/active_object.h"
 #include "server/new_result.h"
 #include "server/request_slot.h"
@@ -85,12 +86,8 @@ _vm_data* MakeRecord(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_d
   return ReturnNew(out, record);
 }
 
-bool StartsWithNoCase(const char* text, const sstring& prefix) {
-  const int n = prefix.GetLength();
-  if (static_cast<int>(std::strlen(text)) < n) return false;
-  sstring head = sstring::Left(text, n);
-  head.ToLower();
-  return head == prefix;
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && platform::EqualNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 _vm_data* GridSelected(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_data* argv) {
@@ -99,11 +96,10 @@ _vm_data* GridSelected(_vm_data* out, vyhttp_request& request, int32_t argc, _vm
   if (base == nullptr) ThrowError("cannot create an array: vybase is not loaded");
   sobject<IArray> values(base->CreateArray());
   if (!values) ThrowError("out of memory");
-  sstring prefix = sstring::ConcatCStr("chk_", ValueText(argv[0]).c_str());
-  prefix.ToLower();
+  const sstring prefix = sstring::ConcatCStr("chk_", ValueText(argv[0]).c_str());
   vyhttp_key_value& form = *request.GetFormParams();
   for (int32_t i = 0; i < form.GetCount(); ++i) {
-    if (StartsWithNoCase(form.GetKey(i), prefix)) values->Add(TextValue(form.GetValue(i)));
+    if (StartsWithNoCase(form.GetKey(i), prefix.View())) values->Add(TextValue(form.GetValue(i)));
   }
   return ReturnNew(out, values);
 }

@@ -1,14 +1,39 @@
 #include "server/visit_log.h"
 
-#include <cstring>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
 
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
+#include "platform/codepage.h"
+#include "platform/letter_case.h"
 #include "platform/trace.h"
 #include "server/db_objects.h"
+#include "server/server_log.h"
 #include "server/server_state.h"
 
 namespace {
+
+// The text columns of a row, in the order of the insert's first five parameters and the last.
+constexpr std::array<const char*, 6> kTextColumns = {"IP", "Method", "Url", "FromUrl", "Agent", "Description"};
+// A column's width in characters; none where the table does not say (or has no such column).
+using ColumnWidths = std::array<int64_t, kTextColumns.size()>;
+constexpr int64_t kNoWidth = -1;
+
+struct VisitState {
+  std::mutex lock;
+  // Read from the database by the first visit after a start.
+  std::optional<ColumnWidths> widths;
+  std::atomic<int64_t> lost{0};
+};
+
+VisitState& State() {
+  static VisitState state;
+  return state;
+}
 
 const char* Header(vyhttp_request* request, const char* name) {
   vyhttp_key_value* headers = request->GetHeaders();
@@ -16,23 +41,88 @@ const char* Header(vyhttp_request* request, const char* name) {
   return value != nullptr ? value : "";
 }
 
+sstring ColumnText(IStatement& statement, int32_t position) {
+  _vm_data out = VmNull();
+  statement.GetColumn(&out, position);
+  return ValueText(VmDataImpl(out));
+}
+
+ColumnWidths ReadWidths(vydb* db, IConnection& connection) {
+  ColumnWidths widths;
+  widths.fill(kNoWidth);
+  sobject<IStatement> statement = NewStatement(db);
+  if (!statement) ThrowError("cannot create a statement");
+  statement->Prepare(&connection,
+                     "select COLUMN_NAME, CHARACTER_MAXIMUM_LENGTH from information_schema.COLUMNS "
+                     "where TABLE_SCHEMA=database() and TABLE_NAME='tvisit'");
+  statement->Exec();
+  while (statement->MoveNext()) {
+    const sstring name = ColumnText(*statement, 0);
+    const sstring width = ColumnText(*statement, 1);
+    for (size_t i = 0; i < kTextColumns.size(); ++i) {
+      if (platform::EqualNoCase(name.View(), kTextColumns[i]) && !width.empty()) {
+        widths[i] = std::strtoll(width.c_str(), nullptr, 10);
+      }
+    }
+  }
+  return widths;
+}
+
+// The widths of this start's table; a failed read is tried again by the next visit.
+ColumnWidths WidthsOn(vydb* db, IConnection& connection) {
+  VisitState& state = State();
+  {
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (state.widths) return *state.widths;
+  }
+  ColumnWidths widths;
+  try {
+    widths = ReadWidths(db, connection);
+  } catch (IScriptException* e) {
+    sobject<IScriptException> held(e);
+    widths.fill(kNoWidth);
+    return widths;
+  }
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.widths = widths;
+  return widths;
+}
+
+// The text cut after its first `width` characters, never inside a double-byte one.
+VmDataImpl CutText(const sstring& text, int64_t width) {
+  if (width < 0 || static_cast<uint64_t>(width) >= static_cast<uint64_t>(text.GetLength())) return TextValue(text);
+  const size_t length = platform::AnsiPrefixLength(text.View(), static_cast<size_t>(width));
+  return TextValue(sstring::FromView(text.View().substr(0, length)));
+}
+
 void WriteVisitRow(vydb* db, const ServerSettings& settings, const VisitRecord& record) {
   sobject<IConnection> connection = NewConnection(db, settings.visitServer.c_str(), settings.visitDatabase.c_str(),
                                                   settings.visitUser.c_str(), settings.visitPassword.c_str());
   if (!connection) ThrowError("cannot create a connection");
   connection->Open();
+  const ColumnWidths widths = WidthsOn(db, *connection);
   sobject<IStatement> statement = NewStatement(db);
   if (!statement) ThrowError("cannot create a statement");
   statement->Prepare(connection.get(),
                      "insert into tvisit (IP,Method,Url,FromUrl,Agent,VisitTime,ResponseCode,Description) "
                      "values(?,?,?,?,?,now(),?,?)");
-  for (const sstring* text : {&record.ip, &record.method, &record.url, &record.fromUrl, &record.agent}) {
-    statement->Push(TextValue(*text));
-  }
+  const std::array<const sstring*, kTextColumns.size()> texts = {&record.ip,      &record.method, &record.url,
+                                                                 &record.fromUrl, &record.agent,  &record.description};
+  for (size_t i = 0; i + 1 < texts.size(); ++i) statement->Push(CutText(*texts[i], widths[i]));
   statement->Push(VmInt(record.responseCode));
-  statement->Push(TextValue(record.description));
+  statement->Push(CutText(*texts.back(), widths.back()));
   statement->Exec();
   connection->Close();
+}
+
+// A visit the table did not take is counted where the site's keeper looks.
+void CountLostVisit(const char* reason) {
+  const int64_t lost = ++State().lost;
+  platform::Trace("====> log visit failed:%s", reason);
+  WriteServerLog(sstring::FromFormat("visit row not written (%lld since the start): %s", static_cast<long long>(lost),
+                                     reason)
+                     .c_str(),
+                 2);
 }
 
 }  // namespace
@@ -49,6 +139,13 @@ VisitRecord VisitOf(vyhttp_request* request, const char* text) {
   return record;
 }
 
+void ForgetVisitTable() {
+  VisitState& state = State();
+  std::lock_guard<std::mutex> guard(state.lock);
+  state.widths.reset();
+  state.lost = 0;
+}
+
 void LogVisit(const VisitRecord& record) {
   ServerSettings* settings = Settings();
   vydb* db = Roots().db;
@@ -58,8 +155,8 @@ void LogVisit(const VisitRecord& record) {
   } catch (IScriptException* e) {
     sobject<IScriptException> held(e);
     const char* text = e->GetDescription();
-    platform::Trace("====> log visit failed:%s", text != nullptr ? text : "");
+    CountLostVisit(text != nullptr ? text : "");
   } catch (...) {
-    platform::TraceText("====> log visit failed");
+    CountLostVisit("unknown error");
   }
 }

@@ -2,11 +2,9 @@
 #include "libs/base/string_functions.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <utility>
 
-#include "platform/codepage.h"
+#include "platform/letter_case.h"
 
 namespace text_functions {
 
@@ -14,70 +12,11 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\b'; }
 
-constexpr uint64_t kEveryByte = 0x0101010101010101;
-
-// The 0x20 bit of every byte of word from first to last (both ASCII), none elsewhere:
-// eight bytes tested at once. Each byte's low seven bits plus a bias reach 0x80 when
-// the byte is at least the bound, never carrying into the next; bytes from 0x80 never match.
-uint64_t RangeBits(uint64_t word, unsigned first, unsigned last) {
-  const uint64_t low = word & (0x7F * kEveryByte);
-  const uint64_t fromFirst = low + (0x80 - first) * kEveryByte;
-  const uint64_t pastLast = low + (0x7F - last) * kEveryByte;
-  return (fromFirst & ~pastLast & ~word & (0x80 * kEveryByte)) >> 2;
-}
-
-// Calls visit(word, place, size) for s eight bytes at a time; the last few bytes come
-// in a word padded with zero bytes. visit returns false to stop.
-template <class Visit>
-void ForEachWord(std::string_view s, Visit visit) {
-  size_t at = 0;
-  for (; at + 8 <= s.size(); at += 8) {
-    uint64_t word;
-    std::memcpy(&word, s.data() + at, 8);
-    if (!visit(word, at, size_t{8})) return;
-  }
-  if (at == s.size()) return;
-  uint64_t word = 0;
-  std::memcpy(&word, s.data() + at, s.size() - at);
-  visit(word, at, s.size() - at);
-}
-
-// The case bits of the letters from first to last among the size bytes of word, leaving
-// out the trail bytes of double-byte characters. trail says whether the word's first byte
-// is one, and is set for the next word. A word of ASCII bytes alone is tested at once.
-uint64_t LetterBits(uint64_t word, size_t size, unsigned first, unsigned last, bool& trail) {
-  uint64_t bits = RangeBits(word, first, last);
-  if (!trail && (word & (0x80 * kEveryByte)) == 0) return bits;
-  for (size_t i = 0; i < size; ++i) {
-    const auto byte = static_cast<unsigned char>(word >> (8 * i));
-    if (trail) {
-      bits &= ~(uint64_t{0xFF} << (8 * i));
-      trail = false;
-    } else {
-      // Every letter is a valid trail byte, so a lead byte may take whatever follows it.
-      trail = platform::IsLeadByte(byte);
-    }
-  }
-  return bits;
-}
-
-// A copy of s with the case bit of every letter from first to last flipped; nothing when
-// there is none. Double-byte characters are never changed.
-std::optional<sstring> FlipCase(std::string_view s, unsigned first, unsigned last) {
-  bool any = false;
-  bool trail = false;
-  ForEachWord(s, [&](uint64_t word, size_t, size_t size) {
-    return !(any = LetterBits(word, size, first, last, trail) != 0);
-  });
-  if (!any) return std::nullopt;
-  trail = false;
-  return sstring::Written(s.size(), [&](char* bytes) {
-    ForEachWord(s, [&](uint64_t word, size_t at, size_t size) {
-      word ^= LetterBits(word, size, first, last, trail);
-      std::memcpy(bytes + at, &word, size);
-      return true;
-    });
-  });
+// A copy of s with its ASCII letters in that case; nothing when none changes. Double-byte
+// characters are never changed.
+std::optional<sstring> ChangedCase(std::string_view s, platform::LetterCase to) {
+  if (!platform::ChangesCase(s, to)) return std::nullopt;
+  return sstring::Written(s.size(), [&](char* bytes) { platform::ChangeCase(s, to, bytes); });
 }
 
 }  // namespace
@@ -139,8 +78,8 @@ std::string_view Mid(std::string_view s, int start, int count) {
   return s.substr(static_cast<size_t>(start), static_cast<size_t>(count));
 }
 
-std::optional<sstring> ToLower(std::string_view s) { return FlipCase(s, 'A', 'Z'); }
-std::optional<sstring> ToUpper(std::string_view s) { return FlipCase(s, 'a', 'z'); }
+std::optional<sstring> ToLower(std::string_view s) { return ChangedCase(s, platform::LetterCase::kLower); }
+std::optional<sstring> ToUpper(std::string_view s) { return ChangedCase(s, platform::LetterCase::kUpper); }
 
 std::string_view TrimLeft(std::string_view s) {
   if (s.empty() || s.front() != ' ') return s;

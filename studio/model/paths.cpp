@@ -1,10 +1,9 @@
 #include "studio/model/paths.h"
 
-#include <strings.h>
-
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/letter_case.h"
 
 sstring NormalizeSlashes(const sstring& path) {
   std::string normal = path.c_str();
@@ -24,7 +23,7 @@ sstring PathRelativeToFolderOf(const sstring& basePath, const sstring& path) {
   const sstring normal = NormalizeSlashes(path);
   // Only a leading match: a folder name met further along the path is not this folder.
   const int length = folder.GetLength();
-  if (normal.GetLength() > length && strncasecmp(normal.c_str(), folder.c_str(), length) == 0) {
+  if (normal.GetLength() > length && platform::EqualNoCase(normal.View().substr(0, static_cast<size_t>(length)), folder.View())) {
     return sstring(normal.c_str() + length);
   }
   return normal;

@@ -11,6 +11,7 @@
 #include "platform/trace.h"
 #include "server/customer_connection.h"
 #include "server/request_slot.h"
+#include "server/sql_names.h"
 #include "server/session_object.h"
 #include "tests/common/thrown_text.h"
 #include "tests/server/server_fixture.h"
@@ -21,9 +22,9 @@ namespace {
 using server_test::TestDatabase;
 
 TEST(CustomerRouting, TableNamesAreQuotedPerPart) {
-  EXPECT_STREQ(QuotedTableName("business").c_str(), "`business`");
-  EXPECT_STREQ(QuotedTableName("db.business").c_str(), "`db`.`business`");
-  EXPECT_STREQ(QuotedTableName("x` or 1=1 -- ").c_str(), "`x`` or 1=1 -- `");
+  EXPECT_EQ(QuotedSqlTableName("business"), "`business`");
+  EXPECT_EQ(QuotedSqlTableName("db.business"), "`db`.`business`");
+  EXPECT_EQ(QuotedSqlTableName("x` or 1=1 -- "), "`x`` or 1=1 -- `");
 }
 
 // A root that cannot make a connection, as when memory runs out.

@@ -249,6 +249,29 @@ TEST(ResolverWithoutUnnamedApplication, RootIsNotFound) {
   EXPECT_EQ(Request("/shop/").resolved, 0);
 }
 
+// 關 is EA 50 and 阷 EA 70: an application's name ignores the case of its ASCII letters only.
+TEST(ResolverApplicationNames, FoldOnlyAsciiLetters) {
+  TestRoot root;
+  root.Write("app/index.html", "x");
+  root.WriteConfig("config { vd { path:" + root / "www" + " files { a:html } } vd { name:阷x path:" + root / "app" +
+                   " files { a:html } } }");
+  ASSERT_TRUE(root.Load());
+  const struct {
+    const char* target;
+    int32_t result;
+    const char* app;
+  } cases[] = {
+      {"/阷x/index.html", 0, "阷x"},
+      {"/阷X/index.html", 0, "阷X"},
+      {"/關x/index.html", 3, ""},  // another name: a folder of the unnamed application
+  };
+  for (const auto& c : cases) {
+    const Answer answer = Request(c.target);
+    EXPECT_EQ(answer.resolved, c.result) << c.target;
+    EXPECT_EQ(answer.appName, c.app) << c.target;
+  }
+}
+
 TEST(ResolverExtensions, CheckedInUpperCase) {
   sobject<CVyApp> app(new CVyApp());
   SConfig config;

@@ -107,9 +107,9 @@ TEST_F(PagesOverSockets, TheCompiledFileIsMadeReusedAndReplaced) {
   EXPECT_EQ(root_.ModifiedTime("www/page.vyhc"), compiled) << "not compiled again";
 
   root_.Write("www/page.vyh", "two");
-  root_.SetTime("www/page.vyh", -10);
+  const int64_t edited = root_.SetTime("www/page.vyh", -10);
   EXPECT_EQ(BodyOf(Get("/page.vyh")), kMark + "two") << "a source newer than its compiled file";
-  EXPECT_GE(root_.ModifiedTime("www/page.vyhc"), std::time(nullptr) - 5);
+  EXPECT_EQ(root_.ModifiedTime("www/page.vyhc"), edited) << "written again, in the second of its source";
 
   std::filesystem::remove(root_ / "www/page.vyh");
   EXPECT_TRUE(Server()->ClearCache());

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -95,7 +96,7 @@ TEST_F(ScriptPageHandler, TheRequestSlotHoldsTheRequestWhileThePageRuns) {
 // disk does: the page is still served, no file is left behind, and the next request is
 // served from memory instead of compiling again.
 TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemory) {
-  std::string source = "@{ var i = 0; for (i = 0; i < 400; i++) echo(\"row \", i, \"\\n\"); end }";
+  const std::string source = "@{ var i = 0; for (i = 0; i < 400; i++) echo(\"row \", i, \"\\n\"); end }";
   root_.Write("www/long.vyh", source);
   const std::string compiled = root_ / "www/long.vyhc";
   auto child = [&] {
@@ -105,10 +106,15 @@ TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemo
     const Page first = Handle("www/long.vyh");
     if (first.status != 200 || first.body.find("row 399") == std::string::npos) std::exit(2);
     if (std::distance(std::filesystem::directory_iterator(root_ / "www"), {}) != 1) std::exit(3);
-    // The same time stamp with other content: only a compile would see the change.
+    // The same time and size with other content, written in place below the size limit:
+    // only a compile would see the change.
     struct stat before {};
     stat((root_ / "www/long.vyh").c_str(), &before);
-    root_.Write("www/long.vyh", "changed");
+    FILE* file = std::fopen((root_ / "www/long.vyh").c_str(), "r+b");
+    if (file == nullptr || std::fseek(file, static_cast<long>(source.find("row")), SEEK_SET) != 0 ||
+        std::fwrite("ROW", 1, 3, file) != 3 || std::fclose(file) != 0) {
+      std::exit(5);
+    }
     const timespec times[2] = {before.st_mtim, before.st_mtim};
     utimensat(AT_FDCWD, (root_ / "www/long.vyh").c_str(), times, 0);
     if (Handle("www/long.vyh").body != first.body) std::exit(4);

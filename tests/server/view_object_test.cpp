@@ -6,6 +6,7 @@
 
 #include "common/value_conversions.h"
 #include "http/socket_request.h"
+#include "platform/codepage.h"
 #include "server/request_slot.h"
 #include "server/view_object.h"
 #include "tests/common/thrown_text.h"
@@ -133,6 +134,20 @@ TEST_F(ViewObject, RecordsOfTheRequest) {
                  "r.NAME, \"|\", r.GetMemberVar(1), \"=[\", r.x, \"]\"); }",
                  "name=+Ann+&y=1"),
             "2|name=Ann|x=[]");
+}
+
+// 關 is EA 50 and 阷 EA 70: folding the second byte like a letter would make them one name.
+// Field names come as the client wrote them (not decoded), here in code page 936 bytes.
+TEST_F(ViewObject, NamesFoldOnlyAsciiLettersNeverTheSecondByteOfACharacter) {
+  EXPECT_EQ(Page("keys.vyh",
+                 "@{ var r = vo.ao(); var i = 0; for (i = 0; i < r.GetMemberVarCount(); i++) "
+                 "echo(r.GetMemberVar(i), \"|\"); end }",
+                 "", "關=1&阷=2&A關=3"),
+            platform::AnsiToUtf8("關|阷|a關|"));
+  EXPECT_EQ(Page("grid.vyh",
+                 "@{ var g = vo.GetGridSelected(\"關\"); var i = 0; for (i = 0; i < g.Count; i++) echo(g[i], \"|\"); end }",
+                 "", "CHK_關_1=5&chk_阷_2=6"),
+            "5|");
 }
 
 TEST_F(ViewObject, MemberVariablesListQueryThenFormThenCookies) {

@@ -2,6 +2,7 @@
 // and errors in the daily log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/ole_date.h"
@@ -19,6 +20,13 @@ using server_test::TestDatabase;
 std::string VisitKeys(const std::string& server, const std::string& database) {
   return "logvisit:1 visitdb { server:\"" + server + "\" db:" + database + " user:\"" + TestDatabase::User() +
          "\" password:\"" + TestDatabase::Password() + "\" }";
+}
+
+// Every daily log file's text (a test may run over midnight).
+std::string DailyLogs(const LiveRoot& root) {
+  std::string text;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "logs")) text += ReadWholeFile(entry.path());
+  return text;
 }
 
 TEST(VisitLog, EachAnsweredRequestLeavesARow) {
@@ -54,7 +62,58 @@ TEST(VisitLog, AnUnreachableDatabaseDoesNotStopThePage) {
   const std::string response = Fetch(root.port(), "GET / HTTP/1.1\r\nHost: t\r\n\r\n");
   EXPECT_EQ(StatusLine(response), "HTTP/1.1 200 OK");
   EXPECT_NE(response.find("<p>home</p>"), std::string::npos);
+  Fetch(root.port(), "GET / HTTP/1.1\r\nHost: t\r\n\r\n");
   Server()->Stop();
+  const std::string log = DailyLogs(root);
+  EXPECT_NE(log.find("] <error> visit row not written (1 since the start): connection to db failed"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("] <error> visit row not written (2 since the start): connection to db failed"), std::string::npos)
+      << log;
+}
+
+// The sample table, in a database whose own character set holds no Chinese text: values longer
+// than their columns are cut at a character's end, and a row the table still refuses is
+// counted in the daily log with the reason.
+TEST(VisitLog, LongAndChineseValuesAreKept) {
+  if (!TestDatabase::Available()) GTEST_SKIP() << "no test database server";
+  TestDatabase db("visit_cut");
+  db.Run("alter database " + db.name() + " character set latin1");
+  db.RunFile(SAMPLES_FOLDER "/vyas/db/tvisit.sql");
+  LiveRoot root(VisitKeys(TestDatabase::ServerText(), db.name()));
+  Server()->Init(root.path().c_str(), 1);
+  ASSERT_EQ(Server()->Start(), 1);
+  std::string wideAgent = "x";
+  for (int i = 0; i < 600; ++i) wideAgent += "中";
+  const struct {
+    const char* what;
+    std::string target;
+    std::string agent;
+    std::string url;  // as the row keeps it
+    std::string keptAgent;
+  } cases[] = {
+      {"a long query", "/index.html?q=" + std::string(2100, 'a'), "probe", "/index.html?q=" + std::string(2034, 'a'),
+       "probe"},
+      {"a long agent", "/", std::string(600, 'b'), "/", std::string(512, 'b')},
+      {"Chinese text cut after its 512th character", "/", wideAgent, "/", wideAgent.substr(0, 1 + 2 * 511)},
+      {"Chinese text that fits", "/?q=" + std::string("瀏覽"), "瀏覽器 1.0", "/?q=瀏覽", "瀏覽器 1.0"},
+  };
+  for (const auto& c : cases) {
+    const std::string response =
+        Fetch(root.port(), "GET " + c.target + " HTTP/1.1\r\nHost: t\r\nUser-Agent: " + c.agent + "\r\n\r\n");
+    EXPECT_EQ(StatusLine(response), "HTTP/1.1 200 OK") << c.what;
+  }
+  // Bytes that are no code page 936 text.
+  Fetch(root.port(), "GET / HTTP/1.1\r\nHost: t\r\nUser-Agent: \xFF\xFF\r\n\r\n");
+  Server()->Stop();
+  const auto rows = db.Rows("select Url, Agent from tvisit order by ID");
+  ASSERT_EQ(rows.size(), std::size(cases));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], cases[i].url) << cases[i].what;
+    EXPECT_EQ(rows[i][1], cases[i].keptAgent) << cases[i].what;
+  }
+  const std::string log = DailyLogs(root);
+  EXPECT_NE(log.find("] <error> visit row not written (1 since the start): Incorrect string value"), std::string::npos)
+      << log;
 }
 
 TEST(ServerEvents, ErrorsGoToTheDailyLog) {

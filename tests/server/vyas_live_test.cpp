@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "tests/server/live_server.h"
 #include "tests/server/vyas_process.h"
 
@@ -72,14 +73,16 @@ class PageRoot : public LiveRoot {
     const timespec times[2] = {when, when};
     EXPECT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0) << name;
   }
-  timespec Time(const std::string& name) const {
+  timespec Time(const std::string& name) const { return Status(name).st_mtim; }
+  ino_t Inode(const std::string& name) const { return Status(name).st_ino; }
+
+ private:
+  struct stat Status(const std::string& name) const {
     struct stat info {};
     EXPECT_EQ(stat((*this / name).c_str(), &info), 0) << name;
-    return info.st_mtim;
+    return info;
   }
 };
-
-bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // A page that opens a FIFO for reading waits there until someone opens it for writing: this
 // does, once a reader waits, and gives false when none came within 10 s.
@@ -198,9 +201,9 @@ TEST(Vyas, SessionEntriesThatAreNoFilesGiveNoSessionAndHoldNoWorker) {
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
-// A page is compiled again when it or a file it includes changed after its compiled file
-// was made, to the file system's fraction of a second, also across a restart; a compiled
-// file newer than all of them is used as it is.
+// A page is compiled again when it or a file it includes changed, to the file system's
+// fraction of a second, also across a restart; a compiled file made from the files as they
+// are is used as it is.
 TEST(Vyas, PagesFollowTheirSourcesAndIncludes) {
   PageRoot root;
   root.Write("www/head.inc", "one");
@@ -233,15 +236,75 @@ TEST(Vyas, PagesFollowTheirSourcesAndIncludes) {
     vyas.Signal(SIGTERM);
     ASSERT_EQ(vyas.Wait(), 0);
   }
-  // A source older than its compiled file: the compiled file is what serves.
-  root.Write("www/page.vyh", "#import<head.inc>#|not compiled");
-  root.SetTime("www/page.vyh", {second - 1, 0});
-  root.SetTime("www/head.inc", {second - 1, 0});
-  root.SetTime("www/page.vyhc", compiledAt);
+  // Nothing changed while stopped: the compiled file is what serves.
+  const ino_t compiled = root.Inode("www/page.vyhc");
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
   EXPECT_EQ(BodyOf(root.Get("/page.vyh")), kMark + "three|page two");
-  EXPECT_TRUE(root.Time("www/page.vyhc") == compiledAt) << "not written again";
+  EXPECT_EQ(root.Inode("www/page.vyhc"), compiled) << "not written again";
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0);
+}
+
+// A page replaced by text of another size or time is compiled again, whatever its new time:
+// older (as "tar x", "rsync -a" or "cp -p" leave it), the same, later, or the compiled page's
+// own; while it runs, after a SIGHUP and after a restart. Pages deployed as compiled pages
+// alone still run.
+TEST(Vyas, AChangedPageIsCompiledAgainWhateverItsNewTime) {
+  const time_t start = std::time(nullptr) - 7200;
+  const struct {
+    const char* what;
+    // The new text's time from the time of the text it replaces and its compiled page's.
+    timespec (*time)(const timespec& replaced, const timespec& compiled);
+  } cases[] = {
+      {"older", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec - 3600, 0}; }},
+      {"the same", [](const timespec& replaced, const timespec&) { return replaced; }},
+      {"later", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec + 600, 5}; }},
+      {"the compiled page's", [](const timespec&, const timespec& compiled) { return compiled; }},
+  };
+  for (const auto& c : cases) {
+    PageRoot root;
+    const auto replace = [&](const std::string& text) {
+      const timespec replaced = root.Time("www/st.vyh");
+      const timespec compiled = root.Time("www/st.vyhc");
+      root.Write("www/st.vyh", "@{ echo(\"" + text + "\"); }");
+      root.SetTime("www/st.vyh", c.time(replaced, compiled));
+    };
+    root.Write("www/st.vyh", "@{ echo(\"A\"); }");
+    root.SetTime("www/st.vyh", {start, 0});
+    {
+      VyasProcess vyas({root.path()});
+      ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "A") << c.what;
+      replace("BB");
+      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "BB") << c.what << ", while running";
+      replace("CCC");
+      vyas.Signal(SIGHUP);
+      ASSERT_TRUE(vyas.WaitForOutput("page caches emptied"));
+      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "CCC") << c.what << ", after a SIGHUP";
+      vyas.Signal(SIGTERM);
+      ASSERT_EQ(vyas.Wait(), 0);
+    }
+    replace("DDDD");
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "DDDD") << c.what << ", after a restart";
+    vyas.Signal(SIGTERM);
+    ASSERT_EQ(vyas.Wait(), 0);
+  }
+  PageRoot root;
+  root.Write("www/st.vyh", "@{ echo(\"deployed\"); }");
+  {
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "deployed");
+    vyas.Signal(SIGTERM);
+    ASSERT_EQ(vyas.Wait(), 0);
+  }
+  std::filesystem::remove(root / "www/st.vyh");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "deployed") << "from the compiled page alone";
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0);
 }
@@ -277,6 +340,19 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
        "port -1 is out of range (0 to 65535)"},
       {"no mime_types.txt", [](const LiveRoot& root) { std::filesystem::remove(root / "mime_types.txt"); },
        "mime_types.txt: No such file or directory"},
+      // Opening a FIFO would wait for a writer that never comes.
+      {"VYAS.cfg is a FIFO",
+       [](const LiveRoot& root) {
+         std::filesystem::remove(root / "VYAS.cfg");
+         ASSERT_EQ(mkfifo((root / "VYAS.cfg").c_str(), 0600), 0);
+       },
+       "VYAS.cfg: it is not a regular file"},
+      {"mime_types.txt is a FIFO",
+       [](const LiveRoot& root) {
+         std::filesystem::remove(root / "mime_types.txt");
+         ASSERT_EQ(mkfifo((root / "mime_types.txt").c_str(), 0600), 0);
+       },
+       "mime_types.txt: it is not a regular file"},
   };
   for (const Case& c : cases) {
     LiveRoot root;
@@ -309,6 +385,64 @@ TEST(Vyas, APortTheSystemPicksIsTheOnePrinted) {
     vyas.Signal(SIGTERM);
     EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
   }
+}
+
+// An application that will serve nothing is named at the start, which goes on. VYAS.cfg is
+// code page 936 text: a folder name saved in UTF-8 names another folder.
+TEST(Vyas, AnApplicationWithoutItsFolderIsNamedAtTheStart) {
+  LiveRoot root;
+  root.Write("file", "");
+  std::filesystem::create_directory(root / platform::AnsiToUtf8("中文"));
+  root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " }\n" +
+                   " vd { path:" + (root / "www") + " files { 1:html } }\n" +
+                   " vd { name:gone path:" + (root / "gone") + " files { 1:html } }\n" +
+                   " vd { name:file path:" + (root / "file") + " files { 1:html } }\n" +
+                   " vd { name:bare files { 1:html } }\n" +
+                   " vd { name:relative path:www files { 1:html } }\n" +
+                   " vd { name:gbk path:" + (root / "中文") + " files { 1:html } }\n" +
+                   " vd { name:utf8 path:" + (root / platform::AnsiToUtf8("中文")) + " files { 1:html } }\n}\n");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  EXPECT_EQ(StatusLine(Fetch(root.port(), http_test::Get("/index.html"))), "HTTP/1.1 200 OK") << "it still serves";
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0);
+  const std::string utf8Read = platform::AnsiToUtf8(platform::AnsiToUtf8("中文"));  // its bytes read as GBK
+  EXPECT_EQ(vyas.err(), "vyas: warning: application \"gone\": " + (root / "gone") + " is missing\n"
+                        "vyas: warning: application \"file\": " + (root / "file") + " is not a folder\n"
+                        "vyas: warning: application \"bare\" has no path: it serves nothing\n"
+                        "vyas: warning: application \"utf8\": " + (root / utf8Read) +
+                        " is missing (VYAS.cfg is read as code page 936)\n");
+}
+
+// The redirect to an application named without its final "/" names it as the client did,
+// escaped where a header must be, and the port the server really listens on.
+TEST(Vyas, TheRedirectToAnApplicationNamesItAsSentAndTheRealPort) {
+  LiveRoot root;
+  std::filesystem::create_directory(root / "app");
+  root.WriteConfig("config { server { port:0 domain:localhost } vd { name:中文 path:" + (root / "app") +
+                   " files { 1:html } } }");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("/\n")) << vyas.err();
+  const std::string out = vyas.out();
+  const std::string url = "http://127.0.0.1:";
+  const int port = std::atoi(out.c_str() + out.find(url) + url.size());
+  const std::string origin = "http://localhost:" + std::to_string(port);
+  const struct {
+    const char* what;
+    std::string target;
+    std::string location;
+  } cases[] = {
+      {"UTF-8 escapes, as browsers send", "/%E4%B8%AD%E6%96%87", origin + "/%E4%B8%AD%E6%96%87/"},
+      {"code page 936 escapes and a query", "/%D6%D0%CE%C4?q=%E4%B8%AD&r=1", origin + "/%D6%D0%CE%C4/?q=%E4%B8%AD&r=1"},
+      {"raw bytes", "/中文?q=中", origin + "/%D6%D0%CE%C4/?q=%D6%D0"},
+  };
+  for (const auto& c : cases) {
+    const std::string response = Fetch(port, http_test::Get(c.target));
+    EXPECT_EQ(StatusLine(response), "HTTP/1.1 301 Moved Permanently") << c.what;
+    EXPECT_EQ(HeaderOf(response, "Location"), c.location) << c.what;
+  }
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
 TEST(Vyas, ABusyPortIsNamed) {

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   const std::string root = resolved;
   const RootCheck check = CheckRootFolder(root);
   if (!check.ok) return Fail(check.problem);
+  for (const std::string& warning : check.warnings) std::fprintf(stderr, "vyas: warning: %s\n", warning.c_str());
 
   // Taken on this thread with sigwait: every thread started from here on (the server's own)
   // inherits the mask, so no handler ever runs inside the server.

@@ -10,11 +10,17 @@
 
 namespace {
 
-// The path is the terminal's UTF-8; the file layer takes the system's code page 936.
+// The path is the terminal's UTF-8; the file layer takes the system's code page 936. Only a
+// regular file is opened: opening a FIFO would wait for a writer.
 bool ReadAll(const std::string& path, std::string* text, std::string* problem) {
   std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) {
+  const std::filesystem::file_status status = std::filesystem::status(path, ignored);
+  if (std::filesystem::is_directory(status)) {
     *problem = "cannot read " + path + ": it is a folder";
+    return false;
+  }
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    *problem = "cannot read " + path + ": it is not a regular file";
     return false;
   }
   if (platform::ReadWholeFile(platform::Utf8ToAnsi(path).c_str(), text)) return true;
@@ -28,6 +34,32 @@ int32_t ConfiguredPort(const SConfig& config) {
   if (!server) return 80;
   sstring port = server->GetAttr("port");
   return port.get() != nullptr ? port.ToInt() : 80;
+}
+
+// An application whose folder is missing answers 404 to every request: said at the start.
+// The file is code page 936 text, so a name saved as UTF-8 names another folder.
+void CheckApplicationFolders(const SConfig& config, const std::string& base, std::vector<std::string>* warnings) {
+  sobject<SConfig::SBody> root = config.FindPath("config");
+  if (!root) return;
+  for (int32_t i = 0; i < root->GetChildCount(); ++i) {
+    sobject<SConfig::SBody> body = root->GetChild(i);
+    if (body->GetName() != "vd") continue;
+    const sstring name = body->GetAttr("name");
+    const sstring path = body->GetAttr("path");
+    const std::string application = "application \"" + platform::AnsiToUtf8(name.c_str()) + "\"";
+    if (path.empty()) {
+      warnings->push_back(application + " has no path: it serves nothing");
+      continue;
+    }
+    std::string folder = platform::FileSystemPath(path.c_str());
+    if (folder[0] != '/') folder = base + folder;
+    std::error_code ignored;
+    const std::filesystem::file_status status = std::filesystem::status(folder, ignored);
+    if (std::filesystem::is_directory(status)) continue;
+    std::string warning = application + ": " + folder + (std::filesystem::exists(status) ? " is not a folder" : " is missing");
+    if (!platform::IsAscii(path.View())) warning += " (VYAS.cfg is read as code page 936)";
+    warnings->push_back(warning);
+  }
 }
 
 }  // namespace
@@ -46,6 +78,7 @@ RootCheck CheckRootFolder(const std::string& folder) {
   std::string mime;
   if (!ReadAll(base + "mime_types.txt", &mime, &check.problem)) return check;
   check.port = ConfiguredPort(config);
+  CheckApplicationFolders(config, base, &check.warnings);
   check.ok = true;
   return check;
 }

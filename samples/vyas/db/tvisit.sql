@@ -1,4 +1,5 @@
--- The visit log: one row per request a file handler answered, when "logvisit" is 1.
+-- The visit log: one row per request a file handler answered, when "logvisit" is 1. The
+-- server cuts each text to its column's width; gbk is the server's own text, so Chinese text is kept.
 CREATE TABLE tvisit (
   ID BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
   IP VARCHAR(64) NOT NULL DEFAULT '',
@@ -9,4 +10,4 @@ CREATE TABLE tvisit (
   VisitTime DATETIME NOT NULL,
   ResponseCode INT NOT NULL DEFAULT 0,
   Description VARCHAR(255) NOT NULL DEFAULT ''
-);
+) DEFAULT CHARSET=gbk;

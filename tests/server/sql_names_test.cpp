@@ -1,0 +1,58 @@
+// Names written into SQL text: quoted by character, cut characters refused.
+#include "server/sql_names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/common/thrown_text.h"
+
+namespace {
+
+const char kCut[] = "invalid name in SQL, a double-byte character is cut: ";
+
+// 錯 is E5 65, 誤 D5 60, 違 DF 60, 隸 EB 60, 靈 EC 60: the second byte of the last four is
+// the backquote's.
+TEST(SqlNames, ABackquoteIsDoubledOnlyWhenItStandsAlone) {
+  struct {
+    const char* what;
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"plain", "title", "`title`"},
+      {"a backquote", "a`b", "`a``b`"},
+      {"characters ending in 0x60", "錯誤", "`錯誤`"},
+      {"each such character", "誤違隸靈", "`誤違隸靈`"},
+      {"a character then a backquote", "誤`", "`誤```"},
+      {"a lead byte and a backquote are one character", "x\xE5`", "`x\xE5``"},
+      {"the attack on Add: the name stays one name",
+       "錯誤,title) values(?,(select s from secret)) -- ", "`錯誤,title) values(?,(select s from secret)) -- `"},
+      {"the attack on Update", "錯誤=? or 1=1 #", "`錯誤=? or 1=1 #`"},
+      {"a dot belongs to a column name", "a.b", "`a.b`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedSqlName(c.name), c.quoted) << c.what;
+}
+
+TEST(SqlNames, TableNamesAreQuotedPartByPart) {
+  struct {
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {"news", "`news`"},
+      {"db.news", "`db`.`news`"},
+      {"庫.錯誤", "`庫`.`錯誤`"},
+      {"誤`.x", "`誤```.`x`"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(QuotedSqlTableName(c.name), c.quoted) << c.name;
+}
+
+TEST(SqlNames, ANameWithACutCharacterIsRefused) {
+  for (const std::string name : {"title\xE5", "\xE5", "a\xE5,b"}) {
+    EXPECT_EQ(ThrownText([&] { QuotedSqlName(name); }), kCut + name) << name;
+  }
+  for (const std::string name : {"news\xE5", "db\xE5.news", "db.\xE5"}) {
+    EXPECT_EQ(ThrownText([&] { QuotedSqlTableName(name); }), kCut + name) << name;
+  }
+}
+
+}  // namespace
