@@ -192,14 +192,16 @@ grep -q 'href="login.vyh"' "$work/page" && [ -z "$(user_of_page)" ] ||
 # A load through nginx from a few clients on kept-alive connections, until the file
 # $work/load.stop appears (or 60 s pass): GET a page, or POST notes each with a title of its
 # own. Each request's title (or path) and status go to the output file; "error" when the
-# connection failed without an answer.
+# connection failed without an answer. It returns once the first answer came, so that what
+# follows happens under load however slowly the client starts.
 load() {  # GET|POST path output [session id]
-  rm -f "$work/load.stop"
+  rm -f "$work/load.stop" "$work/load.started"
   python3 - "$@" "$nginx_port" "$work/load.stop" <<'PY' &
 import http.client, os, sys, threading, time, urllib.parse
 method, path, output, rest = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 sid = rest[0] if len(rest) == 3 else ""
 port, stop = int(rest[-2]), rest[-1]
+started = os.path.join(os.path.dirname(stop), "load.started")
 lines, lock, deadline = [], threading.Lock(), time.time() + 60
 def client(number):
     connection, count = None, 0
@@ -227,12 +229,21 @@ def client(number):
             connection = None
         with lock:
             lines.append("%s %s" % (title if method == "POST" else path, status))
+            if len(lines) == 1:
+                open(started, "w").close()
 threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
 for thread in threads: thread.start()
 for thread in threads: thread.join()
 with open(output, "w") as out: out.write("".join(line + "\n" for line in lines))
 PY
   load_pid=$!
+  local waited
+  for waited in $(seq 1 600); do
+    [ -e "$work/load.started" ] && return
+    kill -0 "$load_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "the load client sent no request"
 }
 end_load() {
   touch "$work/load.stop"
