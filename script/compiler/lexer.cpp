@@ -1,7 +1,9 @@
 // The lexer: one pass over the page bytes, each scanner tried in a fixed order.
 #include "script/compiler/lexer.h"
 
+#include <charconv>
 #include <cstdlib>
+#include <system_error>
 #include <cstring>
 #include <string>
 
@@ -288,7 +290,13 @@ bool TLex::ScanNumber() {
   if (type == VT_DOUBLE) {
     token.value = VmDouble(std::strtod(text.c_str(), nullptr));
   } else if (type == VT_LONG) {
-    token.value = VmLong(TextToInt64(text.c_str()));  // clamps beyond the int64 range
+    // A long past the int64 range is refused as an int past its range is, never clamped.
+    int64_t value = 0;
+    const char* end = text.data() + text.size() - 1;  // before the suffix letter
+    if (std::from_chars(text.data(), end, value).ec != std::errc()) {
+      FailAt(numberLine, numberColumn, "too large integer,near:", digits);
+    }
+    token.value = VmLong(value);
   } else {
     token.value = VmInt(static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10)));
   }
