@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "common/page_source.h"
 #include "common/script_string_impl.h"
 #include "platform/file.h"
 #include "platform/folder.h"
@@ -29,6 +30,10 @@ ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath) {
 PageModule CompilePage(vyscript* engine, vyhttp_request* request, const ExpandedPage& page) {
   if (!page.expanded) {
     SendErrorPage(request, page.text.c_str());
+    return PageModule();
+  }
+  if (const std::string zeroByte = ZeroByteError(page.text); !zeroByte.empty()) {
+    SendErrorPage(request, zeroByte.c_str());
     return PageModule();
   }
   sobject<IScriptString> source(new IScriptStringImplEx);

@@ -36,7 +36,7 @@ std::string WideLittleEndianToAnsi(std::string_view bytes) {
 // The bytes of a preloaded file as they are, or of the file on disk decoded.
 bool ReadSource(const CVyApp& app, const std::string& path, std::string* text) {
   if (const CachedFile* cached = app.GetCachedFile(path.c_str())) {
-    *text = cached->bytes.substr(0, cached->bytes.find('\0'));
+    *text = cached->bytes;
     return true;
   }
   std::string bytes;
@@ -90,8 +90,6 @@ std::string DecodePageSource(std::string_view bytes) {
     const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
     text = vyws::IsUtf8(raw, bytes.size()) ? platform::Utf8ToAnsi(bytes) : std::string(bytes);
   }
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
   return text;
 }
 

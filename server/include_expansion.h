@@ -25,7 +25,7 @@ struct IncludeChain {
 
 // A page source's bytes in the ANSI code page: UTF-16LE with its byte-order mark, UTF-8
 // with one, or UTF-8 without one when it is valid and not plain ASCII, are converted;
-// anything else is taken as it is. The text ends at a NUL byte.
+// anything else is taken as it is. A zero byte stays, for the compile to refuse.
 std::string DecodePageSource(std::string_view bytes);
 
 // Expands the file at path into text; false with the message in error. A file the chain

@@ -134,7 +134,7 @@ TEST(IncludeExpansion, SourcesAreDecodedToTheAnsiCodePage) {
       {"a character code page 936 lacks", "\xEF\xBB\xBF\xF0\x9F\x98\x80!", "?!"},
       {"only a mark", "\xEF\xBB\xBF", ""},
       {"only a UTF-16 mark", "\xFF\xFE", ""},
-      {"a NUL ends the text", std::string("ab\0cd", 5), "ab"},
+      {"a zero byte stays, for the compile to refuse", std::string("ab\0cd", 5), std::string("ab\0cd", 5)},
   };
   IncludeSite site;
   for (const Case& c : cases) {

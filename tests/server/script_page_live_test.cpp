@@ -193,6 +193,16 @@ TEST_F(PagesOverSockets, ErrorPages) {
                                          "/none.vyh"
                                          "compile module failed:/missing.vyh");
 
+  // A zero byte is refused where it stands, also in an included file, never cut at.
+  root_.Write("www/zero.vyh", std::string("AB\0CD@{ echo(\"x\"); }", 20));
+  root_.Write("www/zero_inc.vyh", "<p>\n#import<zero.vyh>#");
+  for (const auto& [page, position] : {std::pair{"zero", "[1,3]"}, std::pair{"zero_inc", "[2,4]"}}) {
+    const std::string zero = Get(std::string("/") + page + ".vyh");
+    EXPECT_EQ(StatusLine(zero), "HTTP/1.1 500 Internal Server Error") << page;
+    EXPECT_EQ(BodyOf(zero), std::string(position) + "Unknown char:0x00compile module failed:/" + page + ".vyh");
+    EXPECT_FALSE(root_.Exists(std::string("www/") + page + ".vyhc")) << page;
+  }
+
   root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
   const std::string thrown = Get("/throws.vyh");
   EXPECT_EQ(StatusLine(thrown), "HTTP/1.1 200 OK") << "a script error is an ordinary page";

@@ -119,6 +119,27 @@ TEST(Vyrun, ExitsCleanlyAfterUsingTheClassLibraries) {
   EXPECT_EQ(run.out, "2014-07-08 helper");
 }
 
+// The compiler reads a page as a C text: a zero byte inside is refused where it stands,
+// as a byte the compiler cannot take, instead of ending the page there.
+TEST(Vyrun, APageHoldingAZeroByteIsRefusedAtIt) {
+  TempFolder folder;
+  const struct {
+    std::string page;
+    const char* error;
+  } cases[] = {
+      {std::string("AB\0CD@{ echo(\"x\"); }", 20), "[1,3]Unknown char:0x00\n"},
+      {std::string("<p>\n@{ echo(\"x\");\n  var s = \"a\0b\"; }", 36), "[3,14]Unknown char:0x00\n"},
+      {std::string("\0", 1), "[1,1]Unknown char:0x00\n"},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(folder / "page.vyh", c.page);
+    const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
+    EXPECT_EQ(run.status, 1) << c.error;
+    EXPECT_EQ(run.out, "") << c.error;
+    EXPECT_EQ(run.err, c.error);
+  }
+}
+
 TEST(Vyrun, LoadsTheEngineFromItsOwnFolder) {
   TempFolder folder;
   fs::copy_file(VYRUN_PATH, folder / "vyrun");

@@ -10,6 +10,7 @@
 
 #include "common/contracts/vyscript.h"
 #include "common/counted.h"
+#include "common/page_source.h"
 #include "common/script_string_impl.h"
 #include "common/xmodule.h"
 #include "platform/codepage.h"
@@ -84,6 +85,12 @@ sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& option
                                                       static_cast<int32_t>(bytes.size())));
     if (!module) *status = Fail(kPageFailed, options.page + " is not a sound compiled page");
     return module;
+  }
+  // Refused as the compiler refuses a byte it cannot take, not cut short at it.
+  if (const std::string zeroByte = ZeroByteError(bytes); !zeroByte.empty()) {
+    WriteError(NewText(zeroByte.c_str()).get());
+    *status = kPageFailed;
+    return {};
   }
   // The page's text is held once while it compiles, and not at all once compiled.
   StringHolder source = NewText(bytes.c_str());
