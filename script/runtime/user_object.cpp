@@ -457,6 +457,10 @@ VY_ALWAYS_INLINE inline sobject<_UserObject> _UserObject::BeginInline(CScriptCon
   // Held while it is built, so a failure frees it without running any "delete".
   sobject<_UserObject> instance(ObjectBody::Make(plan, module, context.GetRegistry()));
   if (metaClass->LinkedFor(module, instance->levels_.GetCount())) instance->linkedClass_ = metaClass;
+  if (plan.initializers.empty()) return instance;
+  // Initialisers count as a call: one that makes an instance of its own class, or of a
+  // class whose initialisers come back to it, ends as endless recursion does.
+  CScriptContext::CallLevel call(context);
   _ClassObjectInfo::Member* members = instance->levels_[0]->members.data();
   const bool lowered = context.Lowered();
   for (const ObjectPlan::Initializer& initializer : plan.initializers) {

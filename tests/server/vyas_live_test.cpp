@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "tests/server/live_server.h"
 #include "tests/server/vyas_process.h"
+#include "tests/support/self_making_classes.h"
 
 namespace {
 
@@ -307,6 +308,31 @@ TEST(Vyas, AChangedPageIsCompiledAgainWhateverItsNewTime) {
   EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "deployed") << "from the compiled page alone";
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0);
+}
+
+// A page whose objects make themselves without end runs out of call depth, not out of the
+// worker's stack: each gets its error page, on either form, and the server goes on serving.
+TEST(Vyas, PagesWhoseObjectsMakeThemselvesGetTheirErrorAndTheServerGoesOn) {
+  PageRoot root;
+  root.Write("www/ok.vyh", "@{ echo(\"ok\"); }");
+  const auto& table = test_support::SelfMakingClassesTable();
+  for (size_t i = 0; i < table.size(); ++i) {
+    root.Write("www/page" + std::to_string(i) + ".vyh", test_support::SelfMakingPage(table[i]));
+  }
+  for (const bool plain : {false, true}) {
+    if (plain) setenv("VY_PLAIN_TREE", "1", 1);
+    VyasProcess vyas({root.path()});
+    unsetenv("VY_PLAIN_TREE");
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    for (size_t i = 0; i < table.size(); ++i) {
+      const std::string page = root.Get("/page" + std::to_string(i) + ".vyh");
+      EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK") << table[i].what;
+      EXPECT_NE(BodyOf(page).find("desc:[call stack overflow]"), std::string::npos) << table[i].what << ": " << page;
+      EXPECT_EQ(BodyOf(root.Get("/ok.vyh")), kMark + "ok") << "after " << table[i].what;
+    }
+    vyas.Signal(SIGTERM);
+    EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+  }
 }
 
 TEST(Vyas, BadInputGetsAMessageAndStatusOne) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/codepage.h"
+#include "tests/support/self_making_classes.h"
 #include "tests/support/vyrun_process.h"
 
 namespace {
@@ -117,6 +118,30 @@ TEST(Vyrun, ExitsCleanlyAfterUsingTheClassLibraries) {
   const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "2014-07-08 helper");
+}
+
+// Making an object that makes itself, by any path, counts against the call depth on
+// either form: the run ends with the error (status 1), or a try catches it; it never
+// takes the process down.
+TEST(Vyrun, ObjectsThatMakeThemselvesEndWithCallStackOverflow) {
+  TempFolder folder;
+  for (const test_support::SelfMakingClasses& c : test_support::SelfMakingClassesTable()) {
+    WriteWholeFile(folder / "page.vyh", test_support::SelfMakingPage(c));
+    WriteWholeFile(folder / "caught.vyh", test_support::SelfMakingPageCaught(c));
+    for (const char* form : {"--plain-tree", ""}) {
+      std::vector<std::string> arguments{folder / "page.vyh"};
+      if (*form) arguments.insert(arguments.begin(), form);
+      VyrunOutcome run = RunVyrun(folder, arguments);
+      EXPECT_EQ(run.status, 1) << c.what << " " << form;
+      EXPECT_EQ(run.out, "") << c.what << " " << form;
+      EXPECT_NE(run.err.find("call stack overflow"), std::string::npos) << c.what << " " << form << ": " << run.err;
+
+      arguments.back() = folder / "caught.vyh";
+      run = RunVyrun(folder, arguments);
+      EXPECT_EQ(run.status, 0) << c.what << " " << form << ": " << run.err;
+      EXPECT_EQ(run.out, "call stack overflow after") << c.what << " " << form;
+    }
+  }
 }
 
 // The compiler reads a page as a C text: a zero byte inside is refused where it stands,
