@@ -178,7 +178,7 @@ void CScriptContext::ThrowPendingFlow() {
   throw CControlFlow(kind, value);
 }
 
-void CScriptContext::RaiseError(const char* where) {
+void CScriptContext::RaiseError(const char* where, bool otherLeaving) {
   int32_t kind = CF_THROW;
   std::exception_ptr error;
   NodeValue caught;
@@ -207,7 +207,7 @@ void CScriptContext::RaiseError(const char* where) {
   std::unique_ptr<std::exception_ptr> held;
   try {
     // Two errors cannot leave at once: the one already leaving goes on.
-    if (std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
+    if (otherLeaving || std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
       platform::Trace("error in delete of %s: %s", where, ValueText(caught).c_str());
       return;
     }

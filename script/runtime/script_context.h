@@ -225,8 +225,9 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   [[noreturn]] void ThrowPendingFlow();
   // Takes the error a "delete" method let out, from inside the handler that caught
   // it: it leaves as a pending throw (or halt), so "try" catches it and an uncaught
-  // one fails the run. While another error is leaving, it is traced and dropped.
-  void RaiseError(const char* where);
+  // one fails the run. While another error is leaving, it is traced and dropped:
+  // otherLeaving tells of one that a handler had in hand when the "delete" began.
+  void RaiseError(const char* where, bool otherLeaving);
   bool PendingError() const { return static_cast<bool>(flowError_); }
   // An operator's error (message) left pending as a throw instead of thrown, where the
   // operation's caller stops at a pending flow: its value is the error object, and what

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <optional>
 #include <typeinfo>
@@ -267,6 +268,9 @@ void _UserObject::RunDelete(int32_t level) {
   const _ClassObjectInfo* info = levels_[level];
   const CMetaFunction* method = info->destructor;
   if (!method) return;
+  // The tree lets variables go as an error unwinds their frame; the executable form lets
+  // a call's own go in the handler that took the error, where it is still leaving.
+  const bool otherLeaving = static_cast<bool>(std::current_exception());
   try {
     sobject<_UserObject> view(NewView(level));
     InvokeAt(*info, nullptr, view.get(), method, 0, nullptr);
@@ -274,7 +278,7 @@ void _UserObject::RunDelete(int32_t level) {
     // The error goes on to the run that released the last reference, and the
     // other levels are still cleaned up.
     if (CScriptContext* run = CScriptContext::Current()) {
-      run->RaiseError(GetTypeName());
+      run->RaiseError(GetTypeName(), otherLeaving);
     } else {
       platform::Trace("error in delete of %s outside a run", GetTypeName());
     }

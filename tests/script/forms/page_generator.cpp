@@ -156,6 +156,7 @@ class Generator {
   bool SelectAroundDeclaration(Ctx& c, const std::string& name, std::string& out);
   void Branch(const Ctx& c, const std::string& name, bool stays, std::string& out, const std::string& held = "");
   std::string Leaving(Ctx& c, const std::string& name);
+  void UsingBlock(Ctx& c, std::string& out);
   void Line(const Ctx& c, const std::string& text, std::string& out) {
     out.append(static_cast<size_t>(c.nest + 1) * 2, ' ');
     out += text;
@@ -694,7 +695,7 @@ void Generator::Statement(Ctx& c, std::string& out) {
   Charge(c, 1);
   if (Chance(7) && DeclaredAfterBranches(c, out)) return;
   const bool deep = c.nest >= 4;
-  switch (Pick(deep ? 12 : 22)) {
+  switch (Pick(deep ? 12 : 23)) {
     case 0: case 1: {
       std::vector<std::string> targets(std::begin(kDataNames), std::end(kDataNames));
       targets.insert(targets.end(), c.assignable.begin(), c.assignable.end());
@@ -838,6 +839,9 @@ void Generator::Statement(Ctx& c, std::string& out) {
       Line(c, "if (" + Gen(c, 2, 1).text + ") throw " + Gen(c, 2, 1).text + "; end", out);
       return;
     }
+    case 21:
+      UsingBlock(c, out);
+      return;
     default:
       if (c.inFunction) {
         Line(c, "return " + Gen(c, 3, 1).text + ";", out);
@@ -967,6 +971,36 @@ std::string Generator::Leaving(Ctx& c, const std::string& name) {
   return ways[Pick(static_cast<uint32_t>(ways.size()))];
 }
 
+// using on a new object, one a variable of the block holds as well (which lets it go, and
+// runs its "delete" again, once the block or the call ends, perhaps while the first error
+// leaves), one a page variable holds, or a value that may be no object: its "delete" (which
+// may throw) runs as the block ends, whether the block runs to its end or leaves by a
+// return, a throw, a break or a continue.
+void Generator::UsingBlock(Ctx& c, std::string& out) {
+  Expr subject;
+  const uint32_t kind = Pick(5);
+  // Plain arguments, so the object is mostly made and the block reached.
+  if (kind <= 1 && c.declared && Creation(c, 0, subject)) {
+    const std::string name = "u" + std::to_string(++names_);
+    Line(c, "var " + name + " = " + subject.text + ";", out);
+    c.declared->insert(name);
+    c.readable.push_back(name);
+    subject.text = name;
+  } else if (kind == 2 || !Creation(c, 1, subject)) {
+    subject.text = kind == 3 ? OneOf(kDataNames) : Pick(2) ? "o1" : "o2";
+  }
+  Charge(c, 2);
+  Line(c, "using (" + subject.text + ")", out);
+  Ctx body = c;
+  std::set<std::string> declared;
+  body.declared = &declared;
+  body.nest++;
+  const int statements = static_cast<int>(Pick(3));
+  for (int i = 0; i < statements; ++i) Statement(body, out);
+  if (Chance(60)) Line(body, Leaving(body, OneOf(kDataNames)), out);
+  Line(c, "end", out);
+}
+
 void Generator::GenerateFunction(Function& f) {
   Ctx c;
   c.position = f.position;
@@ -996,6 +1030,9 @@ void Generator::GenerateFunction(Function& f) {
   std::string body = header + ")\n";
   if (f.recursive) body += "  if (d" + f.name + " <= 0) return " + Gen(c, 2, 1).text + "; end\n";
   c.nest = 0;
+  // Now and then first, before anything else can fail: its object's "delete" then runs
+  // where the call's own variables are still there to let go of the object again.
+  if (Chance(25)) UsingBlock(c, body);
   const int statements = 1 + static_cast<int>(Pick(6));
   for (int i = 0; i < statements; ++i) Statement(c, body);
   if (Chance(70)) body += "  return " + Gen(c, 3, 1).text + ";\n";
@@ -1029,6 +1066,7 @@ void Generator::GenerateMethods(const std::string& name, int position) {
       }
       body += ")\n";
       c.nest = 1;
+      if (Chance(25)) UsingBlock(c, body);
       const int statements = 1 + static_cast<int>(Pick(5));
       for (int i = 0; i < statements; ++i) Statement(c, body);
       body += "    return " + Gen(c, 2, 1).text + ";\n  end\n";
@@ -1079,7 +1117,15 @@ void Generator::GenerateCreate(ClassInfo& k) {
     std::string text = "  public function delete()\n    echo(\"~" + k.name;
     if (!members.empty()) text += " \", " + members[Pick(static_cast<uint32_t>(members.size()))] + ", \"";
     text += "\\n\");\n";
-    if (Chance(15)) text += "    if (" + std::string(OneOf(kDataNames)) + " == 3) throw \"from delete\"; end\n";
+    // Now and then it throws: on a value the page changes, or every time.
+    const uint32_t throws = Pick(100);
+    if (throws < 15) {
+      text += "    if (" + std::string(OneOf(kDataNames)) + " == 3) throw \"from delete\"; end\n";
+    } else if (throws < 25) {
+      text += "    if (" + std::string(OneOf(kDataNames)) + " <> 0) throw \"from delete " + k.name + "\"; end\n";
+    } else if (throws < 32) {
+      text += "    throw \"from delete " + k.name + "\";\n";
+    }
     text += "  end\n";
     k.deleteBody = text;
     Charge(c, 2);
