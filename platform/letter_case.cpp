@@ -1,10 +1,7 @@
 #include "platform/letter_case.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#include "platform/codepage.h"
 
 namespace platform {
 namespace {
@@ -56,10 +53,6 @@ uint64_t LetterBits(uint64_t word, size_t size, LetterCase to, bool& trail) {
   return bits;
 }
 
-unsigned char LowerAscii(unsigned char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
-}
-
 }  // namespace
 
 bool ChangesCase(std::string_view text, LetterCase to) {
@@ -69,32 +62,13 @@ bool ChangesCase(std::string_view text, LetterCase to) {
   return any;
 }
 
-void ChangeCase(std::string_view text, LetterCase to, char* out) {
+void ChangeLongText(std::string_view text, LetterCase to, char* out) {
   bool trail = false;
   ForEachWord(text, [&](uint64_t word, size_t at, size_t size) {
     word ^= LetterBits(word, size, to, trail);
     std::memcpy(out + at, &word, size);
     return true;
   });
-}
-
-int CompareNoCase(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[i]);
-    if (x != y) {
-      const unsigned char lowerX = LowerAscii(x);
-      const unsigned char lowerY = LowerAscii(y);
-      if (lowerX != lowerY) return static_cast<signed char>(lowerX) - static_cast<signed char>(lowerY);
-    } else if (IsLeadByte(x) && i + 1 < n) {
-      // One lead byte in both: the bytes after it are compared as they are.
-      ++i;
-      if (a[i] != b[i]) return static_cast<signed char>(a[i]) - static_cast<signed char>(b[i]);
-    }
-  }
-  if (a.size() == b.size()) return 0;
-  return a.size() < b.size() ? -static_cast<signed char>(b[n]) : static_cast<signed char>(a[n]);
 }
 
 }  // namespace platform

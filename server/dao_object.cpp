@@ -60,7 +60,7 @@ void PushPairValues(IStatement& statement, int32_t first, int32_t argc, _vm_data
 }
 
 bool IsClause(const std::string& text) {
-  return text.empty() || (text.size() >= 5 && platform::EqualNoCase(std::string_view(text).substr(0, 5), "where"));
+  return text.empty() || platform::EqualNoCase(text.c_str(), "where", 5);
 }
 
 }  // namespace

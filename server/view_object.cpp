@@ -86,8 +86,8 @@ _vm_data* MakeRecord(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_d
   return ReturnNew(out, record);
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && platform::EqualNoCase(text.substr(0, prefix.size()), prefix);
+bool StartsWithNoCase(const char* text, const sstring& prefix) {
+  return platform::EqualNoCase(text, prefix.c_str(), static_cast<size_t>(prefix.GetLength()));
 }
 
 _vm_data* GridSelected(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_data* argv) {
@@ -99,7 +99,7 @@ _vm_data* GridSelected(_vm_data* out, vyhttp_request& request, int32_t argc, _vm
   const sstring prefix = sstring::ConcatCStr("chk_", ValueText(argv[0]).c_str());
   vyhttp_key_value& form = *request.GetFormParams();
   for (int32_t i = 0; i < form.GetCount(); ++i) {
-    if (StartsWithNoCase(form.GetKey(i), prefix.View())) values->Add(TextValue(form.GetValue(i)));
+    if (StartsWithNoCase(form.GetKey(i), prefix)) values->Add(TextValue(form.GetValue(i)));
   }
   return ReturnNew(out, values);
 }

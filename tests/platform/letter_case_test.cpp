@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -53,11 +54,51 @@ TEST(LetterCase, ComparisonFoldsLettersButNotCharacters) {
       {"empty", "", "", 0},
   };
   for (const auto& c : cases) {
-    const int forward = platform::CompareNoCase(c.a, c.b);
-    const int backward = platform::CompareNoCase(c.b, c.a);
+    const int forward = platform::CompareNoCase(c.a.c_str(), c.b.c_str());
+    const int backward = platform::CompareNoCase(c.b.c_str(), c.a.c_str());
     EXPECT_EQ((forward > 0) - (forward < 0), c.sign) << c.what;
     EXPECT_EQ((backward > 0) - (backward < 0), -c.sign) << c.what;
-    EXPECT_EQ(platform::EqualNoCase(c.a, c.b), c.sign == 0) << c.what;
+    EXPECT_EQ(platform::EqualNoCase(c.a.c_str(), c.b.c_str()), c.sign == 0) << c.what;
+    EXPECT_EQ(platform::EqualNoCase(std::string_view(c.a), std::string_view(c.b)), c.sign == 0) << c.what;
+  }
+}
+
+// A counted text may hold a zero byte: the bytes after it still count.
+TEST(LetterCase, CountedTextsCompareEveryByteAZeroToo) {
+  using namespace std::string_view_literals;
+  struct {
+    std::string_view a;
+    std::string_view b;
+    bool equal;
+  } cases[] = {
+      {"Ab\0c"sv, "aB\0C"sv, true},
+      {"ab\0c"sv, "ab\0d"sv, false},
+      {"ab\0"sv, "ab"sv, false},
+      {"\xEA\0x"sv, "\xEA\0X"sv, true},  // a zero after a lead byte
+      {"\xEA\0x"sv, "\xEA\0y"sv, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::EqualNoCase(c.a, c.b), c.equal) << c.a;
+    EXPECT_EQ(platform::EqualNoCase(c.b, c.a), c.equal) << c.a;
+  }
+}
+
+TEST(LetterCase, ABoundedComparisonComparesPrefixes) {
+  struct {
+    const char* text;
+    const char* prefix;
+    size_t n;
+    bool equal;
+  } cases[] = {
+      {"CHK_關_1", "chk_關", 6, true},
+      {"chk_阷_2", "chk_關", 6, false},
+      {"WHERE id=1", "where", 5, true},
+      {"wher", "where", 5, false},  // a text that ends first
+      {"x關", "x阷", 2, true},      // the bound falls after the lead byte
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::CompareNoCase(c.text, c.prefix, c.n) == 0, c.equal) << c.text;
+    EXPECT_EQ(platform::EqualNoCase(c.text, c.prefix, c.n), c.equal) << c.text;
   }
 }
 
