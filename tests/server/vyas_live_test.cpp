@@ -249,7 +249,8 @@ TEST(Vyas, PagesFollowTheirSourcesAndIncludes) {
 
 // A page replaced by text of another size or time is compiled again, whatever its new time:
 // older (as "tar x", "rsync -a" or "cp -p" leave it), the same, later, or the compiled page's
-// own; while it runs, after a SIGHUP and after a restart. Pages deployed as compiled pages
+// own; while it runs, after a SIGHUP and after a restart. Where the time changes the text
+// keeps its size, so the time alone shows the change. Pages deployed as compiled pages
 // alone still run.
 TEST(Vyas, AChangedPageIsCompiledAgainWhateverItsNewTime) {
   const time_t start = std::time(nullptr) - 7200;
@@ -257,19 +258,23 @@ TEST(Vyas, AChangedPageIsCompiledAgainWhateverItsNewTime) {
     const char* what;
     // The new text's time from the time of the text it replaces and its compiled page's.
     timespec (*time)(const timespec& replaced, const timespec& compiled);
+    bool resized;  // each new text one byte longer than the last
   } cases[] = {
-      {"older", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec - 3600, 0}; }},
-      {"the same", [](const timespec& replaced, const timespec&) { return replaced; }},
-      {"later", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec + 600, 5}; }},
-      {"the compiled page's", [](const timespec&, const timespec& compiled) { return compiled; }},
+      {"older", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec - 3600, 0}; }, false},
+      {"the same", [](const timespec& replaced, const timespec&) { return replaced; }, true},
+      {"later", [](const timespec& replaced, const timespec&) { return timespec{replaced.tv_sec + 600, 5}; }, false},
+      {"the compiled page's", [](const timespec&, const timespec& compiled) { return compiled; }, false},
   };
   for (const auto& c : cases) {
     PageRoot root;
-    const auto replace = [&](const std::string& text) {
+    // The text the page echoes: B, C, D in turn, or BB, CCC, DDDD.
+    const auto replace = [&](char letter) {
       const timespec replaced = root.Time("www/st.vyh");
       const timespec compiled = root.Time("www/st.vyhc");
+      const std::string text(c.resized ? letter - 'A' + 1 : 1, letter);
       root.Write("www/st.vyh", "@{ echo(\"" + text + "\"); }");
       root.SetTime("www/st.vyh", c.time(replaced, compiled));
+      return kMark + text;
     };
     root.Write("www/st.vyh", "@{ echo(\"A\"); }");
     root.SetTime("www/st.vyh", {start, 0});
@@ -277,19 +282,19 @@ TEST(Vyas, AChangedPageIsCompiledAgainWhateverItsNewTime) {
       VyasProcess vyas({root.path()});
       ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
       EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "A") << c.what;
-      replace("BB");
-      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "BB") << c.what << ", while running";
-      replace("CCC");
+      const std::string b = replace('B');
+      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), b) << c.what << ", while running";
+      const std::string cc = replace('C');
       vyas.Signal(SIGHUP);
       ASSERT_TRUE(vyas.WaitForOutput("page caches emptied"));
-      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "CCC") << c.what << ", after a SIGHUP";
+      EXPECT_EQ(BodyOf(root.Get("/st.vyh")), cc) << c.what << ", after a SIGHUP";
       vyas.Signal(SIGTERM);
       ASSERT_EQ(vyas.Wait(), 0);
     }
-    replace("DDDD");
+    const std::string d = replace('D');
     VyasProcess vyas({root.path()});
     ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-    EXPECT_EQ(BodyOf(root.Get("/st.vyh")), kMark + "DDDD") << c.what << ", after a restart";
+    EXPECT_EQ(BodyOf(root.Get("/st.vyh")), d) << c.what << ", after a restart";
     vyas.Signal(SIGTERM);
     ASSERT_EQ(vyas.Wait(), 0);
   }
