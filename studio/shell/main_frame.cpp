@@ -450,7 +450,7 @@ void CMainFrame::NewProject() {
   const wxArrayString paths = Prompts().chooseFiles(this, DialogFilter(kProjectFilter), "vyprj", true, false);
   if (paths.empty()) return;
   // Open documents go with the old project; modified ones are asked about first.
-  if (!GetDocumentManager()->CloseDocuments(false)) return;
+  if (!CloseAllDocuments()) return;
   workspace_->NewProject(FromWx(paths[0]));
 }
 
@@ -600,9 +600,20 @@ void CMainFrame::UpdateKeyIndicators() {
   }
 }
 
+bool CMainFrame::CloseAllDocuments() {
+  wxDocManager* docs = GetDocumentManager();
+  for (wxDocument* document : docs->GetDocumentsVector()) {
+    auto* doc = wxDynamicCast(document, CVyStudioDoc);
+    if (doc && !doc->AskToSave()) return false;
+  }
+  // Every answer is in: the edits still unsaved were answered No.
+  for (wxDocument* document : docs->GetDocumentsVector()) document->Modify(false);
+  return docs->CloseDocuments(true);
+}
+
 void CMainFrame::OnCloseWindow(wxCloseEvent& event) {
   SaveState();
-  if (event.CanVeto() && !GetDocumentManager()->CloseDocuments(false)) {
+  if (event.CanVeto() && !CloseAllDocuments()) {
     event.Veto();
     return;
   }

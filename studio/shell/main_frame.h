@@ -37,6 +37,9 @@ class CMainFrame : public CMainFrameBase {
   bool RestoreOpenDocuments();
   // The open documents and the pane layout, into the settings.
   void SaveState();
+  // Asks about every modified document, then closes them all; a Cancel at any question
+  // closes none and keeps every edit.
+  bool CloseAllDocuments();
 
   // Runs a command by its number as a menu would; false when it is disabled or unknown.
   bool RunCommand(int id);

@@ -26,7 +26,10 @@ bool CVyStudioApp::OnInit() {
   wxArrayString args;
   for (int i = 1; i < argc; ++i) args.Add(argv[i]);
   if (Startup(args)) return true;
-  // The toolkit calls OnExit only after a start that succeeded.
+  // The toolkit calls OnExit only after a start that succeeded. The documents and frames a
+  // start made before it failed go now, as at an exit: left to the toolkit's clean-up, the
+  // frame would go after its docking manager and the libraries its documents call.
+  Shutdown(false);
   ScriptHost::Program().UnloadScriptModules();
   return false;
 }
@@ -77,9 +80,9 @@ bool CVyStudioApp::Startup(const wxArrayString& args) {
   return true;
 }
 
-void CVyStudioApp::Shutdown() {
+void CVyStudioApp::Shutdown(bool saveState) {
   if (frame_) {
-    frame_->SaveState();
+    if (saveState) frame_->SaveState();
     // Closing was asked about already (or is forced): nothing may ask again now.
     if (CUIPropMgr* props = frame_->GetPropManager()) props->ShowControl(nullptr);
     for (wxDocument* doc : docs_->GetDocumentsVector()) doc->Modify(false);

@@ -36,7 +36,8 @@ class CVyStudioApp : public wxApp {
   // without the program.
   bool Startup(const wxArrayString& args);
   // Closes the frame and documents (without asking), saves the settings, stops the server.
-  void Shutdown();
+  // A start that failed keeps the last run's open documents and layout: saveState false.
+  void Shutdown(bool saveState = true);
 
   CMainFrame* GetMainFrame() const { return frame_.get(); }
   wxDocManager* GetDocManager() const { return docs_.get(); }

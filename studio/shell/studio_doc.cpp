@@ -42,14 +42,18 @@ bool CVyStudioDoc::OnCreate(const wxString& path, long flags) {
 }
 
 bool CVyStudioDoc::OnSaveModified() {
+  if (!AskToSave()) return false;
+  Modify(false);
+  return true;
+}
+
+bool CVyStudioDoc::AskToSave() {
   if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
   if (!IsModified()) return true;
   const wxString question = wxString::Format(ToWx("是否保存对 %s 的修改？"), GetUserReadableName());
   switch (Prompts().saveChanges(question)) {
     case wxYES: return Save();
-    case wxNO:
-      Modify(false);
-      return true;
+    case wxNO: return true;
     default: return false;
   }
 }

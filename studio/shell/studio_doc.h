@@ -19,6 +19,9 @@ class CVyStudioDoc : public wxDocument {
   bool OnCreate(const wxString& path, long flags) override;
   // Asks through the studio's prompts after the code pane's text has reached the model.
   bool OnSaveModified() override;
+  // The same question, which leaves an answer No's edits in place: false on Cancel or a save
+  // that did not happen.
+  bool AskToSave();
 
   xobject<CUIDoc> GetUIDoc() const { return doc_; }
   // Writes the model to the file, an empty file when it holds no form, and clears

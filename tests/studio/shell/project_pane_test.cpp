@@ -140,6 +140,25 @@ TEST_F(ProjectPaneTest, NewProjectAsksAboutModifiedDocumentsAndCancelKeepsTheOld
   EXPECT_TRUE(std::filesystem::exists(work / "other.vyprj"));
 }
 
+TEST_F(ProjectPaneTest, NewProjectCancelledAtTheLastQuestionKeepsEveryEdit) {
+  for (const char* item : {"forms/login.ui", "table.ui"}) {
+    tree->SelectItem(Find(item));
+    ASSERT_TRUE(pane->RunCommand(cmd::kOpenItem));
+  }
+  Open(login)->Modify(true);
+  Open(table)->Modify(true);
+  // The document answered No used to be closed before the Cancel came.
+  saveAnswers = {wxNO, wxCANCEL};
+  choices.push_back({work / "other.vyprj"});
+  ASSERT_TRUE(pane->RunCommand(cmd::kNewProject));
+  EXPECT_EQ(asked.size(), 2u);
+  for (const std::string& path : {login, table}) {
+    ASSERT_TRUE(Open(path)) << path;
+    EXPECT_TRUE(Open(path)->IsModified()) << path;
+  }
+  EXPECT_STREQ(ScriptHost::Program().project->GetPath().c_str(), project.c_str());
+}
+
 TEST_F(ProjectPaneTest, AFileOutsideTheProjectFolderIsOpenedGeneratedAndRemovedByItsWholePath) {
   std::filesystem::create_directories(work / "site");
   std::filesystem::create_directories(work / "elsewhere");

@@ -108,6 +108,7 @@ constexpr unsigned long kRight = 0xff53;
 constexpr unsigned long kUp = 0xff52;
 constexpr unsigned long kF10 = 0xffc7;
 constexpr unsigned long kControl = 0xffe3;
+constexpr unsigned long kAlt = 0xffe9;
 }  // namespace keysym
 
 // Pointer and keys through XTEST on a connection of its own; every call is flushed to the
@@ -161,12 +162,21 @@ class XInput {
   }
   // A key by its X keysym, with Control held when asked.
   void Key(unsigned long sym, bool control = false) {
+    if (control) {
+      KeyWith(keysym::kControl, sym);
+      return;
+    }
     const unsigned int code = keycode_(display_, sym);
-    const unsigned int ctrl = keycode_(display_, keysym::kControl);
-    if (control) key_(display_, ctrl, 1, 0);
     key_(display_, code, 1, 0);
     key_(display_, code, 0, 0);
-    if (control) key_(display_, ctrl, 0, 0);
+    sync_(display_, 0);
+  }
+  // A key pressed while a modifier (by its keysym) is held.
+  void KeyWith(unsigned long modifier, unsigned long sym) {
+    const unsigned int held = keycode_(display_, modifier);
+    key_(display_, held, 1, 0);
+    Key(sym);
+    key_(display_, held, 0, 0);
     sync_(display_, 0);
   }
   // Lower-case letters, digits and the space: their keysyms are their ASCII codes.

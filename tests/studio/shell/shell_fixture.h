@@ -132,7 +132,10 @@ class ShellTest : public ::testing::Test {
     prompts.confirm = [this](const wxString&) { return confirmAnswer; };
     prompts.saveChanges = [this](const wxString& text) {
       asked.push_back(text.utf8_string());
-      return saveAnswer;
+      if (saveAnswers.empty()) return saveAnswer;
+      const int answer = saveAnswers.front();
+      saveAnswers.pop_front();
+      return answer;
     };
   }
   void TearDown() override {
@@ -180,8 +183,9 @@ class ShellTest : public ::testing::Test {
   std::vector<std::string> errors;
   std::deque<std::vector<std::string>> choices;
   bool confirmAnswer = false;
-  // The save questions asked, and the answer each gets.
+  // The save questions asked, and the answer each gets: the queued ones first, in turn.
   std::vector<std::string> asked;
+  std::deque<int> saveAnswers;
   int saveAnswer = wxCANCEL;
 
  private:

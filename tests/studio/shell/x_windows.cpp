@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+
 namespace {
 
 Display* ownDisplay = nullptr;
@@ -17,19 +19,28 @@ int IgnoreOwnErrors(Display* display, XErrorEvent* error) {
 
 Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 
-long ProcessOf(Display* display, Window window, Atom pidAtom) {
-  Atom type = 0;
+// A window's property of that type, as its items of that format: bytes for 8, longs for 32 (as
+// Xlib gives them); none when the window has no such property.
+template <class Item>
+std::vector<Item> PropertyItems(Display* display, Window window, Atom name, Atom type, int itemFormat, long most) {
+  Atom actualType = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  long pid = -1;
-  if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                         &data) == Success &&
-      data && format == 32 && count == 1) {
-    pid = *reinterpret_cast<long*>(data);
+  std::vector<Item> items;
+  if (XGetWindowProperty(display, window, name, 0, most, False, type, &actualType, &format, &count, &after, &data) ==
+          Success &&
+      data && format == itemFormat) {
+    const auto* first = reinterpret_cast<const Item*>(data);
+    items.assign(first, first + count);
   }
   if (data) XFree(data);
-  return pid;
+  return items;
+}
+
+long ProcessOf(Display* display, Window window, Atom pidAtom) {
+  const std::vector<long> pid = PropertyItems<long>(display, window, pidAtom, XA_CARDINAL, 32, 1);
+  return pid.size() == 1 ? pid[0] : -1;
 }
 
 }  // namespace
@@ -79,6 +90,35 @@ unsigned long XWindows::MainWindowOf(pid_t pid) {
     }
   }
   return largest;
+}
+
+unsigned long XWindows::DialogOf(pid_t pid) {
+  Display* display = AsDisplay(display_);
+  const Atom typeAtom = XInternAtom(display, "_NET_WM_WINDOW_TYPE", False);
+  const long dialogType = static_cast<long>(XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+  for (unsigned long window : ShownWindowsOf(pid)) {
+    const std::vector<long> types = PropertyItems<long>(display, window, typeAtom, XA_ATOM, 32, 8);
+    if (std::find(types.begin(), types.end(), dialogType) != types.end()) return window;
+  }
+  return 0;
+}
+
+std::string XWindows::Title(unsigned long window) {
+  Display* display = AsDisplay(display_);
+  const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+  const std::vector<char> title =
+      PropertyItems<char>(display, window, nameAtom, XInternAtom(display, "UTF8_STRING", False), 8, 1024);
+  return std::string(title.begin(), title.end());
+}
+
+bool XWindows::PointerFree() {
+  Display* display = AsDisplay(display_);
+  // Only one client can hold the pointer: taking it for a moment tells whether another does.
+  const int taken = XGrabPointer(display, DefaultRootWindow(display), False, ButtonPressMask, GrabModeAsync,
+                                 GrabModeAsync, None, None, CurrentTime);
+  if (taken == GrabSuccess) XUngrabPointer(display, CurrentTime);
+  XSync(display, False);
+  return taken == GrabSuccess;
 }
 
 XWindows::Rect XWindows::ScreenRect(unsigned long window) {

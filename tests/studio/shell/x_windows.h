@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 class XWindows {
@@ -24,6 +25,14 @@ class XWindows {
   std::vector<unsigned long> ShownWindowsOf(pid_t pid);
   // The largest of them (the main window: menus and tooltips are smaller); 0 when none.
   unsigned long MainWindowOf(pid_t pid);
+  // The shown window of the process that calls itself a dialog (a question, a message box);
+  // 0 when none.
+  unsigned long DialogOf(pid_t pid);
+  // The window's title as the program set it (UTF-8); empty when it has none.
+  std::string Title(unsigned long window);
+  // False while a program holds the pointer (a window that took the mouse on a press and has
+  // not let it go yet would get the next press too).
+  bool PointerFree();
   // Place and size on the screen; empty when the window is gone.
   Rect ScreenRect(unsigned long window);
   // Keys go to the window with the input focus; without a window manager nothing gives it.
