@@ -122,9 +122,11 @@ TEST(MemoryBudget, AClientThatNeverReadsCostsAboutItsResponseBudget) {
 
 TEST(MemoryBudget, ClientsThatNeverReadShareTheServersResponseBudget) {
   // Twelve clients could hold 48 MiB by their own budgets; the server holds about 8 beside
-  // the one answer each may have in hand.
+  // the one answer each may have in hand. The clients are read one after another at the
+  // end, which on a slow machine can take longer than the usual idle time: the server must
+  // not close the ones still waiting.
   HostProcess host({"--workers", "4", "--response-budget", std::to_string(4 << 20), "--server-response-budget",
-                    std::to_string(8 << 20)});
+                    std::to_string(8 << 20), "--idle-timeout", std::to_string(24 * 3600 * 1000)});
   ASSERT_GT(host.port(), 0);
   LoopbackClient warm(host.port());
   ASSERT_TRUE(warm.Send(Get("/warm")));

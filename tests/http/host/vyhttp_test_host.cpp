@@ -2,7 +2,7 @@
 // request with the 13 bytes "Hello, world!", except "/big?n=N" (N bytes). Prints "port N"
 // once it listens and runs until SIGINT or SIGTERM.
 //   vyhttp_test_host [--port N] [--address A] [--workers N] [--request-budget BYTES]
-//                    [--response-budget BYTES]
+//                    [--response-budget BYTES] [--server-response-budget BYTES] [--idle-timeout MS]
 #include <signal.h>
 
 #include <cstdio>
@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
       limits.responseBudgetBytes = std::atoll(argv[i + 1]);
     } else if (std::strcmp(argv[i], "--server-response-budget") == 0) {
       limits.serverResponseBudgetBytes = std::atoll(argv[i + 1]);
+    } else if (std::strcmp(argv[i], "--idle-timeout") == 0) {
+      limits.idleTimeoutMs = static_cast<uint32_t>(std::strtoul(argv[i + 1], nullptr, 10));
     } else {
       std::fprintf(stderr, "unknown option %s\n", argv[i]);
       return 2;
