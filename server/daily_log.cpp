@@ -1,5 +1,6 @@
 #include "server/daily_log.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/clock.h"
@@ -22,7 +23,8 @@ constexpr int kSleepsPerFlush = 11;
 
 }  // namespace
 
-CLog::CLog(int32_t queueLimit, Clock clock) : queueLimit_(queueLimit > 0 ? queueLimit : 1), clock_(std::move(clock)) {}
+CLog::CLog(LogQueueLimit queueLimit, Clock clock)
+    : queueLimit_{std::max(queueLimit.lines, 1), std::max<int64_t>(queueLimit.bytes, 1)}, clock_(std::move(clock)) {}
 
 CLog::~CLog() {
   Stop();
@@ -45,12 +47,14 @@ bool CLog::Start(const char* folder) {
 void CLog::Write(const char* text, int32_t level) {
   LogInfo entry{clock_(), text != nullptr ? text : "", level};
   platform::TraceText(entry.text.c_str());
+  const auto bytes = static_cast<int64_t>(entry.text.size());
   std::lock_guard<std::mutex> guard(queueLock_);
-  if (static_cast<int64_t>(queue_.size()) >= queueLimit_) {
+  if (static_cast<int64_t>(queue_.size()) >= queueLimit_.lines || bytes > queueLimit_.bytes - queuedBytes_) {
     ++dropped_;
     return;
   }
   queue_.push_back(std::move(entry));
+  queuedBytes_ += bytes;
 }
 
 void CLog::Stop() {
@@ -115,7 +119,12 @@ void CLog::FlushLocked() {
   // not written for the next flush, within the queue's bound. An entry cut short is written
   // whole again, each entry starting on its own line.
   if (!OpenFileOfToday()) return;
-  while (!queue_.empty() && WriteEntry(queue_.front())) queue_.pop_front();
+  while (!queue_.empty() && WriteEntry(queue_.front())) {
+    queuedBytes_ -= static_cast<int64_t>(queue_.front().text.size());
+    queue_.pop_front();
+  }
+  // A queue that held many lines gives their room back once written.
+  if (queue_.empty()) queue_.shrink_to_fit();
   if (queue_.empty() && dropped_ > 0) {
     char text[96];
     std::snprintf(text, sizeof text, "log queue full: %lld entries dropped", static_cast<long long>(dropped_));

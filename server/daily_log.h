@@ -15,15 +15,22 @@
 #include "platform/ole_date.h"
 
 // Enough for a long outage of the log folder on a busy server, small enough that a missing
-// folder cannot exhaust memory.
+// folder cannot exhaust memory: in lines, and in the bytes of their texts, since a page may
+// log lines of any length.
 constexpr int32_t kDefaultLogQueueLimit = 100000;
+constexpr int64_t kDefaultLogQueueBytes = 64LL * 1024 * 1024;
+
+struct LogQueueLimit {
+  int32_t lines = kDefaultLogQueueLimit;
+  int64_t bytes = kDefaultLogQueueBytes;
+};
 
 class CLog {
  public:
   // The local time; tests pass their own to cross midnight.
   using Clock = std::function<platform::SystemTime()>;
 
-  explicit CLog(int32_t queueLimit = kDefaultLogQueueLimit, Clock clock = platform::LocalNow);
+  explicit CLog(LogQueueLimit queueLimit = {}, Clock clock = platform::LocalNow);
   // Stops the writer, which writes what is still queued when it can.
   ~CLog();
   CLog(const CLog&) = delete;
@@ -31,8 +38,9 @@ class CLog {
 
   // The folder must exist: the log never creates it. False when the writer cannot start.
   bool Start(const char* folder);
-  // Queues the text as it is (ANSI bytes). Past the queue's limit the entry is dropped and
-  // counted; the count is written as a warning once the queue is written out.
+  // Queues the text as it is (ANSI bytes). Past the queue's limit, in lines or in bytes, the
+  // entry is dropped and counted; the count is written as a warning once the queue is
+  // written out.
   void Write(const char* text, int32_t level);
   // Ends the writer after a last flush; entries that still cannot be written stay queued.
   void Stop();
@@ -55,13 +63,14 @@ class CLog {
   // False when the entry was not written whole.
   bool WriteEntry(const LogInfo& entry);
 
-  const int32_t queueLimit_;
+  const LogQueueLimit queueLimit_;
   const Clock clock_;
   std::thread writer_;
   // 1 running, 0 stop requested, 2 writer ended.
   std::atomic<int32_t> runState_{1};
   std::mutex queueLock_;
   std::deque<LogInfo> queue_;
+  int64_t queuedBytes_ = 0;  // of the queued texts
   int64_t dropped_ = 0;
   XFile file_;
   std::string folder_;

@@ -23,7 +23,7 @@ std::shared_ptr<CLog> ServerLog() {
   return LogSlot();
 }
 
-bool StartServerLog(const char* folder, int32_t queueLimit) {
+bool StartServerLog(const char* folder, LogQueueLimit queueLimit) {
   StopServerLog();
   auto log = std::make_shared<CLog>(queueLimit);
   const bool started = log->Start(folder);

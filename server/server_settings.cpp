@@ -53,8 +53,12 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
   ReadNumber(server, "maxioworker", &settings.ioWorkers);
   ReadNumber(server, "maxlogicworker", &settings.logicWorkers);
   ReadText(server, "logpath", &settings.logFolder);
-  ReadNumber(server, "logqueuelimit", &settings.logQueueLimit);
-  if (settings.logQueueLimit < 1) settings.logQueueLimit = kDefaultLogQueueLimit;
+  ReadNumber(server, "logqueuelimit", &settings.logQueue.lines);
+  if (settings.logQueue.lines < 1) settings.logQueue.lines = kDefaultLogQueueLimit;
+  int32_t logQueueBytes = 0;
+  if (ReadNumber(server, "logqueuebytes", &logQueueBytes)) {
+    settings.logQueue.bytes = logQueueBytes > 0 ? logQueueBytes : kDefaultLogQueueBytes;
+  }
   ReadText(server, "sessionpath", &settings.sessionFolder);
   sstring domain;
   if (ReadText(server, "domain", &domain)) {

@@ -34,8 +34,8 @@ struct ServerSettings {
   bool visitLogging = false;
   int32_t port = 80;
   sstring logFolder;
-  // Entries the daily log keeps while its file cannot be written.
-  int32_t logQueueLimit = kDefaultLogQueueLimit;
+  // Entries, and bytes of their texts, the daily log keeps while its file cannot be written.
+  LogQueueLimit logQueue;
   std::vector<sstring> domains;
   sstring sessionFolder;
   // Files above it get the error page.

@@ -72,7 +72,7 @@ bool StartServer() {
   ServerSettings& settings = *Settings();
   if (!LoadServerFiles(settings)) return false;
   ForgetVisitTable();
-  if (settings.loggingEnabled && !StartServerLog(LogFolder(settings).c_str(), settings.logQueueLimit)) {
+  if (settings.loggingEnabled && !StartServerLog(LogFolder(settings).c_str(), settings.logQueue)) {
     TraceToFile("Init log...");
     return false;
   }

@@ -44,7 +44,7 @@ std::string ReadAll(const std::string& path) { return ReadWholeFile(path); }
 TEST(DailyLog, EntriesCarryTheStampAndTagAndNoTrailingBreak) {
   TempFolder folder;
   TestClock clock;
-  CLog log(100, clock.Reader());
+  CLog log({.lines = 100}, clock.Reader());
   ASSERT_TRUE(log.Start(folder.path().c_str()));
   clock.Set(At(5, 9, 4, 7, 31));
   log.Write("started", 0);
@@ -81,7 +81,7 @@ TEST(DailyLog, TheWriterAppendsAboutOnceASecond) {
 TEST(DailyLog, EntriesQueuedBeforeMidnightGoToTheNewDaysFile) {
   TempFolder folder;
   TestClock clock;
-  CLog log(100, clock.Reader());
+  CLog log({.lines = 100}, clock.Reader());
   ASSERT_TRUE(log.Start(folder.path().c_str()));
   clock.Set(At(5, 23, 59, 59, 900));
   log.Write("late", 0);
@@ -115,24 +115,29 @@ TEST(DailyLog, AnUnwritableFileKeepsABoundedQueueAndCountsWhatItDrops) {
        },
        [](const std::string& folder) { std::filesystem::remove(folder + "/VYAS20260305.log"); }},
   };
+  // Bounded in lines, or in the bytes of the lines' texts: the same three one-byte lines fit.
+  const LogQueueLimit limits[] = {{.lines = 3}, {.lines = 100, .bytes = 3}};
   for (const Case& c : cases) {
-    TempFolder root;
-    const std::string folder = root / "logs";
-    c.fail(folder);
-    TestClock clock;
-    CLog log(3, clock.Reader());
-    ASSERT_TRUE(log.Start(folder.c_str()));
-    log.Write("a", 0);
-    log.Flush();
-    for (const char* text : {"b", "c", "d", "e"}) log.Write(text, 0);
-    log.Flush();
-    c.mend(folder);
-    log.Write("f", 0);  // dropped too: the queue is still full
-    log.Stop();
-    EXPECT_EQ(ReadAll(folder + "/VYAS20260305.log"),
-              "\r\n[10:00:00.000] <infor> a\r\n[10:00:00.000] <infor> b\r\n[10:00:00.000] <infor> c"
-              "\r\n[10:00:00.000] <warnn> log queue full: 3 entries dropped")
-        << c.label;
+    for (const LogQueueLimit& limit : limits) {
+      SCOPED_TRACE(limit.bytes);
+      TempFolder root;
+      const std::string folder = root / "logs";
+      c.fail(folder);
+      TestClock clock;
+      CLog log(limit, clock.Reader());
+      ASSERT_TRUE(log.Start(folder.c_str()));
+      log.Write("a", 0);
+      log.Flush();
+      for (const char* text : {"b", "c", "d", "e"}) log.Write(text, 0);
+      log.Flush();
+      c.mend(folder);
+      log.Write("f", 0);  // dropped too: the queue is still full
+      log.Stop();
+      EXPECT_EQ(ReadAll(folder + "/VYAS20260305.log"),
+                "\r\n[10:00:00.000] <infor> a\r\n[10:00:00.000] <infor> b\r\n[10:00:00.000] <infor> c"
+                "\r\n[10:00:00.000] <warnn> log queue full: 3 entries dropped")
+          << c.label;
+    }
   }
 }
 
@@ -155,7 +160,7 @@ TEST_F(LogObject, WritesOneMarkedEntryPerArgumentAtTheMethodsLevel) {
   TempFolder folder;
   EXPECT_EQ(Call("Infor", {TextValue("never started")}), 1) << "no settings: nothing written";
   CreateSettings();
-  ASSERT_TRUE(StartServerLog(folder.path().c_str(), 100));
+  ASSERT_TRUE(StartServerLog(folder.path().c_str(), {.lines = 100}));
   EXPECT_EQ(Call("Error", {TextValue("disk full"), VmDataImpl(VmInt(3))}), 1);
   EXPECT_EQ(Call("Warning", {TextValue("w")}), 1);
   EXPECT_EQ(Call("Infor", {}), 1);

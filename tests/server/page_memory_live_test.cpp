@@ -5,56 +5,33 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/server/live_server.h"
+#include "tests/server/process_memory.h"
 #include "tests/server/vyas_process.h"
 
 namespace {
 
 using http_test::BodyOf;
 using server_test::Fetch;
+using server_test::kMiB;
+using server_test::kSizesTell;
 using server_test::LiveRoot;
+using server_test::ProcessBytes;
+using server_test::ResetPeak;
 using server_test::StatusLine;
 using server_test::VyasProcess;
 
 const std::string kMark = "\xEF\xBB\xBF";
 const std::string kOutOfMemory = kMark + "Exception! code:[1] desc:[out of memory]";
 
-constexpr int64_t kMiB = 1 << 20;
 constexpr int64_t kBoundMiB = 24;
 // What the allocator keeps beside what a page holds: free room in its arenas, the last
 // block taken before the page stopped, a few objects made while it unwinds.
 constexpr int64_t kOverheadMiB = 64;
-
-// The sanitizers' own heap (red zones, freed blocks held back) makes the process's size
-// say nothing of the bound; the pages must still end and the server go on.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSizesTell = false;
-#else
-constexpr bool kSizesTell = true;
-#endif
-
-// A size line of /proc/PID/status ("VmRSS", "VmHWM") in bytes, or -1.
-int64_t ProcessBytes(pid_t pid, const std::string& field) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
-// The kernel's high-water mark of the process's size starts again from its size now.
-bool ResetPeak(pid_t pid) {
-  std::ofstream clear("/proc/" + std::to_string(pid) + "/clear_refs");
-  clear << "5";
-  clear.flush();
-  return static_cast<bool>(clear);
-}
 
 std::vector<std::string> Shapes() {
   std::vector<std::string> names;
@@ -80,11 +57,7 @@ class BoundRoot : public LiveRoot {
   std::string Page(const std::string& name) const {
     return Fetch(port(), "GET /" + name + ".vyh HTTP/1.1\r\nHost: t\r\n\r\n");
   }
-  std::string Log() const {
-    std::string log;
-    for (const auto& entry : std::filesystem::directory_iterator(*this / "logs")) log += ReadWholeFile(entry.path());
-    return log;
-  }
+  std::string Log() const { return FilesText("logs"); }
 };
 
 TEST(PageMemoryLive, EveryShapeOfDataEndsAtTheBoundAndTheNextRequestIsServed) {

@@ -23,6 +23,14 @@ class RootFolder {
     WriteWholeFile(folder_ / name, text);
   }
   void WriteConfig(const std::string& text) const { Write("VYAS.cfg", text); }
+  // The texts of the files in that folder of the root, one after another (a daily log's days).
+  std::string FilesText(const std::string& name) const {
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ / name)) {
+      if (entry.is_regular_file()) text += ReadWholeFile(entry.path());
+    }
+    return text;
+  }
   // The entries of the server's trace file, without their time stamps.
   std::vector<std::string> TraceEntries() const {
     std::vector<std::string> entries;

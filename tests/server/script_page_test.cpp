@@ -129,7 +129,7 @@ namespace {
 
 TEST_F(ScriptPageHandler, APageUsesSessionLogAndFixUrl) {
   TempFolder logs;
-  ASSERT_TRUE(StartServerLog(logs.path().c_str(), 100));
+  ASSERT_TRUE(StartServerLog(logs.path().c_str(), {.lines = 100}));
   root_.Write("www/news/list.vyh",
               "@{ session.Create(); session[\"who\"] = \"ann\";"
               " echo(session[\"who\"], \" \", FixUrl(\"images/a.png\"), \" \", log.Infor(\"seen\", session[\"who\"])); }");

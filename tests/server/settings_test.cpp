@@ -22,19 +22,24 @@ TEST(Settings, DefaultsAndOverrides) {
     int32_t maxFileSize;
     int32_t pageTimeout = kDefaultPageTimeout;
     int32_t pageMemoryMiB = kDefaultPageMemoryMiB;
+    int32_t logQueueLines = kDefaultLogQueueLimit;
+    int64_t logQueueBytes = kDefaultLogQueueBytes;
   };
   const Case cases[] = {
       {"no config body", "other { server { port:81 } }", 80, true, false, 2, kDefaultMaxFileSize},
       {"no server body", "config { }", 80, true, false, 2, kDefaultMaxFileSize},
       {"missing keys keep their defaults", Config("welcome:hi"), 80, true, false, 2, kDefaultMaxFileSize},
-      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5 pagememory:64"),
-       8081, false, true, 7, 1000, 5, 64},
+      {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5 pagememory:64"
+                           " logqueuelimit:50 logqueuebytes:4096"),
+       8081, false, true, 7, 1000, 5, 64, 50, 4096},
       {"numbers read as far as they go", Config("port:\" 82x\" enablelog:abc maxioworker:-3"), 82, false,
        false, -3, kDefaultMaxFileSize},
       {"no size limit of 0 or less", Config("maxfilesize:0"), 80, true, false, 2, kDefaultMaxFileSize},
       {"no page time limit of 0 or less", Config("pagetimeout:-4"), 80, true, false, 2, kDefaultMaxFileSize, 0},
       {"no page memory bound of 0 or less", Config("pagememory:0"), 80, true, false, 2, kDefaultMaxFileSize,
        kDefaultPageTimeout, 0},
+      {"log queue bounds of 0 or less keep their defaults", Config("logqueuelimit:0 logqueuebytes:-1"), 80, true,
+       false, 2, kDefaultMaxFileSize},
   };
   for (const Case& c : cases) {
     TestRoot root;
@@ -49,6 +54,8 @@ TEST(Settings, DefaultsAndOverrides) {
     EXPECT_EQ(s.maxFileSize, c.maxFileSize) << c.label;
     EXPECT_EQ(s.pageTimeout, c.pageTimeout) << c.label;
     EXPECT_EQ(s.pageMemoryMiB, c.pageMemoryMiB) << c.label;
+    EXPECT_EQ(s.logQueue.lines, c.logQueueLines) << c.label;
+    EXPECT_EQ(s.logQueue.bytes, c.logQueueBytes) << c.label;
     EXPECT_STREQ(s.sessionFolder.c_str(), (root.path() + "/session").c_str()) << c.label;
   }
 }
