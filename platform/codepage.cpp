@@ -22,6 +22,33 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
+  // Converts the input in runs through a buffer of its own, each run handed to put; a
+  // character cut short at the input's end is left unconverted when keepTail is set, and
+  // its bytes' count returned (replaced otherwise, as Run does).
+  template <class Put>
+  size_t RunInto(const char* in, size_t inLeft, std::string_view replacement, size_t (*skip)(const char*, size_t),
+                 bool keepTail, Put put) {
+    char buffer[16 * 1024];
+    char* inPtr = const_cast<char*>(in);
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    while (inLeft > 0) {
+      char* outPtr = buffer;
+      size_t outLeft = sizeof buffer;
+      const size_t r = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft);
+      const int error = errno;
+      if (outPtr != buffer) put(buffer, static_cast<size_t>(outPtr - buffer));
+      if (r != static_cast<size_t>(-1)) break;
+      if (error == E2BIG) continue;
+      if (error == EINVAL && keepTail) return inLeft;
+      const size_t n = skip(inPtr, inLeft);
+      inPtr += n;
+      inLeft -= n;
+      put(replacement.data(), replacement.size());
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    return 0;
+  }
+
   // Converts the input; an unconvertible or malformed character is replaced by
   // `replacement` and skipped as a unit of `skip` input bytes at a time.
   std::string Run(const char* in, size_t inLeft, std::string_view replacement,
@@ -142,6 +169,42 @@ std::string WideToAnsi(std::u16string_view wide) {
 std::string AnsiToUtf8(std::string_view ansi) {
   if (IsAscii(ansi)) return std::string(ansi);
   return ThreadConverters().ansiToUtf8.Run(ansi.data(), ansi.size(), "?", AnsiCharLength);
+}
+
+void AnsiToUtf8Pieces::Write(std::string_view ansi) {
+  if (ansi.empty()) return;
+  if (hasLead_) {
+    hasLead_ = false;
+    // The character the last piece began: with a trail byte it is these two bytes,
+    // converted or replaced whole as in one text; without, the lead byte alone is replaced.
+    const char pair[2] = {lead_, ansi[0]};
+    if (AnsiCharLength(pair, 2) == 2) {
+      ThreadConverters().ansiToUtf8.RunInto(pair, 2, "?", AnsiCharLength, false,
+                                            [&](const char* bytes, size_t n) { put_(context_, bytes, n); });
+      ansi.remove_prefix(1);
+    } else {
+      put_(context_, "?", 1);
+    }
+    if (ansi.empty()) return;
+  }
+  if (IsAscii(ansi)) return put_(context_, ansi.data(), ansi.size());
+  const size_t tail = ThreadConverters().ansiToUtf8.RunInto(
+      ansi.data(), ansi.size(), "?", AnsiCharLength, true,
+      [&](const char* bytes, size_t n) { put_(context_, bytes, n); });
+  if (tail == 1) {
+    lead_ = ansi.back();
+    hasLead_ = true;
+  } else if (tail > 1) {
+    // Not a character cut short after all: replaced as the whole text's conversion does.
+    ThreadConverters().ansiToUtf8.RunInto(ansi.data() + ansi.size() - tail, tail, "?", AnsiCharLength, false,
+                                          [&](const char* bytes, size_t n) { put_(context_, bytes, n); });
+  }
+}
+
+void AnsiToUtf8Pieces::Finish() {
+  // A lead byte with nothing after it is one character the target lacks.
+  if (hasLead_) put_(context_, "?", 1);
+  hasLead_ = false;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {

@@ -30,6 +30,25 @@ std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+
+// Code page 936 text converted to UTF-8 as it comes, piece by piece, each converted run
+// handed to put: a character split between two pieces converts whole, so the runs give
+// what AnsiToUtf8 gives of the pieces joined. One per thread at a time.
+class AnsiToUtf8Pieces {
+ public:
+  using Put = void (*)(void* context, const char* bytes, size_t length);
+  AnsiToUtf8Pieces(Put put, void* context) : put_(put), context_(context) {}
+
+  void Write(std::string_view ansi);
+  // After the last piece: a lead byte left at its end becomes "?".
+  void Finish();
+
+ private:
+  Put put_;
+  void* context_;
+  char lead_ = 0;
+  bool hasLead_ = false;
+};
 // True when no byte is past 0x7F: the text reads the same in every code page here.
 bool IsAscii(std::string_view bytes);
 // True when the bytes are well-formed UTF-8.

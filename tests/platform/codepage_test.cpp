@@ -27,6 +27,37 @@ TEST(Codepage, UnmappableCharactersBecomeOneQuestionMarkEach) {
   EXPECT_EQ(platform::Utf8ToAnsi("a\xc3(b"), "a?(b");
 }
 
+// Text converted in pieces, cut anywhere (inside a character too), gives what the whole
+// text gives: characters split between pieces, a lead byte before a byte that is no trail
+// byte, a lone lead byte at the very end, bytes no character has.
+TEST(Codepage, TextConvertedInPiecesGivesWhatTheWholeGives) {
+  const std::string texts[] = {
+      "a内存溢出b",                      // characters of two bytes
+      "乗運\\x誠錦",                     // trail bytes of the value of a backslash
+      "\x81" "a\xB0" "\x7F" "c",          // lead bytes before bytes that are no trail bytes
+      "\xff" "x\x80" "y",                 // a byte no character has, and the euro sign's
+      "end\xB0",                          // a lead byte alone at the end
+      std::string(20000, 'a') + "内" + std::string(20000, 'b') + "存",  // runs longer than a buffer
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const std::string whole = platform::AnsiToUtf8(text);
+    for (size_t cut = 0; cut <= text.size(); cut += cut < 64 ? 1 : 997) {
+      for (size_t second : {cut, cut + 1, cut + 2}) {
+        std::string out;
+        platform::AnsiToUtf8Pieces pieces(
+            [](void* to, const char* bytes, size_t n) { static_cast<std::string*>(to)->append(bytes, n); }, &out);
+        const size_t end = std::min(second, text.size());
+        pieces.Write(std::string_view(text).substr(0, cut));
+        pieces.Write(std::string_view(text).substr(cut, end - cut));
+        pieces.Write(std::string_view(text).substr(end));
+        pieces.Finish();
+        ASSERT_EQ(out, whole) << "cut at " << cut << " and " << end;
+      }
+    }
+  }
+}
+
 TEST(Codepage, Utf8Validity) {
   EXPECT_TRUE(platform::IsValidUtf8("plain"));
   EXPECT_TRUE(platform::IsValidUtf8("\xe5\x86\x85"));
