@@ -1,5 +1,7 @@
 #include "common/page_memory.h"
 
+#include <algorithm>
+
 #include "common/script_exception.h"
 
 namespace page_memory {
@@ -19,10 +21,28 @@ void Refuse(PageMemoryMeter& meter) {
   throw error;
 }
 
+void GrowWithRoom(std::string& text, size_t more) {
+  const size_t room = std::max(text.size() + more, 2 * text.capacity());
+  CheckRoom(room + 1);
+  text.reserve(room);
+}
+
 PageMemoryMeter* Bind(PageMemoryMeter* meter) {
   PageMemoryMeter* previous = t_meter;
   t_meter = meter;
   return previous;
+}
+
+Binding::Binding(PageMemoryMeter* meter) : bound_(meter != nullptr) {
+  if (!bound_) return;
+  slotPrevious_ = Bind(meter);
+  counterPrevious_ = platform::BindAllocationMeter(meter);
+}
+
+Binding::~Binding() {
+  if (!bound_) return;
+  platform::BindAllocationMeter(counterPrevious_);
+  Bind(slotPrevious_);
 }
 
 }  // namespace page_memory

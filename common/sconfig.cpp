@@ -4,10 +4,13 @@
 #include "common/sconfig.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "common/page_memory.h"
 
 namespace {
 
@@ -20,19 +23,19 @@ using SBody = SConfig::SBody;
 // c:\web is written as it stands.
 void AppendToken(std::string& out, const char* text) {
   if (!*text) {
-    out += "\"\"";
+    page_memory::AppendWithRoom(out, "\"\"");
     return;
   }
   if (std::strchr(text, '"') || std::strpbrk(text, "# \t\r\n{}:")) {
-    out += '"';
+    page_memory::AppendWithRoom(out, "\"");
     for (const char* p = text; *p; ++p) {
-      if (*p == '"' || (*p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]))) out += '\\';
-      out += *p;
+      if (*p == '"' || (*p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]))) page_memory::AppendWithRoom(out, "\\");
+      page_memory::AppendWithRoom(out, std::string_view(p, 1));
     }
-    out += '"';
+    page_memory::AppendWithRoom(out, "\"");
     return;
   }
-  out += text;
+  page_memory::AppendWithRoom(out, text);
 }
 
 // A quoted token's escapes undone in one pass: "\\" and "\"" give their second
@@ -50,12 +53,12 @@ sstring UnescapeQuoted(const sstring& text) {
 
 void AppendBodyOpening(std::string& out, const SBody& body) {
   AppendToken(out, body.GetName().c_str());
-  out += "\n{\n";
+  page_memory::AppendWithRoom(out, "\n{\n");
   for (const auto& [key, value] : body.GetAttrs()) {
     AppendToken(out, key.c_str());
-    out += ':';
+    page_memory::AppendWithRoom(out, ":");
     AppendToken(out, value.c_str());
-    out += '\n';
+    page_memory::AppendWithRoom(out, "\n");
   }
 }
 
@@ -148,6 +151,10 @@ sstring SConfig::SBody::ToText() const {
 }
 
 void SConfig::SBody::ToText(sstring& out) const {
+  WriteText(SIZE_MAX, [&out](std::string& text) { out = sstring::ConcatViews(out.View(), text); });
+}
+
+void SConfig::SBody::WriteText(size_t flushAt, const std::function<void(std::string&)>& flush) const {
   struct Open {
     const SBody* body;
     int32_t next;  // index of the next child to write
@@ -156,9 +163,13 @@ void SConfig::SBody::ToText(sstring& out) const {
   std::vector<Open> open{{this, 0}};
   AppendBodyOpening(text, *this);
   while (!open.empty()) {
+    if (text.size() > flushAt) {
+      flush(text);
+      text.clear();
+    }
     Open& top = open.back();
     if (top.next == top.body->children_.GetCount()) {
-      text += "}\n";
+      page_memory::AppendWithRoom(text, "}\n");
       open.pop_back();
       continue;
     }
@@ -167,7 +178,7 @@ void SConfig::SBody::ToText(sstring& out) const {
     AppendBodyOpening(text, *child);
     open.push_back({child, 0});
   }
-  out.AppendText(text.c_str());
+  flush(text);
 }
 
 // ---- SConfig ----
@@ -201,12 +212,13 @@ sobject<SConfig::SBody> SConfig::FindIn(const sobjarray<SBody>& bodies, const ss
   }
 }
 
-void SConfig::Parse(const sstring& text) {
+void SConfig::Parse(const sstring& text) { ParseBytes(text.View()); }
+
+void SConfig::ParseBytes(std::string_view text) {
   roots_.Clear();
   separators_ = "# \t\r\n{}:\"";
-  sstring source = text;  // the reader's positions point into this object
-  cursor_ = begin_ = source.c_str();
-  end_ = cursor_ + source.GetLength();
+  cursor_ = begin_ = text.data();
+  end_ = cursor_ + text.size();
   stop_ = nullptr;
   for (;;) {
     Token name = NextToken();
@@ -233,6 +245,8 @@ void SConfig::ReadBody(SBody* body) {
   // Bodies stay alive while read: each is owned by its parent or the roots.
   std::vector<SBody*> open{body};
   while (!open.empty()) {
+    // A text read for a page (a session, a node's text) stops at the page's bound.
+    page_memory::StopIfPassed();
     SBody* current = open.back();
     Token key = NextToken();
     if (key.Is('}')) {

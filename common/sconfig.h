@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <map>
 #include <vector>
 
@@ -52,6 +55,9 @@ class SConfig : public sobject_base {
     sstring ToText() const;
     // Appends the body's text to out.
     void ToText(sstring& out) const;
+    // The body's text made into a buffer that is handed to flush whenever it holds more than
+    // flushAt bytes, and at the end; flush takes what it holds. Grows under the page's bound.
+    void WriteText(size_t flushAt, const std::function<void(std::string&)>& flush) const;
 
    private:
     friend class SConfig;
@@ -74,6 +80,9 @@ class SConfig : public sobject_base {
   // Replaces the roots by the bodies of the text. Never fails: text that does
   // not follow the format yields what was read before the point where it stops.
   void Parse(const sstring& text);
+  // The same over bytes the caller keeps while it runs. Both fail with the page's "out of
+  // memory" once the page is past its bound (roots read so far stay).
+  void ParseBytes(std::string_view text);
   // 0 when the last Parse read its whole text; otherwise the line (from 1) of
   // the first place where the reader gave up, so callers can refuse damaged files.
   int32_t GetStopLine() const { return stopLine_; }

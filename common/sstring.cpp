@@ -362,12 +362,13 @@ sstring& sstring::Replace(const char* find, const char* replacement) {
   if (hit == std::string_view::npos) return *this;
   std::string out;
   size_t from = 0;
+  // Grown under the page's bound: many replacements can make a text far longer.
   for (; hit != std::string_view::npos; hit = FindBytes(text, pattern, from)) {
-    out.append(text, from, hit - from);
-    out.append(with);
+    page_memory::AppendWithRoom(out, text.substr(from, hit - from));
+    page_memory::AppendWithRoom(out, with);
     from = hit + pattern.size();
   }
-  out.append(text, from);
+  page_memory::AppendWithRoom(out, text.substr(from));
   *this = Copied(out);
   return *this;
 }

@@ -1,5 +1,6 @@
 #include "http/http_memory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,22 @@ bool HttpBlock::Allocate(size_t n) {
   }
   size_ = data_ != nullptr ? n : 0;
   return data_ != nullptr;
+}
+
+bool HttpBlock::Resize(size_t n, size_t keep) {
+  if (n == 0) n = 1;
+  if (data_ != nullptr && release_ == nullptr) {
+    auto* grown = static_cast<char*>(std::realloc(data_, n));
+    if (grown == nullptr) return false;
+    data_ = grown;
+    size_ = n;
+    return true;
+  }
+  HttpBlock grown;
+  if (!grown.Allocate(n)) return false;
+  if (keep > 0) std::memcpy(grown.data_, data_, std::min(keep, n));
+  *this = std::move(grown);
+  return true;
 }
 
 bool HttpBlock::CopyText(const char* text, size_t length) {

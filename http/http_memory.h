@@ -23,6 +23,10 @@ class HttpBlock {
 
   // A new block of n bytes (at least 1) in place of the old; false when memory runs out.
   bool Allocate(size_t n);
+  // n bytes (at least 1) holding the first keep bytes of the old block; false, with the old
+  // block kept, when memory runs out. A large heap block grows in place or is moved by
+  // the system (mremap) rather than copied beside itself.
+  bool Resize(size_t n, size_t keep);
   // The bytes and a terminating zero, in the block held when they fit it, else in a new one.
   bool CopyText(const char* text, size_t length);
   void Reset();

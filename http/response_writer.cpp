@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "http/cookie_text.h"
+#include "http/memory_body.h"
 #include "http/socket_request.h"
 #include "http/status_text.h"
 
@@ -60,8 +61,8 @@ bool SaysClose(const char* key, const char* value) {
   return (*value == 'c' || *value == 'C') && strcasecmp(value, "close") == 0 && strcasecmp(key, "Connection") == 0;
 }
 
-// Bodies from this size on are freed once copied into their response.
-constexpr int32_t kFreedBodyLength = 64 * 1024;
+// Bodies from this size on are sent from their own block rather than copied behind the head.
+constexpr int32_t kMovedBodyLength = 64 * 1024;
 
 }  // namespace
 
@@ -98,10 +99,13 @@ void CSocketRequest::BuildResponse() {
     out.Put("\r\n", 2);
   });
   out.Put("\r\n", 2);
+  const int32_t length = body_->GetLength();
+  if (length >= kMovedBodyLength && !body_->IsShared() && !bodyFile_) {
+    out.Flush();
+    // Sent from where it lies, after the head: a large page never has two copies.
+    SetBodyFile(new MemoryBody(*body_), length);
+    return;
+  }
+  if (length > 0) out.Put(body_->GetData(), static_cast<size_t>(length));
   out.Flush();
-  if (body_->GetLength() > 0) out.Put(body_->GetData(), static_cast<size_t>(body_->GetLength()));
-  out.Flush();
-  // The response holds the body's bytes now: a large body goes at once rather than stay
-  // beside them until the response is sent, unless someone else still holds it.
-  if (body_->GetLength() >= kFreedBodyLength && !body_->IsShared()) body_->Reserve(0);
 }

@@ -28,10 +28,7 @@ bool CSocketBuffer::Grow(int32_t size, bool appending) {
   if (appending && capacity < 2 * static_cast<int64_t>(capacity_)) capacity = 2 * static_cast<int64_t>(capacity_);
   if (ceiling_ >= size && capacity > ceiling_) capacity = ceiling_;
   if (capacity > kMaxCapacity) capacity = kMaxCapacity;
-  HttpBlock grown;
-  if (!grown.Allocate(static_cast<size_t>(capacity) + 1)) return false;
-  if (length_ > 0) std::memcpy(grown.get(), block_.get(), static_cast<size_t>(length_));
-  block_ = std::move(grown);
+  if (!block_.Resize(static_cast<size_t>(capacity) + 1, static_cast<size_t>(length_))) return false;
   capacity_ = static_cast<int32_t>(capacity);
   SetLength(length_);
   return true;

@@ -76,6 +76,12 @@ bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size, con
 
 bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size,
                               const ReplaceOptions& options) {
+  return WriteFileReplacingBy(path, [&](int fd) { return WriteFile(fd, data, size) == static_cast<int64_t>(size); },
+                              options);
+}
+
+bool WriteFileReplacingBy(const std::string& path, const std::function<bool(int fd)>& write,
+                          const ReplaceOptions& options) {
   if (path.empty()) return false;
   struct stat existing {};
   if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
@@ -86,7 +92,13 @@ bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t 
   if (fd < 0) return false;
   const mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666 & ~CurrentUmask();
   bool written = fchmod(fd, mode) == 0;
-  written = written && WriteFile(fd, data, size) == static_cast<int64_t>(size);
+  try {
+    written = written && write(fd);
+  } catch (...) {
+    close(fd);
+    std::remove(temporary.c_str());
+    throw;
+  }
   if (options.modifiedNs) {
     const int64_t ns = *options.modifiedNs;
     const int64_t seconds = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);

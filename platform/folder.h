@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,11 @@ bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size, con
 // The same for a path already in the file system's form (UTF-8).
 bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size,
                               const ReplaceOptions& options = {});
+
+// The same with the bytes written to the new file's descriptor by write, which returns false
+// when they could not all be written; what it throws leaves the old file as it was and goes on.
+bool WriteFileReplacingBy(const std::string& path, const std::function<bool(int fd)>& write,
+                          const ReplaceOptions& options = {});
 
 // The folder of the running program, ending in "/" (ANSI).
 std::string ProgramFolder();

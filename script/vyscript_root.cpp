@@ -51,9 +51,11 @@ const char* FailureText() {
   }
 }
 
-// Fills the caller's error string, which may itself run out of memory.
+// Fills the caller's error string, which may itself run out of memory; past a run's bound
+// too, as any error text of a run is made.
 void Report(IScriptString* error, const char* text) {
   if (!error) return;
+  page_memory::Lifted lifted;
   try {
     error->Assign(text);
   } catch (...) {
@@ -82,9 +84,11 @@ void vyscriptImpl::RegisterFunction(const char* name, NativeFunction function) {
   }
 }
 
-int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) {
+int32_t vyscriptImpl::RunInContext(IScriptUnknown* module, IScriptString* output, IScriptOutput* pieces,
+                                   IScriptString* error) {
   try {
     CScriptContext context(&registry_);
+    context.SetOutputPieces(pieces);
     return context.Execute(module, output, error);
   } catch (...) {
     Report(error, FailureText());
@@ -92,13 +96,27 @@ int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, ISc
   }
 }
 
+int32_t vyscriptImpl::Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) {
+  return RunInContext(module, output, nullptr, error);
+}
+
+int32_t vyscriptImpl::LimitResult(int32_t result, const RunTimeLimit& limit, const PageMemoryBound& bound) {
+  if (result != 0 && bound.Exceeded()) return 3;
+  return result != 0 && limit.Passed() ? 2 : result;
+}
+
 int32_t vyscriptImpl::ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
                                      int32_t limitMs, int64_t memoryBytes) {
   RunTimeLimit limit(limitMs);
   PageMemoryBound bound(memoryBytes, base_);
-  const int32_t result = Execute(module, output, error);
-  if (result != 0 && bound.Exceeded()) return 3;
-  return result != 0 && limit.Passed() ? 2 : result;
+  return LimitResult(RunInContext(module, output, nullptr, error), limit, bound);
+}
+
+int32_t vyscriptImpl::ExecuteMetered(IScriptUnknown* module, IScriptOutput* output, IScriptString* error,
+                                     int32_t limitMs, PageMemoryMeter* meter) {
+  RunTimeLimit limit(limitMs);
+  PageMemoryBound bound(meter, base_);
+  return LimitResult(RunInContext(module, nullptr, output, error), limit, bound);
 }
 
 IScriptUnknown* vyscriptImpl::Compile(IScriptString* source, IScriptString* error) {

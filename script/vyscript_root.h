@@ -5,6 +5,8 @@
 #include "common/xmodule.h"
 #include "common/contracts/vyscript.h"
 #include "script/runtime/library_roots.h"
+#include "script/runtime/page_memory_bound.h"
+#include "script/runtime/run_time_limit.h"
 #include "script/runtime/registry.h"
 
 class vyscriptImpl final : public vyscript {
@@ -24,8 +26,14 @@ class vyscriptImpl final : public vyscript {
   int32_t SaveModule(IScriptUnknown* module, uint8_t* buffer, int32_t capacity) override;
   int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
                          int32_t limitMs, int64_t memoryBytes) override;
+  int32_t ExecuteMetered(IScriptUnknown* module, IScriptOutput* output, IScriptString* error, int32_t limitMs,
+                         PageMemoryMeter* meter) override;
 
  private:
+  int32_t RunInContext(IScriptUnknown* module, IScriptString* output, IScriptOutput* pieces, IScriptString* error);
+  // The run's result with the limit that ended it: 2 for time, 3 for memory.
+  static int32_t LimitResult(int32_t result, const RunTimeLimit& limit, const PageMemoryBound& bound);
+
   XModule baseLibrary_;
   XModule encryptLibrary_;
   XModule dbLibrary_;

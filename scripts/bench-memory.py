@@ -5,12 +5,17 @@
   bodies    24 clients send 15 MiB bodies until the server stops reading them
   pages     each page of bench/memory/ (a shape of data grown until the page memory bound
             stops it) alone on a fresh server; then --parallel copies of each at once
+  edges     each page of bench/memory_edges/ (memory at the edges of a run: "delete" methods
+            run after the page stopped, one native call making 1 GiB, the session, the
+            output) alone on a fresh server: session_emptied brings a session of 3/8 of the
+            bound, output writes the bound less 16 MiB and must come out whole
 Each prints the resident size before, at its peak and after the clients left (the lowest
 within 60 s, and the seconds it took to get within 1 MiB of that); pages print each page's
 peak above the size before it, read from the kernel's high-water mark, and its answer.
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
                           [--pagetimeout 30] [--pagememory 256] [--parallel 0]
-                          [--only readers|bodies|pages] [--pages NAME,...] [--shapes FOLDER]"""
+                          [--only readers|bodies|pages|edges] [--pages NAME,...] [--shapes FOLDER]
+                          [--edges FOLDER]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
 
 parser = argparse.ArgumentParser()
@@ -24,9 +29,13 @@ parser.add_argument("--only")
 parser.add_argument("--pages", help="names of bench/memory/ pages, without .vyh (default all)")
 parser.add_argument("--shapes", help="another folder of pages in place of bench/memory/",
                     default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory"))
+parser.add_argument("--edges", help="another folder of pages in place of bench/memory_edges/",
+                    default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory_edges"))
 args = parser.parse_args()
 
 SHAPES = args.shapes
+EDGES = args.edges
+SESSION_ID = "0F0E0D0C-0B0A-0908-0706-050403020100"
 
 MIB = 1 << 20
 
@@ -48,8 +57,10 @@ def make_root(work, port):
     for name, text in pages.items():
         with open(os.path.join(site, name), "w") as f:
             f.write(text)
-    for name in os.listdir(SHAPES):
-        shutil.copy(os.path.join(SHAPES, name), os.path.join(site, name))
+    for folder in (SHAPES, EDGES):
+        for name in os.listdir(folder):
+            if name.endswith(".vyh"):
+                shutil.copy(os.path.join(folder, name), os.path.join(site, name))
     with open(os.path.join(site, "a.txt"), "w") as f:
         f.write("static")
     with open(os.path.join(work, "mime_types.txt"), "w") as f:
@@ -128,21 +139,24 @@ def get(port, path, timeout=10):
         return data
 
 
-def get_whole(port, path, timeout):
+def get_whole(port, path, timeout, cookie=None):
     """The whole answer, its body read to its Content-Length."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
-        s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n\r\n".encode())
-        data = b""
+        extra = f"Cookie: __sid__={cookie}\r\n" if cookie else ""
+        s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n{extra}\r\n".encode())
+        data = bytearray()
+        end, length = -1, None
         while True:
-            head, sep, body = data.partition(b"\r\n\r\n")
-            if sep:
-                length = next((int(line.split(b":")[1]) for line in head.split(b"\r\n")
-                               if line.lower().startswith(b"content-length:")), None)
-                if length is not None and len(body) >= length:
-                    return data
-            chunk = s.recv(65536)
+            if end < 0:
+                end = data.find(b"\r\n\r\n")
+                if end >= 0:
+                    length = next((int(line.split(b":")[1]) for line in bytes(data[:end]).split(b"\r\n")
+                                   if line.lower().startswith(b"content-length:")), None)
+            if end >= 0 and length is not None and len(data) - end - 4 >= length:
+                return bytes(data)
+            chunk = s.recv(1 << 20)
             if not chunk:
-                return data
+                return bytes(data)
             data += chunk
 
 
@@ -230,7 +244,7 @@ def answer_of(answer):
         return "out of memory"
     if b"time limit" in answer:
         return "time limit"
-    return answer[:60].decode(errors="replace")
+    return answer[:60].decode(errors="replace").split("\n")[0]
 
 
 def pages():
@@ -277,6 +291,49 @@ def pages():
             server.stop()
 
 
-for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages)):
+def session_text(mib):
+    value = "v" * 1023
+    return "session\n{\n" + "".join(f"key{i}:{value}\n" for i in range(mib * 1024)) + "}\n"
+
+
+def edges():
+    names = args.pages.split(",") if args.pages else sorted(n[:-4] for n in os.listdir(EDGES) if n.endswith(".vyh"))
+    for name in names:
+        server = Server()
+        try:
+            get(server.port, "/a.txt")
+            path, cookie, whole = f"/{name}.vyh", None, None
+            if name == "session_emptied":
+                mib = args.pagememory * 3 // 8
+                with open(os.path.join(server.work, "session", SESSION_ID), "w") as f:
+                    f.write(session_text(mib))
+                cookie = SESSION_ID
+                name += f" (a session of {mib} MiB)"
+            if name == "output":
+                mib = args.pagememory - 16
+                path += f"?mib={mib}"
+                whole = 3 + mib * MIB + 1  # the mark, the text and the page's last line end
+            start = server.rss()
+            server.reset_peak()
+            began = time.monotonic()
+            try:
+                # One native call is not stopped by the time limit: it ends when it returns.
+                answer = get_whole(server.port, path, args.pagetimeout + 600, cookie)
+            except OSError:
+                answer = b"\r\n\r\n---no answer"
+            took = time.monotonic() - began
+            peak = server.peak_since_reset()
+            served = b"static" in get_whole(server.port, "/a.txt", 10)
+            body = answer.partition(b"\r\n\r\n")[2]
+            said = answer_of(body[3:])
+            if whole is not None and len(body) == whole:
+                said = f"whole ({len(body) / MIB:.0f} MiB)"
+            print(f"edge {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB, "
+                  f"{said} in {took:.1f} s, next request {'served' if served else 'NOT served'}", flush=True)
+        finally:
+            server.stop()
+
+
+for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages), ("edges", edges)):
     if args.only in (None, name):
         attack()

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/page_memory.h"
 #include "common/script_exception.h"
 #include "common/value_rules.h"
 #include "server/request_context.h"
@@ -41,6 +42,7 @@ _vm_data* Script_File::GetProp(_vm_data* out, const char* name) {
   XFile& file = File();
   if (!file.IsOpen()) ThrowError("file not opened.");
   if (!IsName(name, "Text")) return IScriptObjectImpl::GetProp(out, name);
+  page_memory::CheckRoom(static_cast<size_t>(file.GetSize()) + 1);
   std::string content(file.GetSize(), '\0');
   file.SeekToBegin();
   const uint32_t read = content.empty() ? 0 : file.Read(content.data(), static_cast<uint32_t>(content.size()));

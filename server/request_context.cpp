@@ -18,7 +18,10 @@ sstring LowerKey(const char* key) {
 
 }  // namespace
 
-RequestContext::RequestContext(const sstring& sessionFolder) : sessionFolder_(sessionFolder) { t_context = this; }
+RequestContext::RequestContext(const sstring& sessionFolder, PageMemoryMeter* meter)
+    : sessionFolder_(sessionFolder), meter_(meter) {
+  t_context = this;
+}
 
 RequestContext::~RequestContext() {
   if (!ended_) Leave();
@@ -38,7 +41,10 @@ void RequestContext::LoadSession(const char* id) {
   path.AppendText("/");
   path.AppendText(id);
   sobject<SConfig::SBody> body;
-  if (!ReadSessionFile(path.c_str(), &body)) return;
+  {
+    page_memory::Checked checked(meter_);
+    if (!ReadSessionFile(path.c_str(), &body)) return;
+  }
   body_ = body;
   sessionId_ = id;
 }
@@ -67,19 +73,22 @@ void RequestContext::SetValue(const char* key, const char* value) {
   changed_ = true;
 }
 
-void RequestContext::End() {
-  if (ended_) return;
+SessionWrite RequestContext::End() {
+  SessionWrite written = SessionWrite::kDone;
+  if (ended_) return written;
   if (!sessionId_.empty()) {
     const sstring path = SessionFilePath();
     if (removed_) {
       platform::DeleteFile(path.c_str());
     } else if (changed_) {
-      WriteSessionFile(path.c_str(), body_.get());
+      page_memory::Checked checked(meter_);
+      written = WriteSessionFile(path.c_str(), body_.get());
     } else {
       TouchSessionFile(path.c_str());
     }
   }
   Leave();
+  return written;
 }
 
 void RequestContext::Leave() {

@@ -7,14 +7,17 @@
 #include "common/contracts/vybase.h"
 #include "common/contracts/vydb.h"
 #include "common/counted.h"
+#include "common/page_memory.h"
 #include "common/sconfig.h"
 #include "common/sstring.h"
 #include "common/xfile.h"
+#include "server/session_file.h"
 
 class RequestContext {
  public:
-  // Session files lie in sessionFolder; the new context takes the thread's slot.
-  explicit RequestContext(const sstring& sessionFolder);
+  // Session files lie in sessionFolder; the new context takes the thread's slot. The
+  // session is read and written within meter, the page's memory bound (null: none).
+  explicit RequestContext(const sstring& sessionFolder, PageMemoryMeter* meter = nullptr);
   // Leaves the slot when End was not reached; the session file is then left alone.
   ~RequestContext();
   RequestContext(const RequestContext&) = delete;
@@ -24,7 +27,8 @@ class RequestContext {
   static RequestContext* Current();
 
   // Takes that session when the id is a session id and its file can be read; otherwise
-  // the context keeps what it had.
+  // the context keeps what it had. A session the page's memory bound cannot hold fails with
+  // the page's "out of memory".
   void LoadSession(const char* id);
   // A new, empty session under a new id from the helper object; the previous session's
   // file stays as it is. False, with nothing changed, when base is null.
@@ -46,14 +50,16 @@ class RequestContext {
   sstring& SharedFolderPath() { return sharedFolderPath_; }
 
   // Deletes the session file when the session was removed, rewrites it when it changed and
-  // touches it otherwise; then leaves the slot and lets go of the session.
-  void End();
+  // touches it otherwise; then leaves the slot and lets go of the session. kNoRoom when a
+  // changed session was not written, the page being past its memory bound.
+  SessionWrite End();
 
  private:
   sstring SessionFilePath() const;
   void Leave();
 
   sstring sessionFolder_;
+  PageMemoryMeter* meter_;
   sobject<SConfig::SBody> body_;
   sstring sessionId_;
   bool changed_ = false;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/script_string_impl.h"
+#include "platform/allocation_meter.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "server/compiled_page.h"
@@ -16,6 +17,7 @@
 #include "server/html_text.h"
 #include "server/http_date.h"
 #include "server/page_inputs.h"
+#include "server/page_output.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
 #include "server/server_log.h"
@@ -87,32 +89,84 @@ Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, Page
   return ObtainFromFiles(engine, app, request, source, module);
 }
 
-// The page's output, or its error text with the call stack made safe for HTML (it may
-// quote the request), in the ANSI code page.
-std::string RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, const ServerSettings& settings) {
-  sobject<IScriptString> output(new IScriptStringImplEx);
+// The page's memory bound for its whole request: the heap counter charges what this thread
+// takes to it from the session's load to the page's answer in the body.
+class RequestMeter {
+ public:
+  explicit RequestMeter(int64_t bytes) : bound_(bytes > 0) {
+    if (!bound_) return;
+    meter_.limit = bytes;
+    previous_ = platform::BindAllocationMeter(&meter_);
+  }
+  ~RequestMeter() {
+    if (bound_) platform::BindAllocationMeter(previous_);
+  }
+  RequestMeter(const RequestMeter&) = delete;
+  RequestMeter& operator=(const RequestMeter&) = delete;
+
+  PageMemoryMeter* get() { return bound_ ? &meter_ : nullptr; }
+
+ private:
+  PageMemoryMeter meter_;
+  bool bound_;
+  PageMemoryMeter* previous_ = nullptr;
+};
+
+void LogPageEnd(const char* what, vyhttp_request* request) {
+  WriteServerLog(sstring::FromFormat("%s: %s", what, request->GetPath()).c_str(), 2);
+}
+
+// An error text (ANSI) as the page's answer, in place of whatever output it had; false
+// when the body cannot hold it.
+bool AnswerError(vyhttp_request* request, const std::string& text) {
+  vyhttp_buffer* body = request->GetBody();
+  body->Reserve(0);
+  const std::string utf8 = platform::AnsiToUtf8(EscapeErrorText(text));
+  const size_t length = sizeof kByteOrderMark + utf8.size();
+  if (length > INT32_MAX || body->Reserve(static_cast<int32_t>(length)) != 0) return false;
+  body->Append(kByteOrderMark, sizeof kByteOrderMark);
+  body->Append(utf8.data(), static_cast<int32_t>(utf8.size()));
+  return true;
+}
+
+// Runs the page into the body: its output, or its error text with the call stack made safe
+// for HTML (it may quote the request). False when the body cannot hold the error text.
+bool RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, const ServerSettings& settings,
+             PageMemoryMeter* meter, bool head) {
+  PageOutput output(request->GetBody(), head, meter);
   sobject<IScriptString> error(new IScriptStringImplEx);
   const int32_t timeoutSeconds = settings.pageTimeout;
   const int32_t limitMs = timeoutSeconds < INT32_MAX / 1000 ? timeoutSeconds * 1000 : INT32_MAX;
-  const int64_t memoryBytes = int64_t{settings.pageMemoryMiB} * 1024 * 1024;
-  const int32_t result = engine->ExecuteLimited(module, output.get(), error.get(), limitMs, memoryBytes);
-  if (result == 2) {
-    WriteServerLog(sstring::FromFormat("page time limit exceeded: %s", request->GetPath()).c_str(), 2);
-  } else if (result == 3) {
-    WriteServerLog(sstring::FromFormat("page memory limit exceeded: %s", request->GetPath()).c_str(), 2);
+  int32_t result;
+  {
+    // The server's objects ask the page's bound too while it runs.
+    page_memory::Checked checked(meter);
+    result = engine->ExecuteMetered(module, &output, error.get(), limitMs, meter);
   }
-  return result == 0 ? TextOf(output.get()) : EscapeErrorText(TextOf(error.get()));
+  if (result == 2) {
+    LogPageEnd("page time limit exceeded", request);
+  } else if (result == 3) {
+    LogPageEnd("page memory limit exceeded", request);
+  }
+  if (result == 0 || head) return true;
+  return AnswerError(request, TextOf(error.get()));
 }
 
-// False when the body cannot hold the page.
-bool AppendPage(vyhttp_request* request, const std::string& page) {
-  vyhttp_buffer* body = request->GetBody();
-  const std::string text = platform::AnsiToUtf8(page);
-  const size_t length = static_cast<size_t>(body->GetLength()) + sizeof kByteOrderMark + text.size();
-  if (length > INT32_MAX || body->Reserve(static_cast<int32_t>(length)) != 0) return false;
-  body->Append(kByteOrderMark, sizeof kByteOrderMark);
-  body->Append(text.data(), static_cast<int32_t>(text.size()));
-  return true;
+// The session the request brings, within the page's bound; false, with the page's answer
+// written, when the bound cannot hold it.
+bool LoadSession(RequestContext& context, vyhttp_request* request, bool head) {
+  const char* sessionId = request->GetCookies()->Get(kSessionCookie);
+  if (sessionId == nullptr || *sessionId == 0) return true;
+  try {
+    context.LoadSession(sessionId);
+    return true;
+  } catch (IScriptObject* refused) {
+    sobject<IScriptObject> held(refused);
+    LogPageEnd("session not loaded, page memory limit exceeded", request);
+    sobject<IScriptString> text(refused->ToString());
+    if (!head) AnswerError(request, std::string(TextOf(text.get())) + "\nCallStack:\n");
+    return false;
+  }
 }
 
 void SetPageHeaders(vyhttp_request* request) {
@@ -154,14 +208,13 @@ void CFileHandlerVy::Handle(vyhttp_request* request) {
     return;
   }
 
-  RequestContext context(GetSessionPath());
-  const char* sessionId = request->GetCookies()->Get(kSessionCookie);
-  if (sessionId != nullptr && *sessionId != 0) context.LoadSession(sessionId);
-  const std::string page = RunPage(engine, module.get(), request, *settings);
-  module.Reset();
   const bool head = strcasecmp(request->GetMethod(), "head") == 0;
-  const bool fits = head || AppendPage(request, page);
-  context.End();
+  RequestMeter meter(int64_t{settings->pageMemoryMiB} * 1024 * 1024);
+  RequestContext context(GetSessionPath(), meter.get());
+  bool fits = true;
+  if (LoadSession(context, request, head)) fits = RunPage(engine, module.get(), request, *settings, meter.get(), head);
+  module.Reset();
+  if (context.End() == SessionWrite::kNoRoom) LogPageEnd("session not written, page memory limit exceeded", request);
   if (!fits) {
     SendErrorPage(request, "not enough memory");
     return;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/page_memory.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "server/regular_file.h"
@@ -14,20 +15,55 @@
 // would let whoever can write the folder (several nodes may share it) have another file read
 // or touched as a session.
 
+namespace {
+
+// The text goes to the file in pieces of about this size, never whole.
+constexpr size_t kWrittenPiece = 64 * 1024;
+
+}  // namespace
+
 bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body) {
+  struct stat info {};
+  const int fd = OpenRegularFile(platform::FileSystemPath(path), O_RDONLY, LastLink::kRefuse, &info);
+  if (fd < 0) return false;
   std::string bytes;
-  if (!ReadRegularFile(path, LastLink::kRefuse, &bytes)) return false;
+  try {
+    page_memory::CheckRoom(static_cast<size_t>(info.st_size) + 1);
+    bytes.resize(static_cast<size_t>(info.st_size));
+  } catch (...) {
+    platform::CloseFile(fd);
+    throw;
+  }
+  const int64_t read = platform::ReadFile(fd, bytes.data(), bytes.size());
+  platform::CloseFile(fd);
+  if (read < 0) return false;
+  bytes.resize(static_cast<size_t>(read));
   SConfig config;
-  config.Parse(bytes.c_str());
+  config.ParseBytes(bytes);
   *body = config.GetRoot();
   return true;
 }
 
-void WriteSessionFile(const char* path, const SConfig::SBody* body) {
-  const sstring text = body != nullptr ? body->ToText() : sstring();
-  // The rename replaces whatever has the name, a FIFO or a link included, and opens none.
-  platform::WriteFileReplacing(path, text.c_str(), static_cast<size_t>(text.GetLength()),
-                               {.mode = 0600, .sync = false});
+SessionWrite WriteSessionFile(const char* path, const SConfig::SBody* body) {
+  // A page past its bound keeps its session as it was before the page.
+  if (page_memory::Passed() || !page_memory::HasRoom(2 * kWrittenPiece)) return SessionWrite::kNoRoom;
+  const auto write = [body](int fd) {
+    bool written = true;
+    // The rename replaces whatever has the name, a FIFO or a link included, and opens none.
+    if (body != nullptr) {
+      body->WriteText(kWrittenPiece, [&](std::string& text) {
+        written = written && platform::WriteFile(fd, text.data(), text.size()) == static_cast<int64_t>(text.size());
+      });
+    }
+    return written;
+  };
+  try {
+    platform::WriteFileReplacingBy(platform::FileSystemPath(path), write, {.mode = 0600, .sync = false});
+  } catch (IScriptObject* refused) {
+    sobject<IScriptObject> held(refused);
+    return SessionWrite::kNoRoom;
+  }
+  return SessionWrite::kDone;
 }
 
 void TouchSessionFile(const char* path) {

@@ -4,14 +4,21 @@
 #pragma once
 
 #include "common/counted.h"
+#include "common/script_object.h"
 #include "common/sconfig.h"
 
 // False when the file cannot be read or is no session file. A file without a body gives an
-// empty holder.
+// empty holder. Read within the page's memory bound: a file it cannot hold fails with the
+// page's "out of memory", before it is read or while it is parsed.
 bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body);
-// Replaces the file through a temporary one, readable only by the server; without a body
-// the file is empty. Failures are silent: the request's changes are lost.
-void WriteSessionFile(const char* path, const SConfig::SBody* body);
+
+enum class SessionWrite {
+  kDone,    // written, or failed on the disk silently: the request's changes are lost
+  kNoRoom,  // the page is past its memory bound: the file stays as it was
+};
+// Replaces the file through a temporary one, readable only by the server, its text written
+// piece by piece; without a body the file is empty.
+SessionWrite WriteSessionFile(const char* path, const SConfig::SBody* body);
 // Writes the first byte back (one zero byte into an empty file) so that the file's time
 // records the visit; a missing file is not created.
 void TouchSessionFile(const char* path);

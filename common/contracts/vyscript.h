@@ -7,6 +7,8 @@
 #include "common/script_object.h"
 #include "common/visibility.h"
 #include "common/contracts/script_engine.h"
+#include "common/contracts/script_output.h"
+#include "common/page_memory.h"
 
 // Operations are called by position; their order is fixed.
 class VY_SHARED vyscript {
@@ -30,6 +32,12 @@ class VY_SHARED vyscript {
   // Otherwise as Execute.
   virtual int32_t ExecuteLimited(IScriptUnknown* module, IScriptString* output, IScriptString* error,
                                  int32_t limitMs, int64_t memoryBytes) = 0;
+  // ExecuteLimited on a meter the host bound for the whole request (null for no bound), so
+  // that what the host does around the run counts against the same bound; the output goes to
+  // output piece by piece when the run ends (a halt included), and is part of the run: past
+  // the bound there, the run fails.
+  virtual int32_t ExecuteMetered(IScriptUnknown* module, IScriptOutput* output, IScriptString* error,
+                                 int32_t limitMs, PageMemoryMeter* meter) = 0;
 
  protected:
   // The root is a static object of the library; hosts never free it.

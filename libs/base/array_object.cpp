@@ -106,14 +106,14 @@ IScriptString* IArrayImpl::ToString() {
     const VmDataImpl element = top.elements[top.next++];
     auto* inner = element.type == VT_OBJECT ? OwnObjectOf<IArrayImpl>(element.o) : nullptr;
     if (!inner) {
-      text += ValueText(element).c_str();
+      page_memory::AppendWithRoom(text, ValueText(element).View());
       continue;
     }
     auto innerGuard = std::make_unique<RecursionGuard>(FormWalk::kText, inner);
     if (!innerGuard->Entered()) {
       sstring address;
       address.AssignPointer(inner->ScriptEnumableBase<IArray>::ToString());
-      text += address.c_str();
+      page_memory::AppendWithRoom(text, address.View());
       continue;
     }
     open.push_back({element, inner->elements_, 0, std::move(innerGuard)});

@@ -76,7 +76,11 @@ _vm_data* INodeImpl::Call(_vm_data* out, const char* name, int32_t argc, _vm_dat
   ThrowUnknownMethod(GetTypeName(), name);
 }
 
-IScriptString* INodeImpl::ToString() { return NewTextObject(body_->ToText().c_str()); }
+IScriptString* INodeImpl::ToString() {
+  // The text is made once under the page's bound, not copied again.
+  sstring text = body_->ToText();
+  return text.empty() ? NewTextObject("") : text.Detach();
+}
 
 _vm_data* INodeImpl::GetArrayProp(_vm_data* out, _vm_data key) {
   const sstring name = ValueText(key);

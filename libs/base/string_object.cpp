@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/member_table.h"
+#include "common/page_memory.h"
 #include "common/script_exception.h"
 #include "common/string_blocks.h"
 #include "common/text_pieces.h"
@@ -34,6 +35,8 @@ _vm_data* ReturnPieces(_vm_data* out, const sstring& text, const sstring& separa
   } else {
     StringBlocks pieces;
     ForEachPiece(text.View(), separator.View(), [array, &pieces](std::string_view bytes) {
+      // Many small pieces of a long text can pass the page's bound long before the end.
+      page_memory::StopIfPassed();
       IScriptString* piece = pieces.Make(bytes);
       try {
         array->Add(VmString(piece));

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/page_memory.h"
 #include "script/runtime/compile_exception.h"
 
 namespace {
@@ -214,7 +215,9 @@ void RemoveSubstring(sstring& s, const char* text) {
   // occurrence, so the pieces between non-overlapping matches are the result.
   size_t step = std::strlen(text);
   std::string result;
-  result.reserve(std::strlen(source));
+  const size_t length = std::strlen(source);
+  page_memory::CheckRoom(length + 1);
+  result.reserve(length);
   for (; hit; hit = std::strstr(source, text)) {
     result.append(source, hit);
     source = hit + step;

@@ -3,23 +3,34 @@
 #include "common/contracts/vybase.h"
 #include "script/runtime/run_time_limit.h"
 
-PageMemoryBound::PageMemoryBound(int64_t bytes, vybase* base)
-    : base_(bytes > 0 ? base : nullptr), bound_(bytes > 0) {
-  if (!bound_) return;
-  meter_.limit = bytes;
+PageMemoryBound::PageMemoryBound(int64_t bytes, vybase* base) {
+  if (bytes <= 0) return;
+  own_.limit = bytes;
+  meter_ = &own_;
+  BindRun(base);
+}
+
+PageMemoryBound::PageMemoryBound(PageMemoryMeter* meter, vybase* base) {
+  if (!meter) return;
+  meter_ = meter;
+  BindRun(base);
+}
+
+void PageMemoryBound::BindRun(vybase* base) {
+  base_ = base;
   // Loops poll the same count as for overdue runs, so the bound costs them nothing more.
-  meter_.stops = &RunTimeLimit::StoppedRuns();
-  previous_ = page_memory::Bind(&meter_);
-  if (base_) basePrevious_ = base_->BindPageMemory(&meter_);
-  counterPrevious_ = platform::BindAllocationMeter(&meter_);
+  meter_->stops = &RunTimeLimit::StoppedRuns();
+  binding_.emplace(meter_);
+  if (base_) basePrevious_ = base_->BindPageMemory(meter_);
 }
 
 PageMemoryBound::~PageMemoryBound() {
-  if (!bound_) return;
-  platform::BindAllocationMeter(counterPrevious_);
-  page_memory::Bind(previous_);
+  if (!meter_) return;
+  binding_.reset();
   if (base_) base_->BindPageMemory(basePrevious_);
-  if (meter_.stopCounted) meter_.stops->fetch_sub(1, std::memory_order_relaxed);
+  if (meter_->stopCounted) meter_->stops->fetch_sub(1, std::memory_order_relaxed);
+  meter_->stopCounted = false;
+  meter_->stops = nullptr;
 }
 
 PageMemoryBound::CallGate::CallGate(std::atomic<int32_t>& word) : meter_(page_memory::t_meter) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 #include "common/page_memory.h"
 
@@ -15,11 +16,14 @@ class PageMemoryBound {
  public:
   // None for 0 or fewer bytes.
   PageMemoryBound(int64_t bytes, vybase* base);
+  // The run counts against a meter its host bound for longer (null: none), which goes on
+  // counting after the run; the run's stop and gate leave it when the run ends.
+  PageMemoryBound(PageMemoryMeter* meter, vybase* base);
   ~PageMemoryBound();
   PageMemoryBound(const PageMemoryBound&) = delete;
   PageMemoryBound& operator=(const PageMemoryBound&) = delete;
 
-  bool Exceeded() const { return meter_.exceeded; }
+  bool Exceeded() const { return meter_ && meter_->exceeded; }
 
   // While it lives, word is the call gate of the script run on this thread: the heap
   // counter closes it (0) once the run's bound passes, so that the run's next call stops.
@@ -36,10 +40,11 @@ class PageMemoryBound {
   };
 
  private:
-  PageMemoryMeter meter_;
-  vybase* base_;
-  bool bound_;
-  PageMemoryMeter* previous_ = nullptr;
+  void BindRun(vybase* base);
+
+  PageMemoryMeter own_;
+  PageMemoryMeter* meter_ = nullptr;
+  vybase* base_ = nullptr;
+  std::optional<page_memory::Binding> binding_;
   PageMemoryMeter* basePrevious_ = nullptr;
-  PageMemoryMeter* counterPrevious_ = nullptr;
 };

@@ -32,6 +32,13 @@ constexpr int32_t kUnknownErrorNumber = 0;
 // Texts the module lacks are numbered from here downwards.
 constexpr int32_t kFirstExtraName = CMetaModule::kNoName - 1;
 
+// The text of an error the run drops, for the trace only. Made past the page's bound: the
+// run may be past it, and making the text must not raise an error of its own.
+std::string DroppedText(const NodeValue& error) {
+  page_memory::Lifted lifted;
+  return ValueText(error).c_str();
+}
+
 }  // namespace
 
 CScriptContext::CScriptContext(const ScriptRegistry* registry, CompileDriver compiler)
@@ -208,7 +215,7 @@ void CScriptContext::RaiseError(const char* where, bool otherLeaving) {
   try {
     // Two errors cannot leave at once: the one already leaving goes on.
     if (otherLeaving || std::uncaught_exceptions() > 0 || flowKind_ == CF_THROW || flowKind_ == CF_HALT) {
-      platform::Trace("error in delete of %s: %s", where, ValueText(caught).c_str());
+      if (platform::TraceEnabled()) platform::Trace("error in delete of %s: %s", where, DroppedText(caught).c_str());
       return;
     }
     if (error) held = std::make_unique<std::exception_ptr>(std::move(error));
@@ -230,7 +237,8 @@ void CScriptContext::RaiseOperatorError(const char* message) {
 
 void CScriptContext::DropError() {
   NodeValue dropped = TakeFlowValue();
-  platform::Trace("error dropped while another was leaving: %s", ValueText(dropped).c_str());
+  if (!platform::TraceEnabled()) return;
+  platform::Trace("error dropped while another was leaving: %s", DroppedText(dropped).c_str());
 }
 
 
@@ -280,9 +288,33 @@ int32_t CScriptContext::Run(IScriptUnknown* handle, IScriptString* output) {
     platform::Trace("\n >>>>>>>>@@>>>>>>==>>>>> Execute module used:%d ms !!!!!!",
                     static_cast<int32_t>(platform::TickCount() - started));
   }
-  if (output) output_->JoinInto(output);
+  HandOverOutput(output);
   LeakCheck();
   return 0;
+}
+
+void CScriptContext::HandOverOutput(IScriptString* output) {
+  if (outputPieces_) {
+    output_->HandOver(*outputPieces_);
+  } else if (output) {
+    output_->JoinInto(output);
+  }
+}
+
+int32_t CScriptContext::RunToEnd(IScriptUnknown* handle, IScriptString* output) {
+  try {
+    return Run(handle, output);
+  } catch (CControlFlow& flow) {
+    if (flow.kind != CF_HALT) throw;
+    // Released while the module is still set: an instance's "delete" may run.
+    flow.value.Clear();
+  }
+  // The page's class objects go while what their "delete" methods echo still shows, under
+  // the page's bound: a "delete" past it fails the page as its first error.
+  ReleaseRunObjects();
+  page_memory::StopIfPassed();
+  HandOverOutput(output);
+  return EndRun(0);
 }
 
 int32_t CScriptContext::EndRun(int32_t result) {
@@ -312,37 +344,39 @@ int32_t CScriptContext::Execute(IScriptUnknown* handle, IScriptString* output, I
   return result;
 }
 
+// The first error is the run's: its text is made past the page's bound, and what the run
+// still holds is released under the bound again, so that a "delete" past it stops as the
+// page's code does, its error dropped.
 int32_t CScriptContext::RunGuarded(IScriptUnknown* handle, IScriptString* output, IScriptString* error) {
   try {
     try {
-      return Run(handle, output);
+      return RunToEnd(handle, output);
     } catch (IScriptObject* thrown) {
-      // The run is over: its error text must be made even past the page's memory bound.
-      page_memory::Lift();
-      sstring text;
       {
-        // An object thrown with count 0 dies with this holder.
-        sobject<IScriptObject> held(thrown);
-        text = ValueText(VmObject(thrown));
+        page_memory::Lifted lifted;
+        sstring text;
+        {
+          // An object thrown with count 0 dies with this holder.
+          sobject<IScriptObject> held(thrown);
+          text = ValueText(VmObject(thrown));
+        }
+        text.AppendText("\nCallStack:\n");
+        FailWith(error, std::move(text));
       }
-      text.AppendText("\nCallStack:\n");
-      FailWith(error, std::move(text));
       return EndRun(1);
     } catch (CControlFlow& flow) {
-      page_memory::Lift();
       // Released while the module is still set: an instance's "delete" may run.
       flow.value.Clear();
-      if (flow.kind == CF_HALT) {
-        // The page's class objects go while what their "delete" methods echo still shows.
-        ReleaseRunObjects();
-        if (output) output_->JoinInto(output);
-        return EndRun(0);
+      {
+        page_memory::Lifted lifted;
+        FailWith(error, sstring::FromFormat("未处理的流程跳转:%d\nCallStack:\n", flow.kind));
       }
-      FailWith(error, sstring::FromFormat("未处理的流程跳转:%d\nCallStack:\n", flow.kind));
       return EndRun(1);
     } catch (...) {
-      page_memory::Lift();
-      FailWith(error, sstring::FromFormat("未知错误:%d\nCallStack:\n", kUnknownErrorNumber));
+      {
+        page_memory::Lifted lifted;
+        FailWith(error, sstring::FromFormat("未知错误:%d\nCallStack:\n", kUnknownErrorNumber));
+      }
       return EndRun(1);
     }
   } catch (...) {

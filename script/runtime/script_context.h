@@ -24,6 +24,7 @@
 #include "script/runtime/page_memory_bound.h"
 #include "script/runtime/run_time_limit.h"
 #include "common/contracts/script_engine.h"
+#include "common/contracts/script_output.h"
 #include "script/runtime/script_frame.h"
 #include "script/runtime/string_buffer.h"
 #include "script/runtime/variable_stack.h"
@@ -48,6 +49,8 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   int32_t IsEnumable() override { return 0; }
   IScriptUnknown* Compile(IScriptString* source) override;
   int32_t Execute(IScriptUnknown* module, IScriptString* output, IScriptString* error) override;
+  // The run's output goes to pieces when it ends, in place of an output string.
+  void SetOutputPieces(IScriptOutput* pieces) { outputPieces_ = pieces; }
   void Echo(IScriptString* text) override;
   // The bytes of a text that no string object holds.
   void EchoText(std::string_view text);
@@ -295,7 +298,10 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
  private:
   friend struct TestAccess;  // tests read inner state through it (tests/support)
   int32_t RunGuarded(IScriptUnknown* module, IScriptString* output, IScriptString* error);
+  // The run to its end, a halt included; errors leave it.
+  int32_t RunToEnd(IScriptUnknown* module, IScriptString* output);
   int32_t Run(IScriptUnknown* module, IScriptString* output);
+  void HandOverOutput(IScriptString* output);
   int32_t EndRun(int32_t result);
   void FailWith(IScriptString* error, sstring text);
   void LeakCheck();
@@ -329,6 +335,7 @@ class CScriptContext final : public ScriptCounted<IScriptEngine> {
   VariableStack variables_;
   std::vector<sstring> extraNames_;  // numbered kFirstExtraName downwards
   sobject<IStringBuffer> output_;
+  IScriptOutput* outputPieces_ = nullptr;
   sstring callStack_;
   std::map<int32_t, int32_t> leakRegister_;
   int32_t flowKind_ = 0;

@@ -181,3 +181,21 @@ void IStringBuffer::JoinInto(IScriptString* target) {
   copy(bytes_.get() + from, size_ - from);
   *at = 0;
 }
+
+void IStringBuffer::HandOver(IScriptOutput& out) {
+  RequireInstance();
+  out.Begin(JoinedLength());
+  uint32_t from = 0;
+  for (Shared& piece : shared_) {
+    if (piece.at > from) out.Write(bytes_.get() + from, piece.at - from);
+    from = piece.at;
+    const std::string_view text = piece.text.View();
+    if (!text.empty()) out.Write(text.data(), text.size());
+    piece.text.Reset();
+  }
+  if (size_ > from) out.Write(bytes_.get() + from, size_ - from);
+  out.End();
+  Clear();
+  bytes_.reset();
+  capacity_ = 0;
+}

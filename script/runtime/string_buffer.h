@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "common/contracts/script_output.h"
 #include "common/copy_bytes.h"
 #include "common/page_memory.h"
 #include "common/script_object_impl.h"
@@ -61,6 +62,9 @@ class IStringBuffer final : public IScriptObjectImpl {
   void Clear();
   // Fills target with the joined text.
   void JoinInto(IScriptString* target);
+  // Hands the text to out in order and empties the buffer, letting each shared piece go
+  // once out took it: the text is never joined.
+  void HandOver(IScriptOutput& out);
 
   // Texts up to this length are copied into the buffer: a copy costs less than
   // sharing, releasing and joining a string object of their own. Longer texts stay

@@ -102,6 +102,35 @@ TEST_P(RunTimeLimitTest, RunawayMemoryEndsWithOutOfMemory) {
   }
 }
 
+// A page class's "delete" run once the page has ended, however it ended, is held to the
+// bound as the page's own code is: it stops there, and the run's answer is its first error.
+TEST_P(RunTimeLimitTest, ADeleteRunAfterTheEndStopsAtTheBound) {
+  const std::string hog =
+      "@{ class Hog public function delete() var piece = \"0123456789abcdef\";"
+      " while (string.Length(piece) < 1048576) piece = piece + piece; end"
+      " var kept = array.Create(); var i = 0; while (i < 64) kept.Add(piece + i); i = i + 1; end end end ";
+  const struct {
+    const char* ending;
+    const char* source;
+    std::string error;
+  } cases[] = {
+      {"halt", "map[\"hog\"] = new(\"Hog\"); echo(\"kept\"); halt(); }", kMemoryError},
+      {"throw", "function fail() throw new(\"Hog\"); end fail(); }", "未处理的流程跳转:4\nCallStack:\n"},
+      {"error", "map[\"hog\"] = new(\"Hog\"); var a = array.Create(); echo(a[5]); }",
+       "Exception! code:[1] desc:[out of bound(array)]\nCallStack:\n"},
+      {"out of memory", "map[\"hog\"] = new(\"Hog\"); var s = \"doubled\"; while (1) s = s + s; end }", kMemoryError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ending);
+    std::string error;
+    Module module = Compile(Engine(), hog + c.source, &error);
+    ASSERT_TRUE(module) << error;
+    RunResult run = RunLimited(module.get(), 60000, kBound);
+    EXPECT_EQ(run.result, 3);
+    EXPECT_EQ(run.error.rfind(c.error, 0), 0u) << run.error;
+  }
+}
+
 TEST_P(RunTimeLimitTest, RunsWithinTheMemoryBoundAndAfterItGoOn) {
   // Far more is made and freed over the run than the bound: only what is held counts.
   Module churn = Compile(Engine(),
