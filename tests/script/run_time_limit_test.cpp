@@ -113,20 +113,24 @@ TEST_P(RunTimeLimitTest, ADeleteRunAfterTheEndStopsAtTheBound) {
     const char* ending;
     const char* source;
     std::string error;
+    int32_t result = 3;
+    int32_t limitMs = 60000;
   } cases[] = {
       {"halt", "map[\"hog\"] = new(\"Hog\"); echo(\"kept\"); halt(); }", kMemoryError},
       {"throw", "function fail() throw new(\"Hog\"); end fail(); }", "未处理的流程跳转:4\nCallStack:\n"},
       {"error", "map[\"hog\"] = new(\"Hog\"); var a = array.Create(); echo(a[5]); }",
        "Exception! code:[1] desc:[out of bound(array)]\nCallStack:\n"},
       {"out of memory", "map[\"hog\"] = new(\"Hog\"); var s = \"doubled\"; while (1) s = s + s; end }", kMemoryError},
+      // Past its time the delete stops at its first turn, whatever it was about to take.
+      {"time limit", "map[\"hog\"] = new(\"Hog\"); while (1) end }", kLimitError, 2, 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ending);
     std::string error;
     Module module = Compile(Engine(), hog + c.source, &error);
     ASSERT_TRUE(module) << error;
-    RunResult run = RunLimited(module.get(), 60000, kBound);
-    EXPECT_EQ(run.result, 3);
+    RunResult run = RunLimited(module.get(), c.limitMs, kBound);
+    EXPECT_EQ(run.result, c.result);
     EXPECT_EQ(run.error.rfind(c.error, 0), 0u) << run.error;
   }
 }
