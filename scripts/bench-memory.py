@@ -247,22 +247,33 @@ def answer_of(answer):
     return answer[:60].decode(errors="replace").split("\n")[0]
 
 
+def measure(server, path, timeout, cookie=None):
+    """One request for a page on a server that has served nothing else: its resident size at
+    the start, the peak above it, the answer (None when none came), the seconds it took, and
+    whether the next request was served."""
+    start = server.rss()
+    server.reset_peak()
+    began = time.monotonic()
+    try:
+        answer = get_whole(server.port, path, timeout, cookie)
+    except OSError:
+        answer = None
+    took = time.monotonic() - began
+    peak = server.peak_since_reset()
+    served = b"static" in get_whole(server.port, "/a.txt", 10)
+    return start, peak - start, answer, took, served
+
+
 def pages():
     names = args.pages.split(",") if args.pages else sorted(n[:-4] for n in os.listdir(SHAPES) if n.endswith(".vyh"))
     for name in names:
         server = Server()
         try:
             get(server.port, "/a.txt")
-            start = server.rss()
-            server.reset_peak()
-            began = time.monotonic()
-            answer = get_whole(server.port, f"/{name}.vyh", args.pagetimeout + 30)
-            took = time.monotonic() - began
-            peak = server.peak_since_reset()
-            served = b"static" in get_whole(server.port, "/a.txt", 10)
-            print(f"page {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB, "
-                  f"{answer_of(answer)} in {took:.1f} s, next request {'served' if served else 'NOT served'}",
-                  flush=True)
+            start, grown, answer, took, served = measure(server, f"/{name}.vyh", args.pagetimeout + 30)
+            print(f"page {name}: start {start / MIB:.0f} MiB, peak +{grown / MIB:.0f} MiB, "
+                  f"{answer_of(answer or b'---no answer')} in {took:.1f} s, "
+                  f"next request {'served' if served else 'NOT served'}", flush=True)
         finally:
             server.stop()
     for name in names if args.parallel > 0 else []:
@@ -313,22 +324,13 @@ def edges():
                 mib = args.pagememory - 16
                 path += f"?mib={mib}"
                 whole = 3 + mib * MIB + 1  # the mark, the text and the page's last line end
-            start = server.rss()
-            server.reset_peak()
-            began = time.monotonic()
-            try:
-                # One native call is not stopped by the time limit: it ends when it returns.
-                answer = get_whole(server.port, path, args.pagetimeout + 600, cookie)
-            except OSError:
-                answer = b"\r\n\r\n---no answer"
-            took = time.monotonic() - began
-            peak = server.peak_since_reset()
-            served = b"static" in get_whole(server.port, "/a.txt", 10)
-            body = answer.partition(b"\r\n\r\n")[2]
+            # One native call is not stopped by the time limit: it ends when it returns.
+            start, grown, answer, took, served = measure(server, path, args.pagetimeout + 600, cookie)
+            body = (answer or b"\r\n\r\n---no answer").partition(b"\r\n\r\n")[2]
             said = answer_of(body[3:])
             if whole is not None and len(body) == whole:
                 said = f"whole ({len(body) / MIB:.0f} MiB)"
-            print(f"edge {name}: start {start / MIB:.0f} MiB, peak +{(peak - start) / MIB:.0f} MiB, "
+            print(f"edge {name}: start {start / MIB:.0f} MiB, peak +{grown / MIB:.0f} MiB, "
                   f"{said} in {took:.1f} s, next request {'served' if served else 'NOT served'}", flush=True)
         finally:
             server.stop()

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/page_memory.h"
 #include "platform/file.h"
 
 int OpenRegularFile(const std::string& path, int access, LastLink links, struct stat* info) {
@@ -32,7 +33,14 @@ bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes) {
   struct stat info {};
   const int fd = OpenRegularFile(platform::FileSystemPath(ansiPath), O_RDONLY, links, &info);
   if (fd < 0) return false;
-  bytes->resize(static_cast<size_t>(info.st_size));
+  try {
+    // Read for a page (its session), the file's room is asked of the page's bound first.
+    page_memory::CheckRoom(static_cast<size_t>(info.st_size) + 1);
+    bytes->resize(static_cast<size_t>(info.st_size));
+  } catch (...) {
+    platform::CloseFile(fd);
+    throw;
+  }
   const int64_t read = platform::ReadFile(fd, bytes->data(), bytes->size());
   platform::CloseFile(fd);
   if (read < 0) return false;

@@ -23,21 +23,8 @@ constexpr size_t kWrittenPiece = 64 * 1024;
 }  // namespace
 
 bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body) {
-  struct stat info {};
-  const int fd = OpenRegularFile(platform::FileSystemPath(path), O_RDONLY, LastLink::kRefuse, &info);
-  if (fd < 0) return false;
   std::string bytes;
-  try {
-    page_memory::CheckRoom(static_cast<size_t>(info.st_size) + 1);
-    bytes.resize(static_cast<size_t>(info.st_size));
-  } catch (...) {
-    platform::CloseFile(fd);
-    throw;
-  }
-  const int64_t read = platform::ReadFile(fd, bytes.data(), bytes.size());
-  platform::CloseFile(fd);
-  if (read < 0) return false;
-  bytes.resize(static_cast<size_t>(read));
+  if (!ReadRegularFile(path, LastLink::kRefuse, &bytes)) return false;
   SConfig config;
   config.ParseBytes(bytes);
   *body = config.GetRoot();
