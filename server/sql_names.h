@@ -6,9 +6,10 @@
 #include <string_view>
 
 // The connection speaks gbk, so the name is walked by character: a backquote that is the
-// second byte of a character (錯 is E5 60) is copied with it, and only a backquote standing
+// second byte of a character (誤 is D5 60) is copied with it, and only a backquote standing
 // alone is doubled. A name that is not whole code page 936 text fails with a script error
-// before any statement is made: its last lead byte would take the closing quote.
+// before any statement is made: its last lead byte would take the closing quote. The error
+// names it with each cut character's lead byte written as "\xE5".
 std::string QuotedSqlName(std::string_view name);
 // The same for each "."-separated part of a table name ("db.news").
 std::string QuotedSqlTableName(std::string_view name);

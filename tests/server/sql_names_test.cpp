@@ -46,13 +46,16 @@ TEST(SqlNames, TableNamesAreQuotedPartByPart) {
   for (const auto& c : cases) EXPECT_EQ(QuotedSqlTableName(c.name), c.quoted) << c.name;
 }
 
+// The error writes the cut lead byte out, so that it cannot take the error text's next
+// character (here "]" of the page's error line) into a character of its own.
 TEST(SqlNames, ANameWithACutCharacterIsRefused) {
-  for (const std::string name : {"title\xE5", "\xE5", "a\xE5,b"}) {
-    EXPECT_EQ(ThrownText([&] { QuotedSqlName(name); }), kCut + name) << name;
-  }
-  for (const std::string name : {"news\xE5", "db\xE5.news", "db.\xE5"}) {
-    EXPECT_EQ(ThrownText([&] { QuotedSqlTableName(name); }), kCut + name) << name;
-  }
+  struct {
+    std::string name;
+    std::string shown;
+  } columns[] = {{"title\xE5", "title\\xE5"}, {"\xE5", "\\xE5"}, {"a\xE5,b", "a\\xE5,b"}, {"錯\x81", "錯\\x81"}},
+    tables[] = {{"news\xE5", "news\\xE5"}, {"db\xE5.news", "db\\xE5.news"}, {"db.\xE5", "db.\\xE5"}};
+  for (const auto& c : columns) EXPECT_EQ(ThrownText([&] { QuotedSqlName(c.name); }), kCut + c.shown) << c.shown;
+  for (const auto& c : tables) EXPECT_EQ(ThrownText([&] { QuotedSqlTableName(c.name); }), kCut + c.shown) << c.shown;
 }
 
 }  // namespace
