@@ -5,15 +5,16 @@
 #include <cstring>
 
 #include "common/member_table.h"
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 
 void ThrowNotImplementedProp(const char* verb, const char* type, const char* name) {
-  ThrowErrorF("%s %s.%s not implement!", verb, type, name ? name : "(null)");
+  ThrowErrorF("%s %s.%s not implement!", verb, type, QuotedName(name).c_str());
 }
 
 void ThrowNotImplementedCall(const char* type, const char* name) {
-  ThrowErrorF("%s.%s() not implement!", type, name ? name : "(null)");
+  ThrowErrorF("%s.%s() not implement!", type, QuotedName(name).c_str());
 }
 
 void ThrowNotImplementedIndex(const char* verb, const char* type) {

@@ -3,13 +3,8 @@
 
 #include <cstring>
 
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
-
-namespace {
-
-const char* Shown(const char* name) { return name ? name : "(null)"; }
-
-}  // namespace
 
 bool IsName(const char* name, const char* expected) {
   return name && std::strcmp(name, expected) == 0;
@@ -44,9 +39,9 @@ const _vm_data& RequireArg(int32_t argc, const _vm_data* argv) {
 }
 
 void ThrowUnknownProperty(const char* type, const char* name) {
-  ThrowErrorF("%s.%s not implement!", type, Shown(name));
+  ThrowErrorF("%s.%s not implement!", type, QuotedName(name).c_str());
 }
 
 void ThrowUnknownMethod(const char* type, const char* name) {
-  ThrowErrorF("%s.%s() not implement!", type, Shown(name));
+  ThrowErrorF("%s.%s() not implement!", type, QuotedName(name).c_str());
 }

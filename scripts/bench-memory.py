@@ -7,15 +7,19 @@
             stops it) alone on a fresh server; then --parallel copies of each at once
   edges     each page of bench/memory_edges/ (memory at the edges of a run: "delete" methods
             run after the page stopped, one native call making 1 GiB, the session, the
-            output) alone on a fresh server: session_emptied brings a session of 3/8 of the
-            bound, output writes the bound less 16 MiB and must come out whole
+            output, error texts that quote a value, redirect, cookies) alone on a fresh server:
+            session_emptied brings a session of 3/8 of the bound, output writes the bound less
+            16 MiB and must come out whole, new_posted_name is posted a name of 1/16 of the
+            bound, new_built_name builds one of 1/4, redirect and cookies use texts of 1/8
+  compile   a page of --lines lines of "x = x + 1;" on a fresh server: the peak of its first
+            request (compiled) and the size it keeps while cached, per MB of source
 Each prints the resident size before, at its peak and after the clients left (the lowest
 within 60 s, and the seconds it took to get within 1 MiB of that); pages print each page's
 peak above the size before it, read from the kernel's high-water mark, and its answer.
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
                           [--pagetimeout 30] [--pagememory 256] [--parallel 0]
-                          [--only readers|bodies|pages|edges] [--pages NAME,...] [--shapes FOLDER]
-                          [--edges FOLDER]"""
+                          [--only readers|bodies|pages|edges|compile] [--pages NAME,...]
+                          [--shapes FOLDER] [--edges FOLDER] [--lines 2000000]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
 
 parser = argparse.ArgumentParser()
@@ -31,6 +35,7 @@ parser.add_argument("--shapes", help="another folder of pages in place of bench/
                     default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory"))
 parser.add_argument("--edges", help="another folder of pages in place of bench/memory_edges/",
                     default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "memory_edges"))
+parser.add_argument("--lines", type=int, default=2000000)
 args = parser.parse_args()
 
 SHAPES = args.shapes
@@ -139,11 +144,15 @@ def get(port, path, timeout=10):
         return data
 
 
-def get_whole(port, path, timeout, cookie=None):
-    """The whole answer, its body read to its Content-Length."""
+def get_whole(port, path, timeout, cookie=None, form=None):
+    """The whole answer, its body read to its Content-Length; a POST of the form when given."""
     with socket.create_connection(("127.0.0.1", port), timeout=timeout) as s:
         extra = f"Cookie: __sid__={cookie}\r\n" if cookie else ""
-        s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n{extra}\r\n".encode())
+        if form is None:
+            s.sendall(f"GET {path} HTTP/1.1\r\nHost: t\r\n{extra}\r\n".encode())
+        else:
+            s.sendall(f"POST {path} HTTP/1.1\r\nHost: t\r\n{extra}Content-Type: application/x-www-form-urlencoded"
+                      f"\r\nContent-Length: {len(form)}\r\n\r\n".encode() + form)
         data = bytearray()
         end, length = -1, None
         while True:
@@ -247,7 +256,7 @@ def answer_of(answer):
     return answer[:60].decode(errors="replace").split("\n")[0]
 
 
-def measure(server, path, timeout, cookie=None):
+def measure(server, path, timeout, cookie=None, form=None):
     """One request for a page on a server that has served nothing else: its resident size at
     the start, the peak above it, the answer (None when none came), the seconds it took, and
     whether the next request was served."""
@@ -255,7 +264,7 @@ def measure(server, path, timeout, cookie=None):
     server.reset_peak()
     began = time.monotonic()
     try:
-        answer = get_whole(server.port, path, timeout, cookie)
+        answer = get_whole(server.port, path, timeout, cookie, form)
     except OSError:
         answer = None
     took = time.monotonic() - began
@@ -313,7 +322,7 @@ def edges():
         server = Server()
         try:
             get(server.port, "/a.txt")
-            path, cookie, whole = f"/{name}.vyh", None, None
+            path, cookie, whole, form = f"/{name}.vyh", None, None, None
             if name == "session_emptied":
                 mib = args.pagememory * 3 // 8
                 with open(os.path.join(server.work, "session", SESSION_ID), "w") as f:
@@ -324,18 +333,58 @@ def edges():
                 mib = args.pagememory - 16
                 path += f"?mib={mib}"
                 whole = 3 + mib * MIB + 1  # the mark, the text and the page's last line end
+            if name == "new_posted_name":
+                # The body's 16 MiB at most, "kind=" within it.
+                mib = min(16, max(1, args.pagememory // 16))
+                form = b"kind=" + b'"' * (mib * MIB - 5)
+                name += f" (a name of {mib} MiB posted)"
+            for shape, part in (("new_built_name", 4), ("redirect", 8), ("cookies", 8)):
+                if name == shape:
+                    mib = max(1, args.pagememory // part)
+                    path += f"?mib={mib}"
+                    name += f" ({mib} MiB)"
             # One native call is not stopped by the time limit: it ends when it returns.
-            start, grown, answer, took, served = measure(server, path, args.pagetimeout + 600, cookie)
-            body = (answer or b"\r\n\r\n---no answer").partition(b"\r\n\r\n")[2]
+            start, grown, answer, took, served = measure(server, path, args.pagetimeout + 600, cookie, form)
+            head, _, body = (answer or b"\r\n\r\n---no answer").partition(b"\r\n\r\n")
             said = answer_of(body[3:])
             if whole is not None and len(body) == whole:
                 said = f"whole ({len(body) / MIB:.0f} MiB)"
             print(f"edge {name}: start {start / MIB:.0f} MiB, peak +{grown / MIB:.0f} MiB, "
-                  f"{said} in {took:.1f} s, next request {'served' if served else 'NOT served'}", flush=True)
+                  f"{said} in {took:.1f} s ({len(head) + 4 + len(body):,} bytes), "
+                  f"next request {'served' if served else 'NOT served'}", flush=True)
         finally:
             server.stop()
 
 
-for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages), ("edges", edges)):
+def compile_page():
+    """A page far larger than any written by hand: what compiling it takes, and what its module
+    keeps while cached."""
+    server = Server()
+    try:
+        page = os.path.join(server.work, "site", "large.vyh")
+        with open(page, "w") as f:
+            f.write("@{\nvar x = 0;\n" + "x = x + 1;\n" * args.lines + "echo(x);\n}\n")
+        source = os.path.getsize(page) / 1e6
+        get(server.port, "/a.txt")
+        start, grown, answer, took, served = measure(server, "/large.vyh", args.pagetimeout + 600)
+        time.sleep(3)  # the heap is trimmed once no connection is left
+        kept = server.rss() - start
+        began = time.monotonic()
+        again = get_whole(server.port, "/large.vyh", args.pagetimeout + 60)
+        cached_took = time.monotonic() - began
+        compiled = os.path.getsize(page[:-3] + "vyhc") / 1e6 if os.path.exists(page[:-3] + "vyhc") else 0
+        said = answer_of((answer or b"\r\n\r\n---no answer").partition(b"\r\n\r\n")[2][3:])
+        said_again = answer_of(again.partition(b"\r\n\r\n")[2][3:])
+        print(f"compile {args.lines:,} lines ({source:.1f} MB, compiled file {compiled:.1f} MB): start {start / MIB:.0f} MiB, "
+              f"first request peak +{grown / MIB:.0f} MiB ({grown / MIB / source:.0f} MiB per MB), {said} in {took:.1f} s; "
+              f"kept while cached +{kept / MIB:.0f} MiB ({kept / MIB / source:.0f} MiB per MB); "
+              f"cached request in {cached_took:.2f} s, {said_again}, "
+              f"next request {'served' if served else 'NOT served'}", flush=True)
+    finally:
+        server.stop()
+
+
+for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages), ("edges", edges),
+                     ("compile", compile_page)):
     if args.only in (None, name):
         attack()

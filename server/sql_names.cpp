@@ -1,33 +1,13 @@
 #include "server/sql_names.h"
 
-#include "common/script_exception.h"
+#include "common/quoted_value.h"
 #include "platform/codepage.h"
 
 namespace {
 
-// The name for the error's text: a cut character's lead byte is written as "\xE5", since as a
-// byte it would take the character after the name into itself.
-std::string ShownName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (size_t i = 0; i < name.size();) {
-    const size_t length = platform::AnsiCharLength(name.data() + i, name.size() - i);
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (length == 1 && platform::IsLeadByte(byte)) {
-      shown += "\\x";
-      shown += kHex[byte >> 4];
-      shown += kHex[byte & 0x0F];
-    } else {
-      shown.append(name, i, length);
-    }
-    i += length;
-  }
-  return shown;
-}
-
 void RequireWholeText(std::string_view name) {
   if (platform::IsWholeAnsiText(name)) return;
-  ThrowError(("invalid name in SQL, a double-byte character is cut: " + ShownName(name)).c_str());
+  ThrowQuoting("invalid name in SQL, a double-byte character is cut: ", name);
 }
 
 void AppendQuoted(std::string& sql, std::string_view part) {

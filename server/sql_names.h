@@ -9,7 +9,7 @@
 // second byte of a character (誤 is D5 60) is copied with it, and only a backquote standing
 // alone is doubled. A name that is not whole code page 936 text fails with a script error
 // before any statement is made: its last lead byte would take the closing quote. The error
-// names it with each cut character's lead byte written as "\xE5".
+// quotes it as errors quote values (QuotedValue): short, each cut lead byte written as "\xE5".
 std::string QuotedSqlName(std::string_view name);
 // The same for each "."-separated part of a table name ("db.news").
 std::string QuotedSqlTableName(std::string_view name);

@@ -1,7 +1,6 @@
 // Natives about types and instances: typeof, istype, new.
-#include <string>
-
 #include "common/counted.h"
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
 #include "script/runtime/builtin_natives.h"
 #include "script/runtime/meta_module.h"
@@ -50,7 +49,7 @@ _vm_data* NativeNew(_vm_data* result, IScriptEngine* engine, int32_t argc, _vm_d
   CScriptContext& context = RunningContext(engine);
   sstring name = ValueText(argv[0]);
   const CMetaClass* metaClass = context.GetModule() ? context.GetModule()->FindClass(name.c_str()) : nullptr;
-  if (!metaClass) ThrowError(("class " + std::string(name.c_str()) + " not exists").c_str());
+  if (!metaClass) ThrowQuoting("class ", name.View(), " not exists");
   *result = VmObject(NewUserObject(context, metaClass, argc - 1, argc > 1 ? argv + 1 : nullptr));
   return result;
 }

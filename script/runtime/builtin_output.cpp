@@ -1,6 +1,8 @@
 // Natives that write or end the output: echo, clearecho, redirect, halt, callstack.
-#include <string>
+#include <cstring>
+#include <string_view>
 
+#include "common/html_escape.h"
 #include "common/sstring.h"
 #include "script/runtime/builtin_natives.h"
 #include "script/runtime/operators.h"
@@ -10,19 +12,12 @@
 namespace {
 
 // The address lands inside a quoted attribute of the page.
-std::string EscapeHtml(const char* text) {
-  std::string escaped;
-  for (const char* p = text; *p; ++p) {
-    switch (*p) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += *p;
-    }
-  }
-  return escaped;
+constexpr std::string_view kRedirectHead = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=";
+constexpr std::string_view kRedirectTail = "\"></head></html>";
+
+char* Put(std::string_view text, char* to) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
 }
 
 }  // namespace
@@ -54,12 +49,14 @@ _vm_data* NativeRedirect(_vm_data* result, IScriptEngine* engine, int32_t argc, 
     *result = VmNull();
     return result;
   }
-  std::string page = "<html><head><meta http-equiv=\"refresh\" content=\"0;url=";
-  page += EscapeHtml(ValueText(argv[0]).c_str());
-  page += "\"></head></html>";
-  sstring text(page.c_str());
+  const sstring address = ValueText(argv[0]);
+  const std::string_view text = address.View();
+  // Made once at its size: the string asks the page's bound for it first.
+  const size_t length = kRedirectHead.size() + EscapedHtmlLength(text) + kRedirectTail.size();
+  const sstring page =
+      sstring::Written(length, [&](char* to) { Put(kRedirectTail, WriteEscapedHtml(text, Put(kRedirectHead, to))); });
   engine->ClearEcho();
-  engine->Echo(text.get());
+  engine->Echo(page.get());
   engine->Halt();
   return result;  // not reached: the halt ends the run
 }

@@ -1,6 +1,7 @@
 // Properties and elements.
 #include "script/runtime/meta_expr_access.h"
 
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
@@ -25,7 +26,7 @@ void WriteOwnMember(CScriptContext& context, _UserObject& self, int32_t name, co
 }
 
 NodeValue ReadProperty(CScriptContext& context, const _vm_data& object, int32_t name, const char* text) {
-  if (!IsObjectValue(object)) ThrowError(sstring::ConcatText("call prop to null:", text).c_str());
+  if (!IsObjectValue(object)) ThrowQuoting("call prop to null:", text);
   // Instances of script classes find members by name number.
   if (const _UserObject* instance = AsInstance(object.o)) {
     return NodeValue(instance->ReadMember(context.GetModule(), name, text, instance->GetLevel()));

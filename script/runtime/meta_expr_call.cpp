@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/always_inline.h"
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
 #include "script/runtime/evaluate.h"
 #include "script/runtime/meta_class.h"
@@ -91,7 +92,7 @@ NodeValue CMetaExprObjectCall::Execute(CScriptContext& context) const {
 const CMetaFunction* FindModuleFunction(CScriptContext& context, const char* name) {
   const CMetaModule* module = context.GetModule();
   const CMetaFunction* function = module ? module->FindFunction(name) : nullptr;
-  if (!function) ThrowError(sstring::ConcatText("call to undefine module function:", name).c_str());
+  if (!function) ThrowQuoting("call to undefine module function:", name);
   return function;
 }
 

@@ -13,6 +13,7 @@
 #include "common/always_inline.h"
 #include "common/nested_release.h"
 #include "common/page_memory.h"
+#include "common/quoted_value.h"
 #include "common/script_exception.h"
 #include "platform/trace.h"
 #include "script/runtime/meta_class.h"
@@ -149,13 +150,13 @@ void _UserObject::SetProp(const char* name, _vm_data value) {
 
 const _vm_data& _UserObject::Read(const MemberName& name, int32_t firstLevel) const {
   const VmDataImpl* value = FindMember(name, firstLevel);
-  if (!value) ThrowError(sstring::ConcatText("read unexists membervar:", name.text).c_str());
+  if (!value) ThrowQuoting("read unexists membervar:", name.text);
   return *value;
 }
 
 void _UserObject::Write(const MemberName& name, int32_t firstLevel, const _vm_data& value) {
   VmDataImpl* member = FindMember(name, firstLevel);
-  if (!member) ThrowError(sstring::ConcatText("write to unexists membervar:", name.text).c_str());
+  if (!member) ThrowQuoting("write to unexists membervar:", name.text);
   *member = value;
 }
 

@@ -1,9 +1,10 @@
-// Dates of HTTP headers, file extensions and the UTF-8 test of page sources.
+// Dates of HTTP headers, file extensions, the UTF-8 test of page sources and error texts in HTML.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "server/file_utils.h"
+#include "server/html_text.h"
 #include "server/http_date.h"
 #include "server/text_convert.h"
 
@@ -116,6 +117,22 @@ TEST(Utf8, ConvertsToTheAnsiCodePage) {
   EXPECT_STREQ(target.c_str(), "中文!");
   ConvertUtf8ToAnsi(target, sstring("\xE2\x82\xAC"));  // the euro sign is 0x80 in CP936
   EXPECT_STREQ(target.c_str(), "\x80");
+}
+
+// The call stack's line breaks stay markup; every other tag, or a break cut short, is text.
+TEST(ErrorText, EscapesAllButTheLineBreaks) {
+  const struct {
+    std::string text;
+    std::string html;
+  } cases[] = {
+      {"", ""},
+      {"class \"<a>\" not exists", "class &quot;&lt;a&gt;&quot; not exists"},
+      {"StartModuleCall<br/>\nobject(null)::[noclass].[nofunc]<br/>\n",
+       "StartModuleCall<br/>\nobject(null)::[noclass].[nofunc]<br/>\n"},
+      {"<br/><br/>&'", "<br/><br/>&amp;&#39;"},
+      {"<br/<br>", "&lt;br/&lt;br&gt;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeErrorText(c.text), c.html) << c.text;
 }
 
 }  // namespace

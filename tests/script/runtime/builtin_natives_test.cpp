@@ -114,6 +114,20 @@ TEST(Natives, NewRefusesMissingArgumentsAndClasses) {
   EXPECT_EQ(Output(b), "missing arg to new;class Nope not exists;class stringbuffer not exists");
 }
 
+// A name of the page quoted by an error is cut short, however long it is, and shows its start.
+TEST(Natives, ErrorsQuoteALongNameShort) {
+  const std::string name = "Big" + std::string((1 << 20) - 3, 'N');
+  const std::string shown = name.substr(0, 200) + "...(1048576 bytes)";
+  TreeBuilder b;
+  b.Class("C");
+  b.Main(Stmts(b.Decl("o", b.New("C")), Guarded(b, Stmts(b.CallNative("new", Args(b.Str(name.c_str()))))), b.Say(";"),
+               Guarded(b, Stmts(b.CallNative("__modulecall", Args(b.Str(name.c_str()))))), b.Say(";"),
+               Guarded(b, Stmts(b.CallNative("__prop", Args(b.Var("o"), b.Str(name.c_str()))))), b.Say(";"),
+               Guarded(b, Stmts(b.CallNative("__prop", Args(b.Var("o"), b.Str(name.c_str()), b.Int(1)))))));
+  EXPECT_EQ(Output(b), "class " + shown + " not exists;call to undefine module function:" + shown +
+                           ";read unexists membervar:" + shown + ";write to unexists membervar:" + shown);
+}
+
 TEST(Natives, PropReadsAndWritesByName) {
   TreeBuilder b;
   CMetaClass* c = b.Class("C");
