@@ -10,6 +10,7 @@
 #include "server/error_page.h"
 #include "server/file_utils.h"
 #include "server/include_expansion.h"
+#include "server/regular_file.h"
 
 std::string CompiledPathOf(const std::string& sourcePath) {
   const char* extension = SplitExtension(sourcePath.c_str());
@@ -46,7 +47,7 @@ PageModule CompilePage(vyscript* engine, vyhttp_request* request, const Expanded
 
 PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath) {
   std::string bytes;
-  if (!platform::ReadWholeFile(compiledPath.c_str(), &bytes) || bytes.size() > INT32_MAX) return PageModule();
+  if (!ReadRegularFile(compiledPath.c_str(), LastLink::kFollow, &bytes) || bytes.size() > INT32_MAX) return PageModule();
   return PageModule(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
 }
 

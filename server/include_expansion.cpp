@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "server/file_utils.h"
+#include "server/regular_file.h"
 #include "server/text_convert.h"
 #include "server/vy_app.h"
 
@@ -40,7 +41,7 @@ bool ReadSource(const CVyApp& app, const std::string& path, std::string* text) {
     return true;
   }
   std::string bytes;
-  if (!platform::ReadWholeFile(path.c_str(), &bytes)) return false;
+  if (!ReadRegularFile(path.c_str(), LastLink::kFollow, &bytes)) return false;
   *text = DecodePageSource(bytes);
   return true;
 }

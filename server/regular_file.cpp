@@ -29,20 +29,27 @@ int OpenRegularFile(const std::string& path, int access, LastLink links, struct 
   return fd;
 }
 
-bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes) {
-  struct stat info {};
-  const int fd = OpenRegularFile(platform::FileSystemPath(ansiPath), O_RDONLY, links, &info);
+bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes, struct stat* info) {
+  struct stat opened {};
+  const int fd = OpenRegularFile(platform::FileSystemPath(ansiPath), O_RDONLY, links, &opened);
   if (fd < 0) return false;
+  bool read;
   try {
-    // Read for a page (its session), the file's room is asked of the page's bound first.
-    page_memory::CheckRoom(static_cast<size_t>(info.st_size) + 1);
-    bytes->resize(static_cast<size_t>(info.st_size));
+    read = ReadOpenRegularFile(fd, opened, bytes);
   } catch (...) {
     platform::CloseFile(fd);
     throw;
   }
-  const int64_t read = platform::ReadFile(fd, bytes->data(), bytes->size());
   platform::CloseFile(fd);
+  if (read && info != nullptr) *info = opened;
+  return read;
+}
+
+bool ReadOpenRegularFile(int fd, const struct stat& info, std::string* bytes) {
+  // Read for a page (its session), the file's room is asked of the page's bound first.
+  page_memory::CheckRoom(static_cast<size_t>(info.st_size) + 1);
+  bytes->resize(static_cast<size_t>(info.st_size));
+  const int64_t read = platform::ReadFile(fd, bytes->data(), bytes->size());
   if (read < 0) return false;
   bytes->resize(static_cast<size_t>(read));
   return true;

@@ -18,9 +18,13 @@ enum class LastLink {
 // -1 at once for a FIFO, a device, a socket, a folder, a missing file or a refused link.
 int OpenRegularFile(const std::string& path, int access, LastLink links, struct stat* info = nullptr);
 // The whole of the regular file at the system's (ANSI) path; false for anything else or
-// when it cannot be read. Fails with the page's "out of memory" when a page's bound is
-// asked on this thread and cannot hold the file.
-bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes);
+// when it cannot be read. info, when given, receives the status of the file read, taken
+// before its bytes. Fails with the page's "out of memory" when a page's bound is asked on
+// this thread and cannot hold the file.
+bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes, struct stat* info = nullptr);
+// The same from a descriptor OpenRegularFile gave, up to the size its status had; the
+// descriptor stays open.
+bool ReadOpenRegularFile(int fd, const struct stat& info, std::string* bytes);
 // The last modification, in seconds since 1970, of the regular file at the path (the file
 // system's form), a link at the last name not followed; false for anything else.
 bool RegularFileModifiedTime(const std::string& path, int64_t* seconds);

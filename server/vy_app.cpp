@@ -1,5 +1,6 @@
 #include "server/vy_app.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -7,6 +8,7 @@
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/trace.h"
+#include "server/regular_file.h"
 
 namespace {
 
@@ -95,8 +97,15 @@ void CVyApp::PreloadFolder(const sstring& folder) {
       PreloadFolder(path);
       continue;
     }
+    // Opening a FIFO or a device would hold the start for good; it is named and left out.
+    const std::filesystem::file_status status = entry.status(kindError);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      std::fprintf(stderr, "%s: warning: %s in a cache folder is not a regular file: it is not preloaded\n",
+                   program_invocation_short_name, entry.path().c_str());
+      continue;
+    }
     CachedFile file;
-    if (platform::ReadWholeFile(path.c_str(), &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
+    if (ReadRegularFile(path.c_str(), LastLink::kFollow, &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
   }
 }
 

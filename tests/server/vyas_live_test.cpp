@@ -20,6 +20,7 @@
 
 #include "platform/codepage.h"
 #include "tests/server/live_server.h"
+#include "tests/server/page_root.h"
 #include "tests/server/vyas_process.h"
 #include "tests/support/self_making_classes.h"
 
@@ -30,6 +31,7 @@ using http_test::LoopbackClient;
 using server_test::Fetch;
 using server_test::HeaderOf;
 using server_test::LiveRoot;
+using server_test::PageRoot;
 using server_test::StatusLine;
 using server_test::VyasProcess;
 
@@ -61,29 +63,6 @@ TEST(Vyas, SigintStopsToo) {
   vyas.Signal(SIGINT);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
-
-// Pages and css files of the unnamed application in "www".
-class PageRoot : public LiveRoot {
- public:
-  PageRoot() {
-    WriteConfig("config {\n server { port:" + std::to_string(port()) + " }\n vd { path:" + (*this / "www") +
-                " files { 1:vyh 2:css } }\n}\n");
-  }
-  std::string Get(const std::string& path) const { return Fetch(port(), http_test::Get(path)); }
-  void SetTime(const std::string& name, const timespec& when) const {
-    const timespec times[2] = {when, when};
-    EXPECT_EQ(utimensat(AT_FDCWD, (*this / name).c_str(), times, 0), 0) << name;
-  }
-  timespec Time(const std::string& name) const { return Status(name).st_mtim; }
-  ino_t Inode(const std::string& name) const { return Status(name).st_ino; }
-
- private:
-  struct stat Status(const std::string& name) const {
-    struct stat info {};
-    EXPECT_EQ(stat((*this / name).c_str(), &info), 0) << name;
-    return info;
-  }
-};
 
 // A page that opens a FIFO for reading waits there until someone opens it for writing: this
 // does, once a reader waits, and gives false when none came within 10 s.
