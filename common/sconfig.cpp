@@ -16,49 +16,88 @@ namespace {
 
 using SBody = SConfig::SBody;
 
+// The text being written, handed on in pieces of at most `piece` bytes, so that a body of
+// any shape, one long value included, is written within the room of one piece; with SIZE_MAX
+// it is handed on whole at the end.
+class PieceWriter {
+ public:
+  PieceWriter(size_t piece, const std::function<void(std::string&)>& flush)
+      : piece_(piece > 0 ? piece : 1), flush_(flush) {
+    if (piece_ != SIZE_MAX) page_memory::GrowWithRoom(text_, piece_);
+  }
+  void Put(std::string_view bytes) {
+    while (bytes.size() > piece_ - text_.size()) {
+      const size_t fits = piece_ - text_.size();
+      text_.append(bytes.substr(0, fits));
+      bytes.remove_prefix(fits);
+      Flush();
+    }
+    page_memory::AppendWithRoom(text_, bytes);
+  }
+  void Flush() {
+    flush_(text_);
+    text_.clear();
+  }
+
+ private:
+  size_t piece_;
+  const std::function<void(std::string&)>& flush_;
+  std::string text_;
+};
+
 // The written form of a name, a key or a value: quoted when it is empty or holds a
 // character the reader would stop at. Inside quotes "\\" is escaped where the reader would
 // otherwise take it as an escape (before another backslash, a quote or the closing quote),
 // so every byte string reads back (a GBK character may end in 0x5C) while a path such as
-// c:\web is written as it stands.
-void AppendToken(std::string& out, const char* text) {
-  if (!*text) {
-    page_memory::AppendWithRoom(out, "\"\"");
-    return;
+// c:\web is written as it stands. Texts end at their first zero byte, as they are read.
+void PutToken(PieceWriter& out, const char* token) {
+  const std::string_view text(token);
+  if (text.empty()) return out.Put("\"\"");
+  if (text.find_first_of("\"# \t\r\n{}:") == std::string_view::npos) return out.Put(text);
+  out.Put("\"");
+  size_t from = 0;
+  for (size_t at = text.find_first_of("\"\\"); at != std::string_view::npos; at = text.find_first_of("\"\\", at + 1)) {
+    const bool escaped = text[at] == '"' || at + 1 == text.size() || text[at + 1] == '\\' || text[at + 1] == '"';
+    if (!escaped) continue;
+    out.Put(text.substr(from, at - from));
+    out.Put("\\");
+    from = at;
   }
-  if (std::strchr(text, '"') || std::strpbrk(text, "# \t\r\n{}:")) {
-    page_memory::AppendWithRoom(out, "\"");
-    for (const char* p = text; *p; ++p) {
-      if (*p == '"' || (*p == '\\' && (p[1] == '\\' || p[1] == '"' || !p[1]))) page_memory::AppendWithRoom(out, "\\");
-      page_memory::AppendWithRoom(out, std::string_view(p, 1));
-    }
-    page_memory::AppendWithRoom(out, "\"");
-    return;
-  }
-  page_memory::AppendWithRoom(out, text);
+  out.Put(text.substr(from));
+  out.Put("\"");
 }
 
 // A quoted token's escapes undone in one pass: "\\" and "\"" give their second
-// character; any other backslash stands, so older files keep their meaning.
-sstring UnescapeQuoted(const sstring& text) {
-  std::string out;
-  const char* p = text.c_str();
-  const char* end = p + text.GetLength();
-  while (p < end) {
-    if (*p == '\\' && p + 1 < end && (p[1] == '\\' || p[1] == '"')) ++p;
-    out += *p++;
+// character; any other backslash stands, so older files keep their meaning. The text is
+// made once, at its final length: a session value may be most of a page's memory.
+sstring UnescapeQuoted(std::string_view text) {
+  text = text.substr(0, strnlen(text.data(), text.size()));
+  const auto escapes = [](std::string_view bytes, size_t at) {
+    return bytes[at] == '\\' && at + 1 < bytes.size() && (bytes[at + 1] == '\\' || bytes[at + 1] == '"');
+  };
+  size_t count = 0;
+  for (size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 1)) {
+    if (!escapes(text, at)) continue;
+    ++count;
+    ++at;
   }
-  return sstring(out.c_str());
+  if (count == 0) return sstring::FromView(text);
+  return sstring::Written(text.size() - count, [&](char* to) {
+    for (size_t at = 0; at < text.size(); ++at) {
+      if (escapes(text, at)) ++at;
+      *to++ = text[at];
+    }
+  });
 }
 
-void AppendBodyOpening(std::string& out, const SBody& body) {
-  AppendToken(out, body.GetName().c_str());
-  page_memory::AppendWithRoom(out, "\n{\n");
+void PutBodyOpening(PieceWriter& out, const SBody& body) {
+  PutToken(out, body.GetName().c_str());
+  out.Put("\n{\n");
   for (const auto& [key, value] : body.GetAttrs()) {
-    AppendToken(out, key.c_str());
-    page_memory::AppendWithRoom(out, ":");
-    AppendToken(out, value.c_str());
-    page_memory::AppendWithRoom(out, "\n");
+    PutToken(out, key.c_str());
+    out.Put(":");
+    PutToken(out, value.c_str());
+    out.Put("\n");
   }
 }
 
@@ -154,31 +193,27 @@ void SConfig::SBody::ToText(sstring& out) const {
   WriteText(SIZE_MAX, [&out](std::string& text) { out = sstring::ConcatViews(out.View(), text); });
 }
 
-void SConfig::SBody::WriteText(size_t flushAt, const std::function<void(std::string&)>& flush) const {
+void SConfig::SBody::WriteText(size_t piece, const std::function<void(std::string&)>& flush) const {
   struct Open {
     const SBody* body;
     int32_t next;  // index of the next child to write
   };
-  std::string text;
+  PieceWriter out(piece, flush);
   std::vector<Open> open{{this, 0}};
-  AppendBodyOpening(text, *this);
+  PutBodyOpening(out, *this);
   while (!open.empty()) {
-    if (text.size() > flushAt) {
-      flush(text);
-      text.clear();
-    }
     Open& top = open.back();
     if (top.next == top.body->children_.GetCount()) {
-      page_memory::AppendWithRoom(text, "}\n");
+      out.Put("}\n");
       open.pop_back();
       continue;
     }
     const SBody* child = top.body->children_[top.next++];
     if (!child) continue;
-    AppendBodyOpening(text, *child);
+    PutBodyOpening(out, *child);
     open.push_back({child, 0});
   }
-  flush(text);
+  out.Flush();
 }
 
 // ---- SConfig ----
@@ -269,8 +304,8 @@ void SConfig::ReadBody(SBody* body) {
 }
 
 sstring SConfig::Token::Text() const {
-  const sstring text = sstring::Left(start, length);
-  return kind == TokenKind::Quoted ? UnescapeQuoted(text) : text;
+  return kind == TokenKind::Quoted ? UnescapeQuoted(std::string_view(start, static_cast<size_t>(length)))
+                                   : sstring::Left(start, length);
 }
 
 bool SConfig::IsSeparator(char c) const {

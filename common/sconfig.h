@@ -55,9 +55,9 @@ class SConfig : public sobject_base {
     sstring ToText() const;
     // Appends the body's text to out.
     void ToText(sstring& out) const;
-    // The body's text made into a buffer that is handed to flush whenever it holds more than
-    // flushAt bytes, and at the end; flush takes what it holds. Grows under the page's bound.
-    void WriteText(size_t flushAt, const std::function<void(std::string&)>& flush) const;
+    // The body's text handed to flush in pieces of at most `piece` bytes (the last one may be
+    // empty), whatever its shape: one long value is cut too. Made within the page's bound.
+    void WriteText(size_t piece, const std::function<void(std::string&)>& flush) const;
 
    private:
     friend class SConfig;

@@ -82,18 +82,31 @@ bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t 
 
 bool WriteFileReplacingBy(const std::string& path, const std::function<bool(int fd)>& write,
                           const ReplaceOptions& options) {
-  if (path.empty()) return false;
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
   // A name of our own, made with O_EXCL: a predictable one could be a link planted
   // to have another file overwritten.
   std::string temporary = path + ".tmpXXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return false;
+  // The first failure's errno is the one the caller reads: the clean-up must not change it.
+  int error = 0;
+  const auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+    return done;
+  };
   const mode_t mode = options.mode >= 0 ? static_cast<mode_t>(options.mode) : 0666 & ~CurrentUmask();
-  bool written = fchmod(fd, mode) == 0;
+  errno = 0;
+  bool written = step(fchmod(fd, mode) == 0);
   try {
-    written = written && write(fd);
+    written = written && step(write(fd));
   } catch (...) {
     close(fd);
     std::remove(temporary.c_str());
@@ -103,12 +116,13 @@ bool WriteFileReplacingBy(const std::string& path, const std::function<bool(int 
     const int64_t ns = *options.modifiedNs;
     const int64_t seconds = ns / 1000000000 - (ns % 1000000000 < 0 ? 1 : 0);
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), static_cast<long>(ns - seconds * 1000000000)}};
-    written = written && futimens(fd, times) == 0;
+    written = written && step(futimens(fd, times) == 0);
   }
-  written = written && (!options.sync || fsync(fd) == 0);
-  written = close(fd) == 0 && written;
-  if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  written = written && step(!options.sync || fsync(fd) == 0);
+  written = step(close(fd) == 0) && written;
+  if (!written || !step(std::rename(temporary.c_str(), path.c_str()) == 0)) {
     std::remove(temporary.c_str());
+    errno = error;
     return false;
   }
   return true;

@@ -31,7 +31,7 @@ struct ReplaceOptions {
 
 // Writes every byte to a new file beside the path (the path and ".tmp" and six characters)
 // and renames it over the path, so a failed write leaves the old file as it was and
-// removes the new one. False on any failure.
+// removes the new one. False on any failure, with errno set by the first step that failed.
 bool WriteFileReplacing(const char* ansiPath, const void* data, size_t size, const ReplaceOptions& options = {});
 // The same for a path already in the file system's form (UTF-8).
 bool WriteFileReplacingOnDisk(const std::string& path, const void* data, size_t size,

@@ -13,12 +13,15 @@
             bound, new_built_name builds one of 1/4, redirect and cookies use texts of 1/8
   compile   a page of --lines lines of "x = x + 1;" on a fresh server: the peak of its first
             request (compiled) and the size it keeps while cached, per MB of source
+  sessions  one session value grown 4 MiB a request, each request reading back what the one
+            before stored, until a request fails: the largest session kept, and the answer
+            of the first change that was not
 Each prints the resident size before, at its peak and after the clients left (the lowest
 within 60 s, and the seconds it took to get within 1 MiB of that); pages print each page's
 peak above the size before it, read from the kernel's high-water mark, and its answer.
   scripts/bench-memory.py [--bin build/bin] [--clients 100] [--requests 1000]
                           [--pagetimeout 30] [--pagememory 256] [--parallel 0]
-                          [--only readers|bodies|pages|edges|compile] [--pages NAME,...]
+                          [--only readers|bodies|pages|edges|compile|sessions] [--pages NAME,...]
                           [--shapes FOLDER] [--edges FOLDER] [--lines 2000000]"""
 import argparse, os, shutil, socket, subprocess, sys, tempfile, threading, time
 
@@ -66,6 +69,11 @@ def make_root(work, port):
         for name in os.listdir(folder):
             if name.endswith(".vyh"):
                 shutil.copy(os.path.join(folder, name), os.path.join(site, name))
+    with open(os.path.join(site, "grow.vyh"), "w") as f:
+        f.write('@{ var p = "0123456789abcdef"; while (string.Length(p) < 4194304) p = p + p; end\n'
+                'if (session.ID == "") session.Create(); end\n'
+                'var was = session["v"]; echo(string.Length(was)); echo(" "); session["v"] = was + p;\n'
+                'echo(session.ID); }')
     with open(os.path.join(site, "a.txt"), "w") as f:
         f.write("static")
     with open(os.path.join(work, "mime_types.txt"), "w") as f:
@@ -384,7 +392,29 @@ def compile_page():
         server.stop()
 
 
+def sessions():
+    """grow.vyh echoes the length of the value it found, then stores it 4 MiB longer."""
+    server = Server()
+    try:
+        get(server.port, "/a.txt")
+        sid, kept, began = None, 0, time.monotonic()
+        while True:
+            answer = get_whole(server.port, "/grow.vyh", args.pagetimeout + 60, sid)
+            head, _, body = answer.partition(b"\r\n\r\n")
+            status = head.split(b"\r\n")[0].decode(errors="replace")
+            found, _, rest = body[3:].decode(errors="replace").partition(" ")
+            if " 200 " not in status or not found.isdigit() or int(found) != kept:
+                said = body.decode(errors="replace")[:80] if b"out of memory" not in body else "out of memory"
+                print(f"sessions: a value grown 4 MiB a request was kept up to {kept / MIB:.0f} MiB "
+                      f"(its file {kept / MIB:.0f} MiB) and read back; the next change got {status}: {said} "
+                      f"({time.monotonic() - began:.0f} s in all)", flush=True)
+                return
+            sid, kept = rest.strip(), kept + 4 * MIB
+    finally:
+        server.stop()
+
+
 for name, attack in (("readers", readers), ("bodies", bodies), ("pages", pages), ("edges", edges),
-                     ("compile", compile_page)):
+                     ("compile", compile_page), ("sessions", sessions)):
     if args.only in (None, name):
         attack()

@@ -1,5 +1,7 @@
 #include "server/request_context.h"
 
+#include <cerrno>
+
 #include "platform/file.h"
 #include "server/session_file.h"
 #include "server/session_id.h"
@@ -73,22 +75,23 @@ void RequestContext::SetValue(const char* key, const char* value) {
   changed_ = true;
 }
 
-SessionWrite RequestContext::End() {
-  SessionWrite written = SessionWrite::kDone;
-  if (ended_) return written;
+RequestContext::Ending RequestContext::End() {
+  Ending ending;
+  if (ended_) return ending;
   if (!sessionId_.empty()) {
     const sstring path = SessionFilePath();
     if (removed_) {
-      platform::DeleteFile(path.c_str());
+      if (!platform::DeleteFile(path.c_str())) ending = {false, errno};
     } else if (changed_) {
       page_memory::Checked checked(meter_);
-      written = WriteSessionFile(path.c_str(), body_.get());
+      const int error = WriteSessionFile(path.c_str(), body_.get());
+      ending = {error == 0, error};
     } else {
-      TouchSessionFile(path.c_str());
+      ending.error = TouchSessionFile(path.c_str());
     }
   }
   Leave();
-  return written;
+  return ending;
 }
 
 void RequestContext::Leave() {

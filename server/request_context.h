@@ -49,10 +49,17 @@ class RequestContext {
   XFile& SharedFile() { return sharedFile_; }
   sstring& SharedFolderPath() { return sharedFolderPath_; }
 
+  // What End did with the session file.
+  struct Ending {
+    // False when the page's change (new values, a new session, its removal) is not kept.
+    bool saved = true;
+    // Why a step failed (session_file.h); 0 when none did. A session only read that could
+    // not be touched is saved, with the reason here.
+    int error = 0;
+  };
   // Deletes the session file when the session was removed, rewrites it when it changed and
-  // touches it otherwise; then leaves the slot and lets go of the session. kNoRoom when a
-  // changed session was not written, the page being past its memory bound.
-  SessionWrite End();
+  // touches it otherwise; then leaves the slot and lets go of the session.
+  Ending End();
 
  private:
   sstring SessionFilePath() const;

@@ -169,6 +169,19 @@ bool LoadSession(RequestContext& context, vyhttp_request* request, bool head) {
   }
 }
 
+// A change of the session that was not kept is no success: the error page takes the page's
+// place. A session only read that could not be touched is logged and the answer stays.
+bool KeepsSession(const RequestContext::Ending& ending, vyhttp_request* request) {
+  if (ending.error == 0) return true;
+  const sstring what =
+      sstring::FromFormat("session not %s, %s", ending.saved ? "touched" : "saved", SessionErrorText(ending.error));
+  LogPageEnd(what.c_str(), request);
+  if (ending.saved) return true;
+  request->GetBody()->Reserve(0);
+  SendErrorPage(request, what.c_str());
+  return false;
+}
+
 void SetPageHeaders(vyhttp_request* request) {
   vyhttp_key_value* headers = request->GetResponseHeaders();
   headers->Set("Content-Type", "text/html; charset=UTF-8");
@@ -214,7 +227,7 @@ void CFileHandlerVy::Handle(vyhttp_request* request) {
   bool fits = true;
   if (LoadSession(context, request, head)) fits = RunPage(engine, module.get(), request, *settings, meter.get(), head);
   module.Reset();
-  if (context.End() == SessionWrite::kNoRoom) LogPageEnd("session not written, page memory limit exceeded", request);
+  if (!KeepsSession(context.End(), request)) return;
   if (!fits) {
     SendErrorPage(request, "not enough memory");
     return;

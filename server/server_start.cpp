@@ -1,11 +1,15 @@
 #include "server/server_start.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "common/contracts/vyws.h"
 #include "common/sconfig.h"
+#include "platform/file.h"
 #include "platform/folder.h"
 #include "server/regular_file.h"
 #include "server/server_log.h"
@@ -42,6 +46,17 @@ sstring LogFolder(const ServerSettings& settings) {
   return settings.logFolder.empty() ? sstring::ConcatCStr(RootFolder(), "logs") : settings.logFolder;
 }
 
+// Null when sessions can be written in the folder, made when missing; else the start of the
+// message, with errno telling why. Permission bits alone do not settle it (root ignores them),
+// so the system is asked for the access the server's own user has.
+const char* SessionFolderProblem(const sstring& folder) {
+  if (!platform::CreateFolders(folder.c_str())) return "cannot make the session folder ";
+  if (faccessat(AT_FDCWD, platform::FileSystemPath(folder.c_str()).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    return "cannot write in the session folder ";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool LoadServerFiles(ServerSettings& settings) {
@@ -53,7 +68,10 @@ bool LoadServerFiles(ServerSettings& settings) {
     TraceToFile("Load mimes failed...");
     return false;
   }
-  platform::CreateFolders(settings.sessionFolder.c_str());
+  if (const char* problem = SessionFolderProblem(settings.sessionFolder)) {
+    TraceStartFailure(std::string(problem) + settings.sessionFolder.c_str() + ": " + std::strerror(errno));
+    return false;
+  }
   PublishSweepSettings(settings.sessionFolder);
   TraceToFile("Enable log...");
   if (settings.loggingEnabled) {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/page_memory.h"
@@ -31,9 +33,13 @@ bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body) {
   return true;
 }
 
-SessionWrite WriteSessionFile(const char* path, const SConfig::SBody* body) {
+const char* SessionErrorText(int error) {
+  return error == kPastPageBound ? "page memory limit exceeded" : std::strerror(error);
+}
+
+int WriteSessionFile(const char* path, const SConfig::SBody* body) {
   // A page past its bound keeps its session as it was before the page.
-  if (page_memory::Passed() || !page_memory::HasRoom(2 * kWrittenPiece)) return SessionWrite::kNoRoom;
+  if (page_memory::Passed() || !page_memory::HasRoom(2 * kWrittenPiece)) return kPastPageBound;
   const auto write = [body](int fd) {
     bool written = true;
     // The rename replaces whatever has the name, a FIFO or a link included, and opens none.
@@ -45,19 +51,28 @@ SessionWrite WriteSessionFile(const char* path, const SConfig::SBody* body) {
     return written;
   };
   try {
-    platform::WriteFileReplacingBy(platform::FileSystemPath(path), write, {.mode = 0600, .sync = false});
+    if (!platform::WriteFileReplacingBy(platform::FileSystemPath(path), write, {.mode = 0600, .sync = false})) {
+      return errno;
+    }
   } catch (IScriptObject* refused) {
     sobject<IScriptObject> held(refused);
-    return SessionWrite::kNoRoom;
+    return kPastPageBound;
   }
-  return SessionWrite::kDone;
+  return 0;
 }
 
-void TouchSessionFile(const char* path) {
+int TouchSessionFile(const char* path) {
+  errno = 0;
   const int fd = OpenRegularFile(platform::FileSystemPath(path), O_RDWR, LastLink::kRefuse);
-  if (fd < 0) return;
+  if (fd < 0) {
+    // Gone (the sweep, another node), a link, or opened and found to be no regular file
+    // (errno left at 0): someone else's entry now, not a failure of this request.
+    return errno == ENOENT || errno == ELOOP ? 0 : errno;
+  }
   char first = 0;
-  platform::ReadFile(fd, &first, 1);
-  if (platform::SeekFile(fd, 0, SEEK_SET) == 0) platform::WriteFile(fd, &first, 1);
+  const bool touched = platform::ReadFile(fd, &first, 1) >= 0 && platform::SeekFile(fd, 0, SEEK_SET) == 0 &&
+                       platform::WriteFile(fd, &first, 1) == 1;
+  const int error = touched ? 0 : (errno != 0 ? errno : EIO);
   platform::CloseFile(fd);
+  return error;
 }

@@ -12,13 +12,17 @@
 // page's "out of memory", before it is read or while it is parsed.
 bool ReadSessionFile(const char* path, sobject<SConfig::SBody>* body);
 
-enum class SessionWrite {
-  kDone,    // written, or failed on the disk silently: the request's changes are lost
-  kNoRoom,  // the page is past its memory bound: the file stays as it was
-};
+// A session file step that failed gives errno, or kPastPageBound when the page is past its
+// memory bound; 0 when it did what was asked.
+constexpr int kPastPageBound = -1;
+// "page memory limit exceeded", or the system's text of the errno.
+const char* SessionErrorText(int error);
+
 // Replaces the file through a temporary one, readable only by the server, its text written
-// piece by piece; without a body the file is empty.
-SessionWrite WriteSessionFile(const char* path, const SConfig::SBody* body);
+// piece by piece; without a body the file is empty. A page past its bound leaves the file as
+// it was.
+int WriteSessionFile(const char* path, const SConfig::SBody* body);
 // Writes the first byte back (one zero byte into an empty file) so that the file's time
-// records the visit; a missing file is not created.
-void TouchSessionFile(const char* path);
+// records the visit. A file that is gone, or that is no regular file now, is left alone and
+// is no failure.
+int TouchSessionFile(const char* path);

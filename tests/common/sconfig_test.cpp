@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/sconfig.h"
@@ -170,6 +172,44 @@ TEST(SConfigText, EveryByteStringRoundTrips) {
     EXPECT_EQ(std::string(back->GetChild(0)->GetName().c_str()), text);
     EXPECT_STREQ(back->GetChild(0)->GetAttr("k").c_str(), "v") << text;
   }
+}
+
+// Written in pieces, a body of any shape comes out in pieces no longer than asked for that
+// join to its whole text: one long value with escapes on every boundary, many short values,
+// children nested deep.
+TEST(SConfigText, WrittenInPiecesOfAnyShape) {
+  sobject<Body> long_value = NewBody("session");
+  std::string value;
+  for (int i = 0; i < 500; ++i) value += "ab \"c\\\\d\x81\\";
+  long_value->SetAttr("k", value.c_str());
+  sobject<Body> many = NewBody("session");
+  for (int i = 0; i < 300; ++i) many->SetAttr(("key" + std::to_string(i)).c_str(), "v w");
+  sobject<Body> nested = NewBody("a b");
+  sobject<Body> at = nested;
+  for (int i = 0; i < 50; ++i) {
+    sobject<Body> child = NewBody("c");
+    child->SetAttr("x", "y:z");
+    at->AddChild(child);
+    at = child;
+  }
+  const std::pair<const char*, sobject<Body>> shapes[] = {
+      {"one long value", long_value}, {"many values", many}, {"nested children", nested}};
+  for (const auto& [label, body] : shapes) {
+    const std::string whole = TextOfBody(body);
+    for (const size_t piece : {size_t{1}, size_t{7}, size_t{64}, size_t{4096}}) {
+      std::string joined;
+      size_t longest = 0;
+      body->WriteText(piece, [&](std::string& text) {
+        joined += text;
+        longest = std::max(longest, text.size());
+      });
+      EXPECT_EQ(joined, whole) << label << " in pieces of " << piece;
+      EXPECT_LE(longest, piece) << label;
+    }
+  }
+  SConfig config;
+  config.Parse(sstring(TextOfBody(long_value).c_str()));
+  EXPECT_EQ(std::string(config.GetRoot()->GetAttr("k").c_str()), value) << "the long value reads back";
 }
 
 TEST(SConfigText, AValueEndingInABackslashKeepsTheKeysAfterIt) {

@@ -77,8 +77,11 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
     int sessionMiB;          // a session of this size brought along; 0 for none
     std::string answer;      // how the body starts
     std::vector<std::string> logged;
+    std::string status = "HTTP/1.1 200 OK";
   };
   const std::string overdue = "page memory limit exceeded: /";
+  const std::string kSessionNotSaved = "session not saved, page memory limit exceeded";
+  const std::string kServerError = "HTTP/1.1 500 Internal Server Error";
   const std::vector<Shape> shapes = {
       // "delete" methods that run once the page has stopped: each stops at the bound as page
       // code does, and the page's first error is its answer.
@@ -91,11 +94,13 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       // One native call making 1 GiB of text stops at the bound, not at its end.
       {"array_text.vyh", 0, kOutOfMemory, {overdue + "array_text.vyh"}},
       {"node_text.vyh", 0, kOutOfMemory, {overdue + "node_text.vyh"}},
-      // The session counts: grown without end it is not written; brought large it is
-      // counted as it loads, and a session the bound cannot hold is not loaded at all.
-      {"session_grown.vyh", 0, kOutOfMemory,
-       {overdue + "session_grown.vyh", "session not written, " + overdue + "session_grown.vyh"}},
-      {"session_emptied.vyh", 16, kOutOfMemory, {overdue + "session_emptied.vyh"}},
+      // The session counts: grown without end it is not written, and the page's answer is
+      // the error page that says so; brought large it is counted as it loads, and a session
+      // the bound cannot hold is not loaded at all.
+      {"session_grown.vyh", 0, kSessionNotSaved,
+       {overdue + "session_grown.vyh", "session not saved, " + overdue + "session_grown.vyh"}, kServerError},
+      {"session_emptied.vyh", 16, kSessionNotSaved,
+       {overdue + "session_emptied.vyh", "session not saved, " + overdue + "session_emptied.vyh"}, kServerError},
       {"session_emptied.vyh", 40, kOutOfMemory, {"session not loaded, " + overdue + "session_emptied.vyh"}},
       // Output within the bound goes into the answer whole, never copied whole beside it.
       {"output.vyh?mib=" + std::to_string(kOutputMiB), 0, kMark, {}},
@@ -117,7 +122,7 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
     }
     const bool peakKept = ResetPeak(vyas.pid());
     const std::string ended = root.Page(shape.target, cookie);
-    EXPECT_EQ(StatusLine(ended), "HTTP/1.1 200 OK");
+    EXPECT_EQ(StatusLine(ended), shape.status);
     EXPECT_EQ(BodyOf(ended).rfind(shape.answer, 0), 0u) << ended.substr(0, 300);
     if (kSizesTell && peakKept) {
       const int64_t peak = ProcessBytes(vyas.pid(), "VmHWM");

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -335,13 +337,49 @@ TEST(RequestContexts, NewAndRemovedSessions) {
   EXPECT_FALSE(folder.Exists(kId));
 }
 
-TEST(RequestContexts, AMissingSessionFolderLosesWritesSilently) {
-  SessionFolder folder;
-  RequestContext context((folder / "none").c_str());
-  ASSERT_TRUE(context.NewSession(server_test::BaseRoot()));
-  context.SetValue("k", "v");
-  context.End();
-  EXPECT_FALSE(std::filesystem::exists(folder / "none"));
+// The end says when the page's change of the session was not kept, and why; a session only
+// read that cannot be touched is still saved, with the reason beside it.
+TEST(RequestContexts, AnEndThatCannotKeepTheSessionSaysWhy) {
+  enum class Page { kMakesOne, kChangesIt, kRemovesIt, kReadsIt };
+  enum class Folder { kMissing, kAFile, kSessionGone };
+  const struct {
+    const char* label;
+    Page page;
+    Folder folder;
+    bool saved;
+    int error;
+  } cases[] = {
+      {"a new session, no folder", Page::kMakesOne, Folder::kMissing, false, ENOENT},
+      {"a new session, a file for a folder", Page::kMakesOne, Folder::kAFile, false, ENOTDIR},
+      {"a changed session, a file for a folder", Page::kChangesIt, Folder::kAFile, false, ENOTDIR},
+      {"a removed session, a file for a folder", Page::kRemovesIt, Folder::kAFile, false, ENOTDIR},
+      {"a session read, a file for a folder", Page::kReadsIt, Folder::kAFile, true, ENOTDIR},
+      {"a removed session already gone", Page::kRemovesIt, Folder::kSessionGone, true, 0},
+      {"a session read and gone meanwhile", Page::kReadsIt, Folder::kSessionGone, true, 0},
+  };
+  for (const auto& c : cases) {
+    SessionFolder folder;
+    const std::string sessions = folder / "sessions";
+    std::filesystem::create_directory(sessions);
+    WriteWholeFile(sessions + "/" + kId, "session\n{\nk:v\n}\n");
+    RequestContext context(sessions.c_str());
+    context.LoadSession(kId);
+    ASSERT_STREQ(context.GetValue("k").c_str(), "v") << c.label;
+    if (c.page == Page::kMakesOne) {
+      ASSERT_TRUE(context.NewSession(server_test::BaseRoot())) << c.label;
+    }
+    if (c.page == Page::kChangesIt) context.SetValue("k", "w");
+    if (c.page == Page::kRemovesIt) context.MarkRemoved();
+    std::filesystem::remove_all(sessions);
+    if (c.folder == Folder::kAFile) WriteWholeFile(sessions, "");
+    if (c.folder == Folder::kSessionGone) std::filesystem::create_directory(sessions);
+    const RequestContext::Ending ending = context.End();
+    EXPECT_EQ(ending.saved, c.saved) << c.label;
+    EXPECT_EQ(ending.error, c.error) << c.label << ": " << std::strerror(ending.error);
+    if (c.folder == Folder::kSessionGone) {
+      EXPECT_FALSE(std::filesystem::exists(sessions + "/" + kId)) << c.label << ": a touch makes no file";
+    }
+  }
 }
 
 TEST(SessionSweep, DeletesIdleSessionFilesOnly) {

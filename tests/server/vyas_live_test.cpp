@@ -23,6 +23,7 @@
 #include "tests/server/page_root.h"
 #include "tests/server/vyas_process.h"
 #include "tests/support/self_making_classes.h"
+#include "tests/support/tmpfs_mount.h"
 
 namespace {
 
@@ -344,6 +345,18 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
                           " } }");
        },
        "/file/logs: Not a directory"},
+      {"a session folder that cannot be made",
+       [](const LiveRoot& root) {
+         root.Write("file", "");
+         root.WriteConfig("config { server { port:" + std::to_string(root.port()) + " sessionpath:" +
+                          root / "file/sessions" + " } }");
+       },
+       "/file/sessions: Not a directory"},
+      {"a session folder where no folder can be",
+       [](const LiveRoot& root) {
+         root.WriteConfig("config { server { port:" + std::to_string(root.port()) + " sessionpath:/proc/nope/s } }");
+       },
+       "cannot make the session folder /proc/nope/s: No such file or directory"},
       {"a port above the range", [](const LiveRoot& root) { root.WriteConfig("config { server { port:65536 } }"); },
        "port 65536 is out of range (0 to 65535)"},
       {"a port below the range", [](const LiveRoot& root) { root.WriteConfig("config { server { port:-1 } }"); },
@@ -378,6 +391,28 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
   VyasProcess extra({"a", "b"});
   EXPECT_EQ(extra.Wait(), 1);
   EXPECT_NE(extra.err().find("usage: vyas [ROOT]"), std::string::npos);
+}
+
+// Root writes whatever a folder's permission bits say: for root the folder is a file system
+// mounted read-only, as a disk that refuses writes would be.
+TEST(Vyas, ASessionFolderThatCannotBeWrittenStopsTheStart) {
+  LiveRoot root;
+  const std::string sessions = root / "session";
+  std::filesystem::create_directory(sessions);
+  std::unique_ptr<TmpfsMount> readOnly;
+  std::string reason = "Permission denied";
+  if (geteuid() == 0) {
+    readOnly = std::make_unique<TmpfsMount>(sessions, "size=4k", MS_RDONLY);
+    if (!readOnly->mounted()) GTEST_SKIP() << "root, and no read-only file system can be mounted here";
+    reason = "Read-only file system";
+  } else {
+    ASSERT_EQ(chmod(sessions.c_str(), 0555), 0);
+  }
+  VyasProcess vyas({root.path()});
+  EXPECT_EQ(vyas.Wait(), 1);
+  EXPECT_NE(vyas.err().find("cannot write in the session folder " + sessions + ": " + reason), std::string::npos)
+      << vyas.err();
+  EXPECT_EQ(vyas.out(), "");
 }
 
 TEST(Vyas, APortTheSystemPicksIsTheOnePrinted) {
