@@ -252,6 +252,17 @@ size_t AnsiPrefixLength(std::string_view ansi, size_t count) {
   return at;
 }
 
+std::string ReplaceStrayBytes(std::string_view ansi) {
+  std::string text(ansi);
+  if (IsAscii(ansi)) return text;
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = AnsiCharLength(text.data() + i, text.size() - i);
+    if (length == 1 && static_cast<unsigned char>(text[i]) > 0x7F) text[i] = '?';
+    i += length;
+  }
+  return text;
+}
+
 void ToForwardSlashes(std::string& path) {
   // No "\\" byte at all, lead byte's trail or not: nothing to change.
   if (path.find('\\') == std::string::npos) return;

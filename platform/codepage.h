@@ -26,6 +26,10 @@ bool IsWholeAnsiText(std::string_view ansi);
 // The bytes of the text's first `count` characters (all of them when it has fewer).
 size_t AnsiPrefixLength(std::string_view ansi, size_t count);
 
+// The text with every byte above 0x7F that begins no two-byte character (0x80, 0xFF, a lead
+// byte without its trail byte) replaced by "?": what a database's gbk text takes.
+std::string ReplaceStrayBytes(std::string_view ansi);
+
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 std::string AnsiToUtf8(std::string_view ansi);

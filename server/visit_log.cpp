@@ -22,6 +22,8 @@ constexpr std::array<const char*, 6> kTextColumns = {"IP", "Method", "Url", "Fro
 // A column's width in characters; none where the table does not say (or has no such column).
 using ColumnWidths = std::array<int64_t, kTextColumns.size()>;
 constexpr int64_t kNoWidth = -1;
+// How much of a URL the log shows of a visit the table refused.
+constexpr size_t kLoggedUrlCharacters = 100;
 
 struct VisitState {
   std::mutex lock;
@@ -88,6 +90,15 @@ ColumnWidths WidthsOn(vydb* db, IConnection& connection) {
   return widths;
 }
 
+// What the table can take: UTF-8 beyond ASCII (as browsers send a User-Agent) converted to
+// code page 936 as URL paths are, then every byte the database's gbk refuses replaced by "?".
+sstring StorableText(const sstring& text) {
+  const std::string_view bytes = text.View();
+  if (platform::IsAscii(bytes)) return text;
+  const std::string ansi = platform::IsValidUtf8(bytes) ? platform::Utf8ToAnsi(bytes) : std::string(bytes);
+  return sstring::FromView(platform::ReplaceStrayBytes(ansi));
+}
+
 // The text cut after its first `width` characters, never inside a double-byte one.
 VmDataImpl CutText(const sstring& text, int64_t width) {
   if (width < 0 || static_cast<uint64_t>(width) >= static_cast<uint64_t>(text.GetLength())) return TextValue(text);
@@ -108,19 +119,24 @@ void WriteVisitRow(vydb* db, const ServerSettings& settings, const VisitRecord& 
                      "values(?,?,?,?,?,now(),?,?)");
   const std::array<const sstring*, kTextColumns.size()> texts = {&record.ip,      &record.method, &record.url,
                                                                  &record.fromUrl, &record.agent,  &record.description};
-  for (size_t i = 0; i + 1 < texts.size(); ++i) statement->Push(CutText(*texts[i], widths[i]));
+  for (size_t i = 0; i + 1 < texts.size(); ++i) statement->Push(CutText(StorableText(*texts[i]), widths[i]));
   statement->Push(VmInt(record.responseCode));
-  statement->Push(CutText(*texts.back(), widths.back()));
+  statement->Push(CutText(StorableText(*texts.back()), widths.back()));
   statement->Exec();
   connection->Close();
 }
 
-// A visit the table did not take is counted where the site's keeper looks.
-void CountLostVisit(const char* reason) {
+// A visit the table did not take is counted where the site's keeper looks, with the
+// request's method, the start of its URL and the client's address, to find it by.
+void CountLostVisit(const VisitRecord& record, const char* reason) {
   const int64_t lost = ++State().lost;
   platform::Trace("====> log visit failed:%s", reason);
-  WriteServerLog(sstring::FromFormat("visit row not written (%lld since the start): %s", static_cast<long long>(lost),
-                                     reason)
+  const sstring url = StorableText(record.url);
+  const size_t shown = platform::AnsiPrefixLength(url.View(), kLoggedUrlCharacters);
+  WriteServerLog(sstring::FromFormat("visit row not written (%lld since the start): %s (%s %.*s%s from %s)",
+                                     static_cast<long long>(lost), reason, record.method.c_str(),
+                                     static_cast<int>(shown), url.c_str(),
+                                     shown < static_cast<size_t>(url.GetLength()) ? "..." : "", record.ip.c_str())
                      .c_str(),
                  2);
 }
@@ -155,8 +171,8 @@ void LogVisit(const VisitRecord& record) {
   } catch (IScriptException* e) {
     sobject<IScriptException> held(e);
     const char* text = e->GetDescription();
-    CountLostVisit(text != nullptr ? text : "");
+    CountLostVisit(record, text != nullptr ? text : "");
   } catch (...) {
-    CountLostVisit("unknown error");
+    CountLostVisit(record, "unknown error");
   }
 }

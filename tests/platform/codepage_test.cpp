@@ -73,4 +73,22 @@ TEST(Codepage, BackslashesBecomeSlashesButNotInsideACharacter) {
   EXPECT_EQ(path, "a/b\x95\x5c/c");
 }
 
+// What MariaDB's gbk refuses, found by trying every byte pair on it: 0x80 and 0xFF alone, and
+// a lead byte that no trail byte (0x40-0xFE but 0x7F) follows.
+TEST(Codepage, StrayBytesAreReplacedWholeCharactersKept) {
+  const struct {
+    std::string text;
+    std::string kept;
+  } cases[] = {
+      {"plain \x01 text", "plain \x01 text"},
+      {"中文 \x81\x40 \xFE\xFE \x81\x5C", "中文 \x81\x40 \xFE\xFE \x81\x5C"},
+      {"a\x80" "b\xFF", "a?b?"},
+      {"\x81\x7F", "?\x7F"},
+      {"\x81\x3F\x81", "??" "?"},
+      {"\xD6\xD0\xD6", "\xD6\xD0?"},
+      {"\xD6\xD6\xD0", "\xD6\xD6?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::ReplaceStrayBytes(c.text), c.kept) << c.text;
+}
+
 }  // namespace
