@@ -10,6 +10,8 @@
 // alone is doubled. A name that is not whole code page 936 text fails with a script error
 // before any statement is made: its last lead byte would take the closing quote. The error
 // quotes it as errors quote values (QuotedValue): short, each cut lead byte written as "\xE5".
+// So does a name MariaDB would read as another: one with a character whose second byte is 0x60
+// before its end (誤x).
 std::string QuotedSqlName(std::string_view name);
 // The same for each "."-separated part of a table name ("db.news").
 std::string QuotedSqlTableName(std::string_view name);

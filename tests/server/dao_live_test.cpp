@@ -1,6 +1,7 @@
 // Pages that hand a visitor's names to "dao", served by vyas from the test command's
-// MariaDB: a name is quoted by character, so no name a visitor sends changes a statement,
-// and names whose characters end in the backquote's byte work as any other.
+// MariaDB: a name is quoted by character, so no name a visitor sends changes a statement;
+// names whose characters end in the backquote's byte work where such a character ends the
+// name, and are refused where MariaDB would read them as another name.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -25,6 +26,7 @@ using server_test::VyasProcess;
 using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kMark = "\xEF\xBB\xBF";
+const std::string kNotLast = "invalid name in SQL, a character whose second byte is 0x60 is not the last: ";
 
 // Every byte as "%XX", for values; names travel as the client wrote them (the server does
 // not decode them), here in code page 936 bytes.
@@ -98,9 +100,14 @@ TEST_F(DaoSite, AVisitorsNameCannotChangeTheStatement) {
     std::string error;  // part of the page's error text
   } cases[] = {
       {"a column name that would close its quote and read another table", "/add.vyh",
-       "錯誤,title) values(?,(select s from secret)) -- =x", "Unknown column"},
+       "錯,title) values(?,(select s from secret)) -- =x", "Unknown column"},
       {"a key that would close its quote and match every row",
-       "/update.vyh?title=PWNED&k=%E5e%D5%60%3D%3F%20or%201%3D1%20%23&v=zz", "", "Unknown column"},
+       "/update.vyh?title=PWNED&k=%E5e%3D%3F%20or%201%3D1%20%23&v=zz", "", "Unknown column"},
+      // MariaDB would drop the byte after 誤's 0x60: 誤x would name the column 誤.
+      {"a column name with a character ending in 0x60 before its end", "/add.vyh", "誤x=v", kNotLast + "誤x"},
+      {"the same after a character that ends a column's name", "/add.vyh", "錯誤,title=v", kNotLast + "錯誤,title"},
+      {"a key with such a character before its end",
+       "/update.vyh?title=PWNED&k=%E5e%D5%60%3D%3F%20or%201%3D1%20%23&v=zz", "", kNotLast},
       {"a column name ending in a lead byte", "/add.vyh", "title\xE5=x",
        "invalid name in SQL, a double-byte character is cut"},
       {"a key ending in a lead byte", "/update.vyh?title=PWNED&k=title%E5&v=one", "",
