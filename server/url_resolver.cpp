@@ -71,14 +71,19 @@ int32_t ListeningPort(const ServerSettings& settings) {
   return port > 0 ? port : settings.port;
 }
 
+// Printable bytes a URL path cannot carry as they are, whatever character they end: a browser
+// reads "\\" as "/", "#" starts a fragment and "?" a query; the rest are no URL characters.
+constexpr char kUnsafeInPath[] = "\"#<>?[\\]^`{|}";
+
 // The path as the client wrote it when it begins with "/", so that the redirect names it in
-// the same escapes; else the decoded path, escaped again. Bytes a header cannot carry as
-// they are are escaped either way.
+// the same escapes; else the decoded path, escaped again ("%" and "+" too, which decoding
+// reads). Every byte a header or a path cannot carry as it is, the second byte of a
+// character included, is escaped either way.
 std::string LocationPath(vyhttp_request* request, const std::string& decodedPath) {
   std::string_view url = request->GetUrl();
   url = url.substr(0, url.find('?'));
-  if (!url.empty() && url[0] == '/') return EscapeUrlBytes(url);
-  return EscapeUrlBytes(decodedPath, "%+?#");
+  if (!url.empty() && url[0] == '/') return EscapeUrlBytes(url, kUnsafeInPath);
+  return EscapeUrlBytes(decodedPath, std::string(kUnsafeInPath) + "%+");
 }
 
 // To the URL path with "/" added, the query kept.

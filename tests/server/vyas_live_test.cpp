@@ -460,12 +460,22 @@ TEST(Vyas, AnApplicationWithoutItsFolderIsNamedAtTheStart) {
 }
 
 // The redirect to an application named without its final "/" names it as the client did,
-// escaped where a header must be, and the port the server really listens on.
+// escaped where a header or a path must be, and the port the server really listens on.
+// Followed, it reaches that application: a second byte that reads as "\\" or a "#" in a name
+// is escaped too.
 TEST(Vyas, TheRedirectToAnApplicationNamesItAsSentAndTheRealPort) {
   LiveRoot root;
-  std::filesystem::create_directory(root / "app");
-  root.WriteConfig("config { server { port:0 domain:localhost } vd { name:中文 path:" + (root / "app") +
-                   " files { 1:html } } }");
+  const struct {
+    std::string name;  // as VYAS.cfg writes it: 乗 is 81 5C, "#" starts a comment
+    std::string folder;
+  } apps[] = {{"中文", "app"}, {"乗", "backslash"}, {"\"a#b\"", "hash"}};
+  std::string config = "config { server { port:0 domain:localhost }";
+  for (const auto& app : apps) {
+    root.Write(app.folder + "/index.html", app.folder);
+    config += " vd { name:" + app.name + " path:" + (root / app.folder) + " files { 1:html } " +
+              "defaultfiles { 1:index.html } }";
+  }
+  root.WriteConfig(config + " }");
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("/\n")) << vyas.err();
   const std::string out = vyas.out();
@@ -476,15 +486,24 @@ TEST(Vyas, TheRedirectToAnApplicationNamesItAsSentAndTheRealPort) {
     const char* what;
     std::string target;
     std::string location;
+    std::string app;  // its index page's text
   } cases[] = {
-      {"UTF-8 escapes, as browsers send", "/%E4%B8%AD%E6%96%87", origin + "/%E4%B8%AD%E6%96%87/"},
-      {"code page 936 escapes and a query", "/%D6%D0%CE%C4?q=%E4%B8%AD&r=1", origin + "/%D6%D0%CE%C4/?q=%E4%B8%AD&r=1"},
-      {"raw bytes", "/中文?q=中", origin + "/%D6%D0%CE%C4/?q=%D6%D0"},
+      {"UTF-8 escapes, as browsers send", "/%E4%B8%AD%E6%96%87", origin + "/%E4%B8%AD%E6%96%87/", "app"},
+      {"code page 936 escapes and a query", "/%D6%D0%CE%C4?q=%E4%B8%AD&r=1", origin + "/%D6%D0%CE%C4/?q=%E4%B8%AD&r=1",
+       "app"},
+      {"raw bytes", "/中文?q=中", origin + "/%D6%D0%CE%C4/?q=%D6%D0", "app"},
+      {"a raw character ending in the backslash's byte", "/乗", origin + "/%81%5C/", "backslash"},
+      {"a raw \"#\"", "/a#b", origin + "/a%23b/", "hash"},
   };
   for (const auto& c : cases) {
     const std::string response = Fetch(port, http_test::Get(c.target));
     EXPECT_EQ(StatusLine(response), "HTTP/1.1 301 Moved Permanently") << c.what;
-    EXPECT_EQ(HeaderOf(response, "Location"), c.location) << c.what;
+    const std::string location = HeaderOf(response, "Location");
+    EXPECT_EQ(location, c.location) << c.what;
+    if (location.rfind(origin, 0) != 0) continue;
+    const std::string followed = Fetch(port, http_test::Get(location.substr(origin.size())));
+    EXPECT_EQ(StatusLine(followed), "HTTP/1.1 200 OK") << c.what;
+    EXPECT_EQ(BodyOf(followed), c.app) << c.what;
   }
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
