@@ -9,7 +9,8 @@
 # wrk's CPU time beside it: on loopback the sender's TCP settings decide which side's cores
 # do the receiving side's work, so a server's figure alone can fall by moving work to wrk.
 #   scripts/bench-http-cost.sh [seconds] [connections]    (default 5, 64)
-#   SIZES="13 4096 1048576" SERVERS="vyas nginx" select the rows; SYSCALLS=1 also prints
+#   SIZES="13 4096 1048576" SERVERS="vyas nginx" select the rows (the size "page" is vyas's
+#   page of one echo, p.vyh, which nginx skips); SYSCALLS=1 also prints
 #   the calls per request by name; TCP=1 the server's connections halfway through the run
 #   (medians of ss: congestion window in segments, the client's window in KB, and the share
 #   of the time the client's window held the sending back).
@@ -34,11 +35,14 @@ calls=(epoll_wait epoll_pwait epoll_ctl accept4 recvfrom read sendmsg sendto wri
        newfstatat statx openat close futex)
 
 mkdir -p "$work/site" "$work/nginx"
-for size in $sizes; do head -c "$size" /dev/urandom > "$work/site/f$size.html"; done
+for size in $sizes; do [ "$size" = page ] || head -c "$size" /dev/urandom > "$work/site/f$size.html"; done
+echo '@{ echo("hello"); }' > "$work/site/p.vyh"
+# The URL path of a row.
+target() { if [ "$1" = page ]; then echo /p.vyh; else echo "/f$1.html"; fi; }
 chmod -R a+rX "$work"
 vyas_port=$(free_port)
 nginx_port=$(free_port)
-write_vyas_root "$vyas_port" html
+write_vyas_root "$vyas_port" "html 2:vyh"
 { nginx_config_head "$work/nginx"; cat <<CFG; } > "$work/nginx/nginx.conf"
   sendfile on;
   keepalive_requests 100000000;
@@ -67,7 +71,7 @@ start_server() {  # name wrapper...
   server_pid=$!
   pids=("$server_pid")
   for _ in $(seq 600); do
-    curl -sf -o /dev/null "http://127.0.0.1:$port/f${sizes%% *}.html" && return 0
+    curl -sf -o /dev/null "http://127.0.0.1:$port$(target "${rows[0]}")" && return 0
     sleep 0.1
   done
   echo "$name does not answer" >&2
@@ -86,7 +90,7 @@ send() {  # size seconds [file]
   local threads=4 measure=()
   [ "$connections" -lt 4 ] && threads=$connections
   [ -n "${3:-}" ] && measure=(perf stat -x, -e task-clock -o "$3")
-  "${measure[@]}" taskset -c "$client_cores" wrk -t"$threads" -c"$connections" -d"$2s" "http://127.0.0.1:$port/f$1.html" |
+  "${measure[@]}" taskset -c "$client_cores" wrk -t"$threads" -c"$connections" -d"$2s" "http://127.0.0.1:$port$(target "$1")" |
     awk '/requests in/ { print $1 }'
 }
 
@@ -156,12 +160,14 @@ echo "${seconds}s per row over $connections connections, wrk on cores $client_co
 printf '%-8s %-9s %12s %9s %8s %8s %9s\n' server size instr_user syscalls user_us sys_us client_us
 for server in $servers; do
   declare -A native=()
+  rows=()
+  for size in $sizes; do [ "$server-$size" = nginx-page ] || rows+=("$size"); done
   start_server "$server"
-  for size in $sizes; do native[$size]=$(native_row "$size"); done
+  for size in "${rows[@]}"; do native[$size]=$(native_row "$size"); done
   stop_server
   start_server "$server" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out.%p" \
     --dump-instr=no --compress-strings=no
-  for size in $sizes; do
+  for size in "${rows[@]}"; do
     read -r calls_per user_us sys_us client_us rest <<< "${native[$size]} "
     printf '%-8s %-9s %12s %9s %8s %8s %9s %s\n' "$server" "$size" "$(callgrind_row "$size")" "$calls_per" \
       "$user_us" "$sys_us" "$client_us" "$rest"
