@@ -1,5 +1,8 @@
 #include "server/compiled_page.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <climits>
 #include <vector>
 
@@ -11,6 +14,25 @@
 #include "server/file_utils.h"
 #include "server/include_expansion.h"
 #include "server/regular_file.h"
+
+namespace {
+
+// Closes the descriptor however the scope is left.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) platform::CloseFile(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
 
 std::string CompiledPathOf(const std::string& sourcePath) {
   const char* extension = SplitExtension(sourcePath.c_str());
@@ -45,16 +67,26 @@ PageModule CompilePage(vyscript* engine, vyhttp_request* request, const Expanded
   return module;
 }
 
-PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath) {
+void (*g_compiledPageChecked)(const std::string& compiledDiskPath) = nullptr;
+
+CompiledLoad LoadCompiledPage(vyscript* engine, const std::string& compiledDiskPath, std::optional<int64_t> modified,
+                              PageModule* module, FileIdentity* identity) {
+  struct stat info {};
+  const Descriptor fd(OpenRegularFile(compiledDiskPath, O_RDONLY, LastLink::kFollow, &info));
+  if (fd.get() < 0) return IdentityAt(compiledDiskPath).absent() ? CompiledLoad::kMissing : CompiledLoad::kRefused;
+  *identity = IdentityOf(info);
+  if (modified && identity->modified != *modified) return CompiledLoad::kOther;
+  if (g_compiledPageChecked != nullptr) g_compiledPageChecked(compiledDiskPath);
   std::string bytes;
-  if (!ReadRegularFile(compiledPath.c_str(), LastLink::kFollow, &bytes) || bytes.size() > INT32_MAX) return PageModule();
-  return PageModule(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+  if (!ReadOpenRegularFile(fd.get(), info, &bytes) || bytes.size() > INT32_MAX) return CompiledLoad::kRefused;
+  *module = PageModule(engine->LoadModule(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size())));
+  return *module ? CompiledLoad::kLoaded : CompiledLoad::kRefused;
 }
 
-bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath, int64_t modified) {
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledDiskPath, int64_t modified) {
   const int32_t size = engine->SaveModule(module, nullptr, 0);
   if (size <= 0) return false;
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (engine->SaveModule(module, image.data(), size) != size) return false;
-  return platform::WriteFileReplacing(compiledPath.c_str(), image.data(), image.size(), {.modifiedNs = modified});
+  return platform::WriteFileReplacingOnDisk(compiledDiskPath, image.data(), image.size(), {.modifiedNs = modified});
 }

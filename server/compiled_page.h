@@ -2,6 +2,7 @@
 // keeps the compiled module between runs of the server.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/contracts/vyhttp.h"
@@ -15,20 +16,34 @@ using PageModule = sobject<IScriptUnknown>;
 
 // The source's path with its extension replaced by "vyhc".
 std::string CompiledPathOf(const std::string& sourcePath);
-// A page source with its includes expanded, and every file that went into it.
+// A page source with its includes expanded, and every file that went into it as it was read.
 struct ExpandedPage {
   bool expanded = false;
   // The expanded text, or the expansion's error message.
   std::string text;
-  PageInputs inputs;
+  PageFiles inputs;
 };
 
 ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath);
 // An empty holder after the error page with the expansion's or the compiler's message.
 PageModule CompilePage(vyscript* engine, vyhttp_request* request, const ExpandedPage& page);
-// An empty holder when the file cannot be read or the engine refuses its bytes.
-PageModule LoadCompiledPage(vyscript* engine, const std::string& compiledPath);
-// Replaces the compiled file as a whole, so that pages compiled at the same moment on two
-// threads leave one valid file, with that modification time (nanoseconds since 1970); false,
-// with no file left behind, when it cannot be written.
-bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledPath, int64_t modified);
+
+enum class CompiledLoad {
+  kLoaded,
+  kMissing,  // no file at the path
+  kOther,    // a file of another time than the one asked
+  kRefused,  // not a regular file, unreadable, or bytes the engine refuses
+};
+// The module of the compiled file at the path (the file system's form), when its time is the
+// one asked (any time when none is), and that file's identity. Time and bytes come from one
+// open descriptor, so a file renamed over the path meanwhile is never loaded in place of the
+// one checked.
+CompiledLoad LoadCompiledPage(vyscript* engine, const std::string& compiledDiskPath, std::optional<int64_t> modified,
+                              PageModule* module, FileIdentity* identity);
+// Replaces the compiled file (the file system's path) as a whole, so that pages compiled at
+// the same moment on two threads leave one valid file, with that modification time
+// (nanoseconds since 1970); false, with no file left behind, when it cannot be written.
+bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::string& compiledDiskPath, int64_t modified);
+
+// Tests only: called between the check of a compiled file's time and the read of its bytes.
+extern void (*g_compiledPageChecked)(const std::string& compiledDiskPath);

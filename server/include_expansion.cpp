@@ -1,5 +1,7 @@
 #include "server/include_expansion.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -34,14 +36,19 @@ std::string WideLittleEndianToAnsi(std::string_view bytes) {
   return platform::WideToAnsi(wide);
 }
 
-// The bytes of a preloaded file as they are, or of the file on disk decoded.
-bool ReadSource(const CVyApp& app, const std::string& path, std::string* text) {
+// The bytes of a preloaded file as they are, or of the file on disk decoded; input receives
+// the state of the file whose bytes they are.
+bool ReadSource(const CVyApp& app, const std::string& path, std::string* text, PageInput* input) {
   if (const CachedFile* cached = app.GetCachedFile(path.c_str())) {
     *text = cached->bytes;
+    input->identity = cached->identity;
+    input->held = true;
     return true;
   }
   std::string bytes;
-  if (!ReadRegularFile(path.c_str(), LastLink::kFollow, &bytes)) return false;
+  struct stat info {};
+  if (!ReadRegularFile(path.c_str(), LastLink::kFollow, &bytes, &info)) return false;
+  input->identity = IdentityOf(info);
   *text = DecodePageSource(bytes);
   return true;
 }
@@ -103,9 +110,8 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
     return false;
   }
   ++chain.depth;
-  // Taken first, so that a change made while the file is read counts as a later one.
-  chain.inputs.push_back(InputOf(path));
-  if (!ReadSource(app, path, &text)) {
+  chain.inputs.emplace_back(path);
+  if (!ReadSource(app, path, &text, &chain.inputs.back())) {
     error = "文件无法打开：" + app.UrlPathOf(path);
     return false;
   }

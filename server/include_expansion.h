@@ -19,8 +19,8 @@ constexpr int32_t kMaxIncludeDepth = 10;
 struct IncludeChain {
   std::set<std::string> included;
   int32_t depth = 0;
-  // Each file the expansion read or tried to read, with its time taken before the read.
-  PageInputs inputs;
+  // Each file the expansion read or tried to read, as it was read.
+  PageFiles inputs;
 };
 
 // A page source's bytes in the ANSI code page: UTF-16LE with its byte-order mark, UTF-8

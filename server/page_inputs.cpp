@@ -1,5 +1,7 @@
 #include "server/page_inputs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/file.h"
@@ -18,9 +20,9 @@ class Digest {
       value_ *= 0x100000001B3;
     }
   }
-  void AddNumber(int64_t number) {
+  void AddNumber(uint64_t number) {
     unsigned char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(static_cast<uint64_t>(number) >> (8 * i));
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(number >> (8 * i));
     Add(bytes, sizeof bytes);
   }
   uint64_t value() const { return value_; }
@@ -31,28 +33,39 @@ class Digest {
 
 }  // namespace
 
-PageInput InputOf(const std::string& path) {
-  PageInput input{path, kAbsentInput, -1};
-  if (!platform::GetFileModifiedTimeNs(path.c_str(), &input.modified, &input.size)) input.modified = kAbsentInput;
-  return input;
+PageInput::PageInput(const std::string& ansiPath) : path(ansiPath), diskPath(platform::FileSystemPath(ansiPath.c_str())) {}
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return FileIdentity{static_cast<int64_t>(info.st_mtim.tv_sec) * kSecond + info.st_mtim.tv_nsec,
+                      static_cast<int64_t>(info.st_size), static_cast<uint64_t>(info.st_ino)};
 }
 
-bool InputsUnchanged(const PageInputs& inputs) {
-  for (const PageInput& input : inputs) {
-    const PageInput now = InputOf(input.path);
-    if (now.modified != input.modified || now.size != input.size) return false;
+FileIdentity IdentityAt(const std::string& diskPath) {
+  struct stat info {};
+  if (stat(diskPath.c_str(), &info) != 0) return FileIdentity();
+  return IdentityOf(info);
+}
+
+InputCheck CheckInputs(const PageInputs& inputs, const struct stat* pageNow) {
+  for (const PageInput& file : inputs.files) {
+    if (file.held) continue;
+    const FileIdentity now = &file == &inputs.files.front() && pageNow != nullptr ? IdentityOf(*pageNow)
+                                                                                  : IdentityAt(file.diskPath);
+    if (now != file.identity) return InputCheck::kChanged;
   }
-  return true;
+  return IdentityAt(inputs.compiledDiskPath) == inputs.compiled ? InputCheck::kUnchanged
+                                                                : InputCheck::kCompiledChanged;
 }
 
-int64_t CompiledPageTime(const PageInputs& inputs) {
+int64_t CompiledPageTime(const PageFiles& files) {
   Digest digest;
   int64_t newest = 0;
-  for (const PageInput& input : inputs) {
-    digest.Add(input.path.data(), input.path.size() + 1);  // with its zero byte, so paths do not run together
-    digest.AddNumber(input.modified);
-    digest.AddNumber(input.size);
-    newest = std::max(newest, input.modified);
+  for (const PageInput& file : files) {
+    digest.Add(file.path.data(), file.path.size() + 1);  // with its zero byte, so paths do not run together
+    digest.AddNumber(static_cast<uint64_t>(file.identity.modified));
+    digest.AddNumber(static_cast<uint64_t>(file.identity.size));
+    digest.AddNumber(file.identity.inode);
+    newest = std::max(newest, file.identity.modified);
   }
   const int64_t second = newest / kSecond;
   return second * kSecond + static_cast<int64_t>(digest.value() % kSecond);

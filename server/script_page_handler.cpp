@@ -1,6 +1,7 @@
 #include "server/script_page_handler.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "server/page_output.h"
 #include "server/request_context.h"
 #include "server/request_slot.h"
+#include "server/resolved_file.h"
 #include "server/server_log.h"
 #include "server/server_state.h"
 
@@ -30,8 +32,14 @@ const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 enum class Lookup { kReady, kMissing, kAnswered };
 
+std::shared_ptr<PageInputs> InputsOf(const std::string& source) {
+  auto inputs = std::make_shared<PageInputs>();
+  inputs->compiledDiskPath = platform::FileSystemPath(CompiledPathOf(source).c_str());
+  return inputs;
+}
+
 Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
-                       ExpandedPage& page, PageModule* module) {
+                       ExpandedPage& page, std::shared_ptr<PageInputs> inputs, PageModule* module) {
   *module = CompilePage(engine, request, page);
   if (!*module) {
     SendErrorPage(request, ("compile module failed:" + app.UrlPathOf(source)).c_str());
@@ -39,8 +47,10 @@ Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, c
   }
   // A compiled file that cannot be written costs nothing more than the next compile: the
   // cache knows which files the module came from and serves it until one of them changes.
-  SaveCompiledPage(engine, module->get(), CompiledPathOf(source), CompiledPageTime(page.inputs));
-  app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));
+  SaveCompiledPage(engine, module->get(), inputs->compiledDiskPath, CompiledPageTime(page.inputs));
+  inputs->compiled = IdentityAt(inputs->compiledDiskPath);
+  inputs->files = std::move(page.inputs);
+  app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
   return Lookup::kReady;
 }
 
@@ -49,42 +59,65 @@ Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, c
 // them), so it was made from them; otherwise the page is compiled again.
 Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
                        PageModule* module) {
-  const std::string compiled = CompiledPathOf(source);
-  int64_t compiledTime = 0;
-  const bool hasCompiled = platform::GetFileModifiedTimeNs(compiled.c_str(), &compiledTime);
-  const PageInput sourceInput = InputOf(source);
-  if (sourceInput.modified == kAbsentInput) {
-    if (!hasCompiled) return Lookup::kMissing;
-    // A site deployed as compiled pages: this one serves until its source appears.
-    *module = LoadCompiledPage(engine, compiled);
-    if (!*module) {
-      SendErrorPage(request, ("load module failed:" + app.UrlPathOf(source)).c_str());
-      return Lookup::kAnswered;
+  std::shared_ptr<PageInputs> inputs = InputsOf(source);
+  PageInput sourceInput(source);
+  sourceInput.identity = IdentityAt(sourceInput.diskPath);
+  if (sourceInput.identity.absent()) {
+    // A site deployed as compiled pages: this one serves while its source is absent and its
+    // compiled file stays the one loaded.
+    switch (LoadCompiledPage(engine, inputs->compiledDiskPath, std::nullopt, module, &inputs->compiled)) {
+      case CompiledLoad::kMissing:
+        return Lookup::kMissing;
+      case CompiledLoad::kLoaded:
+        inputs->files.push_back(std::move(sourceInput));
+        app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
+        return Lookup::kReady;
+      default:
+        SendErrorPage(request, ("load module failed:" + app.UrlPathOf(source)).c_str());
+        return Lookup::kAnswered;
     }
-    app.PutCachedModule(source.c_str(), module->get(),
-                        std::make_shared<const PageInputs>(PageInputs{sourceInput}));
-    return Lookup::kReady;
   }
   ExpandedPage page = ExpandPage(app, source);
-  // A page whose includes cannot be read now is compiled, to say why.
-  if (hasCompiled && page.expanded && compiledTime == CompiledPageTime(page.inputs)) {
-    *module = LoadCompiledPage(engine, compiled);
-    if (*module) {
-      app.PutCachedModule(source.c_str(), module->get(), std::make_shared<const PageInputs>(std::move(page.inputs)));
-      return Lookup::kReady;
-    }
-    // A damaged compiled file, or one of an older format, is replaced from its source.
+  // A page whose includes cannot be read now is compiled, to say why; a damaged compiled
+  // file, or one of an older format, is replaced from its source.
+  if (page.expanded &&
+      LoadCompiledPage(engine, inputs->compiledDiskPath, CompiledPageTime(page.inputs), module, &inputs->compiled) ==
+          CompiledLoad::kLoaded) {
+    inputs->files = std::move(page.inputs);
+    app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
+    return Lookup::kReady;
   }
-  return CompileAndCache(engine, app, request, source, page, module);
+  module->Reset();
+  return CompileAndCache(engine, app, request, source, page, std::move(inputs), module);
 }
 
-// The page's module. The usual road costs one stat of the page and of each file it
-// includes: the module in memory serves while they all keep the times they were read with.
+// A page with its source keeps its module when only its compiled file changed (a page of
+// the same name with another extension wrote it, or another server did): the module is made
+// from the files as they are. Once the compiled file is deleted the page is compiled again,
+// which is how an edit that kept time, size and inode is taken up.
+bool KeepModule(CVyApp& app, const std::string& source, IScriptUnknown* module, const PageInputs& inputs) {
+  if (inputs.files.empty() || inputs.files.front().identity.absent()) return false;
+  auto seen = std::make_shared<PageInputs>(inputs);
+  seen->compiled = IdentityAt(seen->compiledDiskPath);
+  if (seen->compiled.absent()) return false;
+  app.PutCachedModule(source.c_str(), module, std::move(seen));
+  return true;
+}
+
+// The page's module. The usual road costs one stat of the page, of each file it includes
+// and of its compiled file: the module in memory serves while they all are as they were read.
 Lookup ObtainModule(vyscript* engine, CVyApp& app, vyhttp_request* request, PageModule* module) {
   const std::string source = request->GetFilePath();
   std::shared_ptr<const PageInputs> inputs;
   *module = app.GetCachedModule(source.c_str(), &inputs);
-  if (*module && inputs != nullptr && InputsUnchanged(*inputs)) return Lookup::kReady;
+  if (*module && inputs != nullptr) {
+    // The resolver looked at the page just before, on this thread: that look is the page's.
+    struct stat seen {};
+    const bool resolved = TakeResolvedFile(request, source.c_str(), &seen);
+    const InputCheck check = CheckInputs(*inputs, resolved ? &seen : nullptr);
+    if (check == InputCheck::kUnchanged) return Lookup::kReady;
+    if (check == InputCheck::kCompiledChanged && KeepModule(app, source, module->get(), *inputs)) return Lookup::kReady;
+  }
   module->Reset();
   return ObtainFromFiles(engine, app, request, source, module);
 }

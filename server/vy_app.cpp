@@ -1,5 +1,7 @@
 #include "server/vy_app.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -105,7 +107,10 @@ void CVyApp::PreloadFolder(const sstring& folder) {
       continue;
     }
     CachedFile file;
-    if (ReadRegularFile(path.c_str(), LastLink::kFollow, &file.bytes)) sourceCache_[path.c_str()] = std::move(file);
+    struct stat info {};
+    if (!ReadRegularFile(path.c_str(), LastLink::kFollow, &file.bytes, &info)) continue;
+    file.identity = IdentityOf(info);
+    sourceCache_[path.c_str()] = std::move(file);
   }
 }
 

@@ -18,9 +18,11 @@
 #include "common/xcs.h"
 #include "server/page_inputs.h"
 
-// A source file preloaded from a cache folder, its bytes as read.
+// A source file preloaded from a cache folder, its bytes as read and the state of the file
+// they were read from.
 struct CachedFile {
   std::string bytes;
+  FileIdentity identity;
 };
 
 class CVySession : public sobject_base {

@@ -1,5 +1,7 @@
-// vyas runs each page from its files as they are: whatever is not a regular file where a
-// page, an include, a compiled page or a cached file is read is refused at once.
+// vyas runs each page from its files as they are: an include of a cache folder as the server
+// holds it, a page without source as its compiled file is, a file replaced by a rename or a
+// switched link whatever its time and size; whatever is not a regular file where a page, an
+// include, a compiled page or a cached file is read is refused at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +27,31 @@ using http_test::LoopbackClient;
 using server_test::PageRoot;
 using server_test::StatusLine;
 using server_test::VyasProcess;
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+// A vyas of its own over the root until the end of the scope.
+class Running {
+ public:
+  explicit Running(const PageRoot& root) : vyas_({root.path()}) {
+    EXPECT_TRUE(vyas_.WaitForOutput("http://")) << vyas_.err();
+  }
+  ~Running() {
+    vyas_.Signal(SIGTERM);
+    EXPECT_EQ(vyas_.Wait(), 0) << vyas_.err();
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  VyasProcess& process() { return vyas_; }
+  void EmptyCaches() {
+    vyas_.Signal(SIGHUP);
+    EXPECT_TRUE(vyas_.WaitForOutput("page caches emptied"));
+  }
+
+ private:
+  VyasProcess vyas_;
+};
 
 // Nobody holds the FIFO open for reading: a writer would have to wait.
 bool NoReaderOn(const std::string& fifo) {
@@ -89,6 +117,117 @@ TEST(PageSources, FilesThatAreNotRegularAreRefusedAtOnce) {
   for (const std::string& fifo : fifos) EXPECT_TRUE(NoReaderOn(root / fifo)) << fifo;
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
+// An include from a cache folder is the text the server read at its start: an edit is taken
+// up at the next start, also by a page compiled again meanwhile, whose compiled page records
+// the include as the server held it, not as the file had become.
+TEST(PageSources, ACachedIncludeIsTakenUpAtTheNextStart) {
+  PageRoot root("cachefolders { 1:/inc }");
+  root.Write("www/p.vyh", "PAGE #import</inc/a.inc>#");
+  root.Write("www/inc/a.inc", "INC-v1");
+  {
+    Running vyas(root);
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE INC-v1");
+    root.Write("www/inc/a.inc", "INC-v2-longer");
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE INC-v1") << "kept as read at the start";
+    root.Write("www/p.vyh", "PAGE2 #import</inc/a.inc>#");
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE2 INC-v1") << "compiled again with the include it holds";
+  }
+  for (const char* start : {"a restart", "a second restart"}) {
+    Running vyas(root);
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE2 INC-v2-longer") << start;
+    vyas.EmptyCaches();
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE2 INC-v2-longer") << start << ", then a SIGHUP";
+  }
+}
+
+// Other addresses of a page (its other extension, other letter cases) run its compiled file
+// alone, and follow it as a page follows its source: a compiled file written again, one
+// deleted and a source that appears beside it are all seen by the next request.
+TEST(PageSources, APageWithoutSourceFollowsItsCompiledFile) {
+  PageRoot root;
+  root.Write("www/p.vyh", "PAGE-v1");
+  Running vyas(root);
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v1");
+  const std::vector<std::string> others = {"/p.aspx", "/p.VYH", "/p.Aspx"};
+  for (const std::string& other : others) EXPECT_EQ(BodyOf(root.Get(other)), kMark + "PAGE-v1") << other;
+
+  root.Write("www/p.vyh", "PAGE-v2");
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v2");
+  for (const std::string& other : others) {
+    EXPECT_EQ(BodyOf(root.Get(other)), kMark + "PAGE-v2") << other << " after the compiled file was written again";
+  }
+  std::filesystem::remove(root / "www/p.vyhc");
+  for (const std::string& other : others) {
+    EXPECT_EQ(StatusLine(root.Get(other)), "HTTP/1.1 404 Not Found") << other << " without its compiled file";
+  }
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v2") << "compiled again";
+  EXPECT_EQ(BodyOf(root.Get("/p.aspx")), kMark + "PAGE-v2");
+
+  root.Write("www/p.aspx", "ASPX");
+  EXPECT_EQ(BodyOf(root.Get("/p.aspx")), kMark + "ASPX") << "a source that appeared beside it";
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v2")
+      << "a page keeps running its own source when another writes the compiled file they share";
+}
+
+// An edit that keeps a page's time, size and inode is not seen; deleting the page's compiled
+// file while the server runs has it compiled again.
+TEST(PageSources, DeletingACompiledPageHasItCompiledAgain) {
+  PageRoot root;
+  root.Write("www/p.vyh", "@{ echo(\"one\"); }");
+  Running vyas(root);
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "one");
+  const timespec written = root.Time("www/p.vyh");
+  const ino_t inode = root.Inode("www/p.vyh");
+  root.Write("www/p.vyh", "@{ echo(\"two\"); }");
+  root.SetTime("www/p.vyh", written);
+  ASSERT_EQ(root.Inode("www/p.vyh"), inode) << "written in place";
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "one") << "nothing tells the edit";
+  std::filesystem::remove(root / "www/p.vyhc");
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "two");
+  EXPECT_TRUE(std::filesystem::exists(root / "www/p.vyhc"));
+}
+
+// A page replaced by a rename over it, or a link to it switched to another file, is seen
+// whatever the new file's time and size, while the server runs and at its next start.
+TEST(PageSources, ARenameOrASwitchedLinkIsSeenWhateverItsTimeAndSize) {
+  const struct {
+    const char* what;
+    // Puts the file at the path in place of the page, by a rename over it.
+    std::string (*page)(const std::string& file);
+  } cases[] = {
+      {"a rename", [](const std::string& file) { return file; }},
+      {"a switched link",
+       [](const std::string& file) {
+         const std::string link = file + ".link";
+         std::filesystem::create_symlink(file, link);
+         return link;
+       }},
+  };
+  for (const auto& c : cases) {
+    PageRoot root;
+    // The page echoes the letter; every text has the same size and time.
+    const timespec time{std::time(nullptr) - 60, 123456789};
+    const auto replace = [&](char letter) {
+      const std::string file = root / ("www/" + std::string(1, letter) + ".txt");
+      WriteWholeFile(file, "@{ echo(\"" + std::string(1, letter) + "\"); }");
+      const timespec times[2] = {time, time};
+      EXPECT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+      std::filesystem::rename(c.page(file), root / "www/p.vyh");
+      return kMark + letter;
+    };
+    const std::string a = replace('A');
+    {
+      Running vyas(root);
+      EXPECT_EQ(BodyOf(root.Get("/p.vyh")), a) << c.what;
+      const std::string b = replace('B');
+      EXPECT_EQ(BodyOf(root.Get("/p.vyh")), b) << c.what << ", while running";
+    }
+    const std::string cc = replace('C');
+    Running vyas(root);
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), cc) << c.what << ", at the next start";
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "http/socket_request.h"
+#include "server/compiled_page.h"
 #include "server/request_slot.h"
 #include "common/script_object_impl.h"
 #include "server/script_objects.h"
@@ -121,6 +122,37 @@ TEST_F(ScriptPageHandler, ACompiledFileCutShortIsRemovedAndThePageServedFromMemo
     std::exit(0);
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
+
+// Renames an older compiled page of the page over its compiled file, as a worker still
+// compiling the older source (or another server) would, once the newer one's time matched.
+std::string g_olderCompiled;
+void RenameOlderCompiledPage(const std::string& compiledPath) {
+  std::filesystem::rename(g_olderCompiled, compiledPath);
+}
+
+// After a SIGHUP the compiled file whose time matched the page's files is the one loaded,
+// whatever is renamed over it before its bytes are read.
+TEST_F(ScriptPageHandler, TheCompiledPageLoadedIsTheOneWhoseTimeMatched) {
+  const std::string compiled = root_ / "www/race.vyhc";
+  g_olderCompiled = root_ / "www/older.vyhc";
+  root_.Write("www/race.vyh", "@{ echo(\"old\"); }");
+  EXPECT_EQ(Handle("www/race.vyh").body, kMark + "old");
+  std::filesystem::copy_file(compiled, g_olderCompiled);
+  root_.Write("www/race.vyh", "@{ echo(\"new\"); }");
+  EXPECT_EQ(Handle("www/race.vyh").body, kMark + "new");
+  const auto emptyCaches = [&] {
+    for (const sobject<CVyApp>& app : root_.settings().applications) app->ClearModuleCache();
+  };
+  emptyCaches();
+  g_compiledPageChecked = RenameOlderCompiledPage;
+  const Page raced = Handle("www/race.vyh");
+  g_compiledPageChecked = nullptr;
+  EXPECT_EQ(raced.body, kMark + "new");
+  ASSERT_FALSE(std::filesystem::exists(g_olderCompiled)) << "renamed over the compiled file";
+  EXPECT_EQ(Handle("www/race.vyh").body, kMark + "new") << "from memory, the older compiled page on disk";
+  emptyCaches();
+  EXPECT_EQ(Handle("www/race.vyh").body, kMark + "new") << "compiled again";
 }
 
 }  // namespace
