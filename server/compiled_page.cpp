@@ -1,9 +1,13 @@
 #include "server/compiled_page.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <string_view>
 #include <vector>
 
 #include "common/page_source.h"
@@ -31,6 +35,30 @@ class Descriptor {
  private:
   int fd_;
 };
+
+// WriteFileReplacingBy names its temporary file after the compiled file, this mark and six
+// characters.
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr size_t kTemporaryUnique = 6;
+
+// Each writer holds a lock on its temporary file until it is renamed into place, so one that
+// is found unlocked was left by a writer that died midway (a kill -9): nothing else would
+// ever remove it.
+void RemoveLeftoverTemporaries(const std::string& compiledDiskPath) {
+  const size_t slash = compiledDiskPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "./" : compiledDiskPath.substr(0, slash + 1);
+  const std::string prefix = compiledDiskPath.substr(slash == std::string::npos ? 0 : slash + 1) + std::string(kTemporaryMark);
+  DIR* entries = opendir(folder.c_str());
+  if (entries == nullptr) return;
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTemporaryUnique || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string leftover = folder + std::string(name);
+    const Descriptor fd(OpenRegularFile(leftover, O_RDONLY, LastLink::kRefuse));
+    if (fd.get() >= 0 && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlink(leftover.c_str());
+  }
+  closedir(entries);
+}
 
 }  // namespace
 
@@ -88,5 +116,11 @@ bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::strin
   if (size <= 0) return false;
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (engine->SaveModule(module, image.data(), size) != size) return false;
-  return platform::WriteFileReplacingOnDisk(compiledDiskPath, image.data(), image.size(), {.modifiedNs = modified});
+  RemoveLeftoverTemporaries(compiledDiskPath);
+  const auto write = [&](int fd) {
+    // Held while the file is written, so a writer at work is never taken for a leftover.
+    flock(fd, LOCK_EX | LOCK_NB);
+    return platform::WriteFile(fd, image.data(), image.size()) == static_cast<int64_t>(image.size());
+  };
+  return platform::WriteFileReplacingBy(compiledDiskPath, write, {.modifiedNs = modified});
 }

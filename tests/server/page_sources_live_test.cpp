@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -228,6 +229,31 @@ TEST(PageSources, ARenameOrASwitchedLinkIsSeenWhateverItsTimeAndSize) {
     Running vyas(root);
     EXPECT_EQ(BodyOf(root.Get("/p.vyh")), cc) << c.what << ", at the next start";
   }
+}
+
+// A temporary compiled page left by a writer killed midway goes when that page's compiled
+// page is next written; one a writer still holds, and those of other pages, stay.
+TEST(PageSources, ALeftoverTemporaryCompiledPageGoesAtTheNextWrite) {
+  PageRoot root;
+  root.Write("www/p.vyh", "PAGE");
+  const struct {
+    const char* name;
+    bool stays;
+  } files[] = {
+      {"p.vyhc.tmpAb12Cd", false},
+      {"p.vyhc.tmpHeld01", true},
+      {"q.vyhc.tmpAb12Cd", true},
+      {"p.vyhc.tmpAb12Cd7", true},
+  };
+  for (const auto& file : files) root.Write("www/" + std::string(file.name), "left");
+  const int held = open((root / "www/p.vyhc.tmpHeld01").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  {
+    Running vyas(root);
+    EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE");
+  }
+  close(held);
+  for (const auto& file : files) EXPECT_EQ(std::filesystem::exists(root / ("www/" + std::string(file.name))), file.stays) << file.name;
 }
 
 }  // namespace
