@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/script_string_impl.h"
 #include "platform/allocation_meter.h"
@@ -149,6 +150,14 @@ void LogPageEnd(const char* what, vyhttp_request* request) {
   WriteServerLog(sstring::FromFormat("%s: %s", what, request->GetPath()).c_str(), 2);
 }
 
+// The operator's sign of a failing page (a database that refuses connections, say): its
+// path and the error's first line, which cannot start a line of its own in the log.
+void LogPageError(vyhttp_request* request, const char* error) {
+  const std::string_view text(error);
+  const std::string firstLine(text.substr(0, text.find_first_of("\r\n")));
+  WriteServerLog(sstring::FromFormat("page error: %s: %s", request->GetPath(), firstLine.c_str()).c_str(), 2);
+}
+
 // An error text (ANSI) as the page's answer, in place of whatever output it had; false
 // when the body cannot hold it.
 bool AnswerError(vyhttp_request* request, const std::string& text) {
@@ -180,6 +189,8 @@ bool RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, 
     LogPageEnd("page time limit exceeded", request);
   } else if (result == 3) {
     LogPageEnd("page memory limit exceeded", request);
+  } else if (result != 0) {
+    LogPageError(request, TextOf(error.get()));
   }
   if (result == 0 || head) return true;
   return AnswerError(request, TextOf(error.get()));

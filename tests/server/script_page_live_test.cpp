@@ -313,4 +313,49 @@ TEST(PageMemoryBound, RunawayPagesEndWithOutOfMemoryAndTheNextIsServed) {
   EXPECT_NE(log.find("<error> page memory limit exceeded: /array.vyh"), std::string::npos) << log;
 }
 
+// A page that ends in an error it did not catch (a database that refuses connections among
+// them) leaves its path and the error's first line in the daily log; a page that catches its
+// error, or halts, leaves none.
+TEST(PageErrors, AnUncaughtErrorLeavesItsFirstLineInTheDailyLog) {
+  PageRoot root;
+  // Nothing listens on the database's port.
+  root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " logpath:" + (root / "logs") +
+                   " }\n vd { path:" + (root / "www") + " files { 1:vyh } serveraddr:\"127.0.0.1:" +
+                   std::to_string(http_test::FreePort()) + "\" database:shop dbuser:web dbpass:x }\n}\n");
+  struct Case {
+    const char* page;
+    const char* source;
+    const char* logged;  // null: no line
+  };
+  const Case cases[] = {
+      // The class's name goes into the error's text as written.
+      {"/unknown.vyh", "@{ var name = \"Missing\\r\\n<error> forged\"; var c = new(name); }", "desc:[class Missing"},
+      {"/database.vyh", "@{ echo(dao.notes.Query(\"\").Count); }", "cannot connect to database"},
+      {"/caught.vyh", "@{ try throw \"missed\"; catch (var e) end echo(\"fine\"); }", nullptr},
+      {"/halted.vyh", "@{ halt(); echo(null.x); }", nullptr},
+  };
+  for (const Case& c : cases) root.Write(std::string("www") + c.page, c.source);
+  Server()->Init(root.path().c_str(), 1);
+  ASSERT_EQ(Server()->Start(), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(StatusLine(Fetch(root.port(), std::string("GET ") + c.page + " HTTP/1.1\r\nHost: t\r\n\r\n")),
+              "HTTP/1.1 200 OK")
+        << c.page;
+  }
+  Server()->Stop();
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "logs")) log += ReadWholeFile(entry.path());
+  for (const Case& c : cases) {
+    const size_t at = log.find(std::string("<error> page error: ") + c.page + ": ");
+    if (c.logged == nullptr) {
+      EXPECT_EQ(at, std::string::npos) << c.page << "\n" << log;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << c.page << "\n" << log;
+    const std::string line = log.substr(at, log.find("\r\n", at) - at);
+    EXPECT_NE(line.find(c.logged), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("<error> forged"), std::string::npos) << "the error's later lines stay out of the log";
+}
+
 }  // namespace
