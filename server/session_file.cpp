@@ -65,9 +65,9 @@ int TouchSessionFile(const char* path) {
   errno = 0;
   const int fd = OpenRegularFile(platform::FileSystemPath(path), O_RDWR, LastLink::kRefuse);
   if (fd < 0) {
-    // Gone (the sweep, another node), a link, or opened and found to be no regular file
-    // (errno left at 0): someone else's entry now, not a failure of this request.
-    return errno == ENOENT || errno == ELOOP ? 0 : errno;
+    // Gone (the sweep, another node), a link, a folder, or opened and found to be no regular
+    // file (errno left at 0): someone else's entry now, not a failure of this request.
+    return errno == ENOENT || errno == ELOOP || errno == EISDIR ? 0 : errno;
   }
   char first = 0;
   const bool touched = platform::ReadFile(fd, &first, 1) >= 0 && platform::SeekFile(fd, 0, SEEK_SET) == 0 &&

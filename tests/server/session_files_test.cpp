@@ -292,8 +292,10 @@ TEST(RequestContexts, ASessionFileReplacedWhileThePageRunsIsNotTouched) {
       continue;
     }
     const mode_t type = EntryType(folder.File(kId));
-    EXPECT_TRUE(ReturnsWithoutWaitingOn(planted.FifoOf(kind, kId), [&] { context.End(); })) << kind;
+    RequestContext::Ending ending;
+    EXPECT_TRUE(ReturnsWithoutWaitingOn(planted.FifoOf(kind, kId), [&] { ending = context.End(); })) << kind;
     EXPECT_EQ(EntryType(folder.File(kId)), type) << kind << " stays as it was";
+    EXPECT_TRUE(ending.saved && ending.error == 0) << kind << ": someone else's entry, no failure of the request";
     std::filesystem::remove(folder.File(kId));
   }
   EXPECT_EQ(ReadWholeFile(planted.Secret()), "session\n{\nk:secret\n}\n");
