@@ -69,7 +69,8 @@ bool LoadServerFiles(ServerSettings& settings) {
     return false;
   }
   if (const char* problem = SessionFolderProblem(settings.sessionFolder)) {
-    TraceStartFailure(std::string(problem) + settings.sessionFolder.c_str() + ": " + std::strerror(errno));
+    const int error = errno;
+    TraceStartFailure(std::string(problem) + settings.sessionFolder.c_str() + ": " + std::strerror(error));
     return false;
   }
   PublishSweepSettings(settings.sessionFolder);
