@@ -128,6 +128,41 @@ TEST(SessionsLive, ASessionThatCannotBeWrittenIsNoSuccess) {
   }
 }
 
+// A folder that turns read-only while the server runs, as a disk does after an error: a page
+// that only reads the session keeps its answer and the log says the file could not be
+// touched; a change and a removal get the error page, and the file stays as it was.
+TEST(SessionsLive, AReadOnlyFolderKeepsReadersAndRefusesChanges) {
+  SessionRoot root;
+  TmpfsMount disk(root.Sessions(), "size=64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  root.Write("www/read.vyh", "@{ echo(session[\"k\"]); }");
+  root.Write("www/change.vyh", "@{ session[\"k\"] = \"b\"; echo(\"changed\"); }");
+  root.Write("www/remove.vyh", "@{ session.Remove(); echo(\"removed\"); }");
+  root.Write(std::string("session/") + kId, "session\n{\nk:a\n}\n");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  ASSERT_TRUE(disk.Remount(MS_RDONLY));
+
+  const std::string read = root.Page("read.vyh");
+  EXPECT_EQ(StatusLine(read), "HTTP/1.1 200 OK");
+  EXPECT_EQ(BodyOf(read), kMark + "a");
+  const std::vector<std::string> refused = {"change.vyh", "remove.vyh"};
+  for (const std::string& page : refused) {
+    const std::string answer = root.Page(page);
+    EXPECT_EQ(StatusLine(answer), "HTTP/1.1 500 Internal Server Error") << page;
+    EXPECT_EQ(BodyOf(answer), "session not saved, Read-only file system") << page;
+  }
+  EXPECT_EQ(ReadWholeFile(root.SessionFile(kId)), "session\n{\nk:a\n}\n");
+
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+  const std::string log = root.Log();
+  EXPECT_NE(log.find("] <error> session not touched, Read-only file system: /read.vyh"), std::string::npos) << log;
+  for (const std::string& page : refused) {
+    EXPECT_NE(log.find("] <error> session not saved, Read-only file system: /" + page), std::string::npos) << log;
+  }
+}
+
 // One value of 64 MiB, with a blank, a quote and a backslash that its written form must quote
 // and escape, at the default page memory bound: written, and read back whole by the next
 // request. Building and reading 64 MiB takes a few seconds under the sanitizers.
