@@ -162,6 +162,7 @@ for server in $servers; do
   declare -A native=()
   rows=()
   for size in $sizes; do [ "$server-$size" = nginx-page ] || rows+=("$size"); done
+  [ ${#rows[@]} -gt 0 ] || continue
   start_server "$server"
   for size in "${rows[@]}"; do native[$size]=$(native_row "$size"); done
   stop_server
