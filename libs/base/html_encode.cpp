@@ -24,6 +24,8 @@ constexpr Entities kEntities = [] {
   };
   set('&', "&amp;");
   set('"', "&quot;");
+  // Attribute values may be quoted either way.
+  set('\'', "&#39;");
   set('<', "&lt;");
   set('>', "&gt;");
   set(' ', "&nbsp;");

@@ -3,7 +3,7 @@
 
 #include "common/sstring.h"
 
-// "&", the double quote, "<", ">", the space, the line break and the tab become
-// entities ("<br>" for the line break, four "&nbsp;" for the tab); an entity in the
-// text is encoded again, and every other byte is kept.
+// "&", both quotes, "<", ">", the space, the line break and the tab become
+// entities ("&#39;" for the single quote, "<br>" for the line break, four "&nbsp;" for
+// the tab); an entity in the text is encoded again, and every other byte is kept.
 sstring HtmlEncode(sstring text);

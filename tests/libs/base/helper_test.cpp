@@ -250,7 +250,10 @@ TEST_F(Helper, HtmlEncode) {
       {"markup and quotes", Str("<a href=\"x\">"), "&lt;a&nbsp;href=&quot;x&quot;&gt;"},
       {"carriage return and GBK kept", Str("中\r"), "中\r"},
       {"number's text", VmInt(-3), "-3"},
-      {"all seven side by side", Str("&\"<> \n\t"), "&amp;&quot;&lt;&gt;&nbsp;<br>&nbsp;&nbsp;&nbsp;&nbsp;"},
+      {"single quote, so a value quoted with it stays one",
+       Str("x' onmouseover='y"), "x&#39;&nbsp;onmouseover=&#39;y"},
+      {"all eight side by side", Str("&\"'<> \n\t"),
+       "&amp;&quot;&#39;&lt;&gt;&nbsp;<br>&nbsp;&nbsp;&nbsp;&nbsp;"},
       {"nothing to encode", Str("plain"), "plain"},
       {"null", VmNull(), ""},
   };
