@@ -251,10 +251,14 @@ void SConfig::Parse(const sstring& text) { ParseBytes(text.View()); }
 
 void SConfig::ParseBytes(std::string_view text) {
   roots_.Clear();
+  rootLines_.clear();
   separators_ = "# \t\r\n{}:\"";
   cursor_ = begin_ = text.data();
   end_ = cursor_ + text.size();
   stop_ = nullptr;
+  // Lines are counted from one root to the next, so the count stays linear in the text.
+  const char* counted = begin_;
+  int32_t line = 1;
   for (;;) {
     Token name = NextToken();
     if (name.kind == TokenKind::End) break;
@@ -266,6 +270,9 @@ void SConfig::ParseBytes(std::string_view text) {
     }
     SBody* root = new SBody(name.Text());
     roots_.Append(root);
+    line += static_cast<int32_t>(std::count(counted, name.start, '\n'));
+    counted = name.start;
+    rootLines_.push_back(line);
     ReadBody(root);
   }
   stopLine_ = stop_ ? 1 + static_cast<int32_t>(std::count(begin_, stop_, '\n')) : 0;

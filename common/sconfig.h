@@ -88,6 +88,11 @@ class SConfig : public sobject_base {
   int32_t GetStopLine() const { return stopLine_; }
   // The first root; an empty holder when there is none.
   sobject<SBody> GetRoot() const;
+  int32_t GetRootCount() const { return roots_.GetCount(); }
+  // The line (from 1) where the root at index starts; 0 for an index outside the roots.
+  int32_t GetRootLine(int32_t index) const {
+    return index >= 0 && static_cast<size_t>(index) < rootLines_.size() ? rootLines_[index] : 0;
+  }
   // The path lookup of SBody::FindPath, starting from the roots.
   sobject<SBody> FindPath(const sstring& path) const;
 
@@ -112,6 +117,7 @@ class SConfig : public sobject_base {
   static sobject<SBody> FindIn(const sobjarray<SBody>& bodies, const sstring& path);
 
   sobjarray<SBody> roots_;
+  std::vector<int32_t> rootLines_;
   const char* cursor_ = nullptr;  // only meaningful while Parse runs
   const char* end_ = nullptr;
   const char* begin_ = nullptr;

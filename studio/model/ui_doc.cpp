@@ -72,6 +72,8 @@ xobject<VControlBase> CUIDoc::ReadForm(const sstring& text, const sstring& sourc
     ThrowFileError(source, 0, error.GetMessage().c_str());
   }
   if (form->GetType() != "Form") ThrowFileError(source, FirstTokenLine(text), "第一个节点不是Form");
+  // Only the form is read and saved: whatever follows it would be lost on the next save.
+  if (config.GetRootCount() > 1) ThrowFileError(source, config.GetRootLine(1), "Form之后还有其他节点");
   return form;
 }
 

@@ -402,9 +402,21 @@ TEST(SConfigReader, ParseReplacesTheRootsAndBodiesOutliveTheTree) {
     config.Parse(sstring("c { }"));
     EXPECT_STREQ(config.GetRoot()->GetName().c_str(), "c");
     EXPECT_FALSE(config.FindPath("a"));
+    EXPECT_EQ(config.GetRootCount(), 1);
   }
   EXPECT_STREQ(kept->GetName().c_str(), "b");
   EXPECT_EQ(kept->RefCount(), 1);
+}
+
+TEST(SConfigReader, EachRootKnowsItsLine) {
+  SConfig config;
+  config.Parse(sstring("# a comment\na {\n k:\"two\nlines\"\n}\n\n  b { } c\n{\n}"));
+  ASSERT_EQ(config.GetRootCount(), 3);
+  EXPECT_EQ(config.GetRootLine(0), 2);
+  EXPECT_EQ(config.GetRootLine(1), 7) << "a line break inside a value counts";
+  EXPECT_EQ(config.GetRootLine(2), 7);
+  EXPECT_EQ(config.GetRootLine(3), 0);
+  EXPECT_EQ(config.GetRootLine(-1), 0);
 }
 
 TEST(SConfigReader, DeepNestingNeedsNoDeepStack) {

@@ -129,6 +129,9 @@ TEST(UiFile, BadFilesFailNamingFileAndLineAndKeepTheOpenDocument) {
   WriteWholeFile(folder / "damaged.ui", "Form\n{\ndrawstyle:form\nCaption\n{\nValue x\n}\n");
   WriteWholeFile(folder / "label.ui", "Label\n{\n}\n");
   WriteWholeFile(folder / "bom.ui", "\xEF\xBB\xBF" "Form\n{\n}\n");
+  // Only the form is kept, so a save would drop whatever follows it.
+  WriteWholeFile(folder / "two-forms.ui", "Form\n{\ndrawstyle:form\n}\n# the next one\nForm\n{\n}\n");
+  WriteWholeFile(folder / "block-after.ui", "Form { drawstyle:form }\n\nnotes { text:kept }\n");
   struct Case {
     const char* label;
     std::string path;
@@ -140,6 +143,8 @@ TEST(UiFile, BadFilesFailNamingFileAndLineAndKeepTheOpenDocument) {
       {"damaged", folder / "damaged.ui", folder / "damaged.ui" + "(6): 文件内容有误，无法继续读取"},
       {"not a form", folder / "label.ui", folder / "label.ui" + "(1): 第一个节点不是Form"},
       {"UTF-8 byte-order mark", folder / "bom.ui", folder / "bom.ui" + "(1): 第一个节点不是Form"},
+      {"a second form", folder / "two-forms.ui", folder / "two-forms.ui" + "(6): Form之后还有其他节点"},
+      {"a block after the form", folder / "block-after.ui", folder / "block-after.ui" + "(3): Form之后还有其他节点"},
   };
   for (const Case& c : cases) {
     CUIDoc doc;

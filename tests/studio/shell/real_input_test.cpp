@@ -362,12 +362,17 @@ wxTreeItemId TreeItem(wxTreeCtrl* tree, const wxTreeItemId& under, const wxStrin
 
 TEST_F(RealInputTest, FormsOpenFromTheProjectTreeAndTheGridFollowsTheTabs) {
   const std::string login = CopySample("login.ui"), table = CopySample("table.ui");
+  // Only the form would be kept, and the next save would drop the second one.
+  const std::string twoForms = work / "two-forms.ui";
+  const std::string twoFormsText = "Form\n{\ndrawstyle:form\n}\nForm\n{\ndrawstyle:form\n}\n";
+  WriteWholeFile(twoForms, twoFormsText);
   const std::string projectPath = work / "demo.vyprj";
   {
     xobject<CProject> project(new CProject);
     project->SetPath(projectPath.c_str());
     project->AddUIFile(login.c_str());
     project->AddUIFile(table.c_str());
+    project->AddUIFile(twoForms.c_str());
     project->Save(projectPath.c_str());
   }
   StartAt({});
@@ -419,6 +424,7 @@ TEST_F(RealInputTest, FormsOpenFromTheProjectTreeAndTheGridFollowsTheTabs) {
   openFromTree(login);
   ASSERT_TRUE(PumpUntil([&] { return shown() == title.get(); }, kRounds));
 
+
   // The output pane's tabs.
   COutputBar* output = Frame().GetOutputBar();
   auto* outputTabs = dynamic_cast<wxBookCtrlBase*>(output->GetCompileList()->GetParent());
@@ -445,4 +451,16 @@ TEST_F(RealInputTest, FormsOpenFromTheProjectTreeAndTheGridFollowsTheTabs) {
   ASSERT_TRUE(PumpUntil([&] { return lines->GetSelection() != last; }, kRounds));
   EXPECT_GE(lines->GetSelection(), 0);
   Shot("5-compile-list");
+
+  // A file with anything after its form is refused, naming the file and the line.
+  const size_t documentCount = Documents().size();
+  const wxTreeItemId refused = TreeItem(tree, tree->GetRootItem(), "two-forms.ui");
+  wxRect refusedRect;
+  ASSERT_TRUE(tree->GetBoundingRect(refused, refusedRect, true));
+  input.DoubleClick(tree->ClientToScreen(Centre(refusedRect)));
+  ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }, kRounds)) << "no message";
+  EXPECT_EQ(errors, std::vector<std::string>{twoForms + Utf8(u8"(5): Form之后还有其他节点")});
+  EXPECT_EQ(Documents().size(), documentCount) << "the file was opened";
+  EXPECT_FALSE(Frame().FindOpenDocument(twoForms.c_str()));
+  EXPECT_EQ(ReadWholeFile(twoForms), twoFormsText);
 }
