@@ -8,7 +8,6 @@
 #include "platform/file.h"
 #include "server/file_utils.h"
 #include "server/regular_file.h"
-#include "server/text_convert.h"
 #include "server/vy_app.h"
 
 namespace {
@@ -17,24 +16,6 @@ namespace {
 // character, so a byte search finds them only where they stand as characters.
 constexpr std::string_view kOpen = "#import<";
 constexpr std::string_view kClose = ">#";
-
-bool StartsWith(std::string_view bytes, std::initializer_list<unsigned char> mark) {
-  if (bytes.size() < mark.size()) return false;
-  size_t i = 0;
-  for (unsigned char byte : mark) {
-    if (static_cast<unsigned char>(bytes[i++]) != byte) return false;
-  }
-  return true;
-}
-
-std::string WideLittleEndianToAnsi(std::string_view bytes) {
-  std::u16string wide(bytes.size() / 2, u'\0');
-  for (size_t i = 0; i < wide.size(); ++i) {
-    wide[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-  }
-  return platform::WideToAnsi(wide);
-}
 
 // The bytes of a preloaded file as they are, or of the file on disk decoded; input receives
 // the state of the file whose bytes they are.
@@ -82,24 +63,6 @@ bool ResolveInclude(const CVyApp& app, const std::string& folder, std::string in
 }
 
 }  // namespace
-
-std::string DecodePageSource(std::string_view bytes) {
-  std::string text;
-  size_t mark = 0;
-  if (StartsWith(bytes, {0xFF, 0xFE})) {
-    mark = 2;
-    text = WideLittleEndianToAnsi(bytes.substr(2));
-  } else if (StartsWith(bytes, {0xEF, 0xBB, 0xBF})) {
-    mark = 3;
-    text = platform::Utf8ToAnsi(bytes.substr(3));
-  }
-  // A byte-order mark with nothing behind it is an empty page, not text to take as it is.
-  if (text.empty() && !(mark > 0 && bytes.size() == mark)) {
-    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
-    text = vyws::IsUtf8(raw, bytes.size()) ? platform::Utf8ToAnsi(bytes) : std::string(bytes);
-  }
-  return text;
-}
 
 bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& path, std::string& text,
                     std::string& error) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/page_source.h"
 #include "server/page_inputs.h"
 
 class CVyApp;
@@ -22,11 +23,6 @@ struct IncludeChain {
   // Each file the expansion read or tried to read, as it was read.
   PageFiles inputs;
 };
-
-// A page source's bytes in the ANSI code page: UTF-16LE with its byte-order mark, UTF-8
-// with one, or UTF-8 without one when it is valid and not plain ASCII, are converted;
-// anything else is taken as it is. A zero byte stays, for the compile to refuse.
-std::string DecodePageSource(std::string_view bytes);
 
 // Expands the file at path into text; false with the message in error. A file the chain
 // has already expanded gives the empty text.

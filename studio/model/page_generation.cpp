@@ -7,6 +7,7 @@
 
 #include "common/value_conversions.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/file.h"
 #include "platform/folder.h"
 #include "studio/model/estring.h"
@@ -196,8 +197,11 @@ void CUIDoc::GenerateWith(ScriptHost& host) {
   sobject<IScriptString> output = NewScriptString("");
   sobject<IScriptString> error = NewScriptString("");
   if (host.GetScript()->Execute(module.get(), output.get(), error.get()) != 0) throw EString(ScriptText(error.get()));
-  const char* bytes = output->c_str();
-  if (!platform::WriteFileReplacing(page.c_str(), bytes ? bytes : "", bytes ? std::strlen(bytes) : 0)) {
+  // UTF-8 with its byte-order mark: a code page 936 page whose characters all happen to
+  // be valid UTF-8 would be read back as UTF-8 and shown garbled.
+  const char* text = output->c_str();
+  const std::string bytes = "\xEF\xBB\xBF" + platform::AnsiToUtf8(text ? text : "");
+  if (!platform::WriteFileReplacing(page.c_str(), bytes.data(), bytes.size())) {
     throw EString(sstring::ConcatHolder("页面文件无法写入:", page));
   }
 }

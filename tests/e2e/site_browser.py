@@ -153,14 +153,8 @@ def run(driver, base, password, screenshot):
     driver.wait_for_page("/login.vyh", "the old session id after logout")
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--base", required=True)
-    parser.add_argument("--password", required=True)
-    parser.add_argument("--profile", required=True)
-    parser.add_argument("--screenshot", required=True)
-    arguments = parser.parse_args()
-
+def with_browser(profile, work):
+    """Runs work(driver) on a headless Chromium of its own; 0 when it passed, 1 after printing why not."""
     port = free_port()
     log = tempfile.TemporaryFile()
     chromedriver = subprocess.Popen(["chromedriver", f"--port={port}", "--allowed-ips=127.0.0.1"],
@@ -176,9 +170,9 @@ def main():
                 if time.monotonic() > deadline or chromedriver.poll() is not None:
                     raise AssertionError("chromedriver does not answer")
                 time.sleep(0.1)
-        driver.start(arguments.profile)
+        driver.start(profile)
         try:
-            run(driver, arguments.base, arguments.password, arguments.screenshot)
+            work(driver)
         finally:
             driver.quit()
     except AssertionError as error:
@@ -193,8 +187,22 @@ def main():
         except subprocess.TimeoutExpired:
             chromedriver.kill()
             chromedriver.wait()
-    print("site end to end: list, refused login, login, add, logout passed; screenshot", arguments.screenshot)
     return 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--base", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--profile", required=True)
+    parser.add_argument("--screenshot", required=True)
+    arguments = parser.parse_args()
+
+    status = with_browser(arguments.profile,
+                          lambda driver: run(driver, arguments.base, arguments.password, arguments.screenshot))
+    if status == 0:
+        print("site end to end: list, refused login, login, add, logout passed; screenshot", arguments.screenshot)
+    return status
 
 
 if __name__ == "__main__":

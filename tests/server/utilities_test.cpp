@@ -1,4 +1,4 @@
-// Dates of HTTP headers, file extensions, the UTF-8 test of page sources and error texts in HTML.
+// Dates of HTTP headers, file extensions, UTF-8 text in the ANSI code page and error texts in HTML.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,6 @@
 namespace {
 
 using vyws::ConvertUtf8ToAnsi;
-using vyws::IsUtf8;
 
 TEST(HttpDate, FormatsInUtcWithEnglishNames) {
   char text[kHttpDateSize];
@@ -86,26 +85,6 @@ TEST(FileExtension, LowerCasedAndCutAtEitherSeparator) {
     GetFileExtension(c.path, extension);
     EXPECT_STREQ(extension, c.extension) << c.path;
     EXPECT_STREQ(SplitExtension(c.path), c.split) << c.path;
-  }
-}
-
-TEST(Utf8, RecognisesCompleteSequencesWithAHighByte) {
-  const struct {
-    std::string bytes;
-    bool utf8;
-  } cases[] = {
-      {"plain ascii", false},
-      {"", false},
-      {"\xE4\xB8\xAD\xE6\x96\x87", true},
-      {"a\xE4\xB8", false},       // ends inside a sequence
-      {"\x80" "abc", false},      // a continuation byte first
-      {"\xC3\x28", false},        // a lead byte without its continuation
-      {"\xF8\x88\x80\x80\x80", true},  // the old five-byte form
-      {"\xD6\xD0\xCE\xC4", false},     // GBK text
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(IsUtf8(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()), c.utf8)
-        << c.bytes;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "tests/server/vyas_process.h"
 #include "tests/support/self_making_classes.h"
 #include "tests/support/tmpfs_mount.h"
+#include "tests/support/vyrun_process.h"
 
 namespace {
 
@@ -517,6 +518,46 @@ TEST(Vyas, ABusyPortIsNamed) {
   EXPECT_EQ(vyas.Wait(), 1);
   EXPECT_NE(vyas.err().find("cannot start the server on port " + std::to_string(root.port())), std::string::npos)
       << vyas.err();
+}
+
+// One page saved in each encoding a user may pick gives one output from vyas and from vyrun:
+// a byte-order mark is no part of the page, UTF-8 and code page 936 become the same text.
+TEST(Vyas, PagesReadAsVyrunReadsThemWhateverTheirEncoding) {
+  // Literals here are code page 936.
+  const std::string gbk = "<p>中文 一些</p>@{ var s = \"实时\"; echo(string.Length(s), \" \", s); }";
+  const std::string utf8 = platform::AnsiToUtf8(gbk);
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : platform::AnsiToWide(gbk)) {
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
+  }
+  const std::string output = platform::AnsiToUtf8("<p>中文 一些</p>4 实时");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string output;
+  } cases[] = {
+      {"bom", kMark + utf8, output},
+      {"utf8", utf8, output},
+      {"utf16", utf16, output},
+      {"gbk", gbk, output},
+      // The mark's last byte and "@" are no double-byte character: the code runs, the source stays unseen.
+      {"secret", kMark + "@{ var secret = \"pw\"; echo(\"hello\"); }", "hello"},
+  };
+  PageRoot root;
+  for (const auto& c : cases) root.Write(std::string("www/") + c.name + ".vyh", c.bytes);
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+  TempFolder folder;
+  for (const auto& c : cases) {
+    const std::string served = BodyOf(root.Get(std::string("/") + c.name + ".vyh"));
+    EXPECT_EQ(served, kMark + c.output) << c.name << " through vyas";
+    const VyrunOutcome run = RunVyrun(folder, {root / (std::string("www/") + c.name + ".vyh")});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.out, c.output) << c.name << " through vyrun";
+  }
+  vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
 }  // namespace

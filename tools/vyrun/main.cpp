@@ -86,15 +86,18 @@ sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& option
     if (!module) *status = Fail(kPageFailed, options.page + " is not a sound compiled page");
     return module;
   }
+  // Read as the server reads a page, whatever its encoding.
+  std::string text = DecodePageSource(bytes);
+  std::string().swap(bytes);
   // Refused as the compiler refuses a byte it cannot take, not cut short at it.
-  if (const std::string zeroByte = ZeroByteError(bytes); !zeroByte.empty()) {
+  if (const std::string zeroByte = ZeroByteError(text); !zeroByte.empty()) {
     WriteError(NewText(zeroByte.c_str()).get());
     *status = kPageFailed;
     return {};
   }
   // The page's text is held once while it compiles, and not at all once compiled.
-  StringHolder source = NewText(bytes.c_str());
-  std::string().swap(bytes);
+  StringHolder source = NewText(text.c_str());
+  std::string().swap(text);
   StringHolder error = NewText();
   sobject<IScriptUnknown> module(engine->Compile(source.get(), error.get()));
   source = StringHolder();

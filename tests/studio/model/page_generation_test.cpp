@@ -15,7 +15,7 @@ class PageGeneration : public GenerationFixture {
   // Generates without asking for a fresh compile: the page text.
   std::string RunTemplateKeepingFlag(const std::string& path) {
     Generate(path);
-    return ReadWholeFile(std::string(WithoutExtension(path.c_str()).c_str()) + ".aspx");
+    return PageText(std::string(WithoutExtension(path.c_str()).c_str()) + ".aspx");
   }
 };
 
@@ -172,7 +172,7 @@ TEST_F(PageGeneration, PagesGoBesideTheirDocumentNamedAfterTheFile) {
     CollectedOutput output;
     GenerateDocumentCommand(host, doc, output);
     EXPECT_EQ(output.lines.size(), 2u) << c.saveAs;
-    EXPECT_EQ(ReadWholeFile(demo / c.page), "page") << c.saveAs;
+    EXPECT_EQ(PageText(demo / c.page), "page") << c.saveAs;
   }
   EXPECT_FALSE(fs::exists(demo / "v1.aspx"));
 
@@ -196,7 +196,7 @@ TEST_F(PageGeneration, TheProjectCommandStopsAtTheFirstFailure) {
   ASSERT_EQ(output.lines.size(), 4u);
   EXPECT_EQ(output.lines[0], "正在生成 " + Demo("forms/login.ui"));
   EXPECT_EQ(output.lines[2], "正在生成 " + Demo("forms/header.ui"));
-  EXPECT_EQ(ReadWholeFile(Demo("forms/table.aspx")), "/forms/table.aspx");
+  EXPECT_EQ(PageText(Demo("forms/table.aspx")), "/forms/table.aspx");
 
   host.project->AddUIFile(Demo("forms/gone.ui").c_str());
   host.project->AddUIFile(Demo("forms/login.ui").c_str());

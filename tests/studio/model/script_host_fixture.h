@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/xmodule.h"
+#include "platform/codepage.h"
 #include "model_fixtures.h"
 #include "studio/model/project.h"
 #include "studio/model/studio_log.h"
@@ -114,7 +117,14 @@ class GenerationFixture : public ::testing::Test {
     SetTemplate("@{" + body + "}");
     const std::vector<std::string> lines = Generate(path);
     if (errors) *errors = std::vector<std::string>(lines.begin() + 1, lines.end() - 1);
-    return ReadWholeFile(std::string(WithoutExtension(path.c_str()).c_str()) + ".aspx");
+    return PageText(std::string(WithoutExtension(path.c_str()).c_str()) + ".aspx");
+  }
+  // A generated page's text in code page 936, after the byte-order mark of its UTF-8.
+  static std::string PageText(const std::string& page) {
+    const std::string bytes = ReadWholeFile(page);
+    const std::string mark = "\xEF\xBB\xBF";
+    EXPECT_EQ(bytes.compare(0, mark.size(), mark), 0) << page << " starts without its mark";
+    return platform::Utf8ToAnsi(std::string_view(bytes).substr(std::min(bytes.size(), mark.size())));
   }
 
   ProgramFolder program;

@@ -1,4 +1,4 @@
-<!DOCTYPE html>
+﻿<!DOCTYPE html>
 <html>
 <!-- /forms/login.aspx -->
 <head><title>Sign&nbsp;in</title></head>

@@ -1,4 +1,4 @@
-<!DOCTYPE html>
+﻿<!DOCTYPE html>
 <html>
 <!-- /forms/table.aspx -->
 <head><title>Price&nbsp;table</title></head>
