@@ -72,7 +72,7 @@ ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath) {
   IncludeChain chain;
   ExpandedPage page;
   std::string error;
-  page.expanded = PrecompilePage(chain, app, sourcePath, page.text, error);
+  page.expanded = PrecompilePage(chain, app, sourcePath, page.text, error, &page.map);
   if (!page.expanded) page.text = error;
   page.inputs = std::move(chain.inputs);
   return page;
@@ -83,15 +83,16 @@ PageModule CompilePage(vyscript* engine, vyhttp_request* request, const Expanded
     SendErrorPage(request, page.text.c_str());
     return PageModule();
   }
+  // Errors are named in the page or the include they lie in, at their place there.
   if (const std::string zeroByte = ZeroByteError(page.text); !zeroByte.empty()) {
-    SendErrorPage(request, zeroByte.c_str());
+    SendErrorPage(request, page.map.Place(zeroByte, page.text).c_str());
     return PageModule();
   }
   sobject<IScriptString> source(new IScriptStringImplEx);
   source->Assign(page.text.c_str());
   sobject<IScriptString> compileError(new IScriptStringImplEx);
   PageModule module(engine->Compile(source.get(), compileError.get()));
-  if (!module) SendErrorPage(request, TextOf(compileError.get()));
+  if (!module) SendErrorPage(request, page.map.Place(TextOf(compileError.get()), page.text).c_str());
   return module;
 }
 

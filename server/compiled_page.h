@@ -8,6 +8,7 @@
 #include "common/contracts/vyhttp.h"
 #include "common/contracts/vyscript.h"
 #include "common/counted.h"
+#include "common/page_source.h"
 #include "server/page_inputs.h"
 
 class CVyApp;
@@ -22,6 +23,8 @@ struct ExpandedPage {
   // The expanded text, or the expansion's error message.
   std::string text;
   PageFiles inputs;
+  // Which file each byte of the expanded text came from, to name a compile error's file.
+  PageSourceMap map;
 };
 
 ExpandedPage ExpandPage(const CVyApp& app, const std::string& sourcePath);

@@ -65,8 +65,9 @@ bool ResolveInclude(const CVyApp& app, const std::string& folder, std::string in
 }  // namespace
 
 bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& path, std::string& text,
-                    std::string& error) {
+                    std::string& error, PageSourceMap* map) {
   text.clear();
+  if (map) *map = PageSourceMap();
   if (!chain.included.insert(path).second) return true;
   if (chain.depth > kMaxIncludeDepth) {
     error = "Nest precompile is too deep";
@@ -78,6 +79,7 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
     error = "文件无法打开：" + app.UrlPathOf(path);
     return false;
   }
+  if (map) *map = PageSourceMap(app.UrlPathOf(path), text);
   const std::string folder = FolderOf(path);
   size_t at = text.find(kOpen);
   while (at != std::string::npos) {
@@ -94,8 +96,10 @@ bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& p
     }
     const bool repeated = chain.included.count(includePath) != 0;
     std::string included;
-    if (!PrecompilePage(chain, app, includePath, included, error)) return false;
+    PageSourceMap includedMap;
+    if (!PrecompilePage(chain, app, includePath, included, error, map ? &includedMap : nullptr)) return false;
     if (!repeated) --chain.depth;
+    if (map) map->Replace(at, close + kClose.size() - at, includedMap);
     text.replace(at, close + kClose.size() - at, included);
     // No directive starts before this one, so a new one can only begin where the text
     // before it joins the inserted text.

@@ -25,6 +25,7 @@ struct IncludeChain {
 };
 
 // Expands the file at path into text; false with the message in error. A file the chain
-// has already expanded gives the empty text.
+// has already expanded gives the empty text. map, when given, learns which file each byte
+// of the text came from.
 bool PrecompilePage(IncludeChain& chain, const CVyApp& app, const std::string& path, std::string& text,
-                    std::string& error);
+                    std::string& error, PageSourceMap* map = nullptr);

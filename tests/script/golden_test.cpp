@@ -90,9 +90,13 @@ TEST_P(Golden, RunsToItsExpectedText) {
 }
 
 // The same page as a user runs it, on either form: vyrun prints the output, or the error
-// text ending a line on stderr with status 1.
+// text ending a line on stderr with status 1, a compile error naming the page first.
 TEST_P(Golden, RunsThroughVyrun) {
-  const Expectation expected = ExpectationFor(GetParam().page);
+  Expectation expected = ExpectationFor(GetParam().page);
+  std::string compileError;
+  if (!Compile(Engine(), ReadWholeFile(GetParam().page), &compileError)) {
+    expected.text = GetParam().page.string() + expected.text;
+  }
   TempFolder folder;
   for (const bool plain : {false, true}) {
     std::vector<std::string> arguments{GetParam().page.string()};

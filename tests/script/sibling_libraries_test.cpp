@@ -56,10 +56,11 @@ TEST(SiblingLibraries, AloneTheEngineHasOnlyItsNativesAndStringBuffer) {
   for (const char* name : kNatives) {
     EXPECT_EQ(run(std::string("@{ if (false) ") + name + "(); end }").status, 0) << name;
   }
-  EXPECT_EQ(run("@{ if (false) FixUrl(); end }").err, "[1,15]function undefined:FixUrl,near:FixUrl(); end }\n");
+  const std::string page = folder / "page.vyh";
+  EXPECT_EQ(run("@{ if (false) FixUrl(); end }").err, page + "[1,15]function undefined:FixUrl,near:FixUrl(); end }\n");
   EXPECT_EQ(run("@{ echo(typeof(stringbuffer)); }").out, "StringBuffer");
   for (const char* name : kVybaseNames) {
-    EXPECT_EQ(run(std::string("@{ echo(typeof(") + name + ")); }").err, std::string("[1,16]undefined var:") + name + "\n");
+    EXPECT_EQ(run(std::string("@{ echo(typeof(") + name + ")); }").err, page + "[1,16]undefined var:" + name + "\n");
   }
 }
 

@@ -57,6 +57,66 @@ TEST(IncludeExpansion, NestedIncludesAndEachFileOnce) {
   EXPECT_EQ(site.Expand("site/join.vyh"), "quoted") << "a directive that the inserted text completes";
 }
 
+// "[line,column]" of the first byte of marker, as the compiler counts: the first byte is on
+// line 1, and a line feed is column 1 of the line after it.
+std::string PositionOf(const std::string& text, const std::string& marker) {
+  const size_t at = text.find(marker);
+  size_t line = 1, lineStart = 0;
+  for (size_t i = 1; i <= at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      lineStart = i;
+    }
+  }
+  return "[" + std::to_string(line) + "," + std::to_string(at - lineStart + 1) + "]";
+}
+
+// An error at a place in the expanded text is named in the file that place came from, at
+// its line and column there.
+TEST(IncludeExpansion, ACompileErrorIsNamedInItsOwnFile) {
+  IncludeSite site;
+  site.Write("site/inc/nav.inc", "<nav>\n@{ var here = 1; }\n@{ echo(NAV); }\n</nav>\n");
+  site.Write("site/inc/eight.inc", "1\n2\n3\n4\n5\n6\n7\n8");
+  site.Write("site/inc/outer.inc", "o1\no2 #import<inner.inc># OUTER\n");
+  site.Write("site/inc/inner.inc", "i1\ni2 INNER");
+  struct Case {
+    const char* what;
+    std::string page;
+    const char* marker;
+    const char* file;  // where the marker lies
+  } cases[] = {
+      {"a page line after an eight-line include",
+       "<html>\n<body>\n#import</inc/eight.inc>#\n@{\n  echo(PAGE);\n}", "PAGE", "page.vyh"},
+      {"a line of an include the page's first line holds", "#import<inc/nav.inc>#\n<p>\n</p>", "NAV",
+       "inc/nav.inc"},
+      {"the page after an include on the same line", "<p>#import<inc/eight.inc># PAGE", "PAGE", "page.vyh"},
+      {"an include within an include", "a\nb #import<inc/outer.inc>#", "INNER", "inc/inner.inc"},
+      {"the include after its own include", "a\nb #import<inc/outer.inc>#", "OUTER", "inc/outer.inc"},
+      {"after a repeated include, which gives nothing", "#import<page.vyh># PAGE", "PAGE", "page.vyh"},
+  };
+  for (const Case& c : cases) {
+    site.Write("site/page.vyh", c.page);
+    IncludeChain chain;
+    std::string text, error;
+    PageSourceMap map;
+    ASSERT_TRUE(PrecompilePage(chain, *site.MakeApp(), site / "site/page.vyh", text, error, &map)) << error;
+    const std::string file = ReadWholeFile(site / (std::string("site/") + c.file));
+    EXPECT_EQ(map.Place(PositionOf(text, c.marker) + "undefined var:X", text),
+              "/" + std::string(c.file) + PositionOf(file, c.marker) + "undefined var:X")
+        << c.what;
+  }
+  // Errors without a place in the text name the page.
+  site.Write("site/page.vyh", "#import<inc/nav.inc>#");
+  IncludeChain chain;
+  std::string text, error;
+  PageSourceMap map;
+  ASSERT_TRUE(PrecompilePage(chain, *site.MakeApp(), site / "site/page.vyh", text, error, &map)) << error;
+  EXPECT_EQ(map.Place("[0,0]被0除", text), "/page.vyh[0,0]被0除");
+  EXPECT_EQ(map.Place("[99,1]missing end", text), "/page.vyh[99,1]missing end");
+  EXPECT_EQ(map.Place("no place", text), "/page.vyh" "no place");
+  EXPECT_EQ(map.Place("", text), "");
+}
+
 TEST(IncludeExpansion, TenLevelsBelowThePageAndNoMore) {
   IncludeSite site;
   for (int level = 1; level <= 11; ++level) {

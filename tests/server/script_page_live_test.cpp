@@ -182,7 +182,7 @@ TEST_F(PagesOverSockets, ErrorPages) {
   EXPECT_EQ(HeaderOf(bad, "Connection"), "close");
   const std::string body = BodyOf(bad);
   const std::string tail = "compile module failed:/bad.vyh";
-  EXPECT_TRUE(std::regex_search(body, std::regex("^\\[1,\\d+\\]."))) << body;
+  EXPECT_TRUE(std::regex_search(body, std::regex("^/bad\\.vyh\\[1,\\d+\\]."))) << body;
   ASSERT_GT(body.size(), tail.size());
   EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << "the compile error first, then the handler's text";
   EXPECT_EQ(HeaderOf(bad, "Content-Length"), std::to_string(body.size()));
@@ -196,12 +196,20 @@ TEST_F(PagesOverSockets, ErrorPages) {
   // A zero byte is refused where it stands, also in an included file, never cut at.
   root_.Write("www/zero.vyh", std::string("AB\0CD@{ echo(\"x\"); }", 20));
   root_.Write("www/zero_inc.vyh", "<p>\n#import<zero.vyh>#");
-  for (const auto& [page, position] : {std::pair{"zero", "[1,3]"}, std::pair{"zero_inc", "[2,4]"}}) {
+  for (const char* page : {"zero", "zero_inc"}) {
     const std::string zero = Get(std::string("/") + page + ".vyh");
     EXPECT_EQ(StatusLine(zero), "HTTP/1.1 500 Internal Server Error") << page;
-    EXPECT_EQ(BodyOf(zero), std::string(position) + "Unknown char:0x00compile module failed:/" + page + ".vyh");
+    EXPECT_EQ(BodyOf(zero), std::string("/zero.vyh[1,3]Unknown char:0x00compile module failed:/") + page + ".vyh");
     EXPECT_FALSE(root_.Exists(std::string("www/") + page + ".vyhc")) << page;
   }
+
+  // A compile error names the page or the include it lies in, at its line and column there.
+  root_.Write("www/inc/eight.inc", "<header>\n2\n3\n4\n5\n6\n7\n</header>");
+  root_.Write("www/after.vyh", "<html>\n<body>\n#import</inc/eight.inc>#\n@{\n  echo(nosuch);\n}");
+  root_.Write("www/inc/nav.inc", "<nav>\n@{ var here = 1; }\n@{ echo(nosuch); }\n</nav>");
+  root_.Write("www/nav.vyh", "#import<inc/nav.inc>#\n<p>\n</p>");
+  EXPECT_EQ(BodyOf(Get("/after.vyh")), "/after.vyh[5,9]undefined var:nosuchcompile module failed:/after.vyh");
+  EXPECT_EQ(BodyOf(Get("/nav.vyh")), "/inc/nav.inc[3,10]undefined var:nosuchcompile module failed:/nav.vyh");
 
   root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
   const std::string thrown = Get("/throws.vyh");

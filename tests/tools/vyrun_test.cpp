@@ -33,7 +33,7 @@ TEST(Vyrun, ACompileErrorGoesToStderrWithStatusOne) {
   const VyrunOutcome run = RunVyrun(folder, {folder / "bad.vyh"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "[3,9]undefined var:y\n");
+  EXPECT_EQ(run.err, folder / "bad.vyh" + "[3,9]undefined var:y\n") << "the page as given, then its place";
   EXPECT_FALSE(fs::exists(folder / "bad.vyhc"));
 }
 
@@ -161,7 +161,7 @@ TEST(Vyrun, APageHoldingAZeroByteIsRefusedAtIt) {
     const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"});
     EXPECT_EQ(run.status, 1) << c.error;
     EXPECT_EQ(run.out, "") << c.error;
-    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.err, folder / "page.vyh" + c.error);
   }
 }
 

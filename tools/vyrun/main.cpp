@@ -89,9 +89,11 @@ sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& option
   // Read as the server reads a page, whatever its encoding.
   std::string text = DecodePageSource(bytes);
   std::string().swap(bytes);
+  // Errors name the page as it was given.
+  const PageSourceMap map(platform::Utf8ToAnsi(options.page), text);
   // Refused as the compiler refuses a byte it cannot take, not cut short at it.
   if (const std::string zeroByte = ZeroByteError(text); !zeroByte.empty()) {
-    WriteError(NewText(zeroByte.c_str()).get());
+    WriteError(NewText(map.Place(zeroByte, text).c_str()).get());
     *status = kPageFailed;
     return {};
   }
@@ -105,7 +107,7 @@ sobject<IScriptUnknown> PrepareModule(vyscript* engine, const RunOptions& option
     if (*TextOf(error.get()) == '\0') {
       *status = Fail(kPageFailed, "cannot compile " + options.page);
     } else {
-      WriteError(error.get());
+      WriteError(NewText(map.Place(TextOf(error.get()), {}).c_str()).get());
       *status = kPageFailed;
     }
     return module;
