@@ -49,6 +49,13 @@ inline bool HasRoom(size_t bytes) {
   return true;
 }
 
+// Bytes the request will take once more after its page, while no meter counts (the answer's
+// head copies the cookies the page set): asked for now, and counted from now on.
+inline void Charge(size_t bytes) {
+  CheckRoom(bytes);
+  if (PageMemoryMeter* meter = t_meter) meter->used += static_cast<int64_t>(bytes);
+}
+
 // The counter found the page past its bound and the page has not yet ended.
 inline bool Passed() {
   PageMemoryMeter* meter = t_meter;

@@ -1,8 +1,6 @@
 #include "http/cookie_text.h"
 
-#include <algorithm>
-#include <string_view>
-
+#include "common/page_memory.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -13,26 +11,34 @@ bool NeedsEscape(unsigned char c) {
 
 }  // namespace
 
-std::string EncodeCookieValue(const char* value) {
-  std::string_view text = value != nullptr ? value : "";
-  std::string utf8;
-  const bool wide = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (wide) {
-    utf8 = platform::AnsiToUtf8(text);
-    // Only a value that converts both ways may travel as UTF-8.
-    if (platform::Utf8ToAnsi(utf8) == text) text = utf8;
+std::string_view CookieText(const char* value, std::string& utf8) {
+  const std::string_view text = value != nullptr ? value : "";
+  if (platform::IsAscii(text)) return text;
+  // Code page 936 text takes at most three bytes a byte in UTF-8.
+  page_memory::CheckRoom(3 * text.size());
+  utf8 = platform::AnsiToUtf8(text);
+  // Only a value that converts both ways may travel as UTF-8.
+  if (platform::Utf8ToAnsi(utf8) == text) return utf8;
+  return text;
+}
+
+size_t EncodedCookieLength(std::string_view text) {
+  size_t length = text.size();
+  for (unsigned char c : text) {
+    if (NeedsEscape(c)) length += 2;
   }
+  return length;
+}
+
+void WriteEncodedCookie(std::string_view text, char* to) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
   for (unsigned char c : text) {
     if (NeedsEscape(c)) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 0x0F];
+      *to++ = '%';
+      *to++ = kHex[c >> 4];
+      *to++ = kHex[c & 0x0F];
     } else {
-      out += static_cast<char>(c);
+      *to++ = static_cast<char>(c);
     }
   }
-  return out;
 }

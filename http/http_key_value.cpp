@@ -30,7 +30,13 @@ const char* CHttpKeyValue::Keep(std::string_view text) {
 
 const char* CHttpKeyValue::KeepWhole(std::string_view text) {
   if (text.empty()) return "";
-  const size_t needed = text.size() + 1;
+  char* at = KeepRoom(text.size());
+  std::memcpy(at, text.data(), text.size());
+  return at;
+}
+
+char* CHttpKeyValue::KeepRoom(size_t length) {
+  const size_t needed = length + 1;
   if (needed > blockFree_) {
     lastBlockSize_ = std::max(needed, std::clamp(lastBlockSize_ * 2, kFirstBlockBytes, kLargestBlockBytes));
     // Each block begins with the one before it, so that keeping blocks needs no list of its own.
@@ -40,8 +46,7 @@ const char* CHttpKeyValue::KeepWhole(std::string_view text) {
     blockFree_ = lastBlockSize_;
   }
   char* at = lastBlock_ + sizeof(char*) + (lastBlockSize_ - blockFree_);
-  std::memcpy(at, text.data(), text.size());
-  at[text.size()] = 0;
+  at[length] = 0;
   blockFree_ -= needed;
   return at;
 }
@@ -110,6 +115,14 @@ void CHttpKeyValue::Set(const char* name, const char* value) {
 }
 
 void CHttpKeyValue::Put(std::string_view key, std::string_view value) { Insert({Keep(key), Keep(value)}); }
+
+void CHttpKeyValue::SetWritten(const char* name, size_t length, const std::function<void(char*)>& write) {
+  const char* key = KeepWhole(ViewOf(name));
+  if (length == 0) return Insert({key, ""});
+  char* value = KeepRoom(length);
+  write(value);
+  Insert({key, value});
+}
 
 void CHttpKeyValue::Insert(const Entry& entry) {
   // Room for a usual set of headers at once rather than by doubling from one.

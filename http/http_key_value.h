@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,9 @@ class CHttpKeyValue : public vyhttp_key_value {
 
   // Set from bytes that need not be followed by a zero byte.
   void Put(std::string_view key, std::string_view value);
+  // Set to a value of length bytes, none of them zero, that write(char*) writes in place:
+  // a large value is made once, where it is kept.
+  void SetWritten(const char* name, size_t length, const std::function<void(char*)>& write);
   // Each key and value in order, without the bounds checks of reading them by index.
   template <class Visit>
   void ForEach(Visit visit) {
@@ -50,6 +54,8 @@ class CHttpKeyValue : public vyhttp_key_value {
   const char* Keep(std::string_view text);
   // The same for a text known to hold no zero byte.
   const char* KeepWhole(std::string_view text);
+  // Room for a text of length bytes among the store's own, its zero byte written.
+  char* KeepRoom(size_t length);
   // Puts an entry whose texts are the store's own.
   void Insert(const Entry& entry);
   void FreeBlocks();

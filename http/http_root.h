@@ -29,6 +29,7 @@ class CHttp : public vyhttp {
   int32_t Start(const char* text, int32_t port) override;
   void Stop() override;
   int32_t GetListenPort() override { return core_.GetPort(); }
+  PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) override { return page_memory::Bind(meter); }
 
   // Before Start: the limits of the next run.
   void SetLimits(const HttpLimits& limits) { limits_ = limits; }

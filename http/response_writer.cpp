@@ -63,11 +63,29 @@ bool SaysClose(const char* key, const char* value) {
 
 // Bodies from this size on are sent from their own block rather than copied behind the head.
 constexpr int32_t kMovedBodyLength = 64 * 1024;
+// Cookies of this many bytes or more have their room in the head made at once.
+constexpr int64_t kLargeCookieBytes = 64 * 1024;
+// Room beside the cookies for the status line, the headers and a "Set-Cookie" line's words.
+constexpr int64_t kHeadRoom = 16 * 1024;
+constexpr int64_t kCookieLineBytes = 32;
 
 }  // namespace
 
+void CSocketRequest::ReserveForLargeCookies() {
+  int64_t cookieBytes = 0;
+  responseCookies_.ForEach([&](const char* key, const char* value) {
+    cookieBytes += static_cast<int64_t>(std::strlen(key) + std::strlen(value)) + kCookieLineBytes;
+  });
+  if (cookieBytes < kLargeCookieBytes) return;
+  const int32_t body = body_->GetLength() < kMovedBodyLength ? body_->GetLength() : 0;
+  const int64_t head = int64_t{response_->GetLength()} + cookieBytes + kHeadRoom + body;
+  // Grown by doubling, a head of large cookies would hold twice their room while it moves.
+  if (head <= INT32_MAX) response_->Reserve(static_cast<int32_t>(head));
+}
+
 void CSocketRequest::BuildResponse() {
   if (clientCloses_) responseHeaders_.Set("Connection", "close");
+  ReserveForLargeCookies();
   ResponseText out(*response_);
   char status[16];
   const char* statusEnd = std::to_chars(status, status + sizeof status, status_).ptr;
@@ -88,7 +106,7 @@ void CSocketRequest::BuildResponse() {
     out.PutText("Set-Cookie: ");
     out.PutLineSafe(key);
     out.Put("=", 1);
-    out.PutText(EncodeCookieValue(value).c_str());
+    out.PutText(value);
     out.PutText(";path=/;httponly\r\n");
   });
   removedCookies_.ForEach([&](const char* key, const char*) {

@@ -1,9 +1,25 @@
 #include "http/socket_request.h"
 
 #include <cstring>
+#include <string>
+
+#include "common/page_memory.h"
+#include "http/cookie_text.h"
 
 CSocketRequest::CSocketRequest()
     : data_(new CSocketBuffer), body_(new CSocketBuffer), response_(new CSocketBuffer) {}
+
+void CSocketRequest::SetCookie(const char* name, const char* value) {
+  removedCookies_.Remove(name);
+  std::string utf8;
+  const std::string_view text = CookieText(value, utf8);
+  const size_t length = EncodedCookieLength(text);
+  // Encoded now, once, where it is kept, while the page that sets it runs under its bound;
+  // the answer's head copies it once more after the page, so that copy counts from now on.
+  page_memory::CheckRoom(2 * length + 1);
+  responseCookies_.SetWritten(name, length, [&](char* to) { WriteEncodedCookie(text, to); });
+  page_memory::Charge(length);
+}
 
 void CSocketRequest::SetClient(const char* address, int32_t port) {
   std::strncpy(clientIp_, address != nullptr ? address : "", sizeof clientIp_ - 1);

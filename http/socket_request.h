@@ -37,10 +37,7 @@ class CSocketRequest : public vyhttp_request {
   void* GetReserved() override { return nullptr; }
   vyhttp_key_value* GetResponseHeaders() override { return &responseHeaders_; }
   // Setting and removing one name: the later call decides what the client is told.
-  void SetCookie(const char* name, const char* value) override {
-    removedCookies_.Remove(name);
-    responseCookies_.Set(name, value);
-  }
+  void SetCookie(const char* name, const char* value) override;
   void AddRemovedName(const char* name) override {
     responseCookies_.Remove(name);
     removedCookies_.Set(name, "");
@@ -113,6 +110,8 @@ class CSocketRequest : public vyhttp_request {
 
  private:
   static const char* TextOr(const HttpBlock& block) { return block.empty() ? "" : block.get(); }
+  // Room in the response for the head at once when its cookies are large.
+  void ReserveForLargeCookies();
 
   sobject<CSocketBuffer> data_;
   uint64_t jobId_ = 0;

@@ -146,6 +146,24 @@ class RequestMeter {
   PageMemoryMeter* previous_ = nullptr;
 };
 
+// While it lives, the HTTP server's checks on this thread answer to the page's bound too: the
+// cookies a page sets are encoded there.
+class HttpChecked {
+ public:
+  explicit HttpChecked(PageMemoryMeter* meter) : http_(meter != nullptr ? Roots().http : nullptr) {
+    if (http_ != nullptr) previous_ = http_->BindPageMemory(meter);
+  }
+  ~HttpChecked() {
+    if (http_ != nullptr) http_->BindPageMemory(previous_);
+  }
+  HttpChecked(const HttpChecked&) = delete;
+  HttpChecked& operator=(const HttpChecked&) = delete;
+
+ private:
+  vyhttp* http_;
+  PageMemoryMeter* previous_ = nullptr;
+};
+
 void LogPageEnd(const char* what, vyhttp_request* request) {
   WriteServerLog(sstring::FromFormat("%s: %s", what, request->GetPath()).c_str(), 2);
 }
@@ -183,6 +201,7 @@ bool RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, 
   {
     // The server's objects ask the page's bound too while it runs.
     page_memory::Checked checked(meter);
+    HttpChecked httpChecked(meter);
     result = engine->ExecuteMetered(module, &output, error.get(), limitMs, meter);
   }
   if (result == 2) {

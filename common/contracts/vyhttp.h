@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/page_memory.h"
 #include "common/visibility.h"
 
 // An ordered map of texts, keys in ascending byte order and matched byte for byte.
@@ -146,6 +147,9 @@ class VY_SHARED vyhttp {
   // The port of the last successful Start, the one the system picked when it was given 0;
   // 0 before any.
   virtual int32_t GetListenPort() = 0;
+  // What the library makes for a request on this thread (the cookies a page sets) asks the
+  // bound of meter (null: none) until bound again; gives back the meter it asked before.
+  virtual PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) = 0;
 };
 
 using GetVyhttpFunction = vyhttp* (*)();

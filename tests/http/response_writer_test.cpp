@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/page_memory.h"
+#include "common/script_exception.h"
 #include "http/request_parser.h"
 #include "http/socket_request.h"
 #include "http/status_text.h"
@@ -134,6 +136,33 @@ TEST(ResponseWriter, RemovedCookiesExpireAndTheLaterCallDecides) {
             "Set-Cookie: gone=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
             "Set-Cookie: never-set=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
             "\r\n");
+}
+
+// A cookie set while a page runs is encoded then, within the page's bound, which counts its
+// copy in the answer's head as well: one the bound cannot hold stops the page before it is made.
+TEST(ResponseWriter, ACookieIsEncodedWithinThePagesBound) {
+  constexpr int64_t kKiB = 1024;
+  PageMemoryMeter meter;
+  meter.limit = 1024 * kKiB;
+  CSocketRequest request;
+  {
+    page_memory::Binding bound(&meter);
+    // 100 KiB of ";" go out as 300 KiB, kept once and copied once into the head.
+    request.SetCookie("fits", std::string(100 * kKiB, ';').c_str());
+    EXPECT_GE(meter.used, 600 * kKiB);
+    std::string refused = "<no exception>";
+    try {
+      request.SetCookie("large", std::string(100 * kKiB, ';').c_str());
+    } catch (IScriptException* error) {
+      sobject<IScriptException> held(error);
+      refused = error->GetDescription();
+    }
+    EXPECT_EQ(refused, "out of memory");
+  }
+  std::string encoded;
+  for (int i = 0; i < 100 * kKiB; ++i) encoded += "%3B";
+  // The refused cookie is not kept.
+  EXPECT_TRUE(Built(request) == "HTTP/1.1 200 OK\r\nSet-Cookie: fits=" + encoded + ";path=/;httponly\r\n\r\n");
 }
 
 TEST(ResponseWriter, BinaryBodyIsCopiedByteForByte) {
