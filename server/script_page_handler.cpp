@@ -177,8 +177,9 @@ void LogPageError(vyhttp_request* request, const char* error) {
 }
 
 // An error text (ANSI) as the page's answer, in place of whatever output it had; false
-// when the body cannot hold it.
-bool AnswerError(vyhttp_request* request, const std::string& text) {
+// when the body cannot hold it. Error texts quote names and values in short excerpts only,
+// so the page made of one is small whatever the page held.
+bool AnswerError(vyhttp_request* request, std::string_view text) {
   vyhttp_buffer* body = request->GetBody();
   body->Reserve(0);
   const std::string utf8 = platform::AnsiToUtf8(EscapeErrorText(text));

@@ -1,9 +1,10 @@
 // A page's memory bound from the moment its request is taken to its answer in the body, on
 // vyas as a user runs it: the "delete" methods run once the page has stopped, native calls
-// that build a large result, the session's load and writing, and the output's way into the
-// answer. Each page ends with its first error (or whole, within its bound), the daily log
-// says what the bound refused, the server holds no more than the bound and a fixed overhead
-// while it runs, and the next request is served.
+// that build a large result, the session's load and writing, the output's way into the
+// answer, an error quoting a visitor's long name, a redirect and cookies of large texts.
+// Each page ends with its first error (or whole, within its bound), the daily log says what
+// the bound refused, the server holds no more than the bound and a fixed overhead while it
+// runs, and the next request is served.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,8 +66,12 @@ class EdgesRoot : public LiveRoot {
     }
     Write("www/quick.vyh", "@{ echo(\"quick\"); }");
   }
-  std::string Page(const std::string& target, const std::string& cookie = "") const {
-    return Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie + "\r\n");
+  // A GET, or a POST of the form when there is one.
+  std::string Page(const std::string& target, const std::string& cookie = "", const std::string& form = "") const {
+    if (form.empty()) return Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie + "\r\n");
+    return Fetch(port(), "POST /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie +
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(form.size()) + "\r\n\r\n" + form);
   }
   std::string Log() const { return FilesText("logs"); }
 };
@@ -78,10 +83,18 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
     std::string answer;      // how the body starts
     std::vector<std::string> logged;
     std::string status = "HTTP/1.1 200 OK";
+    std::string form = "";  // posted when not empty
   };
   const std::string overdue = "page memory limit exceeded: /";
   const std::string kSessionNotSaved = "session not saved, page memory limit exceeded";
   const std::string kServerError = "HTTP/1.1 500 Internal Server Error";
+  // A class picked by a visitor's name of 16 MiB of '"': the error quotes its start only, so
+  // its page is small, escaped or not.
+  const std::string posted = "kind=" + std::string(16 * kMiB - 5, '"');
+  const std::string unknownClass = "Exception! code:[1] desc:[class ";
+  const std::string quotedName = "...(" + std::to_string(posted.size() - 5) + " bytes) not exists]";
+  std::string escapedName;
+  for (int i = 0; i < 200; ++i) escapedName += "&quot;";
   const std::vector<Shape> shapes = {
       // "delete" methods that run once the page has stopped: each stops at the bound as page
       // code does, and the page's first error is its answer.
@@ -102,6 +115,13 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       {"session_emptied.vyh", 16, kSessionNotSaved,
        {overdue + "session_emptied.vyh", "session not saved, " + overdue + "session_emptied.vyh"}, kServerError},
       {"session_emptied.vyh", 40, kOutOfMemory, {"session not loaded, " + overdue + "session_emptied.vyh"}},
+      {"new_posted_name.vyh", 0, kMark + unknownClass + escapedName + quotedName,
+       {"page error: /new_posted_name.vyh: " + unknownClass + std::string(200, '"') + quotedName}, "HTTP/1.1 200 OK",
+       posted},
+      // A redirect to a third of the bound of '"<>', and cookies of as much ';', each of
+      // whose bytes takes several in what the page makes of it, ask the bound before.
+      {"redirect.vyh?mib=16", 0, kOutOfMemory, {overdue + "redirect.vyh"}},
+      {"cookies.vyh?mib=16", 0, kOutOfMemory, {overdue + "cookies.vyh"}},
       // Output within the bound goes into the answer whole, never copied whole beside it.
       {"output.vyh?mib=" + std::to_string(kOutputMiB), 0, kMark, {}},
   };
@@ -121,9 +141,13 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       cookie = std::string("Cookie: __sid__=") + kSessionId + "\r\n";
     }
     const bool peakKept = ResetPeak(vyas.pid());
-    const std::string ended = root.Page(shape.target, cookie);
+    const std::string ended = root.Page(shape.target, cookie, shape.form);
     EXPECT_EQ(StatusLine(ended), shape.status);
     EXPECT_EQ(BodyOf(ended).rfind(shape.answer, 0), 0u) << ended.substr(0, 300);
+    // Every shape but the whole output answers an error, whose page is small.
+    if (shape.answer != kMark) {
+      EXPECT_LT(ended.size(), size_t{64 * 1024}) << "an error page is small";
+    }
     if (kSizesTell && peakKept) {
       const int64_t peak = ProcessBytes(vyas.pid(), "VmHWM");
       EXPECT_LE(peak - start, (kBoundMiB + kOverheadMiB) * kMiB) << "peak " << peak / kMiB << " MiB from " << start / kMiB;
