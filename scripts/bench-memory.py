@@ -12,7 +12,8 @@
             16 MiB and must come out whole, new_posted_name is posted a name of 1/16 of the
             bound, new_built_name builds one of 1/4, redirect and cookies use texts of 1/8
   compile   a page of --lines lines of "x = x + 1;" on a fresh server: the peak of its first
-            request (compiled) and the size it keeps while cached, per MB of source
+            request (compiled) and the size it keeps while cached, per MB of source; then the
+            same page deployed as its compiled page alone, on another fresh server
   sessions  one session value grown 4 MiB a request, each request reading back what the one
             before stored, until a request fails: the largest session kept, and the answer
             of the first change that was not
@@ -387,6 +388,24 @@ def compile_page():
               f"first request peak +{grown / MIB:.0f} MiB ({grown / MIB / source:.0f} MiB per MB), {said} in {took:.1f} s; "
               f"kept while cached +{kept / MIB:.0f} MiB ({kept / MIB / source:.0f} MiB per MB); "
               f"cached request in {cached_took:.2f} s, {said_again}, "
+              f"next request {'served' if served else 'NOT served'}", flush=True)
+        if compiled:
+            load_compiled(page[:-3] + "vyhc", source)
+    finally:
+        server.stop()
+
+
+def load_compiled(compiled_page, source):
+    """The same page deployed as its compiled page alone, on a fresh server: loaded, not compiled."""
+    server = Server()
+    try:
+        shutil.copy(compiled_page, os.path.join(server.work, "site", "large.vyhc"))
+        start, grown, answer, took, served = measure(server, "/large.vyh", args.pagetimeout + 600)
+        time.sleep(3)
+        kept = server.rss() - start
+        said = answer_of((answer or b"\r\n\r\n---no answer").partition(b"\r\n\r\n")[2][3:])
+        print(f"compiled page alone: first request peak +{grown / MIB:.0f} MiB ({grown / MIB / source:.0f} MiB per MB "
+              f"of source), {said} in {took:.1f} s; kept while cached +{kept / MIB:.0f} MiB, "
               f"next request {'served' if served else 'NOT served'}", flush=True)
     finally:
         server.stop()
