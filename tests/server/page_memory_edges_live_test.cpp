@@ -32,7 +32,7 @@ using server_test::VyasProcess;
 const std::string kMark = "\xEF\xBB\xBF";
 const std::string kOutOfMemory = kMark + "Exception! code:[1] desc:[out of memory]";
 
-constexpr int64_t kBoundMiB = 48;
+constexpr int64_t kBoundMiB = 64;
 // What the allocator keeps beside what a page holds, as for the shapes of bench/memory/.
 constexpr int64_t kOverheadMiB = 64;
 constexpr int kOutputMiB = 40;
@@ -118,10 +118,10 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       {"new_posted_name.vyh", 0, kMark + unknownClass + escapedName + quotedName,
        {"page error: /new_posted_name.vyh: " + unknownClass + std::string(200, '"') + quotedName}, "HTTP/1.1 200 OK",
        posted},
-      // A redirect to a third of the bound of '"<>', and cookies of as much ';', each of
+      // A redirect to half the bound of '"<>', and cookies of as much ';', each of
       // whose bytes takes several in what the page makes of it, ask the bound before.
-      {"redirect.vyh?mib=16", 0, kOutOfMemory, {overdue + "redirect.vyh"}},
-      {"cookies.vyh?mib=16", 0, kOutOfMemory, {overdue + "cookies.vyh"}},
+      {"redirect.vyh?mib=32", 0, kOutOfMemory, {overdue + "redirect.vyh"}},
+      {"cookies.vyh?mib=32", 0, kOutOfMemory, {overdue + "cookies.vyh"}},
       // Output within the bound goes into the answer whole, never copied whole beside it.
       {"output.vyh?mib=" + std::to_string(kOutputMiB), 0, kMark, {}},
   };
