@@ -20,3 +20,6 @@ void WriteEncodedCookie(std::string_view text, char* to);
 
 // The attributes of a line that makes the client forget a cookie at once.
 constexpr char kExpiredCookieAttributes[] = ";path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT";
+// Added to every cookie line of a server reached only through TLS, so that a browser never
+// sends the cookie (a session's id) over plain http.
+constexpr char kSecureCookieAttribute[] = ";secure";

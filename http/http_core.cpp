@@ -1,5 +1,8 @@
 #include "http/http_core.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/clock.h"
 #include "platform/heap_trim.h"
 #include "platform/processors.h"
@@ -71,7 +74,8 @@ void CHttpCore::Drain() {
   stopping_->store(true);
   for (auto& loop : loops_) loop->Inbox()->BeginDrain();
   const uint32_t start = platform::TickCount();
-  while (!Drained() && platform::TickCount() - start < limits_.stopWaitMs) platform::SleepMs(kDrainPollMs);
+  const uint32_t wait = limits_.stopWaitMs + std::min(limits_.stopIdleMs, UINT32_MAX - limits_.stopWaitMs);
+  while (!Drained() && platform::TickCount() - start < wait) platform::SleepMs(kDrainPollMs);
 }
 
 bool CHttpCore::Drained() const {

@@ -25,9 +25,10 @@ class CHttpCore {
   // The network loops, the workers, the network threads, then the listener. A failure
   // stops whatever was started and gives false.
   bool Start(int32_t port, const HttpLimits& limits);
-  // The listener first; then, for at most stopWaitMs, the requests the workers took run
-  // and are answered while no other runs (one half received gets 503); then the network
-  // threads, the workers and every connection.
+  // The listener first; then, for at most stopIdleMs, a kept-alive connection takes one
+  // more request; then, for at most stopWaitMs, the requests the workers took run and are
+  // answered while no other runs (one half received gets 503); then the network threads,
+  // the workers and every connection.
   void Stop();
   bool IsRunning() const { return running_; }
   int32_t GetPort() const { return listener_.GetPort(); }

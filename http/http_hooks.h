@@ -1,4 +1,5 @@
-// What the host installed: the path converter, the log handler and the file handlers.
+// What the host installed: the path converter, the log handler, the file handlers, and
+// how cookies go out.
 #pragma once
 
 #include "common/contracts/vyhttp.h"
@@ -8,6 +9,8 @@ struct HttpHooks {
   PathConverter converter = nullptr;
   LogHandler log = nullptr;
   CHandlerTable handlers;
+  // Clients reach the server only through TLS: every cookie set says "secure".
+  bool secureCookies = false;
 };
 
 // Kind 1 texts of failed requests: to the log handler, else to the trace sink.

@@ -22,6 +22,7 @@ namespace {
 
 // Parses the request and answers what needs no handler; true when it goes on to its handler.
 bool PrepareJob(CSocketRequest& request, const HttpHooks& hooks) {
+  request.SetSecureCookies(hooks.secureCookies);
   if (request.IsParsed()) return true;
   request.SetParsed();
   switch (ParseRequest(request, hooks)) {

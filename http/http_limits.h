@@ -31,6 +31,11 @@ struct HttpLimits {
   // At stop, after the listener closes: how long the requests the workers already took may
   // take to finish and have their answers sent before every connection closes anyway.
   uint32_t stopWaitMs = 30000;
+  // At stop, before that wait: how long a kept-alive connection with nothing running stays
+  // open after its last activity for one more request, which runs and is answered with
+  // "Connection: close". A proxy that reuses idle connections for less time closes them
+  // itself, so none is closed under a request it is sending. 0 closes them at once.
+  uint32_t stopIdleMs = 0;
   uint32_t idleTimeoutMs = 120000;
   uint32_t idleSweepMs = 60000;
   // 0: two per processor the process may run on, and two more.

@@ -30,6 +30,10 @@ class CHttp : public vyhttp {
   void Stop() override;
   int32_t GetListenPort() override { return core_.GetPort(); }
   PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) override { return page_memory::Bind(meter); }
+  void SetStopIdle(int32_t milliseconds) override {
+    limits_.stopIdleMs = milliseconds > 0 ? static_cast<uint32_t>(milliseconds) : 0;
+  }
+  void SetSecureCookies(int32_t secure) override { hooks_.secureCookies = secure != 0; }
 
   // Before Start: the limits of the next run.
   void SetLimits(const HttpLimits& limits) { limits_ = limits; }

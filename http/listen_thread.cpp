@@ -1,6 +1,7 @@
 #include "http/listen_thread.h"
 
 #include <arpa/inet.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,6 +19,23 @@ constexpr int kAcceptWaitMs = 100;
 // Out of descriptors, or at the connection limit: accepting waits this long before it
 // tries again, instead of spinning on a backlog it cannot take.
 constexpr uint32_t kAcceptPauseMs = 50;
+// At stop, how long handshakes already under way may take to complete (a round trip on the
+// local network), so that they are accepted and answered rather than reset by the close.
+constexpr uint32_t kHandshakeGraceMs = 5;
+
+// Drops a segment that opens a connection (SYN without ACK) and lets every other through.
+// The client's kernel sends it again a second later and then meets the closed port.
+bool RefuseNewHandshakes(int listenSocket) {
+  static sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 13),  // the TCP header's flags
+      BPF_STMT(BPF_ALU | BPF_AND | BPF_K, 0x12),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0x02, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, 0),
+      BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFF),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return setsockopt(listenSocket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
+}
 
 }  // namespace
 
@@ -53,7 +71,9 @@ bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits,
   openConnections_ = openConnections;
   inboxes_ = std::move(inboxes);
   next_ = 0;
-  if (inboxes_.empty() || !Start()) {
+  leaving_.store(false);
+  wake_.Clear();
+  if (inboxes_.empty() || !wake_.IsOpen() || !Start()) {
     close(listenSocket_);
     listenSocket_ = -1;
     return false;
@@ -62,7 +82,20 @@ bool CListenThread::ListenStart(int32_t port, const HttpLimits& limits,
 }
 
 void CListenThread::Stop() {
+  // A connection still in the backlog when the socket closes is reset, after its client may
+  // have sent a request on it (which a proxy cannot send again): no new one is let in, the
+  // ones under way complete, and the thread takes the backlog before it ends.
+  if (listenSocket_ >= 0 && !IsNotRunning()) {
+    if (RefuseNewHandshakes(listenSocket_)) {
+      takeBacklog_.store(true);
+      platform::SleepMs(kHandshakeGraceMs);
+    }
+    // Out of its wait at once: while the socket stays open, new handshakes go unanswered.
+    leaving_.store(true);
+    wake_.Ring();
+  }
   ThreadBase::Stop();
+  takeBacklog_.store(false);
   if (listenSocket_ >= 0) {
     close(listenSocket_);
     listenSocket_ = -1;
@@ -72,12 +105,13 @@ void CListenThread::Stop() {
 
 void CListenThread::Run() {
   // Loops here rather than between ThreadBase rounds, whose stop wait would slow accepting.
-  while (!IsStopRequested()) {
-    pollfd watched{listenSocket_, POLLIN, 0};
-    int ready = poll(&watched, 1, kAcceptWaitMs);
-    if (ready <= 0) continue;
+  while (!leaving_.load() && !IsStopRequested()) {
+    pollfd watched[] = {{listenSocket_, POLLIN, 0}, {wake_.GetFd(), POLLIN, 0}};
+    int ready = poll(watched, 2, kAcceptWaitMs);
+    if (ready <= 0 || (watched[0].revents & POLLIN) == 0) continue;
     if (!AcceptAll()) platform::SleepMs(kAcceptPauseMs);
   }
+  if (takeBacklog_.load()) AcceptAll();
 }
 
 bool CListenThread::AcceptAll() {

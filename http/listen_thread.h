@@ -10,6 +10,7 @@
 #include "common/thread_base.h"
 #include "http/http_limits.h"
 #include "http/loop_inbox.h"
+#include "http/wake_event.h"
 
 class CListenThread : public ThreadBase {
  public:
@@ -21,7 +22,7 @@ class CListenThread : public ThreadBase {
   // go, so that the limit holds over all the threads.
   bool ListenStart(int32_t port, const HttpLimits& limits, std::vector<std::shared_ptr<LoopInbox>> inboxes,
                    std::atomic<int32_t>* openConnections);
-  // Stops the thread and closes the listening socket.
+  // Stops the thread, taking what completed its handshake, and closes the listening socket.
   void Stop() override;
   void Run() override;
 
@@ -39,4 +40,9 @@ class CListenThread : public ThreadBase {
   std::vector<std::shared_ptr<LoopInbox>> inboxes_;
   // The network thread that gets the next connection.
   size_t next_ = 0;
+  // Set at stop once new handshakes are refused: the thread's last act is to accept the rest.
+  std::atomic<bool> takeBacklog_{false};
+  // Set at stop, with the wake-up that takes the thread out of its wait.
+  std::atomic<bool> leaving_{false};
+  WakeEvent wake_;
 };

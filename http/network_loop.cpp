@@ -24,6 +24,8 @@ constexpr uint64_t kWakeTag = 0;  // connection ids start at 1
 constexpr int kEventsPerWait = 256;
 constexpr int kMaxWaitMs = 1000;
 constexpr int kBudgetPollMs = 10;
+// While a stop keeps idle connections: how often their idle time is looked at.
+constexpr int kDrainPollMs = 20;
 constexpr size_t kReceiveChunk = 64 * 1024;
 // One connection reads at most this much per pass, so a fast sender cannot starve the rest.
 constexpr size_t kReceivePerPass = 1024 * 1024;
@@ -171,6 +173,7 @@ void CNetworkLoop::NetworkRound() {
                                                         limits_.idleSweepMs - sinceSweep, kMaxWaitMs));
   // The request budget is the whole server's: another thread may free it without a word.
   if (!budgetWaiters_.empty()) waitMs = std::min(waitMs, kBudgetPollMs);
+  if (keepingIdle_) waitMs = std::min(waitMs, kDrainPollMs);
   int ready = epoll_wait(epoll_, events, kEventsPerWait, waitMs);
   ++passes_;
   OrderReady(events, ready);
@@ -190,10 +193,13 @@ void CNetworkLoop::NetworkRound() {
   WakeWorkers();
   acceptedBatch_.clear();
   finishedBatch_.clear();
+  // Read before the take: every connection the listener handed in before the stop began
+  // is then admitted and drained, not left in the inbox to be closed unanswered.
+  const bool stopping = inbox_->Draining();
   inbox_->Take(acceptedBatch_, finishedBatch_);
   AdmitConnections();
   CollectFinishedJobs();
-  if (inbox_->Draining()) DrainConnections();
+  if (stopping) DrainConnections();
   ResumeBudgetWaiters();
   EndLingering();
   SweepIdle();
@@ -307,7 +313,7 @@ void CNetworkLoop::FrameRequests(CSocketConnection& connection) {
   CSocketBuffer& bytes = connection.received;
   size_t offset = 0;
   size_t length = static_cast<size_t>(bytes.GetLength());
-  if (draining_ && length > 0 && !connection.answeringLast) RefuseUntaken(connection);
+  if (draining_ && !keepingIdle_ && length > 0 && !connection.answeringLast) RefuseUntaken(connection);
   while (!connection.closing && !connection.answeringLast && offset < length) {
     // The client meets back-pressure: the rest is framed once answers are out, so a long
     // pipelined burst is answered whole and in order.
@@ -352,7 +358,8 @@ void CNetworkLoop::FrameRequests(CSocketConnection& connection) {
     connection.pending.push_back({request->GetJobId(), CSocketConnection::State::kWaiting, request});
     ++connection.waiting;
     connection.framer.Reset();
-    if (frame.closes) {
+    // Once the server stops, a request is the connection's last.
+    if (frame.closes || draining_) {
       // The client's last request: nothing after it is framed.
       request->SetClientCloses();
       connection.answeringLast = true;
@@ -392,12 +399,26 @@ void CNetworkLoop::QueueRefusal(CSocketConnection& connection, int32_t status) {
 }
 
 void CNetworkLoop::DrainConnections() {
-  draining_ = true;
-  for (auto& entry : connections_) DrainConnection(*entry.second);
+  const uint32_t now = platform::TickCount();
+  if (!draining_) {
+    draining_ = true;
+    drainSince_ = now;
+  }
+  keepingIdle_ = now - drainSince_ < limits_.stopIdleMs;
+  for (auto& entry : connections_) DrainConnection(*entry.second, now);
 }
 
-void CNetworkLoop::DrainConnection(CSocketConnection& connection) {
+void CNetworkLoop::DrainConnection(CSocketConnection& connection, uint32_t now) {
   if (connection.closing || connection.lingering) return;
+  if (keepingIdle_) {
+    // Its client may be sending a request now: only one idle for the whole time closes.
+    if (connection.pending.empty() && connection.received.GetLength() == 0 &&
+        now - connection.lastActivity >= limits_.stopIdleMs) {
+      ReceiveData(connection);
+      if (!connection.closing && connection.pending.empty()) MarkClosing(connection);
+    }
+    return;
+  }
   // A refusal waits last, after any request not handed out (such as one the client said
   // was its last).
   const bool requestWaits =
@@ -594,7 +615,7 @@ void CNetworkLoop::SendResponses(CSocketConnection& connection) {
     MarkClosing(connection);
     return;
   }
-  if (draining_ && pending.empty()) {
+  if (draining_ && !keepingIdle_ && pending.empty()) {
     BeginLingering(connection);
     return;
   }

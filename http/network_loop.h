@@ -53,10 +53,12 @@ class CNetworkLoop {
   void FrameRequests(CSocketConnection& connection);
   // The refusal's answer after the requests before it; nothing more is framed.
   void QueueRefusal(CSocketConnection& connection, int32_t status);
-  // While the server stops: what the workers took is answered, nothing else runs, and a
-  // connection closes once its answers are out.
+  // While the server stops: for the idle time, a kept-alive connection takes one more
+  // request, answered as its last, and closes once idle that long; after it, what the
+  // workers took is answered, nothing else runs, and a connection closes once its answers
+  // are out.
   void DrainConnections();
-  void DrainConnection(CSocketConnection& connection);
+  void DrainConnection(CSocketConnection& connection, uint32_t now);
   // Requests not handed to a worker, and whatever else the client sent, get 503 instead.
   void RefuseUntaken(CSocketConnection& connection);
   // Waiting requests go to workers, or are answered here by a quick handler, while few
@@ -127,6 +129,9 @@ class CNetworkLoop {
   // Passes of this thread, and connections served in them.
   uint64_t passes_ = 0;
   uint64_t turns_ = 0;
-  // The server is stopping (the inbox said so).
+  // The server is stopping (the inbox said so), since drainSince_.
   bool draining_ = false;
+  uint32_t drainSince_ = 0;
+  // Within the stop's idle time: requests still come in on kept-alive connections.
+  bool keepingIdle_ = false;
 };

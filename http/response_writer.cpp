@@ -65,9 +65,10 @@ bool SaysClose(const char* key, const char* value) {
 constexpr int32_t kMovedBodyLength = 64 * 1024;
 // Cookies of this many bytes or more have their room in the head made at once.
 constexpr int64_t kLargeCookieBytes = 64 * 1024;
-// Room beside the cookies for the status line, the headers and a "Set-Cookie" line's words.
+// Room beside the cookies for the status line, the headers and a "Set-Cookie" line's words
+// (";secure" among them).
 constexpr int64_t kHeadRoom = 16 * 1024;
-constexpr int64_t kCookieLineBytes = 32;
+constexpr int64_t kCookieLineBytes = 40;
 
 }  // namespace
 
@@ -107,13 +108,16 @@ void CSocketRequest::BuildResponse() {
     out.PutLineSafe(key);
     out.Put("=", 1);
     out.PutText(value);
-    out.PutText(";path=/;httponly\r\n");
+    out.PutText(";path=/;httponly");
+    if (secureCookies_) out.PutText(kSecureCookieAttribute);
+    out.Put("\r\n", 2);
   });
   removedCookies_.ForEach([&](const char* key, const char*) {
     out.PutText("Set-Cookie: ");
     out.PutLineSafe(key);
     out.Put("=", 1);
     out.PutText(kExpiredCookieAttributes);
+    if (secureCookies_) out.PutText(kSecureCookieAttribute);
     out.Put("\r\n", 2);
   });
   out.Put("\r\n", 2);

@@ -55,6 +55,7 @@ bool CSocketRequest::Recycle() {
   drop_ = false;
   closeAfter_ = false;
   clientCloses_ = false;
+  secureCookies_ = false;
   parsed_ = false;
   hasBody_ = false;
   share_.Set(0);

@@ -80,6 +80,8 @@ class CSocketRequest : public vyhttp_request {
   bool ClosesAfter() const { return closeAfter_; }
   // The client ends the connection with this request: its answer says "close".
   void SetClientCloses() { clientCloses_ = true; }
+  // The cookies the response sets or removes go out marked "secure".
+  void SetSecureCookies(bool secure) { secureCookies_ = secure; }
   // The request's bytes count against the server's budget while the request lives.
   void ChargeTo(const std::shared_ptr<ByteBudget>& budget) {
     share_.Attach(budget);
@@ -144,6 +146,7 @@ class CSocketRequest : public vyhttp_request {
   bool drop_ = false;
   bool closeAfter_ = false;
   bool clientCloses_ = false;
+  bool secureCookies_ = false;
   bool parsed_ = false;
   bool hasBody_ = false;
   BudgetShare share_;

@@ -50,6 +50,10 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
     }
   }
   ReadNumber(server, "port", &settings.port);
+  ReadText(server, "bindaddress", &settings.bindAddress);
+  int32_t stopIdle = 0;
+  if (ReadNumber(server, "stopidle", &stopIdle)) settings.stopIdleSeconds = stopIdle > 0 ? stopIdle : 0;
+  ReadFlag(server, "securecookies", &settings.secureCookies);
   ReadNumber(server, "maxioworker", &settings.ioWorkers);
   ReadNumber(server, "maxlogicworker", &settings.logicWorkers);
   ReadText(server, "logpath", &settings.logFolder);
@@ -84,6 +88,10 @@ void ResetSettings(ServerSettings& settings) {
   const uint8_t initFlag = settings.initFlag;
   settings = ServerSettings();
   settings.initFlag = initFlag;
+}
+
+int32_t StopIdleMs(const ServerSettings& settings) {
+  return settings.stopIdleSeconds < INT32_MAX / 1000 ? settings.stopIdleSeconds * 1000 : INT32_MAX;
 }
 
 int32_t StopWaitMs(const ServerSettings& settings) {

@@ -33,6 +33,12 @@ struct ServerSettings {
   bool loggingEnabled = true;
   bool visitLogging = false;
   int32_t port = 80;
+  // Dotted IPv4 address to listen on; empty for every address.
+  sstring bindAddress;
+  // Seconds a stopping server keeps an idle kept-alive connection for one more request.
+  int32_t stopIdleSeconds = 0;
+  // Clients reach the server only through TLS: its cookies are marked "secure".
+  bool secureCookies = false;
   sstring logFolder;
   // Entries, and bytes of their texts, the daily log keeps while its file cannot be written.
   LogQueueLimit logQueue;
@@ -59,3 +65,4 @@ void ResetSettings(ServerSettings& settings);
 // How long a stop lets the pages already running finish and send their answers: their time
 // limit (the default one when pages have none) and a little more for the sending.
 int32_t StopWaitMs(const ServerSettings& settings);
+int32_t StopIdleMs(const ServerSettings& settings);

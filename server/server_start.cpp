@@ -1,5 +1,6 @@
 #include "server/server_start.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,8 +112,15 @@ bool StartServer() {
   http->SetPathConverter(ResolveUrl);
   http->SetLogHandler(OnServerEvent);
   http->SetStopWait(StopWaitMs(settings));
+  http->SetStopIdle(StopIdleMs(settings));
+  http->SetSecureCookies(settings.secureCookies ? 1 : 0);
   // A designer's preview is for the designer's machine only.
-  const char* address = settings.initFlag == vyws::kPreviewHost ? "127.0.0.1" : "";
+  const char* address = settings.initFlag == vyws::kPreviewHost ? "127.0.0.1" : settings.bindAddress.c_str();
+  in_addr parsed{};
+  if (*address != 0 && inet_pton(AF_INET, address, &parsed) != 1) {
+    TraceStartFailure(std::string("bindaddress ") + address + " is not a dotted IPv4 address");
+    return false;
+  }
   if (http->Start(address, settings.port) != 0) return false;
   TraceToFile("服务启动成功");
   return true;

@@ -150,6 +150,13 @@ class VY_SHARED vyhttp {
   // What the library makes for a request on this thread (the cookies a page sets) asks the
   // bound of meter (null: none) until bound again; gives back the meter it asked before.
   virtual PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) = 0;
+  // For the next Start: how long Stop, before that wait, keeps a kept-alive connection with
+  // nothing running open after its last activity for one more request, answered with
+  // "Connection: close". 0 (or less) closes such connections at once.
+  virtual void SetStopIdle(int32_t milliseconds) = 0;
+  // For the next Start: non-zero marks every cookie the responses set "secure", for a
+  // server that clients reach only through TLS.
+  virtual void SetSecureCookies(int32_t secure) = 0;
 };
 
 using GetVyhttpFunction = vyhttp* (*)();

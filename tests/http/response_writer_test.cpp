@@ -165,6 +165,24 @@ TEST(ResponseWriter, ACookieIsEncodedWithinThePagesBound) {
   EXPECT_TRUE(Built(request) == "HTTP/1.1 200 OK\r\nSet-Cookie: fits=" + encoded + ";path=/;httponly\r\n\r\n");
 }
 
+// Behind TLS every cookie line, a forgetting one too, keeps the browser from sending the
+// cookie over plain http.
+TEST(ResponseWriter, ASecureServersCookiesAreMarkedSecure) {
+  CSocketRequest request;
+  request.SetSecureCookies(true);
+  request.SetCookie("__sid__", "abc");
+  request.AddRemovedName("gone");
+  EXPECT_EQ(Built(request),
+            "HTTP/1.1 200 OK\r\n"
+            "Set-Cookie: __sid__=abc;path=/;httponly;secure\r\n"
+            "Set-Cookie: gone=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT;secure\r\n"
+            "\r\n");
+  ASSERT_TRUE(request.Recycle());
+  request.SetCookie("__sid__", "abc");
+  EXPECT_EQ(Built(request), "HTTP/1.1 200 OK\r\nSet-Cookie: __sid__=abc;path=/;httponly\r\n\r\n")
+      << "a reused request starts plain";
+}
+
 TEST(ResponseWriter, BinaryBodyIsCopiedByteForByte) {
   CSocketRequest request;
   std::string body("a\0b\r\n\xFF", 6);

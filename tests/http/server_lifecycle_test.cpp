@@ -220,6 +220,40 @@ TEST_F(ServerTest, StopAnswersWhatTheWorkersTookAndRunsNothingElse) {
   EXPECT_TRUE(PortIsFree(port_));
 }
 
+// With an idle time, a stop keeps each kept-alive connection for a request its client may be
+// sending as the stop begins: the request runs and is answered as the connection's last,
+// on a connection idle since before the stop as on one just used. The stop ends once they
+// are all closed, long before the idle time.
+TEST_F(ServerTest, StopWithAnIdleTimeAnswersTheNextRequestOfEachKeptAliveConnection) {
+  HttpLimits limits = http_test::LoopbackLimits();
+  limits.networkThreadCount = 1;
+  limits.stopIdleMs = 120000;
+  StartServer(limits);
+  LoopbackClient idle(port_);
+  LoopbackClient used(port_);
+  ASSERT_TRUE(used.Send(Get("/before")));
+  ASSERT_EQ(BodyOf(used.ReadResponse()), "/before");
+  LoopbackClient running(port_);
+  ASSERT_TRUE(running.Send(Get("/gate")));
+  ASSERT_TRUE(http_test::WaitForGateWaiting(1));
+
+  std::thread stopping([&] { server_.Stop(); });
+  ASSERT_TRUE(http_test::WaitFor([&] { return PortIsFree(port_); })) << "the listener closes first";
+  for (LoopbackClient* client : {&used, &idle}) {
+    ASSERT_TRUE(client->Send(Get("/after") + Get("/behind")));
+    const std::string response = client->ReadResponse();
+    EXPECT_EQ(BodyOf(response), "/after");
+    EXPECT_NE(response.find("\r\nConnection: close\r\n"), std::string::npos) << response;
+    EXPECT_TRUE(client->ClosedByServer()) << "/behind is not read";
+  }
+  http_test::OpenGate();
+  const std::string gate = running.ReadResponse();
+  EXPECT_EQ(BodyOf(gate), "/gate");
+  EXPECT_NE(gate.find("\r\nConnection: close\r\n"), std::string::npos) << gate;
+  EXPECT_TRUE(running.ClosedByServer());
+  stopping.join();
+}
+
 TEST(VyhttpLibrary, RootComesFromTheOnlyExport) {
   // Kept loaded to the end, as hosts keep it: the library's trace sink is never freed.
   static XModule* module = new XModule;

@@ -24,14 +24,18 @@ TEST(Settings, DefaultsAndOverrides) {
     int32_t pageMemoryMiB = kDefaultPageMemoryMiB;
     int32_t logQueueLines = kDefaultLogQueueLimit;
     int64_t logQueueBytes = kDefaultLogQueueBytes;
+    int32_t stopIdleSeconds = 0;
+    bool secureCookies = false;
   };
   const Case cases[] = {
       {"no config body", "other { server { port:81 } }", 80, true, false, 2, kDefaultMaxFileSize},
       {"no server body", "config { }", 80, true, false, 2, kDefaultMaxFileSize},
       {"missing keys keep their defaults", Config("welcome:hi"), 80, true, false, 2, kDefaultMaxFileSize},
       {"every key", Config("port:8081 enablelog:0 logvisit:1 maxioworker:7 maxfilesize:1000 pagetimeout:5 pagememory:64"
-                           " logqueuelimit:50 logqueuebytes:4096"),
-       8081, false, true, 7, 1000, 5, 64, 50, 4096},
+                           " logqueuelimit:50 logqueuebytes:4096 stopidle:6 securecookies:1"),
+       8081, false, true, 7, 1000, 5, 64, 50, 4096, 6, true},
+      {"no idle time at stop of 0 or less", Config("stopidle:-2 securecookies:0"), 80, true, false, 2,
+       kDefaultMaxFileSize},
       {"numbers read as far as they go", Config("port:\" 82x\" enablelog:abc maxioworker:-3"), 82, false,
        false, -3, kDefaultMaxFileSize},
       {"no size limit of 0 or less", Config("maxfilesize:0"), 80, true, false, 2, kDefaultMaxFileSize},
@@ -56,6 +60,8 @@ TEST(Settings, DefaultsAndOverrides) {
     EXPECT_EQ(s.pageMemoryMiB, c.pageMemoryMiB) << c.label;
     EXPECT_EQ(s.logQueue.lines, c.logQueueLines) << c.label;
     EXPECT_EQ(s.logQueue.bytes, c.logQueueBytes) << c.label;
+    EXPECT_EQ(s.stopIdleSeconds, c.stopIdleSeconds) << c.label;
+    EXPECT_EQ(s.secureCookies, c.secureCookies) << c.label;
     EXPECT_STREQ(s.sessionFolder.c_str(), (root.path() + "/session").c_str()) << c.label;
   }
 }
@@ -63,13 +69,14 @@ TEST(Settings, DefaultsAndOverrides) {
 TEST(Settings, TextsDomainsAndTheVisitDatabase) {
   TestRoot root;
   root.WriteConfig(Config(R"(welcome:"hello there" sessiontimeout:30 logpath:/tmp/vylogs
-    sessionpath:sess domain:"a.example;;b.example;" logvisit:1
+    sessionpath:sess domain:"a.example;;b.example;" logvisit:1 bindaddress:"10.0.0.11"
     visitdb { server:127.0.0.1 db:visits user:vy password:secret })"));
   ASSERT_TRUE(root.Load());
   const ServerSettings& s = root.settings();
   EXPECT_STREQ(s.welcome.c_str(), "hello there");
   EXPECT_EQ(s.sessionTimeout, 30);
   EXPECT_STREQ(s.logFolder.c_str(), "/tmp/vylogs");
+  EXPECT_STREQ(s.bindAddress.c_str(), "10.0.0.11");
   EXPECT_STREQ(s.sessionFolder.c_str(), "sess");  // used as written
   EXPECT_STREQ(GetSessionPath().c_str(), "sess");
   ASSERT_EQ(s.domains.size(), 2u);

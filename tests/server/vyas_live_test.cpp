@@ -362,6 +362,13 @@ TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
        "port 65536 is out of range (0 to 65535)"},
       {"a port below the range", [](const LiveRoot& root) { root.WriteConfig("config { server { port:-1 } }"); },
        "port -1 is out of range (0 to 65535)"},
+      {"a bind address that is no IPv4 address",
+       [](const LiveRoot& root) { root.WriteConfig("config { server { port:0 bindaddress:localhost } }"); },
+       "bindaddress localhost is not a dotted IPv4 address"},
+      // 192.0.2.1 is kept for documentation: no machine has it.
+      {"a bind address of another machine",
+       [](const LiveRoot& root) { root.WriteConfig("config { server { port:0 bindaddress:192.0.2.1 } }"); },
+       "cannot start the server on 192.0.2.1 port 0: the address is not one of this machine's"},
       {"no mime_types.txt", [](const LiveRoot& root) { std::filesystem::remove(root / "mime_types.txt"); },
        "mime_types.txt: No such file or directory"},
       // Opening a FIFO would wait for a writer that never comes.

@@ -36,11 +36,15 @@ bool Say(const std::string& line) {
 }
 
 // The server's trace file tells which step of a start failed, and why when it knows.
-std::string StartFailure(const std::string& root, int32_t port) {
+std::string StartFailure(const std::string& root, const RootCheck& check) {
   const std::string trace = LastTraceEntry(root + "/vyws_exit.log");
   if (trace.rfind(kStartFailureMark, 0) == 0) return platform::AnsiToUtf8(trace.substr(sizeof kStartFailureMark - 1));
   if (trace == "Init log...") return "cannot start the daily log";
-  return "cannot start the server on port " + std::to_string(port) + ": the port is in use or not permitted";
+  if (!check.address.empty()) {
+    return "cannot start the server on " + check.address + " port " + std::to_string(check.port) +
+           ": the address is not one of this machine's, or the port is in use or not permitted";
+  }
+  return "cannot start the server on port " + std::to_string(check.port) + ": the port is in use or not permitted";
 }
 
 }  // namespace
@@ -73,16 +77,17 @@ int main(int argc, char** argv) {
   vyws* server = LoadServer();
   if (server == nullptr) return Fail("cannot load libvyws.so beside vyas");
   // The server's paths are code page 936 text.
-  // A standing server answers on every interface, unlike the studio's preview.
+  // A standing server answers on every interface (or its bindaddress), unlike the studio's preview.
   server->Init(platform::Utf8ToAnsi(root).c_str(), 0);
   if (server->Start() != 1) {
-    const std::string failure = StartFailure(root, check.port);
+    const std::string failure = StartFailure(root, check);
     // A start that failed at VyHttp may leave its workers running.
     server->Stop();
     return Fail(failure);
   }
   // The port really bound: the system picks one when the settings give 0 or no number.
-  if (!Say("VYAS server serving " + root + " at http://127.0.0.1:" + std::to_string(server->GetPort()) + "/")) {
+  const std::string host = check.address.empty() || check.address == "0.0.0.0" ? "127.0.0.1" : check.address;
+  if (!Say("VYAS server serving " + root + " at http://" + host + ":" + std::to_string(server->GetPort()) + "/")) {
     server->Stop();
     return Fail("cannot write to stdout");
   }

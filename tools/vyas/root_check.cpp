@@ -36,6 +36,11 @@ int32_t ConfiguredPort(const SConfig& config) {
   return port.get() != nullptr ? port.ToInt() : 80;
 }
 
+std::string ConfiguredAddress(const SConfig& config) {
+  sobject<SConfig::SBody> server = config.FindPath("config/server");
+  return server ? server->GetAttr("bindaddress").c_str() : "";
+}
+
 // An application whose folder is missing answers 404 to every request: said at the start.
 // The file is code page 936 text, so a name saved as UTF-8 names another folder.
 void CheckApplicationFolders(const SConfig& config, const std::string& base, std::vector<std::string>* warnings) {
@@ -78,6 +83,7 @@ RootCheck CheckRootFolder(const std::string& folder) {
   std::string mime;
   if (!ReadAll(base + "mime_types.txt", &mime, &check.problem)) return check;
   check.port = ConfiguredPort(config);
+  check.address = ConfiguredAddress(config);
   CheckApplicationFolders(config, base, &check.warnings);
   check.ok = true;
   return check;

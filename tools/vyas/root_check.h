@@ -10,6 +10,7 @@ struct RootCheck {
   bool ok = false;
   std::string problem;  // when not ok
   int32_t port = 80;    // the port the server will listen on
+  std::string address;  // its "bindaddress"; empty for every address
   // Applications that will serve nothing, said before the start (which goes on).
   std::vector<std::string> warnings;
 };
