@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Two vyas nodes behind nginx, set up from samples/cluster/: each node has its own root and
-# copy of the site, both share one session folder and a fresh database of the test server
-# (VYDB_TEST_*). A login through nginx must hold on whichever node answers, the nodes must
-# take turns (each node's daily log shows which one answered), a rolling restart of both
-# nodes under load must fail no request, a node stopped by SIGTERM while notes are added
-# must answer each POST truly (a note added exactly once for each 200, none for any other
-# answer), and the site must keep answering through the remaining node.
-# Skipped (status 77) without a database server, nginx or curl.
+# Two vyas nodes behind nginx with TLS, set up as docs/scaling.md says: its steps run as
+# written (with this run's folders, ports and names in place of the guide's), from
+# samples/cluster/, on one machine: each node has its own root and copy of the site, both
+# share one session folder and a fresh database of the test server (VYDB_TEST_*), and nginx
+# has a self-signed certificate made here. Plain http must send the browser to https, a
+# folder's redirect must lead back through nginx with the browser's host and port, a login
+# over https must hold on whichever node answers (its cookie marked Secure), and the nodes
+# must take turns (each node's daily log shows which one answered). Then 100 users post
+# notes while the nodes are stopped by SIGTERM and started again 40 times, taking turns:
+# every POST must be answered 200 and add its note exactly once (no 502, no 503).
+# Skipped (status 77) without a database server, nginx, curl or openssl.
 #   cluster_e2e.sh <vyas program>
 set -euo pipefail
 vyas=$1
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/site-db.sh"
-samples=$here/../../samples
+source_tree=$(cd "$here/../.." && pwd)
+samples=$source_tree/samples
+bin=$(cd "$(dirname "$vyas")" && pwd)
 
 if [ -z "${VYDB_TEST_HOST:-}" ]; then
   echo "skipped: no database server (VYDB_TEST_HOST is not set; scripts/test.sh starts one)"
@@ -20,23 +25,41 @@ if [ -z "${VYDB_TEST_HOST:-}" ]; then
 fi
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx" ] || { echo "skipped: nginx is not installed"; exit 77; }
-for program in curl python3 mariadb; do
+for program in curl python3 mariadb openssl; do
   command -v "$program" >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 
+# The load: users posting at once, and SIGTERM restarts taking turns on the two nodes. 100
+# users keep every connection nginx holds to a stopping node busy and make it open new ones,
+# so a request meets the node's close, and its port's, at every stop. Each node runs a second
+# after it answers again before the other stops: a connection begun in a stop's first
+# milliseconds tries that node again a second later, which must not find it stopping anew.
+# About a minute in all; no restart begins after restart_seconds, so that a slow machine (a
+# sanitizer build under load) ends in time, and the result line says how many were made.
+users=100
+restarts=40
+restart_pause=0.5
+restart_seconds=150
+
 work=$(mktemp -d)
 secret=$(site_fresh_secret)
-database="vyas_cluster_${secret:0:12}"
+# The guide's database and user, under a name of this run.
+site="vyas_c${secret:0:12}"
 declare -A node_pid=()
 nginx_pid=""
+fake_pid=""
 stop_pid() {
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
 }
 finish() {
   [ -n "$nginx_pid" ] && stop_pid "$nginx_pid"
+  [ -n "$fake_pid" ] && stop_pid "$fake_pid"
   for node in "${!node_pid[@]}"; do stop_pid "${node_pid[$node]}"; done
-  echo "DROP DATABASE IF EXISTS \`$database\`;" | site_sql >/dev/null 2>&1 || true
+  site_sql <<SQL >/dev/null 2>&1 || true
+DROP DATABASE IF EXISTS \`$site\`;
+DROP USER IF EXISTS '$site'@'127.0.0.1';
+SQL
   rm -rf "$work"
 }
 trap finish EXIT
@@ -48,14 +71,15 @@ fail() {
     cat "$work/node$node/vyas.out" >&2 2>/dev/null || true
   done
   echo "--- nginx error log" >&2
-  cat "$work/nginx/error.log" >&2 2>/dev/null || true
+  tail -50 "$work/nginx/error.log" >&2 2>/dev/null || true
   exit 1
 }
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
+# A sanitizer build on a loaded machine may take seconds to start.
 wait_port() {  # port pid
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
     kill -0 "$2" 2>/dev/null || fail "the server for port $1 ended"
     sleep 0.1
@@ -63,22 +87,52 @@ wait_port() {  # port pid
   fail "nothing listens on port $1"
 }
 
+# Runs a named block of docs/scaling.md as written, from the source tree, with the guide's
+# names replaced by the sed expressions. Creating a system user and giving it files need a
+# machine of its own: those two commands only say what they would do.
+run_guide_step() {  # name sed-expressions...
+  local name=$1
+  shift
+  {
+    echo 'useradd() { echo "(useradd $*)"; }; chown() { echo "(chown $*)"; }'
+    # The administrator's client, on the test server.
+    declare -f site_sql | sed 's/ mariadb / command mariadb /'
+    echo 'mariadb() { site_sql "$@"; }'
+    python3 "$here/../docs/guide_block.py" "$source_tree/docs/scaling.md" "$name" | sed "$@"
+  } > "$work/step-$name.sh" || fail "docs/scaling.md has no step $name"
+  (cd "$source_tree" && bash -euo pipefail "$work/step-$name.sh") > "$work/step-$name.out" 2>&1 ||
+    fail "the guide's step $name: $(cat "$work/step-$name.out")"
+}
+
 # Fills a sample with this machine's values; every mark must have been replaced.
 fill() {  # sample output sed-expressions...
   local sample=$1 output=$2
   shift 2
   sed "$@" "$sample" > "$output"
-  if grep -q -E '10\.0\.0\.|/srv/vyas-sessions|change-me|listen 80 ' "$output"; then
+  if grep -q -E '10\.0\.0\.|/srv/vyas-sessions|change-me|listen (80|443) |/etc/nginx/' "$output"; then
     fail "$sample changed: a value of the sample was not replaced"
   fi
 }
 
-site_db_load "$database"
-sessions=$work/sessions
-mkdir -p "$sessions"
+# The guide's steps: the program, each node's root, the session folder, the database.
+run_guide_step install-node -e "s|/opt/vyas|$work/opt|g" -e "s|build/bin/|$bin/|g"
 declare -A port=([1]=$(free_port) [2]=$(free_port))
+for node in 1 2; do
+  run_guide_step node-root -e "s|/srv/vyas-node|$work/node$node|g"
+  rm -f "$work/node$node/site/"*.vyhc
+done
+sessions=$work/sessions
+run_guide_step sessions -e "s|/srv/vyas-sessions|$sessions|g"
+database_password=$(site_fresh_secret)
+site_demo_password=$(site_fresh_secret)
+run_guide_step database -e "s|vyas_site|$site|g" -e "s|10\.0\.0\.%|127.0.0.1|g" \
+  -e "s|a-long-random-password|$database_password|g" -e "s|the-password|$site_demo_password|g"
+# A folder of the site for the redirect that adds its final "/".
+mkdir -p "$work/node1/site/sub" "$work/node2/site/sub"
+for node in 1 2; do echo '@{ echo("the sub folder"); }' > "$work/node$node/site/sub/notes.vyh"; done
+
 start_node() {  # node
-  timeout 280 "$vyas" "$work/node$1" >> "$work/node$1/vyas.out" 2>&1 &
+  timeout 540 "$work/opt/bin/vyas" "$work/node$1" >> "$work/node$1/vyas.out" 2>&1 &
   node_pid[$1]=$!
 }
 # SIGTERM must end the node with status 0.
@@ -89,33 +143,53 @@ stop_node() {  # node
   unset "node_pid[$1]"
   [ "$status" -eq 0 ] || fail "node $1 ended with status $status"
 }
+# Whether a socket listens on the port at an address other than 127.0.0.1.
+listens_beyond_loopback() {  # port
+  python3 - "$1" <<'PY'
+import sys
+port = "%04X" % int(sys.argv[1])
+for line in open("/proc/net/tcp").readlines()[1:]:
+    local, state = line.split()[1], line.split()[3]
+    if state == "0A" and local.endswith(":" + port) and local != "0100007F:" + port:
+        sys.exit(0)
+sys.exit(1)
+PY
+}
 for node in 1 2; do
   root=$work/node$node
-  mkdir -p "$root/site"
-  cp "$samples/vyas/site/"* "$root/site/"
-  rm -f "$root/site/"*.vyhc
-  cp "$samples/vyas/mime_types.txt" "$root/"
   (umask 077; fill "$samples/cluster/VYAS.cfg" "$root/VYAS.cfg" -e "s|port:8080|port:${port[$node]}|" \
-    -e "s|/srv/vyas-sessions|$sessions|" -e "s|10.0.0.20:3306|$VYDB_TEST_HOST:$VYDB_TEST_PORT|" \
-    -e "s|database:\"vyas_site\"|database:\"$database\"|" -e "s|dbuser:\"vyas_site\"|dbuser:\"$VYDB_TEST_USER\"|" \
-    -e "s|change-me|$VYDB_TEST_PASSWORD|")
+    -e "s|bindaddress:\"10.0.0.11\"|bindaddress:\"127.0.0.1\"|" -e "s|/srv/vyas-sessions|$sessions|" \
+    -e "s|10.0.0.20:3306|$VYDB_TEST_HOST:$VYDB_TEST_PORT|" -e "s|database:\"vyas_site\"|database:\"$site\"|" \
+    -e "s|dbuser:\"vyas_site\"|dbuser:\"$site\"|" -e "s|change-me|$database_password|")
   start_node "$node"
 done
-for node in 1 2; do wait_port "${port[$node]}" "${node_pid[$node]}"; done
+for node in 1 2; do
+  wait_port "${port[$node]}" "${node_pid[$node]}"
+  ! listens_beyond_loopback "${port[$node]}" || fail "node $node listens beyond its bindaddress"
+done
 
-# nginx with every path of its own in the work folder; one worker, so that its round robin
-# is one sequence. Its workers may run as another user, who must reach the temporary folders.
-nginx_port=$(free_port)
+# nginx with every path of its own in the work folder and the guide's trial certificate;
+# one worker, so that its round robin is one sequence. Its workers may run as another user,
+# who must reach the temporary folders. A third server block passes requests to a stand-in
+# for a node on port 80, whose redirects name no port, through the sample's proxy_redirect.
+http_port=$(free_port)
+tls_port=$(free_port)
+fake_port=$(free_port)
+fake_front_port=$(free_port)
 mkdir -p "$work/nginx"
 chmod a+rx "$work" "$work/nginx"
+run_guide_step tls-trial -e "s|/etc/nginx/|$work/nginx/|g"
 fill "$samples/cluster/nginx-vyas.conf" "$work/nginx/vyas.conf" -e "s|10.0.0.11:8080|127.0.0.1:${port[1]}|" \
-  -e "s|10.0.0.12:8080|127.0.0.1:${port[2]}|" -e "s|listen 80 default_server;|listen 127.0.0.1:$nginx_port;|"
+  -e "s|10.0.0.12:8080|127.0.0.1:${port[2]}|" -e "s|listen 80 default_server;|listen 127.0.0.1:$http_port;|" \
+  -e "s|listen 443 ssl default_server;|listen 127.0.0.1:$tls_port ssl;|" \
+  -e "s|https://\$host\$request_uri|https://\$host:$tls_port\$request_uri|" -e "s|/etc/nginx/|$work/nginx/|g"
+redirect_rule=$(grep -E '^\s*proxy_redirect ' "$samples/cluster/nginx-vyas.conf")
 cat > "$work/nginx/nginx.conf" <<CONF
 worker_processes 1;
 daemon off;
 pid $work/nginx/nginx.pid;
 error_log $work/nginx/error.log;
-events { worker_connections 256; }
+events { worker_connections 1024; }
 http {
   access_log off;
   client_body_temp_path $work/nginx/body;
@@ -124,13 +198,50 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   include $work/nginx/vyas.conf;
+  server {
+    listen 127.0.0.1:$fake_front_port;
+    location / {
+      proxy_pass http://127.0.0.1:$fake_port;
+      $redirect_rule
+    }
+  }
 }
 CONF
-timeout 280 "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" \
+"$nginx" -t -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" > "$work/nginx/test.out" 2>&1 ||
+  fail "nginx -t: $(cat "$work/nginx/test.out")"
+timeout 540 "$nginx" -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log" \
   > "$work/nginx/stderr" 2>&1 &
 nginx_pid=$!
-wait_port "$nginx_port" "$nginx_pid"
-base="http://127.0.0.1:$nginx_port"
+# The stand-in answers every GET with a redirect to the path's rest: /port/x to
+# http://www.example.com:8080/x, /noport/x to http://www.example.com/x.
+python3 - "$fake_port" <<'PY' > "$work/fake.out" 2>&1 &
+import http.server, sys
+class Redirect(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        kind, rest = self.path[1:].split("/", 1)
+        host = "www.example.com:8080" if kind == "port" else "www.example.com"
+        self.send_response(301)
+        self.send_header("Location", "http://%s/%s" % (host, rest))
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+    def log_message(self, *args):
+        pass
+http.server.HTTPServer(("127.0.0.1", int(sys.argv[1])), Redirect).serve_forever()
+PY
+fake_pid=$!
+wait_port "$tls_port" "$nginx_pid"
+wait_port "$fake_port" "$fake_pid"
+# The client names the site; curl takes it to 127.0.0.1 and checks the certificate.
+site_host=www.example.com
+base="https://$site_host:$tls_port"
+tls=(--cacert "$work/nginx/vyas-site.crt" --resolve "$site_host:$tls_port:127.0.0.1"
+     --resolve "$site_host:$http_port:127.0.0.1")
+location_of() {  # url [curl arguments...]
+  local url=$1
+  shift
+  curl -sS --max-time 30 "${tls[@]}" -o /dev/null -w '%{http_code} %{redirect_url}' "$@" "$url" ||
+    fail "curl $url"
+}
 
 # Script pages a node has run, by the line its page handler writes to the daily log.
 pages_run() {  # node
@@ -154,11 +265,11 @@ answered_by() {
   fail "no node logged the request"
 }
 
-# One request through nginx; the page goes to $work/page, its headers to $work/headers and the
-# node that ran it to $node. While both nodes run, they must take turns.
+# One request through nginx's https; the page goes to $work/page, its headers to
+# $work/headers and the node that ran it to $node. While both nodes run, they must take turns.
 previous=""
 request() {  # curl arguments...
-  curl -sS --max-time 30 -D "$work/headers" -o "$work/page" -w '%{http_code}' "$@" > "$work/status" ||
+  curl -sS --max-time 30 "${tls[@]}" -D "$work/headers" -o "$work/page" -w '%{http_code}' "$@" > "$work/status" ||
     fail "curl $*"
   [ "$(cat "$work/status")" = 200 ] || fail "status $(cat "$work/status") for $*"
   answered_by
@@ -169,12 +280,33 @@ request() {  # curl arguments...
 }
 user_of_page() { sed -n 's|.*<span id="user">\([^<]*\)</span>.*|\1|p' "$work/page"; }
 
+# Plain http sends the browser to the same place over https; a node's redirect for a folder
+# leads there too, with the browser's host and port, whether or not the node named a port.
+declare -A redirects=(
+  ["http://$site_host:$http_port/notes.vyh?a=1"]="301 https://$site_host:$tls_port/notes.vyh?a=1"
+  ["$base/sub"]="301 $base/sub/"
+  ["$base/sub?x=1"]="301 $base/sub/?x=1"
+  ["http://127.0.0.1:$fake_front_port/port/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
+  ["http://127.0.0.1:$fake_front_port/noport/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
+)
+for url in "${!redirects[@]}"; do
+  got=$(location_of "$url")
+  [ "$got" = "${redirects[$url]}" ] || fail "$url: $got, not ${redirects[$url]}"
+done
+request "$base/sub/"
+grep -q "the sub folder" "$work/page" || fail "the folder's redirect does not lead to its page"
+
 request -X POST --data-urlencode login=1 --data-urlencode name=demo \
   --data-urlencode "password=$site_demo_password" "$base/login.vyh"
-sid=$(sed -n 's/^Set-Cookie: __sid__=\([^;]*\).*/\1/Ip' "$work/headers" | tr -d '\r')
+cookie=$(sed -n 's/^Set-Cookie: \(__sid__=.*\)/\1/Ip' "$work/headers" | tr -d '\r')
+sid=$(sed 's/^__sid__=\([^;]*\).*/\1/' <<<"$cookie")
 [ -n "$sid" ] || fail "the login set no session cookie"
+grep -q -i ';secure$' <<<"$cookie" || fail "the session cookie is not marked Secure: $cookie"
 # The id goes out percent-encoded; its file is named by the id itself.
 [ -f "$sessions/$(printf '%b' "${sid//%/\\x}")" ] || fail "no session file for $sid in the shared folder"
+# The cookie sent over plain http reaches no node: it is sent to https first.
+[ "$(location_of "http://$site_host:$http_port/notes.vyh" -b "__sid__=$sid")" = "301 $base/notes.vyh" ] ||
+  fail "a page was served over plain http"
 
 # Four requests with the session: every node that answers sees the login.
 for _ in 1 2 3 4; do
@@ -189,96 +321,33 @@ grep -q 'href="login.vyh"' "$work/page" && [ -z "$(user_of_page)" ] ||
   fail "node $node still sees the session after the logout"
 [ -z "$(ls -A "$sessions")" ] || fail "the session folder is not empty after the logout"
 
-# A load through nginx from a few clients on kept-alive connections, until the file
-# $work/load.stop appears (or 60 s pass): GET a page, or POST notes each with a title of its
-# own. Each request's title (or path) and status go to the output file; "error" when the
-# connection failed without an answer. It returns once the first answer came, so that what
-# follows happens under load however slowly the client starts.
-load() {  # GET|POST path output [session id]
-  rm -f "$work/load.stop" "$work/load.started"
-  python3 - "$@" "$nginx_port" "$work/load.stop" <<'PY' &
-import http.client, os, sys, threading, time, urllib.parse
-method, path, output, rest = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-sid = rest[0] if len(rest) == 3 else ""
-port, stop = int(rest[-2]), rest[-1]
-started = os.path.join(os.path.dirname(stop), "load.started")
-lines, lock, deadline = [], threading.Lock(), time.time() + 60
-def client(number):
-    connection, count = None, 0
-    while not os.path.exists(stop) and time.time() < deadline:
-        count += 1
-        title = "load-%d-%d" % (number, count)
-        try:
-            connection = connection or http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-            headers = {"Cookie": "__sid__=" + sid} if sid else {}
-            body = None
-            if method == "POST":
-                body = urllib.parse.urlencode({"add": "1", "title": title})
-                headers["Content-Type"] = "application/x-www-form-urlencoded"
-            connection.request(method, path, body, headers)
-            response = connection.getresponse()
-            response.read()
-            status = str(response.status)
-            if response.getheader("Connection", "").lower() == "close":
-                connection.close()
-                connection = None
-        except (OSError, http.client.HTTPException):
-            status = "error"
-            if connection:
-                connection.close()
-            connection = None
-        with lock:
-            lines.append("%s %s" % (title if method == "POST" else path, status))
-            if len(lines) == 1:
-                open(started, "w").close()
-threads = [threading.Thread(target=client, args=(n,)) for n in range(8)]
-for thread in threads: thread.start()
-for thread in threads: thread.join()
-with open(output, "w") as out: out.write("".join(line + "\n" for line in lines))
-PY
-  load_pid=$!
-  local waited
-  for waited in $(seq 1 600); do
-    [ -e "$work/load.started" ] && return
-    kill -0 "$load_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "the load client sent no request"
-}
-end_load() {
-  touch "$work/load.stop"
-  wait "$load_pid" || fail "the load client failed"
-}
-
-# A rolling restart under load: each node stops (SIGTERM) and starts again once the other
-# answers; nginx must have answered every request.
-load GET /table.vyh "$work/rolling"
-sleep 0.5
-for node in 1 2; do
+# Notes posted by the users while the nodes restart, one at a time: each stops (SIGTERM) and
+# starts again once the other answers.
+curl -sS --max-time 30 "${tls[@]}" -D "$work/headers" -o /dev/null -X POST --data-urlencode login=1 \
+  --data-urlencode name=demo --data-urlencode "password=$site_demo_password" "$base/login.vyh" || fail "the second login"
+sid=$(sed -n 's/^Set-Cookie: __sid__=\([^;]*\).*/\1/Ip' "$work/headers" | tr -d '\r')
+[ -n "$sid" ] || fail "the second login set no session cookie"
+rm -f "$work/load.stop" "$work/started"
+python3 "$here/cluster_load.py" "$tls_port" "$work/nginx/vyas-site.crt" "$sid" "$users" "$work/load.stop" \
+  "$work/posts" &
+load_pid=$!
+for _ in $(seq 600); do
+  [ -e "$work/started" ] && break
+  kill -0 "$load_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -e "$work/started" ] || fail "the load client sent no request"
+restarts_end=$((SECONDS + restart_seconds))
+for ((restart = 0; restart < restarts && SECONDS < restarts_end; restart++)); do
+  node=$((restart % 2 + 1))
   stop_node "$node"
   start_node "$node"
   wait_port "${port[$node]}" "${node_pid[$node]}"
-  sleep 0.3
+  sleep "$restart_pause"
 done
-end_load
-answered=$(grep -c ' 200$' "$work/rolling" || true)
-failed=$(grep -v -c ' 200$' "$work/rolling" || true)
-[ "$answered" -gt 0 ] && [ "$failed" -eq 0 ] ||
-  fail "rolling restart: $failed of $((answered + failed)) requests failed: $(grep -v ' 200$' "$work/rolling" | sort | uniq -c)"
-echo "cluster: rolling restart of both nodes, $answered requests answered, none failed"
-
-# Notes added under load while node 2 stops: a POST answered 200 added its note once, one
-# answered otherwise added none.
-curl -sS --max-time 30 -D "$work/headers" -o /dev/null -X POST --data-urlencode login=1 --data-urlencode name=demo \
-  --data-urlencode "password=$site_demo_password" "$base/login.vyh" || fail "the second login"
-sid=$(sed -n 's/^Set-Cookie: __sid__=\([^;]*\).*/\1/Ip' "$work/headers" | tr -d '\r')
-[ -n "$sid" ] || fail "the second login set no session cookie"
-load POST /add.vyh "$work/posts" "$sid"
-sleep 0.5
-stop_node 2
-sleep 0.5
-end_load
-echo "SELECT title FROM notes WHERE title LIKE 'load-%';" | site_sql -N "$database" | sort > "$work/stored" ||
+touch "$work/load.stop"
+wait "$load_pid" || fail "the load client failed"
+echo "SELECT title FROM notes WHERE title LIKE 'load-%';" | site_sql -N "$site" | sort > "$work/stored" ||
   fail "cannot read the notes"
 [ -z "$(uniq -d "$work/stored")" ] || fail "notes added twice: $(uniq -d "$work/stored" | head)"
 awk '$2 == 200 { print $1 }' "$work/posts" | sort > "$work/posted"
@@ -287,13 +356,20 @@ missing=$(comm -23 "$work/posted" "$work/stored")
 awk '$2 != 200 { print $1 }' "$work/posts" | sort > "$work/refused"
 unfaithful=$(comm -12 "$work/refused" "$work/stored")
 [ -z "$unfaithful" ] || fail "POSTs not answered 200 whose notes were added: $unfaithful"
-echo "cluster: node 2 stopped during $(wc -l < "$work/posts") POSTs: $(wc -l < "$work/posted") added once," \
-  "$(wc -l < "$work/refused") refused and not added"
+answered=$(wc -l < "$work/posted")
+failed=$(awk '$2 != 200 { print $2 }' "$work/posts" | sort | uniq -c | tr -s ' \n' ' ')
+[ "$answered" -gt 0 ] && [ ! -s "$work/refused" ] ||
+  fail "$restart restarts under $users users: $(wc -l < "$work/refused") of $(wc -l < "$work/posts") POSTs failed ($failed)"
+echo "cluster: $restart SIGTERM restarts under $users users posting through https: $answered POSTs, all answered 200," \
+  "each note added once"
 # The daily logs of the load are written within a second; counting starts after them.
 sleep 1.5
 for node in 1 2; do seen[$node]=$(pages_run "$node"); done
+# Behind a working database no page failed.
+! grep -h "page error:" "$work"/node*/logs/VYAS*.log || fail "pages failed under the load"
 
 # With node 2 stopped, node 1 answers everything.
+stop_node 2
 for _ in 1 2 3 4; do
   request "$base/notes.vyh"
   grep -q '<table id="notes">' "$work/page" || fail "the list page is incomplete"
