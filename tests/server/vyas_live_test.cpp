@@ -22,6 +22,7 @@
 #include "tests/server/live_server.h"
 #include "tests/server/page_root.h"
 #include "tests/server/vyas_process.h"
+#include "tests/support/listening_addresses.h"
 #include "tests/support/self_making_classes.h"
 #include "tests/support/tmpfs_mount.h"
 #include "tests/support/vyrun_process.h"
@@ -514,6 +515,40 @@ TEST(Vyas, TheRedirectToAnApplicationNamesItAsSentAndTheRealPort) {
     EXPECT_EQ(BodyOf(followed), c.app) << c.what;
   }
   vyas.Signal(SIGTERM);
+  EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
+// A node behind a TLS proxy of its own machine: it listens on the address it names alone and
+// marks its cookies Secure; at SIGTERM its kept-alive connection takes one more request,
+// answered as its last, and the stop ends once that connection is closed, long before the
+// idle time.
+TEST(Vyas, TheSettingsOfANodeBehindAProxyReachTheServer) {
+  LiveRoot root;
+  const std::string port = std::to_string(root.port());
+  root.Write("www/set.vyh", "@{ vo.k = 1; echo(\"set\"); }");
+  root.WriteConfig("config { server { port:" + port + " bindaddress:\"127.0.0.1\" securecookies:1 stopidle:60 }" +
+                   " vd { path:" + (root / "www") + " files { 1:vyh } } }");
+  VyasProcess vyas({root.path()});
+  ASSERT_TRUE(vyas.WaitForOutput("at http://127.0.0.1:" + port + "/\n")) << vyas.err();
+  EXPECT_EQ(test_support::ListeningAddresses(root.port()), std::vector<std::string>{"0100007F"});
+  LoopbackClient kept(root.port());
+  ASSERT_TRUE(kept.Send(http_test::Get("/set.vyh")));
+  const std::string first = kept.ReadResponse();
+  EXPECT_EQ(HeaderOf(first, "Set-Cookie"), "k=1;path=/;httponly;secure") << first;
+  EXPECT_EQ(HeaderOf(first, "Connection"), "keep-alive");
+
+  vyas.Signal(SIGTERM);
+  bool closed = false;
+  for (int i = 0; i < 1000 && !closed; ++i) {
+    closed = !LoopbackClient(root.port(), 2000).connected();
+    if (!closed) usleep(10000);
+  }
+  ASSERT_TRUE(closed) << "the listener closes first";
+  ASSERT_TRUE(kept.Send(http_test::Get("/set.vyh")));
+  const std::string last = kept.ReadResponse();
+  EXPECT_EQ(BodyOf(last), kMark + "set");
+  EXPECT_EQ(HeaderOf(last, "Connection"), "close") << last;
+  EXPECT_TRUE(kept.ClosedByServer());
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 

@@ -1,7 +1,5 @@
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "studio/shell/output_pane.h"
 #include "studio/shell/studio_doc.h"
 #include "studio/shell/workspace_pane.h"
+#include "tests/support/listening_addresses.h"
 
 namespace {
 
@@ -33,23 +32,6 @@ std::string GetStatusLine(int port, const std::string& path) {
   }
   close(s);
   return answer.substr(0, answer.find("\r\n"));
-}
-
-// The local addresses (hex, as the kernel lists them) of the IPv4 sockets listening on the port.
-std::vector<std::string> ListeningAddresses(int port) {
-  std::ifstream table("/proc/net/tcp");
-  std::vector<std::string> addresses;
-  std::string line;
-  std::getline(table, line);
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    const size_t colon = local.find(':');
-    if (state != "0A" || colon == std::string::npos) continue;
-    if (std::stoi(local.substr(colon + 1), nullptr, 16) == port) addresses.push_back(local.substr(0, colon));
-  }
-  return addresses;
 }
 
 }  // namespace
@@ -78,7 +60,7 @@ TEST_F(ShellTest, ServerCommandsFollowTheServersStatusAndAGeneratedPageAnswers) 
 
   ASSERT_TRUE(Frame().RunCommand(cmd::kStartServer));
   // The preview answers the designer's machine only.
-  EXPECT_EQ(ListeningAddresses(port), std::vector<std::string>{"0100007F"});
+  EXPECT_EQ(test_support::ListeningAddresses(port), std::vector<std::string>{"0100007F"});
   EXPECT_FALSE(Frame().IsCommandEnabled(cmd::kStartServer));
   EXPECT_TRUE(Frame().IsCommandEnabled(cmd::kStopServer));
   EXPECT_TRUE(Frame().IsCommandEnabled(cmd::kRestartServer));
