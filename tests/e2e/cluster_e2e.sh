@@ -10,9 +10,12 @@
 # notes while the nodes are stopped by SIGTERM and started again 40 times, taking turns:
 # every POST must be answered 200 and add its note exactly once (no 502, no 503).
 # Skipped (status 77) without a database server, nginx, curl or openssl.
+# With CLUSTER_MEASURE=1 (scripts/bench-restarts.sh) only the restarts run, and their figures
+# are printed, not checked, so that another build of vyas can be measured the same way.
 #   cluster_e2e.sh <vyas program>
 set -euo pipefail
 vyas=$1
+measure=${CLUSTER_MEASURE:-0}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/site-db.sh"
 source_tree=$(cd "$here/../.." && pwd)
@@ -165,7 +168,7 @@ for node in 1 2; do
 done
 for node in 1 2; do
   wait_port "${port[$node]}" "${node_pid[$node]}"
-  ! listens_beyond_loopback "${port[$node]}" || fail "node $node listens beyond its bindaddress"
+  [ "$measure" = 1 ] || ! listens_beyond_loopback "${port[$node]}" || fail "node $node listens beyond its bindaddress"
 done
 
 # nginx with every path of its own in the work folder and the guide's trial certificate;
@@ -280,46 +283,50 @@ request() {  # curl arguments...
 }
 user_of_page() { sed -n 's|.*<span id="user">\([^<]*\)</span>.*|\1|p' "$work/page"; }
 
-# Plain http sends the browser to the same place over https; a node's redirect for a folder
-# leads there too, with the browser's host and port, whether or not the node named a port.
-declare -A redirects=(
-  ["http://$site_host:$http_port/notes.vyh?a=1"]="301 https://$site_host:$tls_port/notes.vyh?a=1"
-  ["$base/sub"]="301 $base/sub/"
-  ["$base/sub?x=1"]="301 $base/sub/?x=1"
-  ["http://127.0.0.1:$fake_front_port/port/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
-  ["http://127.0.0.1:$fake_front_port/noport/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
-)
-for url in "${!redirects[@]}"; do
-  got=$(location_of "$url")
-  [ "$got" = "${redirects[$url]}" ] || fail "$url: $got, not ${redirects[$url]}"
-done
-request "$base/sub/"
-grep -q "the sub folder" "$work/page" || fail "the folder's redirect does not lead to its page"
+# What the guide promises a browser; not measured (CLUSTER_MEASURE), as a build from before
+# bindaddress and securecookies has not all of it.
+if [ "$measure" = 0 ]; then
+  # Plain http sends the browser to the same place over https; a node's redirect for a folder
+  # leads there too, with the browser's host and port, whether or not the node named a port.
+  declare -A redirects=(
+    ["http://$site_host:$http_port/notes.vyh?a=1"]="301 https://$site_host:$tls_port/notes.vyh?a=1"
+    ["$base/sub"]="301 $base/sub/"
+    ["$base/sub?x=1"]="301 $base/sub/?x=1"
+    ["http://127.0.0.1:$fake_front_port/port/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
+    ["http://127.0.0.1:$fake_front_port/noport/sub/"]="301 http://127.0.0.1:$fake_front_port/sub/"
+  )
+  for url in "${!redirects[@]}"; do
+    got=$(location_of "$url")
+    [ "$got" = "${redirects[$url]}" ] || fail "$url: $got, not ${redirects[$url]}"
+  done
+  request "$base/sub/"
+  grep -q "the sub folder" "$work/page" || fail "the folder's redirect does not lead to its page"
 
-request -X POST --data-urlencode login=1 --data-urlencode name=demo \
-  --data-urlencode "password=$site_demo_password" "$base/login.vyh"
-cookie=$(sed -n 's/^Set-Cookie: \(__sid__=.*\)/\1/Ip' "$work/headers" | tr -d '\r')
-sid=$(sed 's/^__sid__=\([^;]*\).*/\1/' <<<"$cookie")
-[ -n "$sid" ] || fail "the login set no session cookie"
-grep -q -i ';secure$' <<<"$cookie" || fail "the session cookie is not marked Secure: $cookie"
-# The id goes out percent-encoded; its file is named by the id itself.
-[ -f "$sessions/$(printf '%b' "${sid//%/\\x}")" ] || fail "no session file for $sid in the shared folder"
-# The cookie sent over plain http reaches no node: it is sent to https first.
-[ "$(location_of "http://$site_host:$http_port/notes.vyh" -b "__sid__=$sid")" = "301 $base/notes.vyh" ] ||
-  fail "a page was served over plain http"
+  request -X POST --data-urlencode login=1 --data-urlencode name=demo \
+    --data-urlencode "password=$site_demo_password" "$base/login.vyh"
+  cookie=$(sed -n 's/^Set-Cookie: \(__sid__=.*\)/\1/Ip' "$work/headers" | tr -d '\r')
+  sid=$(sed 's/^__sid__=\([^;]*\).*/\1/' <<<"$cookie")
+  [ -n "$sid" ] || fail "the login set no session cookie"
+  grep -q -i ';secure$' <<<"$cookie" || fail "the session cookie is not marked Secure: $cookie"
+  # The id goes out percent-encoded; its file is named by the id itself.
+  [ -f "$sessions/$(printf '%b' "${sid//%/\\x}")" ] || fail "no session file for $sid in the shared folder"
+  # The cookie sent over plain http reaches no node: it is sent to https first.
+  [ "$(location_of "http://$site_host:$http_port/notes.vyh" -b "__sid__=$sid")" = "301 $base/notes.vyh" ] ||
+    fail "a page was served over plain http"
 
-# Four requests with the session: every node that answers sees the login.
-for _ in 1 2 3 4; do
+  # Four requests with the session: every node that answers sees the login.
+  for _ in 1 2 3 4; do
+    request -b "__sid__=$sid" "$base/notes.vyh"
+    [ "$(user_of_page)" = demo ] || fail "node $node does not see the session's user"
+  done
+
+  # The logout on one node ends the session for the other as well.
+  request -b "__sid__=$sid" "$base/logout.vyh"
   request -b "__sid__=$sid" "$base/notes.vyh"
-  [ "$(user_of_page)" = demo ] || fail "node $node does not see the session's user"
-done
-
-# The logout on one node ends the session for the other as well.
-request -b "__sid__=$sid" "$base/logout.vyh"
-request -b "__sid__=$sid" "$base/notes.vyh"
-grep -q 'href="login.vyh"' "$work/page" && [ -z "$(user_of_page)" ] ||
-  fail "node $node still sees the session after the logout"
-[ -z "$(ls -A "$sessions")" ] || fail "the session folder is not empty after the logout"
+  grep -q 'href="login.vyh"' "$work/page" && [ -z "$(user_of_page)" ] ||
+    fail "node $node still sees the session after the logout"
+  [ -z "$(ls -A "$sessions")" ] || fail "the session folder is not empty after the logout"
+fi
 
 # Notes posted by the users while the nodes restart, one at a time: each stops (SIGTERM) and
 # starts again once the other answers.
@@ -349,6 +356,10 @@ touch "$work/load.stop"
 wait "$load_pid" || fail "the load client failed"
 echo "SELECT title FROM notes WHERE title LIKE 'load-%';" | site_sql -N "$site" | sort > "$work/stored" ||
   fail "cannot read the notes"
+statuses=$(awk '{ print $2 }' "$work/posts" | sort | uniq -c | awk '{ printf " %s %s,", $1, $2 }')
+echo "cluster: $restart SIGTERM restarts under $users users posting through https: $(wc -l < "$work/posts")" \
+  "POSTs,${statuses%,} (status: count); $(wc -l < "$work/stored") notes stored"
+[ "$measure" = 0 ] || exit 0
 [ -z "$(uniq -d "$work/stored")" ] || fail "notes added twice: $(uniq -d "$work/stored" | head)"
 awk '$2 == 200 { print $1 }' "$work/posts" | sort > "$work/posted"
 missing=$(comm -23 "$work/posted" "$work/stored")
@@ -356,12 +367,8 @@ missing=$(comm -23 "$work/posted" "$work/stored")
 awk '$2 != 200 { print $1 }' "$work/posts" | sort > "$work/refused"
 unfaithful=$(comm -12 "$work/refused" "$work/stored")
 [ -z "$unfaithful" ] || fail "POSTs not answered 200 whose notes were added: $unfaithful"
-answered=$(wc -l < "$work/posted")
-failed=$(awk '$2 != 200 { print $2 }' "$work/posts" | sort | uniq -c | tr -s ' \n' ' ')
-[ "$answered" -gt 0 ] && [ ! -s "$work/refused" ] ||
-  fail "$restart restarts under $users users: $(wc -l < "$work/refused") of $(wc -l < "$work/posts") POSTs failed ($failed)"
-echo "cluster: $restart SIGTERM restarts under $users users posting through https: $answered POSTs, all answered 200," \
-  "each note added once"
+[ -s "$work/posted" ] && [ ! -s "$work/refused" ] || fail "POSTs failed in the restarts"
+echo "cluster: every POST answered 200, each note added once"
 # The daily logs of the load are written within a second; counting starts after them.
 sleep 1.5
 for node in 1 2; do seen[$node]=$(pages_run "$node"); done
