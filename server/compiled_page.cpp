@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,11 @@ class Descriptor {
 constexpr std::string_view kTemporaryMark = ".tmp";
 constexpr size_t kTemporaryUnique = 6;
 
+// A writer locks its temporary file just after making it, so an empty one found unlocked may
+// be a writer between the two steps; one still empty after this long was left by a writer
+// that died there.
+constexpr time_t kEmptyTemporaryAge = 60;
+
 // Each writer holds a lock on its temporary file until it is renamed into place, so one that
 // is found unlocked was left by a writer that died midway (a kill -9): nothing else would
 // ever remove it.
@@ -54,8 +60,10 @@ void RemoveLeftoverTemporaries(const std::string& compiledDiskPath) {
     const std::string_view name = entry->d_name;
     if (name.size() != prefix.size() + kTemporaryUnique || name.substr(0, prefix.size()) != prefix) continue;
     const std::string leftover = folder + std::string(name);
+    struct stat info {};
     const Descriptor fd(OpenRegularFile(leftover, O_RDONLY, LastLink::kRefuse));
-    if (fd.get() >= 0 && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) unlink(leftover.c_str());
+    if (fd.get() < 0 || flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || fstat(fd.get(), &info) != 0) continue;
+    if (info.st_size > 0 || info.st_mtim.tv_sec + kEmptyTemporaryAge < std::time(nullptr)) unlink(leftover.c_str());
   }
   closedir(entries);
 }
@@ -118,10 +126,15 @@ bool SaveCompiledPage(vyscript* engine, IScriptUnknown* module, const std::strin
   std::vector<uint8_t> image(static_cast<size_t>(size));
   if (engine->SaveModule(module, image.data(), size) != size) return false;
   RemoveLeftoverTemporaries(compiledDiskPath);
+  int lock = -1;
   const auto write = [&](int fd) {
-    // Held while the file is written, so a writer at work is never taken for a leftover.
-    flock(fd, LOCK_EX | LOCK_NB);
+    // The lock goes with the open file, so a copy of the descriptor keeps it past the close
+    // that comes before the rename: a writer at work is never taken for a leftover.
+    lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) return false;
     return platform::WriteFile(fd, image.data(), image.size()) == static_cast<int64_t>(image.size());
   };
-  return platform::WriteFileReplacingBy(compiledDiskPath, write, {.modifiedNs = modified});
+  const bool saved = platform::WriteFileReplacingBy(compiledDiskPath, write, {.modifiedNs = modified});
+  if (lock >= 0) platform::CloseFile(lock);
+  return saved;
 }

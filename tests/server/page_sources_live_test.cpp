@@ -232,20 +232,28 @@ TEST(PageSources, ARenameOrASwitchedLinkIsSeenWhateverItsTimeAndSize) {
 }
 
 // A temporary compiled page left by a writer killed midway goes when that page's compiled
-// page is next written; one a writer still holds, and those of other pages, stay.
+// page is next written; one a writer still holds, an empty one a writer may have just made,
+// and those of other pages, stay.
 TEST(PageSources, ALeftoverTemporaryCompiledPageGoesAtTheNextWrite) {
   PageRoot root;
   root.Write("www/p.vyh", "PAGE");
   const struct {
     const char* name;
+    const char* text;
+    time_t age;
     bool stays;
   } files[] = {
-      {"p.vyhc.tmpAb12Cd", false},
-      {"p.vyhc.tmpHeld01", true},
-      {"q.vyhc.tmpAb12Cd", true},
-      {"p.vyhc.tmpAb12Cd7", true},
+      {"p.vyhc.tmpAb12Cd", "left", 0, false},
+      {"p.vyhc.tmpHeld01", "left", 0, true},
+      {"q.vyhc.tmpAb12Cd", "left", 0, true},
+      {"p.vyhc.tmpAb12Cd7", "left", 0, true},
+      {"p.vyhc.tmpEmpty1", "", 0, true},
+      {"p.vyhc.tmpEmpty2", "", 3600, false},
   };
-  for (const auto& file : files) root.Write("www/" + std::string(file.name), "left");
+  for (const auto& file : files) {
+    root.Write("www/" + std::string(file.name), file.text);
+    root.SetTime("www/" + std::string(file.name), {std::time(nullptr) - file.age, 0});
+  }
   const int held = open((root / "www/p.vyhc.tmpHeld01").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   {

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "common/script_string_impl.h"
 #include "http/socket_request.h"
 #include "server/compiled_page.h"
 #include "server/request_slot.h"
@@ -153,6 +156,29 @@ TEST_F(ScriptPageHandler, TheCompiledPageLoadedIsTheOneWhoseTimeMatched) {
   EXPECT_EQ(Handle("www/race.vyh").body, kMark + "new") << "from memory, the older compiled page on disk";
   emptyCaches();
   EXPECT_EQ(Handle("www/race.vyh").body, kMark + "new") << "compiled again";
+}
+
+// Pages compiled at the same moment write one compiled file, each first clearing what
+// writers killed midway left: none takes the temporary file of a writer still at work for
+// one, so every write lands and no temporary file stays.
+TEST_F(ScriptPageHandler, WritersOfOneCompiledPageAtOnceAllLand) {
+  root_.Write("www/p.vyh", "x");
+  sobject<IScriptString> source(new IScriptStringImplEx);
+  source->Assign("@{ echo(\"p\"); }");
+  sobject<IScriptString> error(new IScriptStringImplEx);
+  const PageModule module(Roots().script->Compile(source.get(), error.get()));
+  ASSERT_TRUE(module) << TextOf(error.get());
+  const std::string compiled = root_ / "www/p.vyhc";
+  std::vector<std::thread> writers;
+  std::vector<int> failed(4, 0);
+  for (int& writerFailed : failed) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 40; ++i) writerFailed += SaveCompiledPage(Roots().script, module.get(), compiled, 0) ? 0 : 1;
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  for (const int writerFailed : failed) EXPECT_EQ(writerFailed, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root_ / "www"), {}), 2) << "the page and its compiled file";
 }
 
 }  // namespace
