@@ -55,6 +55,12 @@ bool ReadOpenRegularFile(int fd, const struct stat& info, std::string* bytes) {
   return true;
 }
 
+bool NoRegularFileAt(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
+  return !S_ISREG(info.st_mode);
+}
+
 bool RegularFileModifiedTime(const std::string& path, int64_t* seconds) {
   struct stat info {};
   if (path.empty() || lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;

@@ -25,6 +25,10 @@ bool ReadRegularFile(const char* ansiPath, LastLink links, std::string* bytes, s
 // The same from a descriptor OpenRegularFile gave, up to the size its status had; the
 // descriptor stays open.
 bool ReadOpenRegularFile(int fd, const struct stat& info, std::string* bytes);
+// True when nothing is at the path (the file system's form) or something that is no regular
+// file, a link at the last name not followed: an open that failed there met someone else's
+// entry, not a file that could not be opened.
+bool NoRegularFileAt(const std::string& path);
 // The last modification, in seconds since 1970, of the regular file at the path (the file
 // system's form), a link at the last name not followed; false for anything else.
 bool RegularFileModifiedTime(const std::string& path, int64_t* seconds);

@@ -62,12 +62,14 @@ int WriteSessionFile(const char* path, const SConfig::SBody* body) {
 }
 
 int TouchSessionFile(const char* path) {
+  const std::string diskPath = platform::FileSystemPath(path);
   errno = 0;
-  const int fd = OpenRegularFile(platform::FileSystemPath(path), O_RDWR, LastLink::kRefuse);
+  const int fd = OpenRegularFile(diskPath, O_RDWR, LastLink::kRefuse);
   if (fd < 0) {
-    // Gone (the sweep, another node), a link, a folder, or opened and found to be no regular
-    // file (errno left at 0): someone else's entry now, not a failure of this request.
-    return errno == ENOENT || errno == ELOOP || errno == EISDIR ? 0 : errno;
+    const int error = errno != 0 ? errno : EIO;
+    // Gone (the sweep, another node) or no regular file now (a link, a folder, a FIFO, a
+    // socket, a device): someone else's entry, not a failure of this request.
+    return NoRegularFileAt(diskPath) ? 0 : error;
   }
   char first = 0;
   const bool touched = platform::ReadFile(fd, &first, 1) >= 0 && platform::SeekFile(fd, 0, SEEK_SET) == 0 &&

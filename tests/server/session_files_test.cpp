@@ -2,8 +2,10 @@
 // and the sweep of idle files.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +55,20 @@ class SessionFolder : public TempFolder {
   int64_t ModifiedTime(const std::string& id) const { return ModifiedTimeOf(File(id)); }
 };
 
+// A listening socket's name stays in the folder after its descriptor is closed, and open()
+// on it fails (ENXIO) instead of opening anything.
+bool BindSocketAt(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
 // Entries of a session folder that are not regular files, as whoever shares the folder
 // could plant them, each with the FIFO a call reaching through it would wait on.
 struct PlantedEntry {
@@ -75,6 +91,7 @@ class PlantedEntries {
     if (label == "a link to a FIFO") return symlink((outside_ / "pipe").c_str(), path.c_str()) == 0;
     if (label == "a link to a session file") return symlink((outside_ / "secret").c_str(), path.c_str()) == 0;
     if (label == "a device") return mknod(path.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;  // as /dev/zero
+    if (label == "a socket") return BindSocketAt(path);
     return false;
   }
   std::string FifoOf(const std::string& label, const std::string& name) const {
@@ -83,7 +100,7 @@ class PlantedEntries {
   // The file a link points at, never read or touched through it.
   std::string Secret() const { return outside_ / "secret"; }
   static constexpr const char* kKinds[] = {"a FIFO", "a folder", "a link to a FIFO", "a link to a session file",
-                                           "a device"};
+                                           "a device", "a socket"};
 
  private:
   const SessionFolder& folder_;
