@@ -45,3 +45,18 @@ void NestedRelease::SetAside(VmDataImpl& value) {
   }
   value = VmNull();
 }
+
+bool NestedRelease::Postpone(IScriptObject* object) {
+  if (t_nestedReleases < kMaxNestedReleases) return false;
+  try {
+    if (!t_setAside) t_setAside = new std::vector<VmDataImpl>;
+    // Room first: once the object holds its reference again, nothing may fail.
+    if (t_setAside->size() == t_setAside->capacity()) t_setAside->reserve(2 * t_setAside->size() + 16);
+  } catch (...) {
+    return false;
+  }
+  _vm_data value = MakeVm(VT_OBJECT);
+  value.o = object;
+  t_setAside->emplace_back(value);
+  return true;
+}

@@ -20,6 +20,11 @@ class NestedRelease {
   bool TooDeep() const { return tooDeep_; }
   // Leaves the value null; the outermost release lets go of what it held.
   static void SetAside(VmDataImpl& value);
+  // An object whose last reference went, ending past the depth: it takes a reference again
+  // and waits in the queue, so that ends which each end the next (a "delete" letting go of
+  // the next object of a chain) run one after another instead of inside one another. False,
+  // with the object as it was, when the end may run now.
+  static bool Postpone(IScriptObject* object);
   // Leaves the value null, releasing what it held now or, past the depth, later.
   void Release(VmDataImpl& value) const {
     if (tooDeep_) [[unlikely]] {

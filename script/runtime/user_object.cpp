@@ -28,20 +28,28 @@ namespace {
 
 const char* NameOf(const _ClassObjectInfo* level, int32_t index) { return level->module->GetString(index).c_str(); }
 
+// A method of an instance kept beyond the page that made it, in a run made for this call.
+// Apart from InvokeAt, whose frame every call through an object stands on: a run is far
+// larger than the frame of a call.
+[[gnu::noinline, gnu::cold]] NodeValue InvokeInOwnRun(const _ClassObjectInfo& level, IScriptObject* object,
+                                                      const CMetaFunction* method, int32_t argc,
+                                                      const _vm_data* argv) {
+  CScriptContext own(level.registry);
+  own.Adopt(level.module);
+  CScriptContext::Entered entered(own);
+  NodeValue result = method->Invoke(own, object, level.metaClass, method, argc, argv);
+  if (own.PendingFlow()) own.ThrowPendingFlow();
+  return result;
+}
+
 // Runs a method of level: in run when it runs the level's module, else in the
-// thread's current run when that does, else in a run made for this call (an
-// instance kept beyond the page that made it).
+// thread's current run when that does, else in a run made for this call.
 [[gnu::noinline]] NodeValue InvokeAt(const _ClassObjectInfo& level, CScriptContext* run, IScriptObject* object,
                    const CMetaFunction* method, int32_t argc, const _vm_data* argv) {
   CMetaModule* module = level.module;
   if (!run || run->GetModule() != module) run = CScriptContext::Current();
   if (run && run->GetModule() == module) return method->Invoke(*run, object, level.metaClass, method, argc, argv);
-  CScriptContext own(level.registry);
-  own.Adopt(module);
-  CScriptContext::Entered entered(own);
-  NodeValue result = method->Invoke(own, object, level.metaClass, method, argc, argv);
-  if (own.PendingFlow()) own.ThrowPendingFlow();
-  return result;
+  return InvokeInOwnRun(level, object, method, argc, argv);
 }
 
 // Counts or picks out names of one map kind (variables or methods) over all levels.
@@ -111,7 +119,10 @@ void _UserObject::Free() {
     body->FreePlain();
     return;
   }
-  if (constructed_ == 1) DestroyUserObject();
+  if (constructed_ == 1) {
+    if (NestedRelease::Postpone(this)) return;
+    DestroyUserObject();
+  }
   if (!body) {
     delete this;
   } else if (body->Instance() == this) {

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -39,6 +40,12 @@ using server_test::StatusLine;
 using server_test::VyasProcess;
 
 const std::string kMark = "\xEF\xBB\xBF";
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 TEST(Vyas, ServesARootFolderUntilAskedToStop) {
   LiveRoot root;
@@ -320,6 +327,43 @@ TEST(Vyas, PagesWhoseObjectsMakeThemselvesGetTheirErrorAndTheServerGoesOn) {
     vyas.Signal(SIGTERM);
     EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
   }
+}
+
+// Pages that recurse through each kind of call (plain, method, __call, __call2, ToString,
+// initialisers) and a chain of 20,000 objects whose every "delete" lets go of the next give,
+// on the 8 MiB stacks of a server's workers, the output they give the engine's own tests: on
+// either form, compiled afresh and loaded from the compiled page the first run saved.
+TEST(Vyas, CallsThroughObjectsReachTheDepthLimitOnWorkerStacks) {
+  PageRoot root;
+  const std::vector<std::string> pages{"call_depth", "call_depth_objects"};
+  for (const std::string& page : pages) {
+    root.Write("www/" + page + ".vyh", ReadWholeFile(std::string(GOLDEN_PAGES_DIR) + "/" + page + ".vyh"));
+  }
+  // A worker's stack is the size the process starts with. An unoptimised sanitizer build
+  // takes several times the stack per call and runs under a larger one.
+  rlimit stack{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &stack), 0);
+  rlimit worker = stack;
+  if (!kSanitized) worker.rlim_cur = rlim_t{8} << 20;
+  ASSERT_EQ(setrlimit(RLIMIT_STACK, &worker), 0);
+  for (const bool plain : {false, true}) {
+    for (const std::string& page : pages) std::filesystem::remove(root / ("www/" + page + ".vyhc"));
+    for (const char* how : {"compiled", "saved"}) {
+      if (plain) setenv("VY_PLAIN_TREE", "1", 1);
+      VyasProcess vyas({root.path()});
+      unsetenv("VY_PLAIN_TREE");
+      ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+      for (const std::string& page : pages) {
+        EXPECT_EQ(std::filesystem::exists(root / ("www/" + page + ".vyhc")), std::string(how) == "saved") << page;
+        EXPECT_EQ(BodyOf(root.Get("/" + page + ".vyh")),
+                  kMark + ReadWholeFile(std::string(GOLDEN_PAGES_DIR) + "/" + page + ".out"))
+            << page << ", " << how << (plain ? ", plain tree" : ", executable form");
+      }
+      vyas.Signal(SIGTERM);
+      EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+    }
+  }
+  setrlimit(RLIMIT_STACK, &stack);
 }
 
 TEST(Vyas, BadInputGetsAMessageAndStatusOne) {
