@@ -8,6 +8,7 @@
 #include "script/runtime/evaluate.h"
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/user_object.h"
 
 namespace {
 
@@ -15,9 +16,11 @@ void RunTreeBlock(const void* block, CScriptContext& context) {
   RunBlock(static_cast<const CMetaFrame*>(block), context);
 }
 
-// "delete" of an object value; null for anything else.
+// "delete" of an object value; null for anything else. A script-class instance ends here
+// once for all: its "delete" methods do not run again at its last release.
 NodeValue Finish(const NodeValue& value) {
   if (value.type != VT_OBJECT || !value.o) return NullValue();
+  if (_UserObject* instance = AsInstance(value.o); instance && instance->EndEarly()) return NullValue();
   _vm_data out = VmNull();
   return NodeValue(*value.o->Call(&out, "delete", 0, nullptr));
 }
@@ -87,7 +90,7 @@ NodeValue CMetaUsing::Execute(CScriptContext& context) const {
     // Held aside while "delete" runs; should it fail, its error wins and the flow is dropped.
     NodeValue passing = context.TakeFlowValue();
     Finish(value);
-    context.RaiseFlow(kind, std::move(passing));
+    if (!context.PendingFlow()) context.RaiseFlow(kind, std::move(passing));
     return NullValue();
   }
   return Finish(value);

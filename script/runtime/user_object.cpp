@@ -331,6 +331,13 @@ bool _UserObject::RunsOrReleases() const {
   return false;
 }
 
+bool _UserObject::EndEarly() {
+  if (!body_ || !body_->Destructs()) return false;
+  if (!body_->TakeEnd()) return true;
+  for (int32_t i = 0; i < levels_.GetCount(); ++i) RunDelete(i);
+  return true;
+}
+
 void _UserObject::DestroyUserObject() {
   constructed_ = 0;
   TraceDestroying();
@@ -339,9 +346,11 @@ void _UserObject::DestroyUserObject() {
     for (_ClassObjectInfo* level : levels_) level->Empty();
     return;
   }
+  // A "using" block may have given the instance its end already.
+  const bool runDeletes = !body_ || !body_->Destructs() || body_->TakeEnd();
   NestedRelease releases;
   for (int32_t i = 0; i < levels_.GetCount(); ++i) {
-    if (levels_[i]->destructor) RunDelete(i);
+    if (runDeletes && levels_[i]->destructor) RunDelete(i);
     _ClassObjectInfo::Members& members = levels_[i]->members;
     for (_ClassObjectInfo::Member& member : members) releases.Release(member.value);
     // What a release stored back meanwhile goes with the level.

@@ -117,6 +117,9 @@ class ObjectBody {
   bool Alone() const { return holds_.load(std::memory_order_acquire) == 1; }
   // Some level of the instance has a "delete" method.
   bool Destructs() const { return destructs_; }
+  // The "delete" methods are the instance's end and run once, at a "using" block's end or
+  // at the last release, whichever comes first: true for the first to ask only.
+  bool TakeEnd() { return !ended_.exchange(true, std::memory_order_acq_rel); }
   // What the last Drop does, for a block that only its gone instance held and whose
   // records hold no reference: nothing of them to let go.
   inline void FreePlain();
@@ -138,6 +141,7 @@ class ObjectBody {
   std::atomic<int32_t> holds_{1};
   std::atomic<bool> spareTaken_{false};
   bool destructs_;
+  std::atomic<bool> ended_{false};
   int32_t levelCount_;
   size_t size_;  // of the whole block
   sobject<CMetaModule> module_;
@@ -248,6 +252,11 @@ class _UserObject final : public IScriptObjectImpl {
   IScriptString* GetMemberFunction(int32_t index) override;
   _vm_data* Operate(_vm_data* out, int32_t op, _vm_data other) override;
 
+  // The end a "using" block gives the instance this object is or views, ahead of its last
+  // release: every level's "delete" runs now, level 0 first, and never again; the members
+  // stay until the last release. False, with nothing run, when no class of the chain has a
+  // public "delete": the block then calls "delete" as on any other object.
+  bool EndEarly();
   // A new view (count 0) standing at level.
   _UserObject* NewView(int32_t level) const;
   int32_t GetLevel() const { return level_; }

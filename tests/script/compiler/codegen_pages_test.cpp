@@ -141,8 +141,8 @@ TEST(CodegenPages, FlowsLeaveThroughBlocks) {
        "1"},
       {"a local's delete runs whole as its function returns",
        "function f() var k = new(\"C\", \"L\"); return 1; end echo(f()); }", "[Lint]1"},
-      {"using deletes, then the return goes on",
-       "function f() using (new(\"C\", \"U\")) return 5; end return 0; end echo(f()); }", "[Uint][Uint]5"},
+      {"using ends its object, then the return goes on",
+       "function f() using (new(\"C\", \"U\")) return 5; end return 0; end echo(f()); }", "[Uint]5"},
       {"break passes a try", "var i; for (i = 0; i < 5; i++) try if (i == 2) break; end echo(i); catch echo(\"x\"); end"
        " end }", "01"},
       {"continue passes a try", "var i; for (i = 0; i < 3; i++) try if (i == 1) continue; end echo(i); catch end end }",
@@ -152,7 +152,7 @@ TEST(CodegenPages, FlowsLeaveThroughBlocks) {
       {"throw leaves a loop for the try around it",
        "var i; try for (i = 0; i < 5; i++) if (i == 1) throw \"out\" + i; end end catch (var e) echo(e); end }",
        "out1"},
-      {"throw passes using", "try using (new(\"C\", \"T\")) throw \"u\"; end catch (var e) echo(e); end }", "[Tint][Tint]u"},
+      {"throw passes using", "try using (new(\"C\", \"T\")) throw \"u\"; end catch (var e) echo(e); end }", "[Tint]u"},
       {"break ends only the inner loop", "while (1) while (1) break; end echo(\"w\"); break; end echo(\".\"); }", "w."},
   };
   ExpectTaggedOutputs(cases);
@@ -218,10 +218,10 @@ TEST(CodegenPages, Classes) {
        "@{ class K public function new() echo(\"k\"); end end var n = \"K\"; new(n); }", "k"},
       {"a base the page lacks leaves one level",
        "@{ class C : Missing public function f() return 1; end end echo(new(\"C\").f()); }", "1"},
-      {"using deletes its object", 
+      {"using ends its object: its last release runs no second delete",
        "@{ class R public function delete() echo(\"closed\"); end end var r = new(\"R\"); using (r) echo(\"in\"); end"
        " echo(\"|\"); r = null; }",
-       "inclosed|closed"},
+       "inclosed|"},
       {"a method may share a module function's name",
        "@{ function f() return \"mod\"; end class C public function f() return \"meth\"; end"
        " public function g() return f(); end end echo(new(\"C\").g(), f()); }",

@@ -1,7 +1,7 @@
-// A "delete" that throws, run by using as its block ends and again as the variable that
-// holds the object goes: every way the block can end, in a function, a method or the page,
-// with the try at each level, runs alike on the executable form and on the plain tree,
-// compiled and after a save and a load.
+// A "delete" that throws, run by using as its block ends, the object's end (the variable
+// that holds it runs none again as it goes): every way the block can end, in a function, a
+// method or the page, with the try at each level, runs alike on the executable form and on
+// the plain tree, compiled and after a save and a load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -118,14 +118,14 @@ TEST(ThrowingDelete, TheErrorReachesTheTryOfTheCodeThatLetTheObjectGo) {
     std::string page;
     const char* output;
   } cases[] = {
-      {"the body ends: using's delete throws, the variable's is dropped as that error leaves",
-       Page(kWays[0], kSubjects[0], kPlaces[0]), "body [del T][del T]caught from delete T after"},
+      {"the body ends: using's delete throws, and the variable dropped as that error leaves runs none again",
+       Page(kWays[0], kSubjects[0], kPlaces[0]), "body [del T]caught from delete T after"},
       {"the body throws: using's delete throws instead",
-       Page(kWays[2], kSubjects[0], kPlaces[0]), "body [del T][del T]caught from delete T after"},
+       Page(kWays[2], kSubjects[0], kPlaces[0]), "body [del T]caught from delete T after"},
       {"a quiet delete lets the body's error through",
-       Page(kWays[2], kSubjects[2], kPlaces[0]), "body [del quiet][del quiet]caught from body after"},
+       Page(kWays[2], kSubjects[2], kPlaces[0]), "body [del quiet]caught from body after"},
       {"the try in the function", Page(kWays[1], kSubjects[1], kPlaces[1]),
-       "body [del T][del T]caught in f from delete Tdone after"},
+       "body [del T]caught in f from delete Tdone after"},
       {"the same page from outside",
        "@{ class R public function delete() throw \"from delete\"; end end\n"
        "function f() var r = new(\"R\"); using (r) echo(\"x\"); end end\n"

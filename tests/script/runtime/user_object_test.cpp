@@ -255,13 +255,13 @@ TEST(UserObjects, AnErrorInADeleteReachesTheReleaseAndDestructionGoesOn) {
   EXPECT_EQ(Output(b), "xy被0除;after");
 }
 
-TEST(UserObjects, UsingCallsDeleteAndReleasingCallsItAgain) {
+TEST(UserObjects, UsingEndsTheObjectAndItsLastReleaseRunsNoSecondDelete) {
   TreeBuilder b;
   CMetaClass* c = b.Class("Res");
   b.Method(c, true, "delete", {}, Stmts(b.Say("closed;")));
   b.Function("f", {}, Stmts(b.Using(b.New("Res"), Stmts(b.Say("in;"), b.Return(b.Int(1)), b.Say("never")))));
   b.Main(Stmts(b.EchoOf(b.CallFn("f"))));
-  EXPECT_EQ(Output(b), "in;closed;closed;1");
+  EXPECT_EQ(Output(b), "in;closed;1");
 }
 
 TEST(UserObjects, InstancesAnswerAsScriptObjects) {
