@@ -55,6 +55,10 @@ inline void Charge(size_t bytes) {
   CheckRoom(bytes);
   if (PageMemoryMeter* meter = t_meter) meter->used += static_cast<int64_t>(bytes);
 }
+// Bytes charged that the request will not take after all.
+inline void GiveBack(size_t bytes) {
+  if (PageMemoryMeter* meter = t_meter) meter->used -= static_cast<int64_t>(bytes);
+}
 
 // The counter found the page past its bound and the page has not yet ended.
 inline bool Passed() {

@@ -11,6 +11,9 @@ CSocketRequest::CSocketRequest()
 
 void CSocketRequest::SetCookie(const char* name, const char* value) {
   removedCookies_.Remove(name);
+  // The value it replaces leaves the head. Given back before the new one is asked for: should
+  // the bound refuse it, the page fails for good and no later ask passes anyway.
+  GiveBackHeadCopy(name);
   std::string utf8;
   const std::string_view text = CookieText(value, utf8);
   const size_t length = EncodedCookieLength(text);
@@ -19,6 +22,17 @@ void CSocketRequest::SetCookie(const char* name, const char* value) {
   page_memory::CheckRoom(2 * length + 1);
   responseCookies_.SetWritten(name, length, [&](char* to) { WriteEncodedCookie(text, to); });
   page_memory::Charge(length);
+}
+
+void CSocketRequest::AddRemovedName(const char* name) {
+  GiveBackHeadCopy(name);
+  responseCookies_.Remove(name);
+  removedCookies_.Set(name, "");
+}
+
+void CSocketRequest::GiveBackHeadCopy(const char* name) {
+  // Cookies are set only while a page runs, each counted then for its copy in the head.
+  if (const char* value = responseCookies_.Get(name)) page_memory::GiveBack(std::strlen(value));
 }
 
 void CSocketRequest::SetClient(const char* address, int32_t port) {

@@ -38,10 +38,7 @@ class CSocketRequest : public vyhttp_request {
   vyhttp_key_value* GetResponseHeaders() override { return &responseHeaders_; }
   // Setting and removing one name: the later call decides what the client is told.
   void SetCookie(const char* name, const char* value) override;
-  void AddRemovedName(const char* name) override {
-    responseCookies_.Remove(name);
-    removedCookies_.Set(name, "");
-  }
+  void AddRemovedName(const char* name) override;
   void SetStatus(int32_t code) override { status_ = code; }
   int32_t GetStatus() override { return status_; }
   vyhttp_buffer* GetBody() override { return body_.get(); }
@@ -114,6 +111,9 @@ class CSocketRequest : public vyhttp_request {
   static const char* TextOr(const HttpBlock& block) { return block.empty() ? "" : block.get(); }
   // Room in the response for the head at once when its cookies are large.
   void ReserveForLargeCookies();
+  // What the page's bound counted for the head's copy of the cookie of that name, if one is
+  // set, given back: it will not be in the head.
+  void GiveBackHeadCopy(const char* name);
 
   sobject<CSocketBuffer> data_;
   uint64_t jobId_ = 0;

@@ -183,6 +183,53 @@ TEST(ResponseWriter, ASecureServersCookiesAreMarkedSecure) {
       << "a reused request starts plain";
 }
 
+// A cookie replaced or removed while the page runs leaves the answer's head, and so gives back
+// the room its copy there was counted for, once: the page may then set another of that size.
+TEST(ResponseWriter, ACookieReplacedOrRemovedGivesBackItsRoomInTheHead) {
+  constexpr int64_t kKiB = 1024;
+  const std::string large(100 * kKiB, ';');
+  std::string encoded;
+  for (int i = 0; i < 100 * kKiB; ++i) encoded += "%3B";
+  const std::string removed = "Set-Cookie: a=;path=/;httponly;max-age=0;expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n";
+  struct {
+    const char* what;
+    bool replaced;
+    std::string head;
+  } cases[] = {
+      {"replaced", true,
+       "HTTP/1.1 200 OK\r\nSet-Cookie: a=x;path=/;httponly\r\nSet-Cookie: b=" + encoded + ";path=/;httponly\r\n\r\n"},
+      {"removed", false, "HTTP/1.1 200 OK\r\nSet-Cookie: b=" + encoded + ";path=/;httponly\r\n" + removed + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageMemoryMeter meter;
+    meter.limit = 1100 * kKiB;
+    CSocketRequest request;
+    {
+      page_memory::Binding bound(&meter);
+      std::string refused = "<no exception>";
+      try {
+        // Each value is kept as 300 KiB and counted 300 KiB more for its copy in the head.
+        request.SetCookie("a", large.c_str());
+        if (c.replaced) {
+          request.SetCookie("a", "x");
+        } else {
+          request.AddRemovedName("a");
+          request.AddRemovedName("a");
+        }
+        request.SetCookie("b", large.c_str());
+      } catch (IScriptException* error) {
+        sobject<IScriptException> held(error);
+        refused = error->GetDescription();
+      }
+      EXPECT_EQ(refused, "<no exception>");
+      // Both kept texts and b's copy in the head stay counted: a's room is given back once.
+      EXPECT_GE(meter.used, 900 * kKiB);
+    }
+    EXPECT_TRUE(Built(request) == c.head);
+  }
+}
+
 TEST(ResponseWriter, BinaryBodyIsCopiedByteForByte) {
   CSocketRequest request;
   std::string body("a\0b\r\n\xFF", 6);
