@@ -5,39 +5,13 @@
 #include <string_view>
 
 #include "common/counted.h"
+#include "common/page_source.h"
 #include "common/url_bytes.h"
 #include "platform/codepage.h"
 
-namespace {
-
-// Bytes a sequence takes from its lead byte; 0 for a byte that cannot start one.
-int SequenceLength(unsigned char c) {
-  if (c < 0x80) return 1;
-  if (c < 0xC0) return 0;
-  if (c < 0xE0) return 2;
-  if (c < 0xF0) return 3;
-  if (c < 0xF8) return 4;
-  if (c < 0xFC || c >= 0xFE) return 5;
-  return 6;
-}
-
-}  // namespace
-
+// One rule for what counts as UTF-8 text, for a page's source and a URL alike.
 bool IsUtf8(const unsigned char* bytes, size_t length) {
-  if (length < 1) return false;
-  bool wide = false;
-  size_t i = 0;
-  while (i < length) {
-    int n = SequenceLength(bytes[i]);
-    if (n == 0) return false;
-    if (n > 1) wide = true;
-    if (static_cast<size_t>(n) > length - i) return false;
-    for (int k = 1; k < n; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return false;
-    }
-    i += static_cast<size_t>(n);
-  }
-  return wide;
+  return IsUtf8Text(std::string_view(reinterpret_cast<const char*>(bytes), length));
 }
 
 bool UrlDecode(const char* text, HttpBlock& out) {
