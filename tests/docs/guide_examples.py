@@ -2,7 +2,7 @@
 guide_block.py reads them):
   vyrun NAME    a page run by vyrun; it prints the block "output NAME" when there is one
   vycode NAME   code run by vyrun as a page's code block; a comment after an echo line is
-                what that line prints
+                what that line prints (the blanks between lines' outputs are not compared)
   refused NAME  each line, as a page's code, is refused with the message its comment gives
   vyas NAME     a page served by vyas; the requests below say what each one answers. The
                 pages on the database need the test server (VYDB_TEST_*) and are skipped
@@ -56,9 +56,11 @@ def run_pages(bin_folder, folder, blocks):
             else:
                 said = [line.split("//", 1)[1].strip() for line in text.splitlines()
                         if line.startswith("echo(") and "//" in line]
-                expected = "".join(said) if said else None
+                expected = " ".join(said) if said else None
             if expected is not None:
-                check(done.stdout.strip() == expected.strip(), f"{name}: printed {done.stdout!r}, not {expected!r}")
+                printed = done.stdout.split() if kind == "vycode" else [done.stdout.strip()]
+                wanted = expected.split() if kind == "vycode" else [expected.strip()]
+                check(printed == wanted, f"{name}: printed {done.stdout!r}, not {expected!r}")
         elif kind == "refused":
             for number, line in enumerate(text.splitlines()):
                 code, message = (part.strip() for part in line.split("//", 1))
