@@ -4,11 +4,15 @@
 #   scripts/fuzz-target.sh <name> <seconds> <build folder> <dictionary> <seeds> [-I<folder>|-f<flag>|-l<library>...] <source>...
 # A dictionary or seeds folder of "-" means none. FUZZ_MAX_LEN sets the largest input (4096).
 # Built with clang apart from the CMake tree: clang has no -fexec-charset=CP936, so the
-# Chinese messages stay UTF-8 here, which no crash depends on.
+# Chinese messages stay UTF-8 here, which no crash depends on. CXX_FUZZ names another
+# compiler; without it Debian's clang 14 and its libFuzzer are installed when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=$1 seconds=$2 out=$3 dict=$4 seeds=$5
 shift 5
+if [ -z "${CXX_FUZZ:-}" ]; then
+  scripts/install-deps.sh clang-14 libclang-rt-14-dev >/dev/null
+fi
 cxx=${CXX_FUZZ:-clang++-14}
 mkdir -p "$out/obj" "$out/corpus"
 

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libjsoncpp-dev
           libmariadb-dev mariadb-server mariadb-client
           libwxgtk3.2-dev libcairo2-dev libpango1.0-dev fonts-wqy-zenhei xvfb xauth
-          chromium chromium-driver python3 nginx-light curl openssl)
+          chromium chromium-driver python3 nginx-light curl openssl systemd)
 [ $# -gt 0 ] && packages=("$@")
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 """The code blocks of a guide that tests run as written. A fenced block names itself after its
 language: ```sh install-node or ```vyrun negative-values. Readers see a plain block.
 
-  guide_block.py GUIDE NAME     prints the block named NAME (an error when there is none, or two)
+  guide_block.py GUIDE NAME [--language]
+      prints the block named NAME, or with --language the language its tag names (sh, ini,
+      ...); an error when there is none, or two
 """
 import pathlib
 import re
@@ -22,12 +24,13 @@ def named_blocks(path):
     return blocks
 
 
-def main(guide, name):
-    found = [text for _, block, text in named_blocks(guide) if block == name]
+def main(guide, name, what="--text"):
+    found = [(language, text) for language, block, text in named_blocks(guide) if block == name]
     if len(found) != 1:
         print(f"{guide}: {len(found)} blocks named {name}", file=sys.stderr)
         return 1
-    sys.stdout.write(found[0])
+    language, text = found[0]
+    sys.stdout.write(language + "\n" if what == "--language" else text)
     return 0
 
 

@@ -1,5 +1,5 @@
-"""The examples of docs/language.md and docs/vyas.md run as written (blocks named as
-guide_block.py reads them):
+"""The examples of docs/language.md and docs/vyas.md run as written, and the node's steps of
+docs/scaling.md that need no database (blocks named as guide_block.py reads them):
   vyrun NAME    a page run by vyrun; it prints the block "output NAME" when there is one
   vycode NAME   code run by vyrun as a page's code block; a comment after an echo line is
                 what that line prints (the blanks between lines' outputs are not compared)
@@ -7,6 +7,10 @@ guide_block.py reads them):
   vyas NAME     a page served by vyas; the requests below say what each one answers. The
                 pages on the database need the test server (VYDB_TEST_*) and are skipped
                 without it, saying so.
+  sh NAME       commands run by the shell the tag names, from the source tree, in a folder of
+                this run instead of /opt/vyas; making a system user only says it would
+  ini NAME      the systemd unit, checked by systemd-analyze verify and enabled by systemctl
+                in a root folder of its own (no running systemd needed)
 
   guide_examples.py BIN-FOLDER SOURCE-ROOT
 """
@@ -16,6 +20,7 @@ import os
 import pathlib
 import re
 import secrets
+import shutil
 import socket
 import subprocess
 import sys
@@ -26,6 +31,9 @@ import urllib.parse
 from guide_block import named_blocks
 
 GUIDES = ("docs/language.md", "docs/vyas.md")
+NODE_GUIDE = "docs/scaling.md"
+# The node's steps run here: the rest need a database, nginx or a machine of their own.
+NODE_STEPS = {"install-node", "vyas-service"}
 MARK = b"\xef\xbb\xbf"
 # The server pages the requests of serve_pages ask for.
 SERVED = {"session-login", "session-user", "read-columns", "store-text"}
@@ -168,14 +176,59 @@ def serve_pages(bin_folder, source, folder, blocks):
             sql("DROP DATABASE `%s`;" % database)
 
 
+def in_folder(text, folder, bin_folder):
+    """A node step with this run's folders in place of the guide's."""
+    return text.replace("/opt/vyas", folder + "/opt/vyas").replace("build/bin/", bin_folder + "/")
+
+
+def install_node(bin_folder, source, folder, language, text):
+    script = pathlib.Path(folder) / "install-node.sh"
+    script.write_text('useradd() { echo "(useradd $*)"; }\n' + in_folder(text, folder, bin_folder))
+    done = subprocess.run([language, "-eu", str(script)], cwd=source, capture_output=True, text=True, timeout=60)
+    check(done.returncode == 0, f"install-node in {language}: {done.returncode} {done.stderr.strip()!r}")
+    installed = pathlib.Path(folder) / "opt/vyas/bin"
+    for name in ("vyas", "libvyws.so", "libvyhttp.so", "libvyscript.so", "libvybase.so", "libvydb.so"):
+        check(os.access(installed / name, os.X_OK), f"install-node: no {name} in {installed}")
+
+
+def check_unit(bin_folder, folder, text):
+    """systemd reads the unit without a word against it, and enabling it makes it start at boot."""
+    units = pathlib.Path(folder) / "etc/systemd/system"
+    units.mkdir(parents=True)
+    unit = units / "vyas.service"
+    unit.write_text(in_folder(text, folder, bin_folder))
+    done = subprocess.run(["systemd-analyze", "verify", str(unit)], capture_output=True, text=True, timeout=60)
+    check(done.returncode == 0 and not done.stderr.strip() and not done.stdout.strip(),
+          f"vyas-service: systemd-analyze verify said {done.returncode} {(done.stdout + done.stderr).strip()!r}")
+    done = subprocess.run(["systemctl", "--root=" + folder, "enable", "vyas.service"], capture_output=True,
+                          text=True, timeout=60)
+    wanted = units / "multi-user.target.wants/vyas.service"
+    check(done.returncode == 0 and wanted.is_symlink(),
+          f"vyas-service: systemctl enable made no {wanted}: {done.returncode} {done.stderr.strip()!r}")
+
+
+def run_node_steps(bin_folder, source, folder, blocks):
+    steps = {name: (language, text) for language, name, text in blocks if name in NODE_STEPS}
+    check(set(steps) == NODE_STEPS, f"{NODE_GUIDE} lacks the steps {NODE_STEPS - set(steps)}")
+    if "install-node" in steps:
+        install_node(bin_folder, source, folder, *steps["install-node"])
+    if "vyas-service" in steps:
+        if shutil.which("systemd-analyze") and shutil.which("systemctl"):
+            check_unit(bin_folder, folder, steps["vyas-service"][1])
+        else:
+            print("skipped the systemd unit: systemd-analyze is not installed (scripts/install-deps.sh installs it)")
+
+
 def main(bin_folder, source):
     blocks = [block for guide in GUIDES for block in named_blocks(pathlib.Path(source) / guide)]
+    node_blocks = named_blocks(pathlib.Path(source) / NODE_GUIDE)
     with tempfile.TemporaryDirectory() as folder:
         run_pages(bin_folder, folder, blocks)
         serve_pages(bin_folder, source, folder, blocks)
+        run_node_steps(bin_folder, source, folder, node_blocks)
     for failure in failures:
         print("FAILED:", failure)
-    print("%d named examples, %d failures" % (len(blocks), len(failures)))
+    print("%d named examples, %d failures" % (len(blocks) + len(NODE_STEPS), len(failures)))
     return 1 if failures else 0
 
 

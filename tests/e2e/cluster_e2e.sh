@@ -90,21 +90,23 @@ wait_port() {  # port pid
   fail "nothing listens on port $1"
 }
 
-# Runs a named block of docs/scaling.md as written, from the source tree, with the guide's
-# names replaced by the sed expressions. Creating a system user and giving it files need a
-# machine of its own: those two commands only say what they would do.
+# Runs a named block of docs/scaling.md as written, in the shell its tag names, from the
+# source tree, with the guide's names replaced by the sed expressions. Creating a system user
+# and giving it files need a machine of its own: those two commands only say what they would do.
 run_guide_step() {  # name sed-expressions...
-  local name=$1
+  local name=$1 shell
   shift
+  shell=$(python3 "$here/../docs/guide_block.py" "$source_tree/docs/scaling.md" "$name" --language) ||
+    fail "docs/scaling.md has no step $name"
   {
     echo 'useradd() { echo "(useradd $*)"; }; chown() { echo "(chown $*)"; }'
     # The administrator's client, on the test server.
     declare -f site_sql | sed 's/ mariadb / command mariadb /'
     echo 'mariadb() { site_sql "$@"; }'
     python3 "$here/../docs/guide_block.py" "$source_tree/docs/scaling.md" "$name" | sed "$@"
-  } > "$work/step-$name.sh" || fail "docs/scaling.md has no step $name"
-  (cd "$source_tree" && bash -euo pipefail "$work/step-$name.sh") > "$work/step-$name.out" 2>&1 ||
-    fail "the guide's step $name: $(cat "$work/step-$name.out")"
+  } > "$work/step-$name.sh"
+  (cd "$source_tree" && "$shell" -eu "$work/step-$name.sh") > "$work/step-$name.out" 2>&1 ||
+    fail "the guide's step $name in $shell: $(cat "$work/step-$name.out")"
 }
 
 # Fills a sample with this machine's values; every mark must have been replaced.
