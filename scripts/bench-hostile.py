@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Hostile-client figures for the test host (tests/http/host), one fresh host per case:
+"""Hostile-client figures for the test host (tools/http_test_host), one fresh host per case:
   dispatch  ms for a GET on a second connection while a 512 KiB form POST of "&" is parsed
   held      resident growth with 10 connections that announce 16 MiB bodies and send all
             but the last byte, as far as the server reads

@@ -2,7 +2,8 @@
 # Loopback benchmark of VyHttp against nginx: wrk against the test host's 13-byte "*" handler
 # and against nginx serving a 13-byte file, both servers pinned with taskset to the same N
 # cores (nginx with worker_processes N), for N = 1 and N = all cores, with 64 and 1000
-# connections. Prints requests per second side by side and the errors wrk saw.
+# connections, on a free loopback port that each server is checked to hold alone. Prints
+# requests per second side by side and the errors wrk saw.
 #   scripts/bench-http.sh [seconds per run]      (default 10)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,13 +13,12 @@ all=$(nproc)
 missing=()
 command -v wrk >/dev/null 2>&1 || missing+=(wrk)
 command -v nginx >/dev/null 2>&1 || [ -x /usr/sbin/nginx ] || missing+=(nginx)
+command -v ss >/dev/null 2>&1 || missing+=(iproute2)
 [ ${#missing[@]} -gt 0 ] && scripts/install-deps.sh "${missing[@]}" >/dev/null
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
 
-# Only the host is built, in a folder of its own.
-cmake -S . -B build-bench-http -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench-http --target vyhttp_test_host >/dev/null
-host=build-bench-http/bin/vyhttp_test_host
+scripts/build.sh build-release -DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF >/dev/null
+host=build-release/bin/vyhttp_test_host
 
 ulimit -n 65536 2>/dev/null || true
 work=$(mktemp -d)
@@ -33,7 +33,7 @@ printf 'Hello, world!' >"$work/www/index.html"
 # nginx's workers drop to an unprivileged user, who must be able to read the file.
 chmod 755 "$work" "$work/www"
 chmod 644 "$work/www/index.html"
-port=18080
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
 # The cores the servers run on, and the ones left to wrk (all of them when none are left).
 cores() { echo "0-$(($1 - 1))"; }
@@ -71,12 +71,17 @@ stop_server() {
   server_pid=""
 }
 
+# Waits until the server just started listens on the port, and it alone: wrk must measure
+# no other program that took the port meanwhile.
 wait_ready() {
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && return 0
+  local listeners
+  for _ in $(seq 300); do
+    listeners=$(ss -Hltnp "sport = :$port")
+    if [ -n "$listeners" ] && ! grep -qv "pid=$server_pid," <<<"$listeners"; then return 0; fi
+    kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1
   done
-  echo "server did not start" >&2
+  echo "the server did not listen on port $port${listeners:+; listening there: $listeners}" >&2
   exit 1
 }
 
@@ -102,5 +107,5 @@ for n in 1 "$all"; do
     ratio=$(awk -v a="$vy_rps" -v b="$ng_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
     printf '%-6s %-12s %14s %8s %14s %8s %8s\n' "$n" "$connections" "$vy_rps" "$vy_err" "$ng_rps" "$ng_err" "$ratio"
   done
-  [ "$all" -eq 1 ] && break
+  if [ "$all" -eq 1 ]; then break; fi
 done
