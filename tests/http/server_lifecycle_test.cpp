@@ -144,9 +144,10 @@ TEST_F(ServerTest, StopAbandonsAStuckHandlerAndFreesThePort) {
   auto before = std::chrono::steady_clock::now();
   server_.Stop();
   auto took = std::chrono::steady_clock::now() - before;
-  // Stop waits its time for the handler, then gives up on it: it would hold the gate for a minute.
+  // Stop waits its time for the handler, then gives up on it: the handler still waits at the
+  // gate when Stop returns.
   EXPECT_GE(took, std::chrono::milliseconds(200));
-  EXPECT_LT(took, std::chrono::seconds(30));
+  EXPECT_EQ(http_test::GateWaiting(), 1);
   EXPECT_TRUE(traces.Saw("终止一个线程："));
   EXPECT_TRUE(PortIsFree(port_));
   EXPECT_TRUE(client.ClosedByServer());

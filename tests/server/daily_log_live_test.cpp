@@ -15,7 +15,6 @@
 namespace {
 
 using http_test::BodyOf;
-using server_test::Fetch;
 using server_test::kMiB;
 using server_test::kSizesTell;
 using server_test::LiveRoot;
@@ -45,8 +44,8 @@ class LogRoot : public LiveRoot {
     std::filesystem::create_directories(*this / "logs");
     Write("www/quick.vyh", "@{ echo(\"quick\"); }");
   }
-  std::string Page(const std::string& target) const {
-    return BodyOf(Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n\r\n"));
+  std::string Page(const VyasProcess& vyas, const std::string& target) const {
+    return BodyOf(vyas.Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n\r\n"));
   }
   std::string Log() const { return FilesText("logs"); }
 };
@@ -62,10 +61,10 @@ TEST(DailyLogLive, LongLinesOnAFullDiskStayWithinTheQueuesByteBound) {
   std::filesystem::create_symlink("/dev/full", logFile);
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  ASSERT_EQ(root.Page("quick.vyh"), kMark + "quick");
+  ASSERT_EQ(root.Page(vyas, "quick.vyh"), kMark + "quick");
   const int64_t start = ProcessBytes(vyas.pid(), "VmRSS");
   const bool peakKept = ResetPeak(vyas.pid());
-  for (int i = 0; i < 15; ++i) ASSERT_EQ(root.Page("long_lines.vyh"), kMark + "logged") << i;
+  for (int i = 0; i < 15; ++i) ASSERT_EQ(root.Page(vyas, "long_lines.vyh"), kMark + "logged") << i;
   if (kSizesTell && peakKept) {
     const int64_t peak = ProcessBytes(vyas.pid(), "VmHWM");
     EXPECT_LE(peak - start, (kQueueMiB + kOverheadMiB) * kMiB) << "peak " << peak / kMiB << " MiB from " << start / kMiB;
@@ -73,7 +72,7 @@ TEST(DailyLogLive, LongLinesOnAFullDiskStayWithinTheQueuesByteBound) {
   // The disk has room again: the writer writes the queue at one of its next turns.
   std::filesystem::remove(logFile);
   std::string log;
-  for (int i = 0; i < 600 && log.find("entries dropped") == std::string::npos; ++i) {
+  for (const auto running = vyas.WhileRunning(); log.find("entries dropped") == std::string::npos && running();) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     log = root.Log();
   }

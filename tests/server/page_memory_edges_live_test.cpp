@@ -20,7 +20,6 @@
 namespace {
 
 using http_test::BodyOf;
-using server_test::Fetch;
 using server_test::kMiB;
 using server_test::kSizesTell;
 using server_test::LiveRoot;
@@ -67,11 +66,12 @@ class EdgesRoot : public LiveRoot {
     Write("www/quick.vyh", "@{ echo(\"quick\"); }");
   }
   // A GET, or a POST of the form when there is one.
-  std::string Page(const std::string& target, const std::string& cookie = "", const std::string& form = "") const {
-    if (form.empty()) return Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie + "\r\n");
-    return Fetch(port(), "POST /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie +
-                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                             std::to_string(form.size()) + "\r\n\r\n" + form);
+  std::string Page(const VyasProcess& vyas, const std::string& target, const std::string& cookie = "",
+                   const std::string& form = "") const {
+    if (form.empty()) return vyas.Fetch(port(), "GET /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie + "\r\n");
+    return vyas.Fetch(port(), "POST /" + target + " HTTP/1.1\r\nHost: t\r\n" + cookie +
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                  std::to_string(form.size()) + "\r\n\r\n" + form);
   }
   std::string Log() const { return FilesText("logs"); }
 };
@@ -129,7 +129,7 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
   std::filesystem::create_directories(root / "session");
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  ASSERT_EQ(BodyOf(root.Page("quick.vyh")), kMark + "quick");
+  ASSERT_EQ(BodyOf(root.Page(vyas, "quick.vyh")), kMark + "quick");
   const int64_t start = ProcessBytes(vyas.pid(), "VmRSS");
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.target + " with a session of " + std::to_string(shape.sessionMiB) + " MiB");
@@ -141,7 +141,7 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       cookie = std::string("Cookie: __sid__=") + kSessionId + "\r\n";
     }
     const bool peakKept = ResetPeak(vyas.pid());
-    const std::string ended = root.Page(shape.target, cookie, shape.form);
+    const std::string ended = root.Page(vyas, shape.target, cookie, shape.form);
     EXPECT_EQ(StatusLine(ended), shape.status);
     EXPECT_EQ(BodyOf(ended).rfind(shape.answer, 0), 0u) << ended.substr(0, 300);
     // Every shape but the whole output answers an error, whose page is small.
@@ -152,7 +152,7 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
       const int64_t peak = ProcessBytes(vyas.pid(), "VmHWM");
       EXPECT_LE(peak - start, (kBoundMiB + kOverheadMiB) * kMiB) << "peak " << peak / kMiB << " MiB from " << start / kMiB;
     }
-    EXPECT_EQ(BodyOf(root.Page("quick.vyh")), kMark + "quick") << "its worker is free again";
+    EXPECT_EQ(BodyOf(root.Page(vyas, "quick.vyh")), kMark + "quick") << "its worker is free again";
     if (!session.empty()) {
       EXPECT_EQ(ReadWholeFile(root / (std::string("session/") + kSessionId)), session) << "the session it brought stays";
     }
@@ -162,7 +162,7 @@ TEST(PageMemoryEdgesLive, TheBoundHoldsFromTheRequestToItsAnswer) {
   while (piece.size() < static_cast<size_t>(kMiB)) piece += piece;
   for (int i = 0; i < kOutputMiB; ++i) whole += piece;
   whole += "\n";  // the page's last line end
-  const std::string output = BodyOf(root.Page("output.vyh?mib=" + std::to_string(kOutputMiB)));
+  const std::string output = BodyOf(root.Page(vyas, "output.vyh?mib=" + std::to_string(kOutputMiB)));
   EXPECT_TRUE(output == whole) << "the output whole: " << output.size() << " bytes of " << whole.size();
   // No session a page past its bound changed was written.
   EXPECT_EQ(SessionFiles(root / "session"), std::vector<std::string>{kSessionId});

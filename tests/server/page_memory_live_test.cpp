@@ -16,7 +16,6 @@
 namespace {
 
 using http_test::BodyOf;
-using server_test::Fetch;
 using server_test::kMiB;
 using server_test::kSizesTell;
 using server_test::LiveRoot;
@@ -54,8 +53,8 @@ class BoundRoot : public LiveRoot {
     }
     Write("www/quick.vyh", "@{ echo(\"quick\"); }");
   }
-  std::string Page(const std::string& name) const {
-    return Fetch(port(), "GET /" + name + ".vyh HTTP/1.1\r\nHost: t\r\n\r\n");
+  std::string Page(const VyasProcess& vyas, const std::string& name) const {
+    return vyas.Fetch(port(), "GET /" + name + ".vyh HTTP/1.1\r\nHost: t\r\n\r\n");
   }
   std::string Log() const { return FilesText("logs"); }
 };
@@ -66,21 +65,21 @@ TEST(PageMemoryLive, EveryShapeOfDataEndsAtTheBoundAndTheNextRequestIsServed) {
   BoundRoot root;
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  ASSERT_EQ(BodyOf(root.Page("quick")), kMark + "quick");
+  ASSERT_EQ(BodyOf(root.Page(vyas, "quick")), kMark + "quick");
   // Every page is measured from the server's size before the first: what one page left
   // in the allocator's arenas counts against the next.
   const int64_t start = ProcessBytes(vyas.pid(), "VmRSS");
   for (const std::string& shape : shapes) {
     SCOPED_TRACE(shape);
     const bool peakKept = ResetPeak(vyas.pid());
-    const std::string ended = root.Page(shape);
+    const std::string ended = root.Page(vyas, shape);
     EXPECT_EQ(StatusLine(ended), "HTTP/1.1 200 OK");
     EXPECT_EQ(BodyOf(ended).rfind(kOutOfMemory, 0), 0u) << ended.substr(0, 300);
     if (kSizesTell && peakKept) {
       const int64_t peak = ProcessBytes(vyas.pid(), "VmHWM");
       EXPECT_LE(peak - start, (kBoundMiB + kOverheadMiB) * kMiB) << "peak " << peak / kMiB << " MiB from " << start / kMiB;
     }
-    EXPECT_EQ(BodyOf(root.Page("quick")), kMark + "quick") << "its worker is free again";
+    EXPECT_EQ(BodyOf(root.Page(vyas, "quick")), kMark + "quick") << "its worker is free again";
   }
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
@@ -95,13 +94,13 @@ TEST(PageMemoryLive, RunawayPagesAtOnceStayWithinTheirBoundsTogether) {
   BoundRoot root;
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  ASSERT_EQ(BodyOf(root.Page("quick")), kMark + "quick");
+  ASSERT_EQ(BodyOf(root.Page(vyas, "quick")), kMark + "quick");
   const std::vector<std::string> pages{"nested", "nested", "node_tree", "objects"};
   const int64_t start = ProcessBytes(vyas.pid(), "VmRSS");
   const bool peakKept = ResetPeak(vyas.pid());
   std::vector<std::string> answers(pages.size());
   std::vector<std::thread> clients;
-  for (size_t i = 0; i < pages.size(); ++i) clients.emplace_back([&, i] { answers[i] = root.Page(pages[i]); });
+  for (size_t i = 0; i < pages.size(); ++i) clients.emplace_back([&, i] { answers[i] = root.Page(vyas, pages[i]); });
   for (std::thread& client : clients) client.join();
   for (size_t i = 0; i < pages.size(); ++i) {
     EXPECT_EQ(BodyOf(answers[i]).rfind(kOutOfMemory, 0), 0u) << pages[i] << ": " << answers[i].substr(0, 300);
@@ -111,7 +110,7 @@ TEST(PageMemoryLive, RunawayPagesAtOnceStayWithinTheirBoundsTogether) {
     const auto together = static_cast<int64_t>(pages.size()) * (kBoundMiB + kOverheadMiB) * kMiB;
     EXPECT_LE(peak - start, together) << "peak " << peak / kMiB << " MiB from " << start / kMiB;
   }
-  EXPECT_EQ(BodyOf(root.Page("quick")), kMark + "quick");
+  EXPECT_EQ(BodyOf(root.Page(vyas, "quick")), kMark + "quick");
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }

@@ -16,7 +16,6 @@
 namespace {
 
 using http_test::BodyOf;
-using server_test::Fetch;
 using server_test::LiveRoot;
 using server_test::StatusLine;
 using server_test::VyasProcess;
@@ -34,8 +33,8 @@ class SessionRoot : public LiveRoot {
   }
   std::string Sessions() const { return *this / "session"; }
   std::string SessionFile(const std::string& id) const { return Sessions() + "/" + id; }
-  std::string Page(const std::string& name, const std::string& id = kId) const {
-    return Fetch(port(), "GET /" + name + " HTTP/1.1\r\nHost: t\r\nCookie: __sid__=" + id + "\r\n\r\n");
+  std::string Page(const VyasProcess& vyas, const std::string& name, const std::string& id = kId) const {
+    return vyas.Fetch(port(), "GET /" + name + " HTTP/1.1\r\nHost: t\r\nCookie: __sid__=" + id + "\r\n\r\n");
   }
   std::string Log() const { return FilesText("logs"); }
   std::vector<std::string> SessionNames() const {
@@ -86,7 +85,7 @@ TEST(SessionsLive, ASessionThatCannotBeWrittenIsNoSuccess) {
     root.Write(std::string("session/") + kId, "session\n{\nk:a\n}\n");
     VyasProcess vyas({root.path()});
     ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-    ASSERT_EQ(BodyOf(root.Page("change.vyh")), kMark + "ax");
+    ASSERT_EQ(BodyOf(root.Page(vyas, "change.vyh")), kMark + "ax");
 
     const std::string reason = fullDisk ? "No space left on device" : "Not a directory";
     const std::vector<std::string> refused =
@@ -101,12 +100,12 @@ TEST(SessionsLive, ASessionThatCannotBeWrittenIsNoSuccess) {
         root.Write("session", "");
       }
       for (const std::string& page : refused) {
-        const std::string answer = root.Page(page);
+        const std::string answer = root.Page(vyas, page);
         EXPECT_EQ(StatusLine(answer), "HTTP/1.1 500 Internal Server Error") << page;
         EXPECT_EQ(BodyOf(answer), "session not saved, " + reason) << page;
       }
       if (fullDisk) {
-        const std::string read = root.Page("read.vyh");
+        const std::string read = root.Page(vyas, "read.vyh");
         EXPECT_EQ(StatusLine(read), "HTTP/1.1 200 OK") << "a session only read keeps its answer";
         EXPECT_EQ(BodyOf(read), kMark + "ax");
       } else {
@@ -116,7 +115,7 @@ TEST(SessionsLive, ASessionThatCannotBeWrittenIsNoSuccess) {
     }
     EXPECT_EQ(ReadWholeFile(root.SessionFile(kId)), "session\n{\nk:ax\n}\n") << "the file keeps what was saved";
     EXPECT_EQ(root.SessionNames(), std::vector<std::string>{kId}) << "no new session and no temporary file";
-    EXPECT_EQ(BodyOf(root.Page("change.vyh")), kMark + "axx") << "the folder takes files again";
+    EXPECT_EQ(BodyOf(root.Page(vyas, "change.vyh")), kMark + "axx") << "the folder takes files again";
 
     vyas.Signal(SIGTERM);
     EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
@@ -143,12 +142,12 @@ TEST(SessionsLive, AReadOnlyFolderKeepsReadersAndRefusesChanges) {
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
   ASSERT_TRUE(disk.Remount(MS_RDONLY));
 
-  const std::string read = root.Page("read.vyh");
+  const std::string read = root.Page(vyas, "read.vyh");
   EXPECT_EQ(StatusLine(read), "HTTP/1.1 200 OK");
   EXPECT_EQ(BodyOf(read), kMark + "a");
   const std::vector<std::string> refused = {"change.vyh", "remove.vyh"};
   for (const std::string& page : refused) {
-    const std::string answer = root.Page(page);
+    const std::string answer = root.Page(vyas, page);
     EXPECT_EQ(StatusLine(answer), "HTTP/1.1 500 Internal Server Error") << page;
     EXPECT_EQ(BodyOf(answer), "session not saved, Read-only file system") << page;
   }
@@ -175,11 +174,11 @@ TEST(SessionsLive, ALargeValueIsWrittenAndReadBack) {
              "@{ var v = session[\"big\"]; echo(string.Length(v)); echo(\"|\"); echo(string.Right(v, 16)); }");
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  const std::string stored = root.Page("store.vyh", "none");
+  const std::string stored = root.Page(vyas, "store.vyh", "none");
   ASSERT_EQ(StatusLine(stored), "HTTP/1.1 200 OK") << stored.substr(0, 300);
   const std::string id = BodyOf(stored).substr(kMark.size());
   EXPECT_GT(std::filesystem::file_size(root.SessionFile(id)), 64u << 20);
-  const std::string loaded = root.Page("load.vyh", id);
+  const std::string loaded = root.Page(vyas, "load.vyh", id);
   EXPECT_EQ(BodyOf(loaded), kMark + "67108864|0123456789 \"\\ ab") << loaded.substr(0, 300);
   vyas.Signal(SIGTERM);
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_client.h"
 
 namespace server_test {
 
@@ -12,8 +13,15 @@ class VyasProcess : public ChildProcess {
  public:
   explicit VyasProcess(const std::vector<std::string>& arguments) : ChildProcess(VYAS_PATH, arguments) {}
 
-  // The exit status, or -1 when it did not end within 10 s.
-  int Wait() { return WaitWithin(10); }
+  // The exit status once vyas has ended (a stop ends it within stopidle + pagetimeout + 2 s
+  // by its own clock, and the sanitizers' checks at exit), or -1 when it is taken as hung.
+  int Wait() { return WaitForEnd(); }
+
+  // One request on a fresh connection, its answer awaited for as long as vyas runs: its own
+  // limits (pagetimeout, pagememory) end every page.
+  std::string Fetch(int port, const std::string& request) const {
+    return http_test::Fetch(port, request, WhileRunning());
+  }
 };
 
 }  // namespace server_test

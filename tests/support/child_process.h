@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>  // the clocks: <chrono> has a "\u00b5s" without a CP936 form
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -16,6 +19,10 @@
 
 class ChildProcess {
  public:
+  // How long a wait gives a program that neither does what is awaited nor ends: a net that
+  // only a hung program reaches, never a slow one (a sanitizer build on a loaded machine).
+  static constexpr int kHungSeconds = 600;
+
   ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -40,18 +47,24 @@ class ChildProcess {
   std::string out() const { return ReadWholeFile(output_ / "out"); }
   std::string err() const { return ReadWholeFile(output_ / "err"); }
 
-  // True once stdout holds the text, within 10 s.
+  // True once stdout holds the text; false once the program ended without printing it.
   bool WaitForOutput(const std::string& text) const {
-    for (int i = 0; i < 1000; ++i) {
+    for (const std::function<bool()> running = WhileRunning(); running();) {
       if (out().find(text) != std::string::npos) return true;
       usleep(10000);
     }
-    return false;
+    return out().find(text) != std::string::npos;
+  }
+  // True while the program runs and the net has not run out: for the waits of its clients,
+  // which end at what they wait for, at the program's end, or at the net.
+  std::function<bool()> WhileRunning() const {
+    const auto net = std::chrono::steady_clock::now() + std::chrono::seconds(kHungSeconds);
+    return [this, net] { return Running() && std::chrono::steady_clock::now() < net; };
   }
   void Signal(int signal) const { kill(pid_, signal); }
 
   // Collects the exit status once the program has ended.
-  bool Running() {
+  bool Running() const {
     if (pid_ <= 0 || status_ >= 0) return false;
     int raw = 0;
     if (waitpid(pid_, &raw, WNOHANG) != pid_) return true;
@@ -63,9 +76,14 @@ class ChildProcess {
     for (int i = 0; i < seconds * 100 && Running(); ++i) usleep(10000);
     return status_;
   }
+  // The exit status once the program has ended, or -1 when it is taken as hung.
+  int WaitForEnd() {
+    for (const std::function<bool()> running = WhileRunning(); running();) usleep(10000);
+    return status_;
+  }
 
  private:
   TempFolder output_;
   pid_t pid_ = -1;
-  int status_ = -1;
+  mutable std::atomic<int> status_{-1};  // collected by Running(), from any client's thread
 };

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace http_test {
 
@@ -30,12 +32,17 @@ inline int FreePort() {
   return ntohs(address.sin_port);
 }
 
+// Asked each time a wait of a client runs out: true to wait once more, as for a server
+// that still runs and so answers or closes within limits of its own.
+using KeepWaiting = std::function<bool()>;
+
 class LoopbackClient {
  public:
   // Every wait is for an event (bytes, a close); the time-out is only a safety net, long
-  // enough for a loaded machine and a sanitizer build. A receive buffer above 0 bounds
-  // what the server can push ahead of the reader.
-  explicit LoopbackClient(int port, int timeoutMs = 60000, int receiveBuffer = 0) {
+  // enough for a loaded machine and a sanitizer build, and goes on while keepWaiting says
+  // so. A receive buffer above 0 bounds what the server can push ahead of the reader.
+  explicit LoopbackClient(int port, int timeoutMs = 60000, int receiveBuffer = 0, KeepWaiting keepWaiting = {})
+      : keepWaiting_(std::move(keepWaiting)) {
     fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -58,6 +65,7 @@ class LoopbackClient {
     size_t done = 0;
     while (done < bytes.size()) {
       ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && WaitOnceMore()) continue;
       if (n <= 0) return false;
       done += static_cast<size_t>(n);
     }
@@ -91,6 +99,7 @@ class LoopbackClient {
         buffered_.append(chunk, static_cast<size_t>(n));
         continue;
       }
+      if (n < 0 && WaitOnceMore()) continue;
       return n == 0 || errno == ECONNRESET;
     }
   }
@@ -101,7 +110,9 @@ class LoopbackClient {
   // wait ran out, with no bytes before it.
   bool ClosedByServer() {
     char byte;
-    ssize_t n = recv(fd_, &byte, 1, 0);
+    ssize_t n;
+    while ((n = recv(fd_, &byte, 1, 0)) < 0 && WaitOnceMore()) {
+    }
     return n == 0 || (n < 0 && errno == ECONNRESET);
   }
 
@@ -120,16 +131,27 @@ class LoopbackClient {
   // Receives once, at most max bytes, into what ReadResponse reads from.
   bool Fill(size_t max = 65536) {
     char chunk[65536];
-    ssize_t n = recv(fd_, chunk, std::min(max, sizeof chunk), 0);
+    ssize_t n;
+    while ((n = recv(fd_, chunk, std::min(max, sizeof chunk), 0)) < 0 && WaitOnceMore()) {
+    }
     if (n <= 0) return false;
     buffered_.append(chunk, static_cast<size_t>(n));
     return true;
   }
 
  private:
+  // After a wait ran out with nothing sent or received.
+  bool WaitOnceMore() const {
+    const int error = errno;
+    const bool again = (error == EAGAIN || error == EWOULDBLOCK) && keepWaiting_ && keepWaiting_();
+    errno = error;
+    return again;
+  }
+
   int fd_ = -1;
   bool connected_ = false;
   std::string buffered_;
+  KeepWaiting keepWaiting_;
 };
 
 // The body of a response, after its blank line.
@@ -140,9 +162,10 @@ inline std::string BodyOf(const std::string& response) {
 
 inline std::string Get(const std::string& path) { return "GET " + path + " HTTP/1.1\r\nHost: t\r\n\r\n"; }
 
-// One request on a fresh connection; empty when no answer came in time.
-inline std::string Fetch(int port, const std::string& request) {
-  LoopbackClient client(port);
+// One request on a fresh connection; empty when no answer came in time, or, with
+// keepWaiting, once it stops the wait.
+inline std::string Fetch(int port, const std::string& request, KeepWaiting keepWaiting = {}) {
+  LoopbackClient client(port, 60000, 0, std::move(keepWaiting));
   if (!client.connected() || !client.Send(request)) return std::string();
   return client.ReadResponse();
 }
