@@ -20,6 +20,10 @@ std::string_view ViewOf(const char* text) { return text != nullptr ? std::string
 
 }  // namespace
 
+inline int CHttpKeyValue::Compare(const char* a, const char* b) const {
+  return ignoreCase_ ? CompareTextNoCase(a, b) : CompareText(a, b);
+}
+
 const char* CHttpKeyValue::Keep(std::string_view text) {
   // A text ends at its first zero byte, as every reader sees it.
   if (const void* zero = text.empty() ? nullptr : std::memchr(text.data(), 0, text.size())) {
@@ -55,22 +59,22 @@ CHttpKeyValue::Entry* CHttpKeyValue::FindSorted(const char* key) {
   if (sorted_ == 0) return nullptr;
   // A parser's keys mostly come in order or in reverse: those are told without a search.
   Entry& last = entries_[sorted_ - 1];
-  const int afterLast = CompareText(key, last.key);
+  const int afterLast = Compare(key, last.key);
   if (afterLast >= 0) return afterLast == 0 ? &last : nullptr;
-  const int beforeFirst = CompareText(key, entries_.front().key);
+  const int beforeFirst = Compare(key, entries_.front().key);
   if (beforeFirst <= 0) return beforeFirst == 0 ? &entries_.front() : nullptr;
   auto it = LowerBound(key);
-  return CompareText(it->key, key) == 0 ? &*it : nullptr;
+  return Compare(it->key, key) == 0 ? &*it : nullptr;
 }
 
 std::vector<CHttpKeyValue::Entry>::iterator CHttpKeyValue::LowerBound(const char* name) {
   auto end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   return std::lower_bound(entries_.begin(), end, name,
-                          [](const Entry& entry, const char* key) { return CompareText(entry.key, key) < 0; });
+                          [this](const Entry& entry, const char* key) { return Compare(entry.key, key) < 0; });
 }
 
 void CHttpKeyValue::SettleArrivals() {
-  const auto before = [](const Entry& a, const Entry& b) { return CompareText(a.key, b.key) < 0; };
+  const auto before = [this](const Entry& a, const Entry& b) { return Compare(a.key, b.key) < 0; };
   auto arrivals = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
   std::stable_sort(arrivals, entries_.end(), before);
   // Of a run of equal keys, keep the last to arrive.
@@ -104,7 +108,7 @@ const char* CHttpKeyValue::Get(const char* name) {
   if (name == nullptr || *name == 0) return nullptr;
   Settle();
   auto it = LowerBound(name);
-  if (it == entries_.end() || CompareText(it->key, name) != 0) return nullptr;
+  if (it == entries_.end() || Compare(it->key, name) != 0) return nullptr;
   return it->value;
 }
 
@@ -128,13 +132,14 @@ void CHttpKeyValue::Insert(const Entry& entry) {
   // Room for a usual set of headers at once rather than by doubling from one.
   if (entries_.capacity() == 0) entries_.reserve(kFirstEntries);
   // Keys mostly come in order: one comparison tells the key is new and goes last.
-  if (sorted_ == entries_.size() && (sorted_ == 0 || CompareText(entries_.back().key, entry.key) < 0)) {
+  if (sorted_ == entries_.size() && (sorted_ == 0 || Compare(entries_.back().key, entry.key) < 0)) {
     entries_.push_back(entry);
     ++sorted_;
     return;
   }
   if (Entry* same = FindSorted(entry.key)) {
-    same->value = entry.value;
+    // The later name stands with its value, as when the two meet among the arrivals.
+    *same = entry;
     return;
   }
   entries_.push_back(entry);
@@ -147,7 +152,7 @@ void CHttpKeyValue::Remove(const char* name) {
   if (name == nullptr || *name == 0) return;
   Settle();
   auto it = LowerBound(name);
-  if (it != entries_.end() && CompareText(it->key, name) == 0) {
+  if (it != entries_.end() && Compare(it->key, name) == 0) {
     entries_.erase(it);
     --sorted_;
   }

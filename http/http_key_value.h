@@ -1,4 +1,5 @@
-// An ordered map of texts: keys unique, byte for byte, in the order of CompareText.
+// An ordered map of texts: keys unique, byte for byte in the order of CompareText, or, for
+// the names of HTTP headers, with ASCII letters in either case, in the order of CompareTextNoCase.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 
 class CHttpKeyValue : public vyhttp_key_value {
  public:
-  CHttpKeyValue() = default;
+  enum class KeyCase { kExact, kIgnored };
+
+  explicit CHttpKeyValue(KeyCase keys = KeyCase::kExact) : ignoreCase_(keys == KeyCase::kIgnored) {}
   ~CHttpKeyValue() override;
   CHttpKeyValue(const CHttpKeyValue&) = delete;
   CHttpKeyValue& operator=(const CHttpKeyValue&) = delete;
@@ -41,6 +44,8 @@ class CHttpKeyValue : public vyhttp_key_value {
     const char* key;
     const char* value;
   };
+  // The order of two keys in this store.
+  int Compare(const char* a, const char* b) const;
   // The sorted entry with that key, or null.
   Entry* FindSorted(const char* key);
   // The first sorted entry whose key does not sort before the name.
@@ -71,4 +76,5 @@ class CHttpKeyValue : public vyhttp_key_value {
   char* lastBlock_ = nullptr;
   size_t blockFree_ = 0;
   size_t lastBlockSize_ = 0;
+  bool ignoreCase_;
 };

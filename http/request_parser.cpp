@@ -111,22 +111,20 @@ bool ParseHeaders(CSocketRequest& request, const HttpHooks& hooks) {
 }
 
 void ParseCookies(CSocketRequest& request) {
-  CHttpKeyValue& headers = request.Headers();
+  const char* header = request.Headers().Get("Cookie");
+  if (header == nullptr) return;
   CHttpKeyValue& cookies = request.Cookies();
   std::string scratch;
   HttpBlock decoded;
-  for (int32_t i = 0; i < headers.GetCount(); ++i) {
-    if (CompareTextNoCase(headers.GetKey(i), "Cookie") != 0) continue;
-    ForEachPiece(headers.GetValue(i), ";", [&](std::string_view piece) {
-      if (piece.empty()) return;
-      const NameAndValue pair = CutAtEquals(piece);
-      sstring name = sstring::FromView(pair.name);
-      name.TrimLeftIfSpace().TrimRightIfSpace();
-      sstring value = sstring::FromView(DecodedValue(pair.value, scratch, decoded));
-      value.TrimLeftIfSpace().TrimRightIfSpace();
-      cookies.Put(name.View(), value.View());
-    });
-  }
+  ForEachPiece(header, ";", [&](std::string_view piece) {
+    if (piece.empty()) return;
+    const NameAndValue pair = CutAtEquals(piece);
+    sstring name = sstring::FromView(pair.name);
+    name.TrimLeftIfSpace().TrimRightIfSpace();
+    sstring value = sstring::FromView(DecodedValue(pair.value, scratch, decoded));
+    value.TrimLeftIfSpace().TrimRightIfSpace();
+    cookies.Put(name.View(), value.View());
+  });
 }
 
 ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
@@ -188,7 +186,8 @@ ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
   if (*query != 0) ParseParams(query, request.QueryParams());
   if (!ParseHeaders(request, hooks)) return ParseOutcome::kFailed;
   const char* type = request.Headers().Get("Content-Type");
-  if (type != nullptr && std::strncmp(type, kFormType, sizeof kFormType - 1) == 0) {
+  // A media type is written in any letter case.
+  if (type != nullptr && platform::EqualNoCase(type, kFormType, sizeof kFormType - 1)) {
     // The request data keeps a zero byte after its end, so the body reads as text.
     ParseParams(data + request.GetBodyStart(), request.FormParams());
   }

@@ -127,7 +127,8 @@ class CSocketRequest : public vyhttp_request {
   int32_t bodyStart_ = -1;
   // A text of its own that keeps its room when reused.
   std::string appName_;
-  CHttpKeyValue headers_;
+  // Header names are found whatever their letter case: HTTP/2 sends them in lower case.
+  CHttpKeyValue headers_{CHttpKeyValue::KeyCase::kIgnored};
   CHttpKeyValue queryParams_;
   CHttpKeyValue formParams_;
   CHttpKeyValue cookies_;

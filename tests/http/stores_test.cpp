@@ -56,8 +56,30 @@ TEST(HttpKeyValue, BytesAboveAsciiSortFirstAsSignedBytes) {
   EXPECT_STREQ(store.GetKey(0), "\xC4\xE3");
 }
 
+// Header names: one key whatever the case of its letters, the later name and value standing.
+TEST(HttpKeyValue, HeaderNamesAreOneKeyInAnyCase) {
+  CHttpKeyValue store(CHttpKeyValue::KeyCase::kIgnored);
+  store.Set("User-Agent", "Probe/1");
+  store.Set("content-type", "text/html");
+  store.Set("Accept", "*/*");
+  store.Set("CONTENT-TYPE", "Text/HTML");
+  ASSERT_EQ(store.GetCount(), 3);
+  EXPECT_STREQ(store.GetKey(0), "Accept");
+  EXPECT_STREQ(store.GetKey(1), "CONTENT-TYPE");
+  EXPECT_STREQ(store.GetKey(2), "User-Agent");
+  for (const char* name : {"content-type", "Content-Type", "CONTENT-TYPE", "cOnTeNt-TyPe"}) {
+    EXPECT_STREQ(store.Get(name), "Text/HTML") << name;
+  }
+  EXPECT_EQ(store.Get("content-typ"), nullptr);
+  EXPECT_EQ(store.Get("content-types"), nullptr);
+  store.Remove("user-AGENT");
+  EXPECT_EQ(store.Get("User-Agent"), nullptr);
+  EXPECT_EQ(store.GetCount(), 2);
+}
+
 // Keys in every order, repeated, with reads and removals between the writes: the store must
-// read as an ordered map in which the last write of a key wins.
+// read as an ordered map in which the last write of a key wins. In a store of names in any
+// case, every other write spells the name in capitals, which byte order would sort apart.
 TEST(HttpKeyValue, ManyKeysInAnyOrderReadAsAnOrderedMap) {
   struct Order {
     const char* name;
@@ -70,30 +92,35 @@ TEST(HttpKeyValue, ManyKeysInAnyOrderReadAsAnOrderedMap) {
       {"repeating", [](int i, int) { return (i * 31) % 97; }},
   };
   const int n = 1000;
-  for (const Order& order : orders) {
-    SCOPED_TRACE(order.name);
-    CHttpKeyValue store;
-    std::map<std::string, std::string> model;
-    for (int i = 0; i < n; ++i) {
-      const std::string key = "k" + std::to_string(order.key(i, n));
-      const std::string value = std::to_string(i);
-      store.Set(key.c_str(), value.c_str());
-      model[key] = value;
-      if (i % 150 == 0) {
-        EXPECT_STREQ(store.Get(key.c_str()), value.c_str());
+  for (const auto keys : {CHttpKeyValue::KeyCase::kExact, CHttpKeyValue::KeyCase::kIgnored}) {
+    const bool anyCase = keys == CHttpKeyValue::KeyCase::kIgnored;
+    for (const Order& order : orders) {
+      SCOPED_TRACE(std::string(order.name) + (anyCase ? ", any case" : ""));
+      CHttpKeyValue store(keys);
+      // The key as the store compares it -> the name last written and its value.
+      std::map<std::string, std::pair<std::string, std::string>> model;
+      for (int i = 0; i < n; ++i) {
+        const std::string folded = "k" + std::to_string(order.key(i, n));
+        const std::string name = anyCase && i % 2 == 1 ? "K" + folded.substr(1) : folded;
+        const std::string value = std::to_string(i);
+        store.Set(name.c_str(), value.c_str());
+        model[folded] = {name, value};
+        if (i % 150 == 0) {
+          EXPECT_STREQ(store.Get(folded.c_str()), value.c_str());
+        }
+        if (i % 333 == 0) {
+          store.Remove(name.c_str());
+          model.erase(folded);
+        }
       }
-      if (i % 333 == 0) {
-        store.Remove(key.c_str());
-        model.erase(key);
+      ASSERT_EQ(store.GetCount(), static_cast<int32_t>(model.size()));
+      int32_t index = 0;
+      for (const auto& [folded, entry] : model) {
+        EXPECT_EQ(store.GetKey(index), entry.first);
+        EXPECT_EQ(store.GetValue(index), entry.second);
+        EXPECT_STREQ(store.Get(folded.c_str()), entry.second.c_str());
+        ++index;
       }
-    }
-    ASSERT_EQ(store.GetCount(), static_cast<int32_t>(model.size()));
-    int32_t index = 0;
-    for (const auto& [key, value] : model) {
-      EXPECT_EQ(store.GetKey(index), key);
-      EXPECT_EQ(store.GetValue(index), value);
-      EXPECT_STREQ(store.Get(key.c_str()), value.c_str());
-      ++index;
     }
   }
 }

@@ -79,7 +79,7 @@ TEST_F(StaticFiles, NotModifiedWhenTheClientsCopyIsCurrent) {
       {ims + "Wed, 01 Jan 2014 08:05:08 GMT" + tail, 200},          // a second earlier
       {ims + kModifiedText + "\r\n", 200},                           // the plain form is too short
       {ims + "Wed, 01 jan 2014 08:05:09 GMT" + tail, 200},          // month names match exactly
-      {"if-modified-since: " + kModifiedText + tail, 200},          // so do header names
+      {"if-modified-since: " + kModifiedText + tail, 304},          // header names in any case
       {ims + "Sun, 30 Feb 2014 08:05:09 GMT" + tail, 200},          // no such day
       {ims + "Fri, 01 Jan 2100 00:00:00 GMT" + tail, 200},          // later than the server's clock
       {"", 200},

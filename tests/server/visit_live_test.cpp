@@ -42,7 +42,7 @@ TEST(VisitLog, EachAnsweredRequestLeavesARow) {
                                           "Referer: http://x/from\r\n\r\n")),
             "HTTP/1.1 200 OK");
   EXPECT_EQ(StatusLine(Fetch(root.port(), "POST / HTTP/1.1\r\nHost: t\r\nuser-agent: lower\r\n"
-                                          "Content-Length: 0\r\n\r\n")),
+                                          "referer: http://x/Lower\r\nContent-Length: 0\r\n\r\n")),
             "HTTP/1.1 200 OK");
   // A refused path is no visit.
   Fetch(root.port(), "GET /none.html HTTP/1.1\r\nHost: t\r\n\r\n");
@@ -51,8 +51,8 @@ TEST(VisitLog, EachAnsweredRequestLeavesARow) {
       "select IP, Method, Url, FromUrl, Agent, ResponseCode, Description, VisitTime is not null from tvisit order by ID");
   const std::vector<std::vector<std::string>> expected = {
       {"127.0.0.1", "GET", "/index.html?a=1", "http://x/from", "probe/1", "200", "visit", "1"},
-      // Headers are looked up by their exact names.
-      {"127.0.0.1", "POST", "/", "", "", "200", "visit", "1"},
+      // Header names in any case, their values as sent.
+      {"127.0.0.1", "POST", "/", "http://x/Lower", "lower", "200", "visit", "1"},
   };
   EXPECT_EQ(rows, expected);
 }
