@@ -6,9 +6,10 @@
 # has a self-signed certificate made here. Plain http must send the browser to https, a
 # folder's redirect must lead back through nginx with the browser's host and port, a login
 # over https must hold on whichever node answers (its cookie marked Secure), and the nodes
-# must take turns (each node's daily log shows which one answered). Then 100 users post
-# notes while the nodes are stopped by SIGTERM and started again 40 times, taking turns:
-# every POST must be answered 200 and add its note exactly once (no 502, no 503).
+# must take turns (each node's daily log shows which one answered). Every https request goes
+# over HTTP/2, as browsers send it to nginx. Then 100 users post notes while the nodes are
+# stopped by SIGTERM and started again 40 times, taking turns: every POST must be answered
+# 200 and add its note exactly once (no 502, no 503).
 # Skipped (status 77) without a database server, nginx, curl or openssl.
 # With CLUSTER_MEASURE=1 (scripts/bench-restarts.sh) only the restarts run, and their figures
 # are printed, not checked, so that another build of vyas can be measured the same way.
@@ -186,7 +187,7 @@ chmod a+rx "$work" "$work/nginx"
 run_guide_step tls-trial -e "s|/etc/nginx/|$work/nginx/|g"
 fill "$samples/cluster/nginx-vyas.conf" "$work/nginx/vyas.conf" -e "s|10.0.0.11:8080|127.0.0.1:${port[1]}|" \
   -e "s|10.0.0.12:8080|127.0.0.1:${port[2]}|" -e "s|listen 80 default_server;|listen 127.0.0.1:$http_port;|" \
-  -e "s|listen 443 ssl default_server;|listen 127.0.0.1:$tls_port ssl;|" \
+  -e "s|listen 443 ssl http2 default_server;|listen 127.0.0.1:$tls_port ssl http2;|" \
   -e "s|https://\$host\$request_uri|https://\$host:$tls_port\$request_uri|" -e "s|/etc/nginx/|$work/nginx/|g"
 redirect_rule=$(grep -E '^\s*proxy_redirect ' "$samples/cluster/nginx-vyas.conf")
 cat > "$work/nginx/nginx.conf" <<CONF
@@ -270,13 +271,14 @@ answered_by() {
   fail "no node logged the request"
 }
 
-# One request through nginx's https; the page goes to $work/page, its headers to
-# $work/headers and the node that ran it to $node. While both nodes run, they must take turns.
+# One request through nginx's https, over HTTP/2 as browsers speak it there (header names in
+# lower case); the page goes to $work/page, its headers to $work/headers and the node that ran
+# it to $node. While both nodes run, they must take turns.
 previous=""
 request() {  # curl arguments...
-  curl -sS --max-time 30 "${tls[@]}" -D "$work/headers" -o "$work/page" -w '%{http_code}' "$@" > "$work/status" ||
-    fail "curl $*"
-  [ "$(cat "$work/status")" = 200 ] || fail "status $(cat "$work/status") for $*"
+  curl -sS --max-time 30 --http2 "${tls[@]}" -D "$work/headers" -o "$work/page" -w '%{http_code} HTTP/%{http_version}' \
+    "$@" > "$work/status" || fail "curl $*"
+  [ "$(cat "$work/status")" = "200 HTTP/2" ] || fail "status $(cat "$work/status") for $*"
   answered_by
   if [ -n "${node_pid[2]:-}" ]; then
     [ "$node" != "$previous" ] || fail "node $node answered twice in a row"
@@ -332,12 +334,12 @@ fi
 
 # Notes posted by the users while the nodes restart, one at a time: each stops (SIGTERM) and
 # starts again once the other answers.
-curl -sS --max-time 30 "${tls[@]}" -D "$work/headers" -o /dev/null -X POST --data-urlencode login=1 \
+curl -sS --max-time 30 --http2 "${tls[@]}" -D "$work/headers" -o /dev/null -X POST --data-urlencode login=1 \
   --data-urlencode name=demo --data-urlencode "password=$site_demo_password" "$base/login.vyh" || fail "the second login"
 sid=$(sed -n 's/^Set-Cookie: __sid__=\([^;]*\).*/\1/Ip' "$work/headers" | tr -d '\r')
 [ -n "$sid" ] || fail "the second login set no session cookie"
 rm -f "$work/load.stop" "$work/started"
-python3 "$here/cluster_load.py" "$tls_port" "$work/nginx/vyas-site.crt" "$sid" "$users" "$work/load.stop" \
+python3 "$here/cluster_load.py" "$base" "$work/nginx/vyas-site.crt" "$sid" "$users" "$work/load.stop" \
   "$work/posts" &
 load_pid=$!
 for _ in $(seq 600); do
@@ -359,7 +361,7 @@ wait "$load_pid" || fail "the load client failed"
 echo "SELECT title FROM notes WHERE title LIKE 'load-%';" | site_sql -N "$site" | sort > "$work/stored" ||
   fail "cannot read the notes"
 statuses=$(awk '{ print $2 }' "$work/posts" | sort | uniq -c | awk '{ printf " %s %s,", $1, $2 }')
-echo "cluster: $restart SIGTERM restarts under $users users posting through https: $(wc -l < "$work/posts")" \
+echo "cluster: $restart SIGTERM restarts under $users users posting through https (HTTP/2): $(wc -l < "$work/posts")" \
   "POSTs,${statuses%,} (status: count); $(wc -l < "$work/stored") notes stored"
 [ "$measure" = 0 ] || exit 0
 [ -z "$(uniq -d "$work/stored")" ] || fail "notes added twice: $(uniq -d "$work/stored" | head)"
@@ -370,6 +372,8 @@ awk '$2 != 200 { print $1 }' "$work/posts" | sort > "$work/refused"
 unfaithful=$(comm -12 "$work/refused" "$work/stored")
 [ -z "$unfaithful" ] || fail "POSTs not answered 200 whose notes were added: $unfaithful"
 [ -s "$work/posted" ] && [ ! -s "$work/refused" ] || fail "POSTs failed in the restarts"
+other_versions=$(awk '$3 != 2 { print $1, "HTTP/" $3 }' "$work/posts" | head -5)
+[ -z "$other_versions" ] || fail "POSTs not sent over HTTP/2: $other_versions"
 echo "cluster: every POST answered 200, each note added once"
 # The daily logs of the load are written within a second; counting starts after them.
 sleep 1.5

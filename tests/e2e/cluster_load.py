@@ -1,14 +1,15 @@
-"""Users posting notes through nginx's https on kept-alive connections, each note with a title
-of its own, until the stop file appears (or the time runs out). Each request's title and
-status go to the output file, "error" when the connection failed without an answer. The file
-"started" beside the stop file appears once the first answer came, so that what the caller
-does next happens under load however slowly this client starts.
+"""Users posting notes through nginx's https over HTTP/2, as browsers do, each note with a
+title of its own, until the stop file appears (or the time runs out). Each user is a run of
+curl processes, each sending a batch of posts one after another on one kept-alive connection
+(a connection that fails is opened again for the next post). Each request's title, status and
+HTTP version go to the output file, "error 0" when the connection failed without an answer.
+The file "started" beside the stop file appears once the first answers came, so that what the
+caller does next happens under load however slowly this client starts.
 
-  cluster_load.py PORT CAFILE SESSION-ID USERS STOP-FILE OUTPUT
+  cluster_load.py BASE-URL CAFILE SESSION-ID USERS STOP-FILE OUTPUT
 """
-import http.client
 import os
-import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -16,40 +17,52 @@ import urllib.parse
 
 # A bound for a run whose caller never says stop.
 DEADLINE_SECONDS = 400
+# Posts a user sends before it looks for the stop file again.
+BATCH = 10
 
 
-def main(port, cafile, sid, users, stop, output):
-    context = ssl.create_default_context(cafile=cafile)
-    # The certificate names the site; the client reaches nginx at 127.0.0.1.
-    context.check_hostname = False
+def curl_config(base, cafile, sid, titles):
+    """A curl configuration of one post per title; every option is given again after "next",
+    which clears them."""
+    address = urllib.parse.urlsplit(base)
+    transfers = []
+    for title in titles:
+        transfers.append("\n".join([
+            'url = "%s/add.vyh"' % base,
+            # The certificate names the site; curl reaches nginx at 127.0.0.1.
+            'resolve = "%s:%d:127.0.0.1"' % (address.hostname, address.port),
+            'cacert = "%s"' % cafile,
+            "http2",
+            'header = "Cookie: __sid__=%s"' % sid,
+            'data = "%s"' % urllib.parse.urlencode({"add": "1", "title": title}),
+            'output = "/dev/null"',
+            'write-out = "%{http_code} %{http_version}\\n"',
+            "max-time = 30",
+            "silent",
+        ]))
+    return "\nnext\n".join(transfers) + "\n"
+
+
+def main(base, cafile, sid, users, stop, output):
     started = os.path.join(os.path.dirname(stop), "started")
     lines, lock, deadline = [], threading.Lock(), time.time() + DEADLINE_SECONDS
 
     def user(number):
-        connection, count = None, 0
+        count = 0
         while not os.path.exists(stop) and time.time() < deadline:
-            count += 1
-            title = "load-%d-%d" % (number, count)
+            titles = ["load-%d-%d" % (number, count + i + 1) for i in range(BATCH)]
+            count += BATCH
             try:
-                connection = connection or http.client.HTTPSConnection("127.0.0.1", int(port), timeout=30,
-                                                                       context=context)
-                body = urllib.parse.urlencode({"add": "1", "title": title})
-                connection.request("POST", "/add.vyh", body, {
-                    "Cookie": "__sid__=" + sid, "Content-Type": "application/x-www-form-urlencoded"})
-                response = connection.getresponse()
-                response.read()
-                status = str(response.status)
-                if response.getheader("Connection", "").lower() == "close":
-                    connection.close()
-                    connection = None
-            except (OSError, http.client.HTTPException):
-                status = "error"
-                if connection:
-                    connection.close()
-                connection = None
+                answers = subprocess.run(["curl", "--config", "-"], input=curl_config(base, cafile, sid, titles),
+                                         capture_output=True, text=True, timeout=BATCH * 30 + 30).stdout.split("\n")
+            except subprocess.TimeoutExpired:
+                answers = []
             with lock:
-                lines.append("%s %s" % (title, status))
-                if len(lines) == 1:
+                for i, title in enumerate(titles):
+                    answer = answers[i].split() if i < len(answers) else []
+                    status, version = (answer[0], answer[1]) if len(answer) == 2 else ("000", "0")
+                    lines.append("%s %s %s" % (title, "error" if status == "000" else status, version))
+                if len(lines) == len(titles):
                     open(started, "w").close()
 
     threads = [threading.Thread(target=user, args=(n,)) for n in range(int(users))]
