@@ -68,7 +68,36 @@ void RemoveLeftoverTemporaries(const std::string& compiledDiskPath) {
   closedir(entries);
 }
 
+// The extensions of a page in every letter case, each one's lower case first.
+std::vector<std::string> PageExtensionSpellings() {
+  std::vector<std::string> spellings;
+  for (std::string_view lower : {"vyh", "aspx"}) {
+    for (unsigned mask = 0; mask < (1u << lower.size()); ++mask) {
+      std::string spelling(lower);
+      for (size_t i = 0; i < spelling.size(); ++i) {
+        if ((mask >> i & 1) != 0) spelling[i] = static_cast<char>(spelling[i] - 'a' + 'A');
+      }
+      spellings.push_back(std::move(spelling));
+    }
+  }
+  return spellings;
+}
+
 }  // namespace
+
+std::string SourceSharingCompiledPage(const std::string& sourcePath) {
+  static const std::vector<std::string> kSpellings = PageExtensionSpellings();
+  const std::string stem = sourcePath.substr(0, static_cast<size_t>(SplitExtension(sourcePath.c_str()) - sourcePath.c_str()));
+  for (const std::string& spelling : kSpellings) {
+    const std::string source = stem + spelling;
+    struct stat info {};
+    if (source != sourcePath && stat(platform::FileSystemPath(source.c_str()).c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode)) {
+      return source;
+    }
+  }
+  return std::string();
+}
 
 std::string CompiledPathOf(const std::string& sourcePath) {
   const char* extension = SplitExtension(sourcePath.c_str());

@@ -17,6 +17,10 @@ using PageModule = sobject<IScriptUnknown>;
 
 // The source's path with its extension replaced by "vyhc".
 std::string CompiledPathOf(const std::string& sourcePath);
+// Another source of the page at the path: a regular file named as the path with "vyh" or
+// "aspx" in any letter case as its extension, which shares the path's compiled file (the
+// lower-case ones first). Empty when there is none.
+std::string SourceSharingCompiledPage(const std::string& sourcePath);
 // A page source with its includes expanded, and every file that went into it as it was read.
 struct ExpandedPage {
   bool expanded = false;

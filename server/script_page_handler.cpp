@@ -39,8 +39,17 @@ std::shared_ptr<PageInputs> InputsOf(const std::string& source) {
   return inputs;
 }
 
-Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
-                       ExpandedPage& page, std::shared_ptr<PageInputs> inputs, PageModule* module) {
+// The files a module made from the page's text was made from, kept with it. A page run
+// under another name than its source's also keeps its own name, absent, so that a source
+// appearing there takes over.
+void KeepPageFiles(PageInputs& inputs, PageFiles files, const std::string& path, const std::string& source) {
+  inputs.files = std::move(files);
+  if (source != path) inputs.files.emplace_back(path);
+}
+
+Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& path,
+                       const std::string& source, ExpandedPage& page, std::shared_ptr<PageInputs> inputs,
+                       PageModule* module) {
   *module = CompilePage(engine, request, page);
   if (!*module) {
     SendErrorPage(request, ("compile module failed:" + app.UrlPathOf(source)).c_str());
@@ -50,33 +59,47 @@ Lookup CompileAndCache(vyscript* engine, CVyApp& app, vyhttp_request* request, c
   // cache knows which files the module came from and serves it until one of them changes.
   SaveCompiledPage(engine, module->get(), inputs->compiledDiskPath, CompiledPageTime(page.inputs));
   inputs->compiled = IdentityAt(inputs->compiledDiskPath);
-  inputs->files = std::move(page.inputs);
-  app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
+  KeepPageFiles(*inputs, std::move(page.inputs), path, source);
+  app.PutCachedModule(path.c_str(), module->get(), std::move(inputs));
   return Lookup::kReady;
+}
+
+// A site deployed as compiled pages: the page serves from its compiled file while it has no
+// source and that file stays the one loaded. Its folder is watched too, for a source of
+// another letter case appearing beside it.
+Lookup ObtainCompiledOnly(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& path,
+                          PageInput pageInput, std::shared_ptr<PageInputs> inputs, PageModule* module) {
+  switch (LoadCompiledPage(engine, inputs->compiledDiskPath, std::nullopt, module, &inputs->compiled)) {
+    case CompiledLoad::kMissing:
+      return Lookup::kMissing;
+    case CompiledLoad::kLoaded: {
+      PageInput folder(path.substr(0, path.rfind('/') + 1));
+      folder.identity = IdentityAt(folder.diskPath);
+      inputs->files.push_back(std::move(pageInput));
+      inputs->files.push_back(std::move(folder));
+      app.PutCachedModule(path.c_str(), module->get(), std::move(inputs));
+      return Lookup::kReady;
+    }
+    default:
+      SendErrorPage(request, ("load module failed:" + app.UrlPathOf(path)).c_str());
+      return Lookup::kAnswered;
+  }
 }
 
 // After a start, a SIGHUP or a change: the compiled file serves when its time is the stamp
 // of the page and every file it includes as they are now (the source is read once to know
-// them), so it was made from them; otherwise the page is compiled again.
-Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& source,
+// them), so it was made from them; otherwise the page is compiled again. A page whose path
+// names no source runs a source that shares its compiled file, of another letter case or
+// the other extension, when there is one.
+Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, const std::string& path,
                        PageModule* module) {
-  std::shared_ptr<PageInputs> inputs = InputsOf(source);
-  PageInput sourceInput(source);
-  sourceInput.identity = IdentityAt(sourceInput.diskPath);
-  if (sourceInput.identity.absent()) {
-    // A site deployed as compiled pages: this one serves while its source is absent and its
-    // compiled file stays the one loaded.
-    switch (LoadCompiledPage(engine, inputs->compiledDiskPath, std::nullopt, module, &inputs->compiled)) {
-      case CompiledLoad::kMissing:
-        return Lookup::kMissing;
-      case CompiledLoad::kLoaded:
-        inputs->files.push_back(std::move(sourceInput));
-        app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
-        return Lookup::kReady;
-      default:
-        SendErrorPage(request, ("load module failed:" + app.UrlPathOf(source)).c_str());
-        return Lookup::kAnswered;
-    }
+  std::shared_ptr<PageInputs> inputs = InputsOf(path);
+  PageInput pageInput(path);
+  pageInput.identity = IdentityAt(pageInput.diskPath);
+  std::string source = path;
+  if (pageInput.identity.absent()) {
+    source = SourceSharingCompiledPage(path);
+    if (source.empty()) return ObtainCompiledOnly(engine, app, request, path, std::move(pageInput), std::move(inputs), module);
   }
   ExpandedPage page = ExpandPage(app, source);
   // A page whose includes cannot be read now is compiled, to say why; a damaged compiled
@@ -84,12 +107,12 @@ Lookup ObtainFromFiles(vyscript* engine, CVyApp& app, vyhttp_request* request, c
   if (page.expanded &&
       LoadCompiledPage(engine, inputs->compiledDiskPath, CompiledPageTime(page.inputs), module, &inputs->compiled) ==
           CompiledLoad::kLoaded) {
-    inputs->files = std::move(page.inputs);
-    app.PutCachedModule(source.c_str(), module->get(), std::move(inputs));
+    KeepPageFiles(*inputs, std::move(page.inputs), path, source);
+    app.PutCachedModule(path.c_str(), module->get(), std::move(inputs));
     return Lookup::kReady;
   }
   module->Reset();
-  return CompileAndCache(engine, app, request, source, page, std::move(inputs), module);
+  return CompileAndCache(engine, app, request, path, source, page, std::move(inputs), module);
 }
 
 // A page with its source keeps its module when only its compiled file changed (a page of

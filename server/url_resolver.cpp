@@ -48,14 +48,35 @@ bool DecodesToZeroByte(const char* url) {
   return bytes.find('\0') != std::string::npos;
 }
 
-bool HasParentSegment(const std::string& path) {
-  for (size_t start = 0; start <= path.size();) {
+// One spelling for every way of writing a path that begins with "/": repeated "/" and "."
+// segments go (a final one leaves the path ending in "/"), so that what is keyed by the
+// path (kept files, compiled pages) holds one entry per file. False for a ".." segment.
+bool MakeCanonical(std::string& path) {
+  // Most paths hold neither: one look at each "/" and the byte after it.
+  size_t at = 0;
+  while ((at = path.find('/', at)) != std::string::npos && at + 1 < path.size() && path[at + 1] != '/' &&
+         path[at + 1] != '.') {
+    ++at;
+  }
+  if (at == std::string::npos || at + 1 == path.size()) return true;
+  std::string canonical;
+  canonical.reserve(path.size());
+  bool endsInFolder = false;
+  for (size_t start = 1; start <= path.size();) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0) return true;
+    const std::string_view segment(path.data() + start, end - start);
+    if (segment == "..") return false;
+    endsInFolder = segment.empty() || segment == ".";
+    if (!endsInFolder) {
+      canonical += '/';
+      canonical += segment;
+    }
     start = end + 1;
   }
-  return false;
+  if (endsInFolder || canonical.empty()) canonical += '/';
+  path.swap(canonical);
+  return true;
 }
 
 void SetLength(vyhttp_key_value* headers, size_t length) {
@@ -157,6 +178,31 @@ bool DefaultFileOf(vyhttp_request* request, const CVyApp& app, const std::string
   return false;
 }
 
+// A page address that names no file (another letter case or the other extension of a page)
+// becomes the page's source when it is in lower case, the address's own extension first;
+// else, when the page's compiled file exists, the one name for all its addresses (unless
+// something else has that name), under which the handler finds a source of another letter
+// case or runs the compiled file alone. False when the page has neither.
+bool PageOfAddress(vyhttp_request* request, std::string& file, const char* extension) {
+  const bool aspx = strcasecmp(extension, "aspx") == 0;
+  const std::string stem = file.substr(0, static_cast<size_t>(extension - file.c_str()));
+  bool nameFree = true;
+  for (const char* spelling : {aspx ? "aspx" : "vyh", aspx ? "vyh" : "aspx"}) {
+    const std::string source = stem + spelling;
+    if (source == file) continue;
+    const PathKind kind = LookForRequest(request, source.c_str());
+    if (kind == PathKind::kFile) {
+      file = source;
+      return true;
+    }
+    if (kind != PathKind::kNothing && std::strcmp(spelling, "vyh") == 0) nameFree = false;
+  }
+  ForgetResolvedFile();
+  if (!FileExists((stem + "vyhc").c_str())) return false;
+  if (nameFree) file = stem + "vyh";
+  return true;
+}
+
 }  // namespace
 
 bool CheckExtensionAllowed(const CVyApp& app, const char* extension) {
@@ -179,7 +225,7 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
   path.assign(decodedPath != nullptr ? decodedPath : "");
   platform::ToForwardSlashes(path);
   if (path.empty() || path[0] != '/') return Refuse(request, 404, kNoLeadingSlash);
-  if (HasParentSegment(path) || DecodesToZeroByte(request->GetUrl())) return Refuse(request, 404, kNoFile);
+  if (!MakeCanonical(path) || DecodesToZeroByte(request->GetUrl())) return Refuse(request, 404, kNoFile);
 
   const size_t slash = path.find('/', 1);
   CVyApp* app = nullptr;
@@ -230,12 +276,8 @@ int32_t ResolveUrl(vyhttp_request* request, const char* decodedPath, char* fileP
     return kResolved;
   }
   if (IsPageExtension(extension)) {
-    const std::string compiled = file.substr(0, file.rfind('.')) + ".vyhc";
-    if (FileExists(compiled.c_str())) {
-      CopyPath(file, filePath);
-      return kResolved;
-    }
-    return Refuse(request, 404, kNoApplication);
+    if (!PageOfAddress(request, file, extension)) return Refuse(request, 404, kNoApplication);
+    return CopyPath(file, filePath) ? kResolved : Refuse(request, 404, kNoFile);
   }
   return Refuse(request, 404, kNoFile);
 }

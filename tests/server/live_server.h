@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/contracts/vyws.h"
 #include "common/xmodule.h"
@@ -63,6 +66,28 @@ class LiveRoot : public RootFolder {
  private:
   int port_;
 };
+
+// The answers that were not 200 with the body expected, the targets (and bodies) sent
+// pipelined on one connection in rounds of a hundred; with keepWaiting, each answer is
+// awaited for as long as it says.
+inline int WrongAnswers(int port, const std::vector<std::pair<std::string, std::string>>& targets,
+                        http_test::KeepWaiting keepWaiting = {}) {
+  http_test::LoopbackClient client(port, 60000, 0, std::move(keepWaiting));
+  if (!client.connected()) return static_cast<int>(targets.size());
+  int wrong = 0;
+  constexpr size_t kRound = 100;
+  for (size_t start = 0; start < targets.size(); start += kRound) {
+    const size_t end = std::min(targets.size(), start + kRound);
+    std::string requests;
+    for (size_t i = start; i < end; ++i) requests += http_test::Get(targets[i].first);
+    if (!client.Send(requests)) return wrong + static_cast<int>(targets.size() - start);
+    for (size_t i = start; i < end; ++i) {
+      const std::string answer = client.ReadResponse();
+      if (StatusLine(answer) != "HTTP/1.1 200 OK" || http_test::BodyOf(answer) != targets[i].second) ++wrong;
+    }
+  }
+  return wrong;
+}
 
 // A header's value, or empty.
 inline std::string HeaderOf(const std::string& response, const std::string& name) {

@@ -143,10 +143,10 @@ TEST(PageSources, ACachedIncludeIsTakenUpAtTheNextStart) {
   }
 }
 
-// Other addresses of a page (its other extension, other letter cases) run its compiled file
-// alone, and follow it as a page follows its source: a compiled file written again, one
-// deleted and a source that appears beside it are all seen by the next request.
-TEST(PageSources, APageWithoutSourceFollowsItsCompiledFile) {
+// Other addresses of a page (its other extension, other letter cases) run its source as its
+// own address does: a compiled file written again, one deleted and a source of the other
+// extension that appears beside it are all seen by the next request.
+TEST(PageSources, OtherAddressesOfAPageRunItsSource) {
   PageRoot root;
   root.Write("www/p.vyh", "PAGE-v1");
   Running vyas(root);
@@ -161,9 +161,10 @@ TEST(PageSources, APageWithoutSourceFollowsItsCompiledFile) {
   }
   std::filesystem::remove(root / "www/p.vyhc");
   for (const std::string& other : others) {
-    EXPECT_EQ(StatusLine(root.Get(other)), "HTTP/1.1 404 Not Found") << other << " without its compiled file";
+    EXPECT_EQ(BodyOf(root.Get(other)), kMark + "PAGE-v2") << other << " without its compiled file";
   }
-  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v2") << "compiled again";
+  EXPECT_TRUE(std::filesystem::exists(root / "www/p.vyhc")) << "compiled again";
+  EXPECT_EQ(BodyOf(root.Get("/p.vyh")), kMark + "PAGE-v2");
   EXPECT_EQ(BodyOf(root.Get("/p.aspx")), kMark + "PAGE-v2");
 
   root.Write("www/p.aspx", "ASPX");

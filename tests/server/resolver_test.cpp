@@ -26,6 +26,7 @@ class Resolver : public testing::Test {
  protected:
   void SetUp() override {
     root_.Write("www/index.html", "<p>home</p>");
+    root_.Write("www/.hidden.html", "a name that starts with a dot");
     root_.Write("www/LICENSE", "text");
     root_.Write("www/page.vyhc", "compiled");
     root_.Write("www/news/list.html", "news");
@@ -71,7 +72,16 @@ TEST_F(Resolver, FilesOfTheApplications) {
       {"/shop/a.png", "shop/a.png", "shop"},
       {"/SHOP/a.png", "shop/a.png", "SHOP"},          // the name as written
       {"/shop/", "shop/default.vyh", "shop"},         // defaults skip the extension check
-      {"/page.aspx", "www/page.aspx", ""},            // runs from page.vyhc
+      {"/page.aspx", "www/page.vyh", ""},             // runs from page.vyhc, by its one name
+      // One path for every spelling, so that whatever is keyed by it has one entry per file.
+      {"/./index.html", "www/index.html", ""},
+      {"//index.html", "www/index.html", ""},
+      {"/news//./list.html", "www/news/list.html", ""},
+      {"/%2e/news/%2E//list.html", "www/news/list.html", ""},
+      {"/.//shop/./a.png", "shop/a.png", "shop"},
+      {"/docs/.", "www/docs/index.html", ""},
+      {"/.", "www/index.html", ""},
+      {"/.hidden.html", "www/.hidden.html", ""},
       {"/news%2flist.html", "www/news/list.html", ""},
       {"/news\\list.html", "www/news/list.html", ""},
       {"/index.html?a=%00&b=%p0", "www/index.html", ""},  // the query is not the path
@@ -121,6 +131,51 @@ TEST_F(Resolver, RefusalsCarryTheirStatusAndThreeHeaders) {
     EXPECT_EQ(answer.status, c.status) << c.target;
     EXPECT_EQ(answer.headers, kRefusalHeaders) << c.target;
     EXPECT_EQ(answer.body, "") << c.target;
+  }
+}
+
+// Every address of a page is the page with its source when the source's extension is in
+// lower case, whatever the letter case of the address's or which of the two it names; else,
+// with a compiled file, one name for all of them, under which the handler finds the source.
+TEST_F(Resolver, EveryAddressOfAPageNamesItsSource) {
+  root_.Write("www/src.vyh", "page");
+  root_.Write("www/src.vyhc", "compiled");
+  root_.Write("www/other.aspx", "page");
+  root_.Write("www/both.vyh", "page");
+  root_.Write("www/both.aspx", "page");
+  root_.Write("www/UP.VYH", "page");
+  root_.Write("www/UP.vyhc", "compiled");
+  root_.Write("www/odd.Vyh", "page");
+  root_.Write("www/dir.vyh/index.html", "a folder is no source");
+  root_.Write("www/dir.vyhc", "compiled");
+  const struct {
+    const char* target;
+    const char* file;  // under the root folder; null for 404
+  } cases[] = {
+      {"/src.VYH", "www/src.vyh"},
+      {"/src.Vyh", "www/src.vyh"},
+      {"/src.aspx", "www/src.vyh"},
+      {"/./src.ASPX", "www/src.vyh"},
+      {"/other.vyh", "www/other.aspx"},
+      {"/other.AsPx", "www/other.aspx"},
+      {"/both.ASPX", "www/both.aspx"},  // the address's own extension first
+      {"/both.vYh", "www/both.vyh"},
+      {"/UP.vyh", "www/UP.vyh"},      // compiled: the one name
+      {"/UP.Aspx", "www/UP.vyh"},
+      {"/page.VYH", "www/page.vyh"},  // a compiled file alone, under the one name too
+      {"/dir.VYH", "www/dir.VYH"},    // its one name is a folder's
+      {"/odd.vyh", nullptr},          // not compiled yet
+      {"/up.vyh", nullptr},           // another name
+      {"/none.VYH", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Answer answer = Request(c.target);
+    if (c.file == nullptr) {
+      EXPECT_EQ(answer.status, 404) << c.target;
+      continue;
+    }
+    EXPECT_EQ(answer.resolved, 0) << c.target;
+    EXPECT_EQ(answer.filePath, root_ / c.file) << c.target;
   }
 }
 
