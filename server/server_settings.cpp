@@ -73,6 +73,8 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
       if (!piece.empty()) settings.domains.push_back(piece);
     }
   }
+  int32_t fileIdle = 0;
+  if (ReadNumber(server, "fileidle", &fileIdle)) settings.fileIdleSeconds = fileIdle > 0 ? fileIdle : kDefaultFileIdleSeconds;
   int32_t pageTimeout = 0;
   if (ReadNumber(server, "pagetimeout", &pageTimeout)) settings.pageTimeout = pageTimeout > 0 ? pageTimeout : 0;
   int32_t pageMemory = 0;

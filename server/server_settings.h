@@ -19,6 +19,7 @@
 constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 
 constexpr int32_t kDefaultPageTimeout = 30;
+constexpr int32_t kDefaultFileIdleSeconds = 60;
 constexpr int32_t kDefaultPageMemoryMiB = 256;
 
 struct ServerSettings {
@@ -44,6 +45,8 @@ struct ServerSettings {
   LogQueueLimit logQueue;
   std::vector<sstring> domains;
   sstring sessionFolder;
+  // Seconds a static file kept open may go unused before it is closed.
+  int32_t fileIdleSeconds = kDefaultFileIdleSeconds;
   // Files above it get the error page.
   int32_t maxFileSize = kDefaultMaxFileSize;
   // Seconds a page may run before it ends with an error; 0 for no limit.

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -58,6 +60,18 @@ const char* SessionFolderProblem(const sstring& folder) {
   return nullptr;
 }
 
+// The static files kept open take a share of the descriptors the process may hold, so that
+// however many files a crawler asks for, sessions, pages and logs can still open theirs.
+void KeepStaticFiles(ServerSettings& settings) {
+  rlimit files{};
+  const uint64_t limit = getrlimit(RLIMIT_NOFILE, &files) == 0 ? files.rlim_cur : 0;
+  const size_t kept = KeptFilesFor(limit);
+  const int32_t idleSeconds = settings.fileIdleSeconds;
+  settings.staticHandler.KeepFiles(kept, idleSeconds < INT32_MAX / 1000 ? idleSeconds * 1000 : INT32_MAX);
+  TraceToFile(("descriptor limit " + std::to_string(limit) + ", static files kept open at most " +
+               std::to_string(kept) + ", each for " + std::to_string(idleSeconds) + " s unused").c_str());
+}
+
 }  // namespace
 
 bool LoadServerFiles(ServerSettings& settings) {
@@ -96,6 +110,7 @@ bool StartServer() {
     TraceToFile("Init log...");
     return false;
   }
+  KeepStaticFiles(settings);
   TraceToFile("Init Vyrkel...");
   TraceToFile("Start http server...");
   vyhttp* http = Roots().http;

@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <functional>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -16,11 +20,14 @@ namespace {
 // Up to this size a file is mapped, so that its bytes join the headers in one send; larger
 // ones go out with sendfile. Mapping or not, no byte is copied through the server.
 constexpr int64_t kMappedSize = 64 * 1024;
-// Kept files per shard; beyond it the one used least recently goes.
-constexpr size_t kFilesPerShard = 64;
-// A kept file unused this long is let go at the next opening in its shard, so that a
-// deleted file's space does not stay taken.
-constexpr uint32_t kUnusedMs = 60000;
+// The most files kept open whatever the descriptor limit, and the part of the limit they may
+// take.
+constexpr size_t kMostKeptFiles = 1024;
+constexpr uint64_t kLimitShare = 4;
+// How often the clock looks for unused files, in parts of the idle time: a file goes
+// between one and one and a quarter idle times after its last use.
+constexpr uint32_t kSweepsPerIdleTime = 4;
+constexpr uint32_t kShortestSweepMs = 100;
 
 FileVersion VersionOf(const struct stat& info) {
   FileVersion version;
@@ -82,7 +89,12 @@ sobject<OpenStaticFile> StaticFileCache::Open(const char* ansiPath) {
   }
   if (sobject<OpenStaticFile> kept = Kept(path, info)) return kept;
   // What is opened decides, should the path have changed since the look above.
-  const int fd = OpenRegularFile(path, O_RDONLY, LastLink::kFollow, &info);
+  int fd = OpenRegularFile(path, O_RDONLY, LastLink::kFollow, &info);
+  if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+    // The kept files are the descriptors the server can give back at once.
+    Clear();
+    fd = OpenRegularFile(path, O_RDONLY, LastLink::kFollow, &info);
+  }
   if (fd < 0) return sobject<OpenStaticFile>();
   sobject<OpenStaticFile> file(new OpenStaticFile(fd, VersionOf(info)));
   Keep(shard, path, file, platform::TickCount());
@@ -100,24 +112,94 @@ sobject<OpenStaticFile> StaticFileCache::FindSeen(const std::string& systemPath,
 }
 
 void StaticFileCache::Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now) {
+  const size_t most = filesPerShard_.load(std::memory_order_relaxed);
+  if (most == 0) return;
   file->Touch(now);
+  // Closed once the lock is left, as in Clear.
+  sobject<OpenStaticFile> released;
   std::lock_guard<std::shared_mutex> lock(shard.mutex);
-  for (auto it = shard.files.begin(); it != shard.files.end();) {
-    it = now - it->second->LastUsed() > kUnusedMs ? shard.files.erase(it) : std::next(it);
+  auto kept = shard.files.find(path);
+  if (kept != shard.files.end()) {
+    released = std::move(kept->second);
+    kept->second = file;
+    return;
   }
-  if (shard.files.size() >= kFilesPerShard && shard.files.find(path) == shard.files.end()) {
+  if (shard.files.size() >= most) {
     auto oldest = shard.files.begin();
     for (auto it = shard.files.begin(); it != shard.files.end(); ++it) {
       if (now - it->second->LastUsed() > now - oldest->second->LastUsed()) oldest = it;
     }
+    released = std::move(oldest->second);
     shard.files.erase(oldest);
   }
-  shard.files[path] = file;
+  shard.files.emplace(path, file);
 }
 
 void StaticFileCache::Clear() {
   for (Shard& shard : shards_) {
+    // Closed outside the lock: looks at the shard need not wait for munmap and close.
+    std::unordered_map<std::string, sobject<OpenStaticFile>> released;
     std::lock_guard<std::shared_mutex> lock(shard.mutex);
-    shard.files.clear();
+    released.swap(shard.files);
   }
+}
+
+void StaticFileCache::DropUnused(uint32_t now) {
+  const auto idleMs = static_cast<int32_t>(idleMs_.load(std::memory_order_relaxed));
+  for (Shard& shard : shards_) {
+    std::vector<sobject<OpenStaticFile>> released;
+    std::lock_guard<std::shared_mutex> lock(shard.mutex);
+    for (auto it = shard.files.begin(); it != shard.files.end();) {
+      // Signed: a file touched since the clock was read is used, not idle for weeks.
+      if (static_cast<int32_t>(now - it->second->LastUsed()) < idleMs) {
+        ++it;
+        continue;
+      }
+      released.push_back(std::move(it->second));
+      it = shard.files.erase(it);
+    }
+  }
+}
+
+size_t StaticFileCache::KeptCount() {
+  size_t count = 0;
+  for (Shard& shard : shards_) {
+    std::shared_lock<std::shared_mutex> lock(shard.mutex);
+    count += shard.files.size();
+  }
+  return count;
+}
+
+void StaticFileCache::StartSweep(size_t capacity, uint32_t idleMs) {
+  StopSweep();
+  filesPerShard_.store(capacity / kShards, std::memory_order_relaxed);
+  idleMs_.store(std::clamp<uint32_t>(idleMs, 1, INT32_MAX), std::memory_order_relaxed);
+  sweepStopping_ = false;
+  sweeper_ = std::thread([this] { Sweep(); });
+}
+
+void StaticFileCache::StopSweep() {
+  if (sweeper_.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(sweepLock_);
+      sweepStopping_ = true;
+    }
+    sweepWake_.notify_all();
+    sweeper_.join();
+  }
+  Clear();
+}
+
+void StaticFileCache::Sweep() {
+  const uint32_t periodMs = std::max(idleMs_.load(std::memory_order_relaxed) / kSweepsPerIdleTime, kShortestSweepMs);
+  std::unique_lock<std::mutex> lock(sweepLock_);
+  while (!sweepWake_.wait_for(lock, std::chrono::milliseconds(periodMs), [this] { return sweepStopping_; })) {
+    lock.unlock();
+    DropUnused(platform::TickCount());
+    lock.lock();
+  }
+}
+
+size_t KeptFilesFor(uint64_t descriptorLimit) {
+  return static_cast<size_t>(std::min<uint64_t>(descriptorLimit / kLimitShare, kMostKeptFiles));
 }

@@ -7,11 +7,14 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "common/contracts/vyhttp.h"
@@ -66,10 +69,26 @@ class OpenStaticFile final : public vyhttp_file {
   std::atomic<uint32_t> lastUsed_{0};
 };
 
+// Files kept open at most for a process that may hold the descriptors given: a quarter of
+// them, and no more than 1,024, so that sessions, compiled pages, logs and connections
+// always find descriptors beside the kept files.
+size_t KeptFilesFor(uint64_t descriptorLimit);
+
 class StaticFileCache {
  public:
+  StaticFileCache() = default;
+  ~StaticFileCache() { StopSweep(); }
+  StaticFileCache(const StaticFileCache&) = delete;
+  StaticFileCache& operator=(const StaticFileCache&) = delete;
+
+  // How many files stay open at most, and how long one may go unused; starts the clock of
+  // its own that lets unused files go, whether or not anything is opened meanwhile.
+  void StartSweep(size_t capacity, uint32_t idleMs);
+  // Stops that clock and lets go of every kept file.
+  void StopSweep();
+
   // The file at the path as it is now; null when it cannot be opened for reading or is
-  // no regular file.
+  // no regular file. Out of descriptors, the kept files are let go and the open tried again.
   sobject<OpenStaticFile> Open(const char* ansiPath);
   // The kept file when it is still the file at the path; null when it must be opened anew
   // (or is gone). Only looks: opens nothing. A caller that has just looked at the path
@@ -79,6 +98,9 @@ class StaticFileCache {
   sobject<OpenStaticFile> FindSeen(const std::string& systemPath, const struct stat& seen);
   // Lets go of every kept file (each closes once its last response is sent).
   void Clear();
+  // Lets go of the files unused for the idle time by the tick count now.
+  void DropUnused(uint32_t now);
+  size_t KeptCount();
 
  private:
   // Looks share the lock: a network thread descheduled inside one holds up no other
@@ -93,6 +115,14 @@ class StaticFileCache {
   // The kept file when it is the version described; null otherwise.
   sobject<OpenStaticFile> Kept(const std::string& path, const struct stat& info);
   void Keep(Shard& shard, const std::string& path, const sobject<OpenStaticFile>& file, uint32_t now);
+  void Sweep();
 
   Shard shards_[kShards];
+  std::atomic<size_t> filesPerShard_{64};
+  std::atomic<uint32_t> idleMs_{60000};
+
+  std::mutex sweepLock_;
+  std::condition_variable sweepWake_;
+  bool sweepStopping_ = false;
+  std::thread sweeper_;
 };

@@ -13,8 +13,10 @@ class CFileHandlerDefault : public IFileHandler {
   // On the thread that owns the connection: answers only from a file kept open and still
   // current, else false with the request untouched.
   bool HandleQuick(vyhttp_request* request);
-  // Closes the files kept open for later requests.
-  void ForgetFiles() { files_->Clear(); }
+  // Keeps at most so many files open for later requests, each while used within the idle time.
+  void KeepFiles(size_t capacity, uint32_t idleMs) { files_->StartSweep(capacity, idleMs); }
+  // Closes the files kept open for later requests and stops their clock.
+  void ForgetFiles() { files_->StopSweep(); }
 
  private:
   void Answer(vyhttp_request* request, OpenStaticFile& file);

@@ -1,6 +1,8 @@
 // Starting and stopping the server through its root, as hosts do.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,12 @@ TEST(ServerRoot, StartServeAndStop) {
   server->Init((root.path() + "/").c_str(), 1);
   ASSERT_EQ(server->Start(), 1);
   EXPECT_EQ(server->GetStatus(), 0);
-  EXPECT_EQ(root.TraceEntries(), (std::vector<std::string>{"Loading config...", "Loading Mime...", "Enable log...",
+  // The share of this process's descriptors the server keeps its static files in.
+  rlimit files{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+  const std::string kept = "descriptor limit " + std::to_string(files.rlim_cur) + ", static files kept open at most " +
+                           std::to_string(std::min<rlim_t>(files.rlim_cur / 4, 1024)) + ", each for 60 s unused";
+  EXPECT_EQ(root.TraceEntries(), (std::vector<std::string>{"Loading config...", "Loading Mime...", "Enable log...", kept,
                                                            "Init Vyrkel...", "Start http server...", "服务启动成功"}));
   EXPECT_EQ(StatusLine(Fetch(root.port(), http_test::Get("/"))), "HTTP/1.1 200 OK");
   EXPECT_TRUE(server->ClearCache());

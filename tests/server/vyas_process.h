@@ -11,7 +11,8 @@ namespace server_test {
 
 class VyasProcess : public ChildProcess {
  public:
-  explicit VyasProcess(const std::vector<std::string>& arguments) : ChildProcess(VYAS_PATH, arguments) {}
+  explicit VyasProcess(const std::vector<std::string>& arguments, std::optional<rlimit> descriptors = std::nullopt)
+      : ChildProcess(VYAS_PATH, arguments, descriptors) {}
 
   // The exit status once vyas has ended (a stop ends it within stopidle + pagetimeout + 2 s
   // by its own clock, and the sanitizers' checks at exit), or -1 when it is taken as hung.

@@ -5,11 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>  // the clocks: <chrono> has a "\u00b5s" without a CP936 form
 #include <vector>
@@ -23,14 +26,34 @@ class ChildProcess {
   // only a hung program reaches, never a slow one (a sanitizer build on a loaded machine).
   static constexpr int kHungSeconds = 600;
 
-  ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (output_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (output_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // A descriptor limit, when given, is the program's from its start, as "ulimit -n" or a
+  // service manager sets it before the program runs.
+  ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+               std::optional<rlimit> descriptors = std::nullopt) {
+    const std::string out = output_ / "out";
+    const std::string err = output_ / "err";
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    if (descriptors) {
+      // Only calls a forked child of a threaded process may make, up to the exec.
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(127);
+        close(outFd);
+        close(errFd);
+        if (setrlimit(RLIMIT_NOFILE, &*descriptors) != 0) _exit(127);
+        execve(program.c_str(), argv.data(), environ);
+        _exit(127);
+      }
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -62,6 +85,16 @@ class ChildProcess {
     return [this, net] { return Running() && std::chrono::steady_clock::now() < net; };
   }
   void Signal(int signal) const { kill(pid_, signal); }
+  // The descriptors the program holds open now.
+  int OpenDescriptors() const {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid_) + "/fd", error), end;
+         !error && it != end; it.increment(error)) {
+      ++count;
+    }
+    return count;
+  }
 
   // Collects the exit status once the program has ended.
   bool Running() const {

@@ -3,6 +3,7 @@
 // caches, SIGINT and SIGTERM stop the server.
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,15 @@ vyws* LoadServer() {
 // A line on stdout that must really be written.
 bool Say(const std::string& line) {
   return std::fprintf(stdout, "%s\n", line.c_str()) > 0 && std::fflush(stdout) == 0;
+}
+
+// A login shell and a service manager give programs a soft limit of 1,024 descriptors; the
+// hard limit is what this one may really hold, and every connection takes one.
+void RaiseDescriptorLimit() {
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur >= files.rlim_max) return;
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // The server's trace file tells which step of a start failed, and why when it knows.
@@ -74,6 +84,7 @@ int main(int argc, char** argv) {
 
   // Relative folders in VYAS.cfg (applications, sessions, logs) are read from the root.
   if (chdir(root.c_str()) != 0) return Fail(root + ": " + std::strerror(errno));
+  RaiseDescriptorLimit();
   vyws* server = LoadServer();
   if (server == nullptr) return Fail("cannot load libvyws.so beside vyas");
   // The server's paths are code page 936 text.
