@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/sstring.h"
+#include "platform/letter_case.h"
 
 namespace {
 
@@ -21,7 +22,11 @@ std::string_view ViewOf(const char* text) { return text != nullptr ? std::string
 }  // namespace
 
 inline int CHttpKeyValue::Compare(const char* a, const char* b) const {
-  return ignoreCase_ ? CompareTextNoCase(a, b) : CompareText(a, b);
+  if (!ignoreCase_) return CompareText(a, b);
+  // Keys are never null here. An empty one sorts first, as CompareTextNoCase has it; the rest
+  // is compared inline, since every request's headers are looked up by name several times.
+  if (*a == 0 || *b == 0) return (*a != 0) - (*b != 0);
+  return platform::CompareNoCase(a, b);
 }
 
 const char* CHttpKeyValue::Keep(std::string_view text) {
@@ -63,14 +68,23 @@ CHttpKeyValue::Entry* CHttpKeyValue::FindSorted(const char* key) {
   if (afterLast >= 0) return afterLast == 0 ? &last : nullptr;
   const int beforeFirst = Compare(key, entries_.front().key);
   if (beforeFirst <= 0) return beforeFirst == 0 ? &entries_.front() : nullptr;
-  auto it = LowerBound(key);
-  return Compare(it->key, key) == 0 ? &*it : nullptr;
+  return Search(key);
 }
 
-std::vector<CHttpKeyValue::Entry>::iterator CHttpKeyValue::LowerBound(const char* name) {
-  auto end = entries_.begin() + static_cast<std::ptrdiff_t>(sorted_);
-  return std::lower_bound(entries_.begin(), end, name,
-                          [this](const Entry& entry, const char* key) { return Compare(entry.key, key) < 0; });
+CHttpKeyValue::Entry* CHttpKeyValue::Search(const char* key) {
+  size_t low = 0;
+  size_t high = sorted_;
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    const int order = Compare(key, entries_[middle].key);
+    if (order == 0) return &entries_[middle];
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return nullptr;
 }
 
 void CHttpKeyValue::SettleArrivals() {
@@ -107,9 +121,8 @@ const char* CHttpKeyValue::GetValue(int32_t index) {
 const char* CHttpKeyValue::Get(const char* name) {
   if (name == nullptr || *name == 0) return nullptr;
   Settle();
-  auto it = LowerBound(name);
-  if (it == entries_.end() || Compare(it->key, name) != 0) return nullptr;
-  return it->value;
+  const Entry* entry = Search(name);
+  return entry != nullptr ? entry->value : nullptr;
 }
 
 // A text read up to its zero byte holds none: it is copied without looking again.
@@ -151,9 +164,8 @@ void CHttpKeyValue::Insert(const Entry& entry) {
 void CHttpKeyValue::Remove(const char* name) {
   if (name == nullptr || *name == 0) return;
   Settle();
-  auto it = LowerBound(name);
-  if (it != entries_.end() && Compare(it->key, name) == 0) {
-    entries_.erase(it);
+  if (Entry* entry = Search(name)) {
+    entries_.erase(entries_.begin() + (entry - entries_.data()));
     --sorted_;
   }
 }

@@ -48,8 +48,8 @@ class CHttpKeyValue : public vyhttp_key_value {
   int Compare(const char* a, const char* b) const;
   // The sorted entry with that key, or null.
   Entry* FindSorted(const char* key);
-  // The first sorted entry whose key does not sort before the name.
-  std::vector<Entry>::iterator LowerBound(const char* name);
+  // The same found by halving alone.
+  Entry* Search(const char* key);
   // Sorts the arrivals into the entries, the later of two equal keys winning.
   void Settle() {
     if (sorted_ != entries_.size()) SettleArrivals();
