@@ -1,6 +1,6 @@
-// A form whose texts are characters whose code page 936 bytes also form valid UTF-8: the
-// studio's model generates its page, vyas serves it, and headless Chromium reads each text
-// back as the designer typed it.
+// A form whose texts are characters whose code page 936 bytes also form valid UTF-8, and a
+// caption holding "@{": the studio's model generates its page, vyas serves it, and headless
+// Chromium reads each text back as the designer typed it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +32,8 @@ const char kForm[] =
     "   Name { Value:c ValueType:string } Text { Value:\"一些\" ValueType:string } }\n"
     "  Button { drawstyle:button iscontainer:0 designable:1\n"
     "   Name { Value:d ValueType:string } Caption { Value:\"统一\" ValueType:string } }\n"
+    "  Label { drawstyle:label iscontainer:0 designable:1\n"
+    "   Name { Value:e ValueType:string } Caption { Value:\"邮箱user@{example}.com\" ValueType:string } }\n"
     " }\n"
     "}\n";
 
@@ -61,7 +63,7 @@ TEST(GeneratedForm, ReachesTheBrowserAsTyped) {
                                         profile.path()});
   // Chromium's start takes seconds on a loaded machine; the script bounds each step itself.
   ASSERT_EQ(browser.WaitWithin(120), 0) << browser.out() << browser.err();
-  const std::vector<std::string> shown = {"title 每页", "a 实时", "b 小学", "c 一些", "d 统一"};
+  const std::vector<std::string> shown = {"title 每页", "a 实时", "b 小学", "c 一些", "d 统一", "e 邮箱user@{example}.com"};
   std::string expected;
   for (const std::string& line : shown) expected += platform::AnsiToUtf8(line) + "\n";
   EXPECT_EQ(browser.out(), expected);

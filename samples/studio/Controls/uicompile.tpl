@@ -16,7 +16,7 @@ function WriteControl(var c)
   var part = null;
   select (c.Type)
     case ("Label")
-      echo("<span", Attr("id", name), Place(c), ">", tool.HtmlEncode(c.AsString("Caption")), "</span>\n");
+      echo("<span", Attr("id", name), Place(c), ">", HtmlText(c.AsString("Caption")), "</span>\n");
     case ("Edit")
       echo("<input type=\"text\"", Attr("id", name), Attr("name", name), Attr("value", c.AsString("Text")), Place(c), " />\n");
     case ("Button")
@@ -24,7 +24,7 @@ function WriteControl(var c)
       if (kind == "") kind = "button"; end
       echo("<input", Attr("type", kind), Attr("id", name), Attr("name", name), Attr("value", c.AsString("Caption")), Place(c), " />\n");
     case ("Link")
-      echo("<a", Attr("id", name), Attr("href", c.AsString("Url")), Place(c), ">", tool.HtmlEncode(c.AsString("Caption")), "</a>\n");
+      echo("<a", Attr("id", name), Attr("href", c.AsString("Url")), Place(c), ">", HtmlText(c.AsString("Caption")), "</a>\n");
     case ("Box")
       echo("<div", Attr("id", name), Place(c), ">\n");
       WriteChildren(c);
@@ -58,7 +58,7 @@ var form = uicontrol.LoadForm();
 if (form == null)
   log.Error("the document holds no form");
 else
-  echo("<!DOCTYPE html>\n<html>\n<!-- ", uicontrol.URL, " -->\n<head><title>", tool.HtmlEncode(form.AsString("Caption")), "</title></head>\n<body>\n");
+  echo("<!DOCTYPE html>\n<html>\n<!-- ", HtmlText(uicontrol.URL), " -->\n<head><title>", HtmlText(form.AsString("Caption")), "</title></head>\n<body>\n");
   var onLoad = form.AsString("Events/OnLoad");
   if (onLoad <> "") echo(onLoad, "\n"); end
   WriteChildren(form);

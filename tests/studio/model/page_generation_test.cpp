@@ -37,6 +37,31 @@ TEST_F(PageGeneration, DemoFormsGiveTheirGoldenPages) {
   EXPECT_TRUE(LogLines().empty());
 }
 
+// Captions and the other texts typed into properties are text on the page: an at sign
+// before a brace would otherwise open a block of page code there.
+TEST_F(PageGeneration, TypedTextsReachThePageAsText) {
+  CUIDoc doc(SampleDefinitions());
+  doc.Load(Demo("forms/table.ui").c_str());
+  const xobject<VControlBase> form = doc.GetForm();
+  form->SetPropString("Caption", "@{title}");
+  form->FindChildByName("lblCaption")->SetPropString("Caption", "邮箱 user@{example}.com");
+  const xobject<VControlBase> table = form->FindChildByName("prices");
+  ASSERT_TRUE(table);
+  table->GetChildAt(2)->GetChildAt(0)->SetPropString("Caption", "@{cell}@");
+  table->SetPropString("Name", "t@{x}");
+  doc.SetPath(Demo("forms/mail.ui").c_str());
+  CollectedOutput output;
+  GenerateDocumentCommand(host, doc, output);
+  ASSERT_EQ(output.lines.size(), 2u) << output.lines[1];
+
+  const VyrunOutcome run = RunVyrun(demo, {Demo("forms/mail.aspx")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char8_t* shown : {u8"<title>&#64;{title}</title>", u8">邮箱&nbsp;user&#64;{example}.com</span>",
+                               u8"<td>&#64;{cell}&#64;</td>", u8"<table id=\"t&#64;{x}\""}) {
+    EXPECT_NE(run.out.find(reinterpret_cast<const char*>(shown)), std::string::npos) << run.out;
+  }
+}
+
 TEST_F(PageGeneration, TheCompiledTemplateIsCachedAndReused) {
   const std::string cache = program / "Controls/uicompile.vyhc";
   const std::string form = Demo("forms/header.ui");
