@@ -42,8 +42,9 @@ db_server_start() {
     local waited
     for waited in $(seq 1 300); do
       kill -0 "$db_server_pid" 2>/dev/null || break
-      mariadb-admin --no-defaults --protocol=tcp --host=127.0.0.1 --port="$port" --user=root ping \
-        >/dev/null 2>&1 && break
+      # Asked on its own socket: another server may have taken the port meanwhile, and this
+      # one then ends instead of answering.
+      mariadb-admin --no-defaults --socket="$folder/mysqld.sock" --user=root ping >/dev/null 2>&1 && break
       sleep 0.1
     done
     if kill -0 "$db_server_pid" 2>/dev/null; then break; fi
@@ -56,7 +57,7 @@ db_server_start() {
     echo "db-server: mariadbd did not start" >&2
     return 1
   fi
-  mariadb --no-defaults --protocol=tcp --host=127.0.0.1 --port="$port" --user=root <<'SQL' || return 1
+  mariadb --no-defaults --socket="$folder/mysqld.sock" --user=root <<'SQL' || return 1
 CREATE DATABASE vydb_test;
 CREATE USER 'vytest'@'localhost' IDENTIFIED BY 'vy-test-secret';
 CREATE USER 'vytest'@'127.0.0.1' IDENTIFIED BY 'vy-test-secret';

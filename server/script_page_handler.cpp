@@ -12,6 +12,7 @@
 
 #include "common/script_string_impl.h"
 #include "platform/allocation_meter.h"
+#include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/file.h"
 #include "server/compiled_page.h"
@@ -187,6 +188,24 @@ class HttpChecked {
   PageMemoryMeter* previous_ = nullptr;
 };
 
+// While it lives, the database calls of this thread end at the page's time limit too, so a
+// page waiting on the database is not left waiting past it, nor is its statement left running.
+class DbCallsLimited {
+ public:
+  explicit DbCallsLimited(int32_t limitMs) : db_(limitMs > 0 ? Roots().db : nullptr) {
+    if (db_ != nullptr) previous_ = db_->BindCallDeadline(platform::MonotonicMs() + limitMs);
+  }
+  ~DbCallsLimited() {
+    if (db_ != nullptr) db_->BindCallDeadline(previous_);
+  }
+  DbCallsLimited(const DbCallsLimited&) = delete;
+  DbCallsLimited& operator=(const DbCallsLimited&) = delete;
+
+ private:
+  vydb* db_;
+  int64_t previous_ = 0;
+};
+
 void LogPageEnd(const char* what, vyhttp_request* request) {
   WriteServerLog(sstring::FromFormat("%s: %s", what, request->GetPath()).c_str(), 2);
 }
@@ -226,6 +245,7 @@ bool RunPage(vyscript* engine, IScriptUnknown* module, vyhttp_request* request, 
     // The server's objects ask the page's bound too while it runs.
     page_memory::Checked checked(meter);
     HttpChecked httpChecked(meter);
+    DbCallsLimited dbLimited(limitMs);
     result = engine->ExecuteMetered(module, &output, error.get(), limitMs, meter);
   }
   if (result == 2) {

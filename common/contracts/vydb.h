@@ -70,6 +70,10 @@ class VY_SHARED vydb {
  public:
   virtual IScriptObject* CreateConnection() = 0;
   virtual IScriptObject* CreateStatement() = 0;
+  // Calls on this thread that still wait on the server at the deadline (milliseconds of
+  // platform::MonotonicMs, 0 for none) are cancelled on the server and fail with "page time limit
+  // exceeded". Gives back the deadline bound before; a root that cannot cancel keeps none.
+  virtual int64_t BindCallDeadline(int64_t) { return 0; }
 
  protected:
   virtual ~vydb() = default;

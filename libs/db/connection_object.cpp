@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <string>
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
@@ -13,10 +14,23 @@
 
 namespace {
 
-// The session's character set; gbk holds everything gb2312 does.
-constexpr char kSetNames[] = "SET NAMES gbk";
-
 unsigned int Seconds(int32_t value) { return static_cast<unsigned int>(std::max(value, 0)); }
+
+// The session's character set (gbk holds everything gb2312 does), and lock waits that end
+// on the server, with their own error, before the client's read timeout cancels the call.
+std::string SessionSettings(int32_t readSeconds) {
+  std::string sql = "SET NAMES gbk";
+  if (readSeconds <= 0) return sql;
+  const std::string seconds = std::to_string(std::max(readSeconds - 2, 1));
+  return sql + ", innodb_lock_wait_timeout=" + seconds + ", lock_wait_timeout=" + seconds;
+}
+
+// After these the client cannot know where the connection's protocol stands, or the server
+// has ended the connection: a lost or broken connection, a malformed or oversized packet,
+// a command the client thought out of turn, a kill, a shutdown.
+bool LeavesStateUnknown(unsigned int code) {
+  return code == 0 || (code >= 2000 && code < 3000) || (code >= 1152 && code <= 1161) || code == 1053 || code == 1927;
+}
 
 }  // namespace
 
@@ -106,11 +120,17 @@ IConnectionImpl::IConnectionImpl(vybase* base) : base_(base) {}
 IConnectionImpl::~IConnectionImpl() { Close(); }
 
 int32_t IConnectionImpl::Open() {
+  if (CallDeadlinePassed()) ThrowError("page time limit exceeded");
   Close();
   MYSQL* handle = mysql_init(nullptr);
   if (!handle) ThrowError("connection to db failed");
-  const unsigned int connectTimeout = Seconds(connectTimeout_);
-  const unsigned int readTimeout = Seconds(readTimeout_);
+  // A page does not wait for a server that does not greet past its own time limit.
+  unsigned int connectTimeout = Seconds(connectTimeout_);
+  const int32_t pageSeconds = SecondsToDeadline();
+  if (pageSeconds > 0 && (connectTimeout == 0 || static_cast<unsigned int>(pageSeconds) < connectTimeout)) {
+    connectTimeout = static_cast<unsigned int>(pageSeconds);
+  }
+  const unsigned int readTimeout = Seconds(SocketReadTimeout(readTimeout_));
   const unsigned int writeTimeout = Seconds(writeTimeout_);
   mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
   mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &readTimeout);
@@ -128,22 +148,108 @@ int32_t IConnectionImpl::Open() {
   mysql_ = handle;
   open_ = true;
   ++session_;
-  return mysql_real_query(mysql_, kSetNames, sizeof(kSetNames) - 1);
+  watch_ = std::make_unique<WatchedConnection>(KillTarget{server_.c_str(), user_.c_str(), password_.c_str(),
+                                                          static_cast<unsigned int>(port_), mysql_thread_id(handle)},
+                                               static_cast<int>(mysql_get_socket(handle)), readTimeout_);
+  const std::string settings = SessionSettings(readTimeout_);
+  WatchedConnection::Call call(*watch_);
+  return mysql_real_query(mysql_, settings.c_str(), settings.size());
 }
 
 void IConnectionImpl::Close() {
+  closedBy_ = sstring();
+  CloseHandle();
+}
+
+void IConnectionImpl::CloseHandle() {
   if (!open_) return;
   open_ = false;
   MYSQL* handle = mysql_;
   mysql_ = nullptr;
   ++session_;
+  rowsOf_ = nullptr;
+  // The watch lets go of the socket before it closes.
+  watch_.reset();
   mysql_close(handle);
+  CloseWaitingStatements();
   platform::TraceText("``````connection db closed````");
 }
 
 MYSQL* IConnectionImpl::RequireOpen() const {
-  if (!mysql_) ThrowError("connection not open");
-  return mysql_;
+  if (mysql_) return mysql_;
+  if (closedBy_.empty()) ThrowError("connection not open");
+  ThrowError(sstring::ConcatText("connection closed after an error: ", closedBy_.c_str()).c_str());
+}
+
+void IConnectionImpl::RequireTurn(const IStatementImpl* user, int32_t code, const char* text) const {
+  if (rowsOf_ != nullptr && rowsOf_ != user) ThrowErrorCode(code, text);
+}
+
+void IConnectionImpl::ReleaseRows(const IStatementImpl* statement) {
+  if (rowsOf_ != statement || statement == nullptr) return;
+  rowsOf_ = nullptr;
+  CloseWaitingStatements();
+}
+
+void IConnectionImpl::CloseWaitingStatements() {
+  std::vector<MYSQL_STMT*> waiting;
+  waiting.swap(closeWhenFree_);
+  // A close that fails leaves the connection broken; its next call finds out.
+  for (MYSQL_STMT* stmt : waiting) {
+    if (watch_) {
+      WatchedConnection::Call call(*watch_);
+      mysql_stmt_close(stmt);
+    } else {
+      mysql_stmt_close(stmt);  // the connection is gone: only memory is left
+    }
+  }
+}
+
+int32_t IConnectionImpl::CloseStatement(MYSQL_STMT* stmt, const IStatementImpl* owner, uint64_t session) {
+  if (session != session_ || !mysql_) return mysql_stmt_close(stmt);
+  if (rowsOf_ != nullptr && rowsOf_ != owner) {
+    closeWhenFree_.push_back(stmt);
+    return 0;
+  }
+  // Not refused past the page's time limit: the handle goes whatever happens, and with it
+  // the rows it held. The client frees the handle whatever the result; the error stays on
+  // the connection.
+  int32_t result = 0;
+  unsigned int code = 0;
+  sstring text;
+  {
+    WatchedConnection::Call call(*watch_);
+    result = mysql_stmt_close(stmt);
+    if (result != 0) {
+      code = mysql_errno(mysql_);
+      text = mysql_error(mysql_);
+    }
+  }
+  if (result != 0) AfterFailure(code, text.c_str());
+  ReleaseRows(owner);
+  return result;
+}
+
+void IConnectionImpl::AfterFailure(unsigned int code, const char* text) {
+  if (!mysql_ || !LeavesStateUnknown(code)) return;
+  const sstring why(text != nullptr && *text != 0 ? text : "unknown error");
+  watch_->KillServerSide();
+  CloseHandle();
+  closedBy_ = why;
+}
+
+sstring IConnectionImpl::FailureText(CancelReason reason, const char* text) const {
+  const char* said = text != nullptr ? text : "";
+  switch (reason) {
+    case CancelReason::kTimeLimit:
+      return sstring("page time limit exceeded");
+    case CancelReason::kReadTimeout:
+      return sstring::FromFormat("statement cancelled: no answer within the read timeout of %d s (%s)",
+                                 watch_->readTimeoutSeconds(), said);
+    case CancelReason::kNone:
+      break;
+  }
+  return sstring(said);
 }
 
 int64_t IConnectionImpl::GetLastInsertID() {
@@ -164,11 +270,24 @@ IArray* IConnectionImpl::ListFields(const char* table) { return List(ListKind::k
 IArray* IConnectionImpl::List(ListKind kind, const char* table) {
   if (!base_) ThrowError("vybase not loaded");
   MYSQL* handle = RequireOpen();
+  RequireTurn(nullptr, 1, kRowsPendingText);
   sobject<IArray> array(base_->CreateArray());
   if (!array) ThrowError("out of memory");
-  MYSQL_RES* result = kind == ListKind::kTables    ? mysql_list_tables(handle, nullptr)
-                      : kind == ListKind::kDatabases ? mysql_list_dbs(handle, nullptr)
-                                                     : mysql_list_fields(handle, table, nullptr);
+  MYSQL_RES* result = nullptr;
+  const auto failure = RunCall(
+      [&] {
+        result = kind == ListKind::kTables      ? mysql_list_tables(handle, nullptr)
+                 : kind == ListKind::kDatabases ? mysql_list_dbs(handle, nullptr)
+                                                : mysql_list_fields(handle, table, nullptr);
+        return result == nullptr && mysql_errno(handle) != 0;
+      },
+      [&](unsigned int* code) {
+        *code = mysql_errno(handle);
+        return mysql_error(handle);
+      });
+  // The server's refusal (a table that does not exist) lists nothing; a connection that
+  // broke or a call that was cancelled is an error.
+  if (failure && (failure->cancelled || !mysql_)) ThrowError(failure->text.c_str());
   if (result) {
     try {
       if (kind == ListKind::kFields) {

@@ -17,9 +17,11 @@ constexpr unsigned long kFirstFetchRoom = 64;
 
 // The client keeps the server's error for a failed row on the connection, its own
 // errors on the statement.
-sstring FetchFailure(MYSQL_STMT* stmt, MYSQL* connection) {
-  const char* text = mysql_stmt_errno(stmt) != 0 ? mysql_stmt_error(stmt) : mysql_error(connection);
-  return sstring(text && *text ? text : "failed to fetch mysql row");
+const char* FetchFailure(MYSQL_STMT* stmt, MYSQL* connection, unsigned int* code) {
+  const bool own = mysql_stmt_errno(stmt) != 0;
+  *code = own ? mysql_stmt_errno(stmt) : mysql_errno(connection);
+  const char* text = own ? mysql_stmt_error(stmt) : mysql_error(connection);
+  return text && *text ? text : "failed to fetch mysql row";
 }
 
 bool KeyLess(const std::pair<sstring, int32_t>& a, const std::pair<sstring, int32_t>& b) {
@@ -51,16 +53,27 @@ void IStatementImpl::ReadResultColumns() {
 bool IStatementImpl::MoveNext() {
   MYSQL_STMT* stmt = RequireReady();
   rowCurrent_ = false;
-  if (!result_) return false;
-  const int result = mysql_stmt_fetch(stmt);
-  if (result == MYSQL_NO_DATA) return false;
-  // Truncation is the normal answer: the bindings have no room.
-  if (result != 0 && result != MYSQL_DATA_TRUNCATED) {
+  // Rows that were all read, or dropped by a close or a failure, are not asked for again.
+  if (!result_ || !connectionImpl_->HoldsRows(this)) return false;
+  int result = 0;
+  const auto failure = connectionImpl_->RunCall(
+      [&] {
+        result = mysql_stmt_fetch(stmt);
+        // Truncation is the normal answer: the bindings have no room.
+        return result != 0 && result != MYSQL_NO_DATA && result != MYSQL_DATA_TRUNCATED;
+      },
+      [&](unsigned int* code) { return FetchFailure(stmt, connectionImpl_->Handle(), code); });
+  if (failure) {
     // A row that fails part-way (a subquery giving two rows, a lost connection) ends the
     // rows; the page hears why instead of taking it for the last row.
-    const sstring message = FetchFailure(stmt, connectionImpl_->Handle());
+    connectionImpl_->ReleaseRows(this);
     ClearResult();
-    ThrowError(message.c_str());
+    ThrowError(failure->text.c_str());
+  }
+  if (result == MYSQL_NO_DATA) {
+    // A procedure's further results keep the connection until the statement is closed.
+    if (!mysql_stmt_more_results(stmt)) connectionImpl_->ReleaseRows(this);
+    return false;
   }
   rowCurrent_ = true;
   return true;

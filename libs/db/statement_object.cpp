@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int32_t kCommandsOutOfSync = 2014;
+
 const char* PrepareFailureReason(unsigned int code, MYSQL_STMT* stmt) {
   switch (code) {
     case 2014: return "CR_COMMANDS_OUT_OF_SYNC";
@@ -87,7 +89,7 @@ void IStatementImpl::Reset() {
   MYSQL_STMT* stmt = stmt_;
   stmt_ = nullptr;
   // The client frees the handle whatever the result.
-  const int32_t result = mysql_stmt_close(stmt);
+  const int32_t result = connectionImpl_->CloseStatement(stmt, this, session_);
   if (result != 0) {
     const sstring message =
         sstring::FromFormat("failed to close mysql statement,return %d,desc:unknown error", result);
@@ -112,17 +114,23 @@ int32_t IStatementImpl::Prepare(IConnection* connection, const char* sql) {
   if (!impl) ThrowError(connection ? "wrong datatype" : "null connection");
   connection_ = connection;
   connectionImpl_ = impl;
-  MYSQL* handle = impl->Handle();
-  if (!handle) ThrowError("connection not open");
+  MYSQL* handle = impl->RequireOpen();
+  // Nothing is sent: the rows of another statement come first.
+  impl->RequireTurn(this, kCommandsOutOfSync, "failed to prepare mysql statement:CR_COMMANDS_OUT_OF_SYNC");
   session_ = impl->Session();
   stmt_ = mysql_stmt_init(handle);
   if (!stmt_) ThrowError("init mysql statement failed,out of memory");
   sql_ = sql;
-  if (mysql_stmt_prepare(stmt_, sql_.c_str(), static_cast<unsigned long>(sql_.GetLength())) == 0) return 0;
-  // prepare itself answers 1; the reason is in the statement's error number.
-  const unsigned int code = mysql_stmt_errno(stmt_);
-  const sstring message = sstring::ConcatText("failed to prepare mysql statement:", PrepareFailureReason(code, stmt_));
-  ThrowErrorCode(code != 0 ? static_cast<int32_t>(code) : 1, message.c_str());
+  const auto failure = impl->RunCall(
+      [&] { return mysql_stmt_prepare(stmt_, sql_.c_str(), static_cast<unsigned long>(sql_.GetLength())) != 0; },
+      [&](unsigned int* code) {
+        // prepare itself answers 1; the reason is in the statement's error number.
+        *code = mysql_stmt_errno(stmt_);
+        return PrepareFailureReason(*code, stmt_);
+      });
+  if (!failure) return 0;
+  const sstring message = sstring::ConcatText("failed to prepare mysql statement:", failure->text.c_str());
+  ThrowErrorCode(failure->code != 0 ? static_cast<int32_t>(failure->code) : 1, message.c_str());
 }
 
 void IStatementImpl::Push(_vm_data value) {
@@ -132,7 +140,9 @@ void IStatementImpl::Push(_vm_data value) {
 
 MYSQL_STMT* IStatementImpl::RequireReady() const {
   if (!stmt_) ThrowError("statement not prepared");
-  if (!connectionImpl_->Handle() || connectionImpl_->Session() != session_) {
+  if (connectionImpl_->Session() != session_) {
+    // A failure that closed the connection is named.
+    if (connectionImpl_->ClosedByFailure()) connectionImpl_->RequireOpen();
     ThrowError("connection closed since prepare");
   }
   return stmt_;
@@ -142,6 +152,7 @@ void IStatementImpl::Exec() {
   MYSQL_STMT* stmt = RequireReady();
   const unsigned long count = mysql_stmt_param_count(stmt);
   if (count != params_.size()) ThrowError("missing mysql param");
+  connectionImpl_->RequireTurn(this, 1, kRowsPendingText);
   ClearResult();
   if (count > 0) {
     std::vector<MYSQL_BIND> binds;
@@ -149,8 +160,49 @@ void IStatementImpl::Exec() {
     for (const sobject<param_item>& param : params_) binds.push_back(param->Binding());
     if (mysql_stmt_bind_param(stmt, binds.data())) ThrowStatementError(stmt);
   }
-  if (mysql_stmt_execute(stmt)) ThrowStatementError(stmt);
+  // The client reads this statement's rows still coming before it sends the execution.
+  CancelReason cancelled = CancelReason::kNone;
+  const auto failure = connectionImpl_->RunCall([&] { return mysql_stmt_execute(stmt) != 0; },
+                                                [&](unsigned int* code) {
+                                                  *code = mysql_stmt_errno(stmt);
+                                                  return mysql_stmt_error(stmt);
+                                                },
+                                                &cancelled);
+  if (failure) {
+    connectionImpl_->ReleaseRows(this);
+    ThrowError(failure->text.c_str());
+  }
+  // A change that was answered is made, cancelled or not.
+  if (mysql_stmt_field_count(stmt) == 0) {
+    connectionImpl_->ReleaseRows(this);
+    return;
+  }
+  connectionImpl_->HoldRows(this);
+  // A query the kill ended: its answer began before the kill, and the kill's error follows.
+  if (cancelled != CancelReason::kNone) {
+    const sstring message = connectionImpl_->FailureText(cancelled, "Query execution was interrupted");
+    DropRows(stmt);
+    ThrowError(message.c_str());
+  }
   ReadResultColumns();
+}
+
+void IStatementImpl::DropRows(MYSQL_STMT* stmt) {
+  int result = 0;
+  unsigned int code = 0;
+  sstring text;
+  {
+    WatchedConnection::Call call(connectionImpl_->Watch());
+    do {
+      result = mysql_stmt_fetch(stmt);
+    } while (result == 0 || result == MYSQL_DATA_TRUNCATED);
+    if (result == 1) {
+      code = mysql_errno(connectionImpl_->Handle());
+      text = mysql_error(connectionImpl_->Handle());
+    }
+  }
+  if (result == 1) connectionImpl_->AfterFailure(code, text.c_str());
+  connectionImpl_->ReleaseRows(this);
 }
 
 _vm_data* IStatementImpl::GetProp(_vm_data*, const char* name) {

@@ -38,6 +38,8 @@ class IStatementImpl final : public ScriptObjectBase<IStatement> {
   // Back to the state before any prepare; a failed close of the handle throws.
   void Reset();
   void ClearResult();
+  // Reads and drops what is left of this statement's answer, so the connection is free again.
+  void DropRows(MYSQL_STMT* stmt);
   void ReadResultColumns();
   // The handle, once the connection it was prepared on is still open in that session.
   MYSQL_STMT* RequireReady() const;

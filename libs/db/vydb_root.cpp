@@ -4,6 +4,7 @@
 #include <mysql.h>
 
 #include "common/new_or_null.h"
+#include "libs/db/call_watch.h"
 #include "libs/db/connection_object.h"
 #include "libs/db/statement_object.h"
 
@@ -22,6 +23,7 @@ vydbImpl::~vydbImpl() {
 
 IScriptObject* vydbImpl::CreateConnection() { return NewOrNull<IConnectionImpl>(base_); }
 IScriptObject* vydbImpl::CreateStatement() { return NewOrNull<IStatementImpl>(false); }
+int64_t vydbImpl::BindCallDeadline(int64_t deadlineMs) { return ::BindCallDeadline(deadlineMs); }
 
 namespace {
 vydbImpl g_root;

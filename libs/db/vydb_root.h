@@ -13,6 +13,7 @@ class vydbImpl final : public vydb {
 
   IScriptObject* CreateConnection() override;
   IScriptObject* CreateStatement() override;
+  int64_t BindCallDeadline(int64_t deadlineMs) override;
 
   // Null when "vybase.dll" or its export is missing.
   vybase* Base() const { return base_; }

@@ -142,7 +142,10 @@ TEST_F(ConnectionOnServer, AnAnswerThatDoesNotComeEndsAtTheReadTimeout) {
   sobject<IStatementImpl> s = NewStatement();
   s->Prepare(c.get(), "SELECT SLEEP(20)");
   // Without the timeout the sleep would end normally after 20 s and the query succeed.
-  const Failure failure = FailureOf([&] { s->Exec(); });
+  const Failure failure = FailureOf([&] {
+    s->Exec();
+    s->MoveNext();
+  });
   EXPECT_EQ(failure.code, 1);
   EXPECT_NE(failure.message, "");
 }

@@ -114,6 +114,18 @@ void DbTest::SetUp() {
   connection_->Open();
 }
 
+sobject<IStatementImpl> DbTest::Prepared(const std::string& sql, IConnectionImpl* on) {
+  sobject<IStatementImpl> s = NewStatement();
+  s->Prepare(on != nullptr ? on : connection_.get(), sql.c_str());
+  return s;
+}
+
+std::string DbTest::Column(IStatementImpl* s, int32_t i) {
+  _vm_data out;
+  s->GetColumn(&out, i);
+  return Text(VmDataImpl(out));
+}
+
 void DbTest::TearDown() {
   if (database_.empty()) return;
   const Failure failure = FailureOf([&] {

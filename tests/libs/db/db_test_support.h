@@ -67,6 +67,10 @@ class DbTest : public ::testing::Test {
   std::vector<std::vector<std::string>> Query(const std::string& sql, std::vector<VmDataImpl> values = {});
   void Run(const std::string& sql, std::vector<VmDataImpl> values = {}) { Query(sql, std::move(values)); }
   std::string Scalar(const std::string& sql, std::vector<VmDataImpl> values = {});
+  // A statement prepared on the connection (the test's own when none is named).
+  sobject<IStatementImpl> Prepared(const std::string& sql, IConnectionImpl* on = nullptr);
+  // Column i of the statement's current row, as text.
+  static std::string Column(IStatementImpl* s, int32_t i);
 
   std::string database_;
   sobject<IConnectionImpl> connection_;

@@ -138,16 +138,6 @@ TEST(Statement, StreamsBindAsTheBlobTypeOfTheirSize) {
 
 class StatementOnServer : public DbTest {
  protected:
-  sobject<IStatementImpl> Prepared(const std::string& sql) {
-    sobject<IStatementImpl> s = NewStatement();
-    s->Prepare(connection_.get(), sql.c_str());
-    return s;
-  }
-  static std::string Column(IStatementImpl* s, int32_t i) {
-    _vm_data out;
-    s->GetColumn(&out, i);
-    return Text(VmDataImpl(out));
-  }
   static std::string Named(IStatementImpl* s, const char* name) {
     _vm_data out;
     s->GetColumnByName(&out, name);
@@ -352,7 +342,8 @@ TEST_F(StatementOnServer, AConnectionKilledWhileRowsComeThrowsInsteadOfEnding) {
   EXPECT_LT(rows, 10000000);
   EXPECT_EQ(failure.code, 1);
   EXPECT_NE(failure.message, "") << "after " << rows << " rows";
-  EXPECT_FALSE(s->MoveNext());
+  // The connection was closed with it, and says why.
+  EXPECT_EQ(ErrorOf([&] { s->MoveNext(); }), "connection closed after an error: " + failure.message);
 }
 
 TEST_F(StatementOnServer, BadSqlReportsTheServersNumberAndText) {
@@ -407,14 +398,12 @@ TEST_F(StatementOnServer, AConnectionKilledByTheServerFailsWithoutCrashing) {
   const Failure exec = FailureOf([&] { s->Exec(); });
   EXPECT_EQ(exec.code, 1);
   EXPECT_NE(exec.message, "");
-  EXPECT_FALSE(s->MoveNext());
+  // The failure closed the connection: every later call says so.
+  EXPECT_EQ(connection_->IsOpen(), 0);
+  EXPECT_EQ(ErrorOf([&] { s->MoveNext(); }), "connection closed after an error: " + exec.message);
   sobject<IStatementImpl> next = NewStatement();
   const Failure prepare = FailureOf([&] { next->Prepare(connection_.get(), "SELECT 1"); });
-  EXPECT_TRUE(prepare.code == 2006 || prepare.code == 2013) << prepare.code << " " << prepare.message;
-  EXPECT_TRUE(prepare.message == "failed to prepare mysql statement:CR_SERVER_GONE_ERROR" ||
-              prepare.message == "failed to prepare mysql statement:CR_SERVER_LOST")
-      << prepare.message;
-  EXPECT_EQ(connection_->IsOpen(), 1) << "the client does not know yet";
+  EXPECT_EQ(prepare.message, "connection closed after an error: " + exec.message);
   // Destroying the statements must not throw, whatever closing them answers.
   s.Reset();
   next.Reset();
