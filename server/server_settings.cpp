@@ -49,6 +49,8 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
       settings.visitPassword = visit->GetAttr("password");
     }
   }
+  ReadNumber(server, "visitqueuelimit", &settings.visitQueueLimit);
+  if (settings.visitQueueLimit < 1) settings.visitQueueLimit = kDefaultVisitQueueLimit;
   ReadNumber(server, "port", &settings.port);
   ReadText(server, "bindaddress", &settings.bindAddress);
   int32_t stopIdle = 0;

@@ -21,6 +21,9 @@ constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 constexpr int32_t kDefaultPageTimeout = 30;
 constexpr int32_t kDefaultFileIdleSeconds = 60;
 constexpr int32_t kDefaultPageMemoryMiB = 256;
+// Visit rows a stall of a busy site's visit database may leave waiting (200 requests a
+// second for 50 s).
+constexpr int32_t kDefaultVisitQueueLimit = 10000;
 
 struct ServerSettings {
   sstring visitServer;
@@ -33,6 +36,8 @@ struct ServerSettings {
   int32_t logicWorkers = 2;
   bool loggingEnabled = true;
   bool visitLogging = false;
+  // Visit rows waiting for the visit database; later ones are dropped and counted.
+  int32_t visitQueueLimit = kDefaultVisitQueueLimit;
   int32_t port = 80;
   // Dotted IPv4 address to listen on; empty for every address.
   sstring bindAddress;

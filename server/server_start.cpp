@@ -151,6 +151,8 @@ void StopServer() {
     TraceToFile("清理FileHandlerVy");
     TraceToFile("已清理FileHandlerVy");
   }
+  // The visits of the answered requests are stored, or counted in the log, before it stops.
+  StopVisitLog();
   if (ServerLog()) {
     TraceToFile("正在退出Logger");
     StopServerLog();

@@ -51,9 +51,7 @@ void CFileHandlerDefault::Handle(vyhttp_request* request) {
 }
 
 bool CFileHandlerDefault::HandleQuick(vyhttp_request* request) {
-  ServerSettings* settings = Settings();
-  // A visit logged to the database would hold up every connection of the thread.
-  if (settings == nullptr || settings->visitLogging) return false;
+  if (Settings() == nullptr) return false;
   // Only a file kept open already: opening and mapping one may wait on the disk.
   // The resolver looked at the file just before, on this thread: its look decides whether
   // the kept one is current, with no second look.

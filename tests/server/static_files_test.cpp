@@ -170,7 +170,7 @@ TEST_F(StaticFiles, TheQuickPathAnswersAsTheWorkerDoes) {
   EXPECT_EQ(answer.body, "<p>edited</p>");
 
   root_.settings().visitLogging = true;
-  EXPECT_FALSE(QuickRequest("/page.html").quick) << "a visit to log may wait on the database";
+  EXPECT_TRUE(QuickRequest("/page.html").quick) << "a visit to log is queued, never waited for";
   root_.settings().visitLogging = false;
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "common/value_conversions.h"
 #include "common/vm_data.h"
@@ -32,18 +33,23 @@ std::string TestDatabase::ServerText() { return Env("VYDB_TEST_HOST", "127.0.0.1
 std::string TestDatabase::User() { return Env("VYDB_TEST_USER", "root"); }
 std::string TestDatabase::Password() { return Env("VYDB_TEST_PASSWORD", ""); }
 
+DatabaseServer TestDatabase::CommandServer() {
+  return {Env("VYDB_TEST_HOST", "127.0.0.1"), std::atoi(Env("VYDB_TEST_PORT", "3306").c_str()), User(), Password()};
+}
+
 sobject<IConnection> TestDatabase::Connect(const std::string& database) {
   sobject<IConnection> connection(static_cast<IConnection*>(Root()->CreateConnection()));
-  connection->SetServer(Env("VYDB_TEST_HOST", "127.0.0.1").c_str());
-  connection->SetProp("Port", VmInt(std::atoi(Env("VYDB_TEST_PORT", "3306").c_str())));
-  connection->SetUser(User().c_str());
-  connection->SetPassword(Password().c_str());
+  connection->SetServer(server_.host.c_str());
+  connection->SetProp("Port", VmInt(server_.port));
+  connection->SetUser(server_.user.c_str());
+  connection->SetPassword(server_.password.c_str());
   connection->SetDatabase(database.c_str());
   connection->Open();
   return connection;
 }
 
-TestDatabase::TestDatabase(const std::string& name) : name_("vyws_" + name + "_" + std::to_string(getpid())) {
+TestDatabase::TestDatabase(const std::string& name, DatabaseServer server)
+    : server_(std::move(server)), name_("vyws_" + name + "_" + std::to_string(getpid())) {
   connection_ = Connect("");
   Run("DROP DATABASE IF EXISTS " + name_);
   Run("CREATE DATABASE " + name_ + " CHARACTER SET gbk");

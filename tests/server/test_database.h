@@ -10,6 +10,16 @@
 
 namespace server_test {
 
+// A MariaDB server and the account the tests use on it.
+struct DatabaseServer {
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;
+  // "host:port", as the server's settings name it.
+  std::string Text() const { return host + ":" + std::to_string(port); }
+};
+
 class TestDatabase {
  public:
   // False when the test command started no database server.
@@ -21,7 +31,10 @@ class TestDatabase {
   // The VyDB root loaded from the build.
   static vydb* Root();
 
-  explicit TestDatabase(const std::string& name);
+  // The test command's server.
+  static DatabaseServer CommandServer();
+
+  explicit TestDatabase(const std::string& name, DatabaseServer server = CommandServer());
   ~TestDatabase();
   TestDatabase(const TestDatabase&) = delete;
   TestDatabase& operator=(const TestDatabase&) = delete;
@@ -36,6 +49,7 @@ class TestDatabase {
  private:
   sobject<IConnection> Connect(const std::string& database);
 
+  DatabaseServer server_;
   std::string name_;
   sobject<IConnection> connection_;
 };

@@ -44,6 +44,7 @@ class VisitWrites : public testing::Test {
     platform::SetTraceSink([this](const std::string& line) { lines_.push_back(line); });
   }
   void TearDown() override {
+    StopVisitLog();
     platform::SetTraceSink(nullptr);
     Roots().db = nullptr;
   }
@@ -67,10 +68,12 @@ TEST_F(VisitWrites, OnlyWithVisitLoggingOnAndVyDbLoaded) {
   Roots().db = &db;
   Load("logvisit:0 visitdb { server:127.0.0.1 db:v user:u password:p }");
   LogVisit(Visit());
+  StopVisitLog();
   EXPECT_EQ(db.connections, 0) << "logvisit 0 makes no connection";
   Roots().db = nullptr;
   Load("logvisit:1 visitdb { server:127.0.0.1 db:v user:u password:p }");
   LogVisit(Visit());
+  StopVisitLog();
   EXPECT_TRUE(lines_.empty()) << "without VyDB nothing is tried";
 }
 
@@ -81,6 +84,7 @@ TEST_F(VisitWrites, AConnectionThatCannotBeMadeIsTracedAndTheRequestGoesOn) {
     Roots().db = &db;
     lines_.clear();
     LogVisit(Visit());
+    StopVisitLog();  // the writer stores or counts what is queued
     ASSERT_EQ(lines_.size(), 1u) << plainObjects;
     EXPECT_EQ(lines_[0], "====> log visit failed:cannot create a connection") << plainObjects;
   }
@@ -90,6 +94,7 @@ TEST_F(VisitWrites, AnUnreachableDatabaseIsTracedAndTheRequestGoesOn) {
   Roots().db = server_test::TestDatabase::Root();
   Load("logvisit:1 visitdb { server:\"127.0.0.1:1\" db:v user:u password:secret-pw }");
   LogVisit(Visit());
+  StopVisitLog();
   std::string all;
   for (const std::string& line : lines_) all += line + "\n";
   EXPECT_EQ(all.rfind("====> log visit failed:", 0), 0u) << all;
