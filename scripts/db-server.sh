@@ -21,12 +21,13 @@ db_server_port_free() {
 db_server_start() {
   local folder=$1 port tries
   rm -rf "$folder"
-  mkdir -p "$folder"
+  mkdir -p "$folder/tmp"
   folder=$(cd "$folder" && pwd)
   local user_option=()
   [ "$(id -u)" -eq 0 ] && user_option=(--user=root)
+  # Temporary tables in a folder of its own: servers made at once elsewhere name theirs alike.
   mariadb-install-db --no-defaults --auth-root-authentication-method=normal --datadir="$folder/data" \
-    "${user_option[@]}" --skip-test-db >"$folder/install.log" 2>&1 || {
+    --tmpdir="$folder/tmp" "${user_option[@]}" --skip-test-db >"$folder/install.log" 2>&1 || {
     cat "$folder/install.log" >&2
     echo "db-server: mariadb-install-db failed" >&2
     return 1
@@ -35,9 +36,9 @@ db_server_start() {
   port=23306
   for tries in $(seq 1 20); do
     while ! db_server_port_free "$port"; do port=$((port + 1)); done
-    mariadbd --no-defaults "${user_option[@]}" --datadir="$folder/data" --socket="$folder/mysqld.sock" \
-      --pid-file="$folder/mysqld.pid" --bind-address=127.0.0.1 --port="$port" --max-allowed-packet=64M \
-      --log-error="$folder/error.log" &
+    mariadbd --no-defaults "${user_option[@]}" --datadir="$folder/data" --tmpdir="$folder/tmp" \
+      --socket="$folder/mysqld.sock" --pid-file="$folder/mysqld.pid" --bind-address=127.0.0.1 --port="$port" \
+      --max-allowed-packet=64M --log-error="$folder/error.log" &
     db_server_pid=$!
     local waited
     for waited in $(seq 1 300); do

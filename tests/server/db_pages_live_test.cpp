@@ -80,10 +80,11 @@ class DbPages : public testing::Test {
     return body.compare(0, kMark.size(), kMark) == 0 ? body.substr(kMark.size()) : body;
   }
   std::string Scalar(const std::string& sql) { return db_->Rows(sql)[0][0]; }
-  // Waits until the server runs a statement that begins with the text.
-  bool WaitForStatement(const std::string& start) {
+  // Waits until the server runs a statement that begins with the text, or until none does.
+  bool WaitForStatement(const std::string& start, bool running = true) {
     for (int i = 0; i < 1000; ++i) {
-      if (Scalar("select count(*) from information_schema.PROCESSLIST where INFO like '" + start + "%'") != "0")
+      if ((Scalar("select count(*) from information_schema.PROCESSLIST where INFO like '" + start + "%'") != "0") ==
+          running)
         return true;
       usleep(10000);
     }
@@ -161,7 +162,7 @@ TEST_F(DbPages, APageInALongStatementEndsAtItsTimeLimitWithTheStatement) {
   EXPECT_TRUE(answered);
   client.join();
   EXPECT_NE(page.find("page time limit exceeded"), std::string::npos) << page;
-  EXPECT_EQ(Scalar("select count(*) from information_schema.PROCESSLIST where INFO like 'SELECT SLEEP(60)%'"), "0");
+  EXPECT_TRUE(WaitForStatement("SELECT SLEEP(60)", false));
   vyas_->Signal(SIGTERM);
   EXPECT_EQ(vyas_->Wait(), 0) << vyas_->err();
   vyas_.reset();

@@ -4,6 +4,7 @@
 // closed, and says so to every later call.
 #include <gtest/gtest.h>
 #include <mysql.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -29,6 +30,15 @@ class CancelOnServer : public DbTest {
         "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND DB = DATABASE() "
         "AND INFO LIKE '%" +
         text + "%'");
+  }
+  // The server may answer a killed call a moment before the statement leaves its list; a
+  // statement that runs on would stay there for its full 20 s.
+  bool GoneSoon(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Running(text) == "0") return true;
+      usleep(50000);
+    }
+    return false;
   }
   std::string FirstColumn(IConnectionImpl* c, const std::string& sql) {
     sobject<IStatementImpl> s = Prepared(sql, c);
@@ -60,7 +70,7 @@ TEST_F(CancelOnServer, ACallPastTheReadTimeoutIsKilledWhereItRuns) {
     EXPECT_EQ(failure.message,
               "statement cancelled: no answer within the read timeout of 1 s (Query execution was interrupted)")
         << c_.what;
-    EXPECT_EQ(Running("SLEEP("), "0") << c_.what;
+    EXPECT_TRUE(GoneSoon("SLEEP(")) << c_.what;
     EXPECT_EQ(Scalar("SELECT GROUP_CONCAT(v ORDER BY v) FROM t"), "1,2,3") << c_.what;
     // The connection goes on.
     EXPECT_EQ(FirstColumn(c.get(), "SELECT 7"), "7") << c_.what;
@@ -97,7 +107,7 @@ TEST_F(CancelOnServer, APagesDeadlineEndsItsCallsOnTheServer) {
   BindCallDeadline(before);
   EXPECT_EQ(waiting.message, "page time limit exceeded");
   EXPECT_EQ(after.message, "page time limit exceeded");
-  EXPECT_EQ(Running("SLEEP("), "0");
+  EXPECT_TRUE(GoneSoon("SLEEP("));
   s.Reset();  // reads what is left of its answer
   EXPECT_EQ(FirstColumn(c.get(), "SELECT 8"), "8");
 }
