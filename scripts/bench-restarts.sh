@@ -12,21 +12,8 @@ cd "$(dirname "$0")/.."
 revision=${1:-}
 
 scripts/install-deps.sh nginx-light mariadb-server mariadb-client curl openssl >/dev/null
-tree=build-release
-options=(-DCMAKE_BUILD_TYPE=Release -DVY_BUILD_TESTS=OFF)
-command -v ccache >/dev/null && options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-if [ -n "$revision" ]; then
-  commit=$(git rev-parse --verify "$revision^{commit}")
-  source_folder=build-restarts-source
-  rm -rf "$source_folder"
-  mkdir -p "$source_folder"
-  git archive "$commit" | tar -x -C "$source_folder"
-  tree=$PWD/build-restarts-${commit:0:12}
-  (cd "$source_folder" && scripts/build.sh "$tree" "${options[@]}" >/dev/null)
-  rm -rf "$source_folder"
-else
-  scripts/build.sh "$tree" "${options[@]}" >/dev/null
-fi
+source scripts/bench-revision.sh
+bench_tree "$revision"
 
 source scripts/db-server.sh
 db_server_start build-restarts-db >/dev/null
