@@ -128,15 +128,7 @@ void SConfig::SBody::MoveChildrenTo(std::vector<SBody*>& to) {
   children_.Clear();
 }
 
-void SConfig::SBody::RemoveParent(const SBody* parent) {
-  // The latest slots are the likeliest to go first.
-  for (auto it = parents_.rbegin(); it != parents_.rend(); ++it) {
-    if (*it != parent) continue;
-    *it = parents_.back();
-    parents_.pop_back();
-    return;
-  }
-}
+void SConfig::SBody::RemoveParent(const SBody* parent) { parents_.Remove(parent); }
 
 sstring SConfig::SBody::GetAttr(const sstring& key) const {
   auto it = attributes_.find(key);
@@ -153,28 +145,38 @@ sobject<SConfig::SBody> SConfig::SBody::GetChild(int32_t index) const {
 void SConfig::SBody::AddChild(const sobject<SBody>& child) {
   if (child.empty()) return;
   children_.Append(child.get());
-  child->parents_.push_back(this);
+  child->parents_.Add(this);
 }
 
 bool SConfig::SBody::Contains(const SBody* body) const {
-  // Searches down from this body and up from the other one step each in turn:
-  // either search alone settles the answer, so the cost is that of the smaller
-  // side, and a long chain grown from either end stays linear to build.
-  std::vector<const SBody*> below{this}, above{body};
-  std::unordered_set<const SBody*> seen_below, seen_above;
+  // Searches down from this body and up from the other one link each in turn, a body's
+  // children and parents taken one at a time: either search alone settles the answer, so
+  // the cost is at most twice that of the smaller side however many links a body has, and
+  // a long chain grown from either end stays linear to build.
+  if (!body) return false;
+  if (body == this) return true;
+  struct Open {
+    const SBody* body;
+    size_t next;  // the next child (searching down) or parent (up) to take
+  };
+  std::vector<Open> below{{this, 0}}, above{{body, 0}};
+  std::unordered_set<const SBody*> seenBelow{this}, seenAbove{body};
   while (!below.empty() && !above.empty()) {
-    const SBody* down = below.back();
-    below.pop_back();
-    if (down == body) return true;
-    if (seen_below.insert(down).second) {
-      for (const SBody* child : down->children_) {
-        if (child) below.push_back(child);
-      }
+    Open& down = below.back();
+    if (down.next == static_cast<size_t>(down.body->children_.GetCount())) {
+      below.pop_back();
+    } else if (const SBody* child = down.body->children_[static_cast<int32_t>(down.next++)]) {
+      if (child == body) return true;
+      if (seenBelow.insert(child).second) below.push_back({child, 0});
     }
-    const SBody* up = above.back();
-    above.pop_back();
-    if (up == this) return true;
-    if (seen_above.insert(up).second) above.insert(above.end(), up->parents_.begin(), up->parents_.end());
+    Open& up = above.back();
+    if (up.next == up.body->parents_.size()) {
+      above.pop_back();
+    } else {
+      const SBody* parent = up.body->parents_[up.next++].item;
+      if (parent == this) return true;
+      if (seenAbove.insert(parent).second) above.push_back({parent, 0});
+    }
   }
   return false;
 }

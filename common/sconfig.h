@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/counted.h"
+#include "common/counted_set.h"
 #include "common/objarray.h"
 #include "common/sstring.h"
 
@@ -68,9 +69,9 @@ class SConfig : public sobject_base {
 
     Attributes attributes_;
     sobjarray<SBody> children_;
-    // One entry per slot that holds this body, so Contains can also search
-    // upwards; a parent leaves the list when it lets go of its children.
-    std::vector<const SBody*> parents_;
+    // The bodies that hold this one, each with how many of their slots do, so Contains
+    // can also search upwards; a parent leaves when it lets go of its children.
+    CountedSet<const SBody> parents_;
     sstring name_;
   };
 

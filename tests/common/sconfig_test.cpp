@@ -495,6 +495,62 @@ TEST(SConfigBody, ContainsSearchesSharedBodies) {
   EXPECT_TRUE(chain->Contains(g.get()));
 }
 
+// A body under more parents than are searched in a row, one of them holding it twice:
+// parents let go oldest first, newest first and from the middle leave exactly the others
+// for the upward search, which settles a search whose way down is long.
+TEST(SConfigBody, ParentsLetGoInAnyOrderLeaveTheOthers) {
+  sobject<Body> shared = NewBody("s");
+  std::vector<sobject<Body>> parents;
+  std::vector<sobject<Body>> roots;
+  for (int i = 0; i < 24; ++i) {
+    parents.push_back(NewBody("p"));
+    parents.back()->AddChild(shared);
+    // Each parent at the end of a long way down from its root.
+    sobject<Body> root = NewBody("r");
+    sobject<Body> below = root;
+    for (int depth = 0; depth < 50; ++depth) {
+      sobject<Body> next = NewBody("d");
+      below->AddChild(next);
+      below = next;
+    }
+    below->AddChild(parents.back());
+    roots.push_back(root);
+  }
+  parents[3]->AddChild(shared);
+  const auto letGo = [&](int i) {
+    parents[static_cast<size_t>(i)].Reset();
+    roots[static_cast<size_t>(i)].Reset();
+  };
+  for (int i = 0; i < 8; ++i) letGo(i);       // oldest first
+  for (int i = 23; i >= 18; --i) letGo(i);    // newest first
+  for (int i : {12, 10, 14}) letGo(i);        // from the middle
+  for (size_t i = 0; i < roots.size(); ++i) {
+    if (roots[i]) {
+      EXPECT_TRUE(roots[i]->Contains(shared.get())) << "root " << i;
+    }
+  }
+  sobject<Body> stranger = FirstRoot("x { y { z { } } }");
+  EXPECT_FALSE(stranger->Contains(shared.get()));
+  EXPECT_FALSE(shared->Contains(roots[9].get())) << "no cycle upwards";
+}
+
+// The search down and the search up each take one link at a time, so a body with many
+// children or many parents settles a search the other side ends at once.
+TEST(SConfigBody, ContainsOfWideBodiesFindsCyclesBothWays) {
+  sobject<Body> wide = NewBody("wide"), top = NewBody("top");
+  for (int i = 0; i < 1000; ++i) wide->AddChild(NewBody("c"));
+  for (int i = 0; i < 1000; ++i) top->AddChild(wide);
+  sobject<Body> last = wide->GetChild(999);
+  EXPECT_TRUE(top->Contains(last.get()));
+  EXPECT_TRUE(wide->Contains(last.get()));
+  EXPECT_FALSE(last->Contains(top.get()));
+  EXPECT_FALSE(wide->Contains(top.get()));
+  sobject<Body> fresh = NewBody("f");
+  EXPECT_FALSE(fresh->Contains(wide.get()));
+  last->AddChild(fresh);
+  EXPECT_TRUE(top->Contains(fresh.get()));
+}
+
 struct PathCase {
   const char* path;
   const char* found;  // the attribute id of the body found; null when none

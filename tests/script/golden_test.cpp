@@ -3,8 +3,6 @@
 // save and a load, each on the executable form and on the plain tree, and through vyrun.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,20 +15,6 @@ namespace {
 
 using namespace enginehost;
 namespace fs = std::filesystem;
-
-struct GoldenPage {
-  std::string name;
-  fs::path page;
-};
-
-std::vector<GoldenPage> GoldenPages() {
-  std::vector<GoldenPage> pages;
-  for (const fs::directory_entry& entry : fs::directory_iterator(GOLDEN_PAGES_DIR)) {
-    if (entry.path().extension() == ".vyh") pages.push_back({entry.path().stem().string(), entry.path()});
-  }
-  std::sort(pages.begin(), pages.end(), [](const GoldenPage& a, const GoldenPage& b) { return a.name < b.name; });
-  return pages;
-}
 
 // The expected text (UTF-8 on disk) and whether the page must fail.
 struct Expectation {
@@ -66,7 +50,7 @@ void ExpectBothForms(vyscript* engine, IScriptUnknown* module, const Expectation
   ExpectRun(plain, expected, (how + ", plain tree").c_str());
 }
 
-class Golden : public ::testing::TestWithParam<GoldenPage> {};
+class Golden : public ::testing::TestWithParam<NamedPage> {};
 
 TEST_P(Golden, RunsToItsExpectedText) {
   const std::string source = ReadWholeFile(GetParam().page);
@@ -113,12 +97,7 @@ TEST_P(Golden, RunsThroughVyrun) {
   }
 }
 
-std::string TestName(const ::testing::TestParamInfo<GoldenPage>& info) {
-  std::string name = info.param.name;
-  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Pages, Golden, ::testing::ValuesIn(GoldenPages()), TestName);
+INSTANTIATE_TEST_SUITE_P(Pages, Golden, ::testing::ValuesIn(PagesIn(GOLDEN_PAGES_DIR)),
+                         [](const auto& info) { return CaseNameOf(info.param); });
 
 }  // namespace
