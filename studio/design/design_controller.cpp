@@ -156,6 +156,14 @@ void DesignController::OnLeftUp(const MouseInput& input) {
   host_.Invalidate();
 }
 
+void DesignController::CancelGesture() {
+  doc_.SetButtonDown(false);
+  doc_.SetPressPoint({-1, -1});
+  doc_.SetCurrentPoint({-1, -1});
+  doc_.ClearGuides();
+  host_.Invalidate();
+}
+
 void DesignController::OnDoubleClick() {
   const xobject<VControlBase> primary = doc_.GetPrimary();
   if (!primary) return;

@@ -35,6 +35,8 @@ class DesignController {
   void OnLeftDown(const MouseInput& input);
   void OnMouseMove(const MouseInput& input);
   void OnLeftUp(const MouseInput& input);
+  // Ends a drag or a band without applying it, as when its document closes under it.
+  void CancelGesture();
   void OnDoubleClick();
   // A context menu at a document point selects what lies under it first.
   void OnContextMenu(int32_t x, int32_t y);

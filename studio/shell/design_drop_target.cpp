@@ -15,6 +15,7 @@ wxDragResult CDesignDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult sugge
 }
 
 wxDragResult CDesignDropTarget::OnDragOver(wxCoord, wxCoord, wxDragResult) {
+  if (!window_->HasDocument()) return wxDragNone;
   return GetMatchingPair() == wxDataFormat(kToolboxDragFormat) ? wxDragMove : wxDragNone;
 }
 
@@ -26,7 +27,7 @@ wxDragResult CDesignDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult) {
 
 bool CDesignDropTarget::DropToken(const void* data, size_t size, const wxPoint& client) {
   const xobject<ControlDefinitions>& definitions = StudioDefinitions();
-  if (!definitions) return false;
+  if (!definitions || !window_->HasDocument()) return false;
   const xobject<SConfig::SBody> definition = DecodeDragToken(data, size, *definitions);
   if (!definition) return false;
   const wxPoint point = window_->ToDocument(client);

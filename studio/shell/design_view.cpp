@@ -47,7 +47,7 @@ void CVyStudioView::BindDesignCommands() {
 
 void CVyStudioView::OnDesignCommand(wxCommandEvent& event) {
   const int id = CommandOf(event.GetId());
-  if (!window_ || CodePaneHasFocus(id)) {
+  if (!window_ || !window_->HasDocument() || CodePaneHasFocus(id)) {
     event.Skip();
     return;
   }
@@ -56,7 +56,7 @@ void CVyStudioView::OnDesignCommand(wxCommandEvent& event) {
 
 void CVyStudioView::OnUpdateDesignCommand(wxUpdateUIEvent& event) {
   const int id = CommandOf(event.GetId());
-  if (!window_ || CodePaneHasFocus(id)) {
+  if (!window_ || !window_->HasDocument() || CodePaneHasFocus(id)) {
     event.Skip();
     return;
   }
@@ -68,7 +68,7 @@ void CVyStudioView::OnUpdateDesignCommand(wxUpdateUIEvent& event) {
 void CVyStudioView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) {
   CMainFrame* frame = StudioApp().GetMainFrame();
   CUIPropMgr* props = frame ? frame->GetPropManager() : nullptr;
-  if (activate && window_ && props) {
+  if (activate && window_ && window_->HasDocument() && props) {
     const xobject<VControlBase> primary = window_->GetUIDoc().GetPrimary();
     // Showing the same control again would close its code pane for nothing.
     if (props->GetControl().get() != primary.get()) props->ShowControl(primary);

@@ -97,6 +97,20 @@ DesignController& CDesignWindow::GetController() {
   return *controller_;
 }
 
+void CDesignWindow::EndGesture() {
+  pressed_ = false;
+  if (HasCapture()) ReleaseMouse();
+  if (document_) GetController().CancelGesture();
+}
+
+void CDesignWindow::ForgetDocument() {
+  if (!document_) return;
+  EndGesture();
+  controller_.reset();
+  doc_ = nullptr;
+  document_ = nullptr;
+}
+
 wxMenu* CDesignWindow::CreateContextMenu() {
   auto* menu = new wxMenu;
   AppendEntries(menu, kEditEntries);
@@ -130,7 +144,9 @@ void CDesignWindow::Invalidate() {
 
 void CDesignWindow::SetCursor(DesignCursor cursor) { wxWindow::SetCursor(wxCursor(StockCursor(cursor))); }
 
-void CDesignWindow::MarkModified() { document_->Modify(true); }
+void CDesignWindow::MarkModified() {
+  if (document_) document_->Modify(true);
+}
 
 void CDesignWindow::OpenCode(const xobject<VControlBase>& control, const sstring& path) {
   CMainFrame* frame = StudioApp().GetMainFrame();
@@ -162,7 +178,7 @@ void CDesignWindow::WriteClipboard(const sstring& text) { XClipboard().SetText(t
 
 void CDesignWindow::Generate() {
   CMainFrame* frame = StudioApp().GetMainFrame();
-  if (!frame || !frame->GetOutputBar()) return;
+  if (!frame || !frame->GetOutputBar() || !document_) return;
   frame->FlushCodePane();
   GenerateDocumentCommand(ScriptHost::Program(), GetUIDoc(), *frame->GetOutputBar());
 }
@@ -182,6 +198,7 @@ MouseInput CDesignWindow::Input(const wxMouseEvent& event) const {
 
 void CDesignWindow::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
+  if (!document_) return;
   const wxSize client = GetClientSize();
   const wxPoint scroll = ToDocument(wxPoint(0, 0));
   // One pixel more each way, starting one above and left of the scroll position.
@@ -191,8 +208,10 @@ void CDesignWindow::OnPaint(wxPaintEvent&) {
 
 void CDesignWindow::OnLeftDown(wxMouseEvent& event) {
   event.Skip();
+  if (!document_) return;
   SetFocus();
   lastPoint_ = event.GetPosition();
+  pressed_ = true;
   // Held while the button is down, so a release outside the window still ends the drag.
   if (!HasCapture() && IsShownOnScreen()) CaptureMouse();
   MouseInput input = Input(event);
@@ -202,13 +221,20 @@ void CDesignWindow::OnLeftDown(wxMouseEvent& event) {
 
 void CDesignWindow::OnMotion(wxMouseEvent& event) {
   event.Skip();
+  if (!document_) return;
   lastPoint_ = event.GetPosition();
-  GetController().OnMouseMove(Input(event));
+  MouseInput input = Input(event);
+  // A button pressed elsewhere, or held on after a gesture was ended, drags nothing here.
+  input.leftDown = input.leftDown && pressed_;
+  GetController().OnMouseMove(input);
 }
 
 void CDesignWindow::OnLeftUp(wxMouseEvent& event) {
   event.Skip();
   if (HasCapture()) ReleaseMouse();
+  const bool pressed = pressed_;
+  pressed_ = false;
+  if (!document_ || !pressed) return;
   MouseInput input = Input(event);
   input.leftDown = false;
   GetController().OnLeftUp(input);
@@ -216,6 +242,9 @@ void CDesignWindow::OnLeftUp(wxMouseEvent& event) {
 
 void CDesignWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
   // Another window took the mouse: the drag ends where it was last seen.
+  const bool pressed = pressed_;
+  pressed_ = false;
+  if (!document_ || !pressed) return;
   const wxPoint point = ToDocument(lastPoint_);
   MouseInput input;
   input.x = point.x;
@@ -224,11 +253,12 @@ void CDesignWindow::OnCaptureLost(wxMouseCaptureLostEvent&) {
 }
 
 void CDesignWindow::OnDoubleClick(wxMouseEvent& event) {
-  GetController().OnDoubleClick();
+  if (document_) GetController().OnDoubleClick();
   event.Skip();
 }
 
 void CDesignWindow::OnContextMenu(wxContextMenuEvent& event) {
+  if (!document_) return;
   wxPoint screen = event.GetPosition();
   wxPoint at = wxDefaultPosition;
   if (screen != wxDefaultPosition) {
@@ -241,6 +271,10 @@ void CDesignWindow::OnContextMenu(wxContextMenuEvent& event) {
 }
 
 void CDesignWindow::OnCharHook(wxKeyEvent& event) {
+  if (!document_) {
+    event.Skip();
+    return;
+  }
   const int modifiers = event.GetModifiers();
   const int key = event.GetKeyCode();
   // The release asks (OnKeyUp); the press and its repeats are taken here.
@@ -258,16 +292,22 @@ void CDesignWindow::OnCharHook(wxKeyEvent& event) {
 
 void CDesignWindow::OnKeyUp(wxKeyEvent& event) {
   const int key = event.GetKeyCode();
-  if (event.GetModifiers() == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
+  if (document_ && event.GetModifiers() == wxMOD_NONE && (key == WXK_DELETE || key == WXK_NUMPAD_DELETE)) {
     GetController().OnDeleteKeyUp();
     return;
   }
   event.Skip();
 }
 
-void CDesignWindow::OnMenu(wxCommandEvent& event) { GetController().RunCommand(CommandOf(event.GetId())); }
+void CDesignWindow::OnMenu(wxCommandEvent& event) {
+  if (document_) GetController().RunCommand(CommandOf(event.GetId()));
+}
 
 void CDesignWindow::OnUpdateMenu(wxUpdateUIEvent& event) {
+  if (!document_) {
+    event.Enable(false);
+    return;
+  }
   const int id = CommandOf(event.GetId());
   event.Enable(GetController().IsCommandEnabled(id));
   if (id == cmd::kLockControls) event.Check(GetController().IsCommandChecked(id));

@@ -21,8 +21,16 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   CDesignWindow(wxWindow* parent, CVyStudioDoc* document);
   ~CDesignWindow() override;
 
-  // The controller of the document's current model (opening a file replaces it).
+  // The controller of the document's current model (opening a file replaces it); only
+  // while the window has its document.
   DesignController& GetController();
+  bool HasDocument() const { return document_ != nullptr; }
+  // Ends a drag or band under way without applying it and lets the mouse go: the document
+  // is about to be asked about or closed.
+  void EndGesture();
+  // The document goes: the gesture ends and no later event (a release, a lost capture, a
+  // drop, a paint) reaches it. The window itself may be deleted later.
+  void ForgetDocument();
   CUIDoc& GetUIDoc() { return GetController().GetDoc(); }
   // A client point in document coordinates.
   wxPoint ToDocument(const wxPoint& client) const { return CalcUnscrolledPosition(client); }
@@ -62,4 +70,6 @@ class CDesignWindow : public wxScrolledCanvas, private DesignHost {
   xobject<CUIDoc> doc_;
   std::unique_ptr<DesignController> controller_;
   wxPoint lastPoint_;
+  // A press in this window began the gesture the button now carries.
+  bool pressed_ = false;
 };

@@ -602,6 +602,10 @@ void CMainFrame::UpdateKeyIndicators() {
 
 bool CMainFrame::CloseAllDocuments() {
   wxDocManager* docs = GetDocumentManager();
+  // A drag in any view ends before the first question takes the mouse.
+  for (wxDocument* document : docs->GetDocumentsVector()) {
+    if (auto* doc = wxDynamicCast(document, CVyStudioDoc)) doc->EndGestures();
+  }
   for (wxDocument* document : docs->GetDocumentsVector()) {
     auto* doc = wxDynamicCast(document, CVyStudioDoc);
     if (doc && !doc->AskToSave()) return false;

@@ -47,7 +47,15 @@ bool CVyStudioDoc::OnSaveModified() {
   return true;
 }
 
+void CVyStudioDoc::EndGestures() {
+  for (wxView* view : GetViewsVector()) {
+    auto* studioView = wxDynamicCast(view, CVyStudioView);
+    if (studioView && studioView->GetDesignWindow()) studioView->GetDesignWindow()->EndGesture();
+  }
+}
+
 bool CVyStudioDoc::AskToSave() {
+  EndGestures();
   if (CMainFrame* frame = StudioApp().GetMainFrame()) frame->FlushCodePane();
   if (!IsModified()) return true;
   const wxString question = wxString::Format(ToWx("是否保存对 %s 的修改？"), GetUserReadableName());
@@ -90,6 +98,10 @@ void CVyStudioDoc::WriteTo(const wxString& path) {
   // A form deleted from the document leaves an empty file, as a new UI file starts.
   SaveTextOrThrow(FromWx(path), sstring());
   doc_->SetModified(false);
+}
+
+CVyStudioView::~CVyStudioView() {
+  if (window_) window_->ForgetDocument();
 }
 
 bool CVyStudioView::OnCreate(wxDocument* doc, long) {

@@ -4,6 +4,7 @@
 
 #include <wx/aui/aui.h>
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 #include "common/counted.h"
 #include "studio/model/ui_doc.h"
@@ -20,8 +21,10 @@ class CVyStudioDoc : public wxDocument {
   // Asks through the studio's prompts after the code pane's text has reached the model.
   bool OnSaveModified() override;
   // The same question, which leaves an answer No's edits in place: false on Cancel or a save
-  // that did not happen.
+  // that did not happen. A drag or band under way in the document's views ends first.
   bool AskToSave();
+  // Ends the drags and bands under way in the document's views, without applying them.
+  void EndGestures();
 
   xobject<CUIDoc> GetUIDoc() const { return doc_; }
   // Writes the model to the file, an empty file when it holds no form, and clears
@@ -42,6 +45,9 @@ class CDesignWindow;
 
 class CVyStudioView : public wxView {
  public:
+  // The design window outlives the view a little (it goes with its frame): it is told first.
+  ~CVyStudioView() override;
+
   bool OnCreate(wxDocument* doc, long flags) override;
   // Draws the form for printing and print preview.
   void OnDraw(wxDC* dc) override;
@@ -58,7 +64,7 @@ class CVyStudioView : public wxView {
   void OnDesignCommand(wxCommandEvent& event);
   void OnUpdateDesignCommand(wxUpdateUIEvent& event);
 
-  CDesignWindow* window_ = nullptr;
+  wxWeakRef<CDesignWindow> window_;
   wxDECLARE_DYNAMIC_CLASS(CVyStudioView);
 };
 

@@ -138,6 +138,35 @@ TEST_F(ControllerTest, ShiftStartsABandOverAControl) {
   EXPECT_FALSE(doc->IsSelected(a.get()));
 }
 
+// What a document closing under the pointer does: a drag or a band under way ends where it
+// started, and a release that follows finds nothing to apply.
+TEST_F(ControllerTest, ACancelledGestureAppliesNothing) {
+  auto anyGuide = [this] {
+    for (int guide = 0; guide < 4; ++guide) {
+      if (doc->IsGuideSet(CUIDoc::Guide(guide))) return true;
+    }
+    return false;
+  };
+  // Close to C's left edge, so a guide shows while the drag is under way.
+  controller.OnLeftDown(At(110, 110));
+  controller.OnMouseMove(At(112, 160));
+  EXPECT_TRUE(anyGuide());
+  controller.CancelGesture();
+  EXPECT_FALSE(anyGuide());
+  controller.OnLeftUp(At(112, 160, false));
+  EXPECT_TRUE(SameRect(a->GetPosition(), {100, 100, 80, 20}));
+  EXPECT_EQ(UndoSteps(), 0);
+  EXPECT_EQ(host.modified, 0);
+
+  controller.OnLeftDown(At(850, 250));
+  controller.OnMouseMove(At(50, 50));
+  controller.CancelGesture();
+  EXPECT_FALSE(doc->IsButtonDown());
+  controller.OnLeftUp(At(50, 50, false));
+  EXPECT_EQ(doc->GetSelectionCount(), 0);
+  EXPECT_EQ(doc->GetPressPoint().x, -1);
+}
+
 TEST_F(ControllerTest, LockedDragKeepsRectanglesButStillSelects) {
   ASSERT_TRUE(controller.RunCommand(cmd::kLockControls));
   EXPECT_TRUE(controller.IsCommandChecked(cmd::kLockControls));

@@ -3,7 +3,9 @@
 // Ctrl+Q, File > Exit or the window's close button. It must end with status 0 and, in the
 // sanitizer build, without a report: the exit used to call into a library already finalised.
 // A start that fails (a damaged form named on the command line, after forms that opened) ends
-// the same clean way. An exit cancelled at any of its questions keeps every document and edit.
+// the same clean way. An exit cancelled at any of its questions keeps every document and edit,
+// and a document closed or an exit begun while the mouse button is held in a design view ends
+// that drag or band first, unapplied.
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/filename.h>
@@ -24,7 +26,8 @@
 
 namespace {
 
-enum class ExitBy { kCtrlQ, kFileExit, kCloseButton, kAnswerStartError };
+// How the studio is left; Ctrl+W closes only the document shown.
+enum class ExitBy { kCtrlQ, kFileExit, kCloseButton, kAnswerStartError, kCtrlW };
 
 // Forms that open, in the order they are named.
 const char* const kGoodForms[] = {"login.ui", "table.ui"};
@@ -106,6 +109,9 @@ class StudioProcessTest : public ShellTest {
     switch (exitBy) {
       case ExitBy::kCtrlQ:
         input.Key('q', true);
+        break;
+      case ExitBy::kCtrlW:
+        input.Key('w', true);
         break;
       case ExitBy::kFileExit: {
         // F10 opens the first menu, "文件"; Up from there comes to its last item, Exit.
@@ -209,15 +215,28 @@ struct CancelCase {
 
 void PrintTo(const CancelCase& cancelCase, std::ostream* out) { *out << cancelCase.name; }
 
-class CancelledExitTest : public StudioProcessTest, public ::testing::WithParamInterface<CancelCase> {
+// Documents open in the studio as its own process, each given an edit by real input.
+class EditedDocumentsTest : public StudioProcessTest {
  protected:
   struct Places {
     std::vector<wxPoint> tabs;
     wxPoint control = wxDefaultPosition;
+    // Another control of the form.
+    wxPoint other = wxDefaultPosition;
   };
 
-  // Where each document's tab and the title control of a form lie from the main window's
-  // corner, measured on the same studio with the same forms in this process.
+  // Copies of the demo's login form.
+  std::vector<std::string> CopyForms(int count) {
+    std::vector<std::string> forms;
+    for (int i = 1; i <= count; ++i) {
+      forms.push_back(work / ("form" + std::to_string(i) + ".ui"));
+      std::filesystem::copy_file(SamplePath("studio/demo/forms/login.ui"), forms.back());
+    }
+    return forms;
+  }
+
+  // Where each document's tab, the title control of a form and another control lie from the
+  // main window's corner, measured on the same studio with the same forms in this process.
   Places Measure(const std::vector<std::string>& forms) {
     Places places;
     if (!Start(forms)) return places;
@@ -232,9 +251,14 @@ class CancelledExitTest : public StudioProcessTest, public ::testing::WithParamI
     auto* view = wxDynamicCast(Documents().back()->GetFirstView(), CVyStudioView);
     CDesignWindow* window = view ? view->GetDesignWindow() : nullptr;
     if (window && PumpUntil([window] { return window->IsShownOnScreen(); })) {
-      const VRect r = window->GetUIDoc().GetForm()->FindChildByName("lblTitle")->GetAbsoluteRect();
-      const wxPoint centre = window->CalcScrolledPosition(wxPoint(r.left + r.width / 2, r.top + r.height / 2));
-      places.control = window->ClientToScreen(centre) - corner;
+      const xobject<VControlBase> form = window->GetUIDoc().GetForm();
+      auto place = [&](const VRect& r) {
+        const wxPoint client = window->CalcScrolledPosition(wxPoint(r.left + r.width / 2, r.top + r.height / 2));
+        if (!wxRect(window->GetClientSize()).Contains(client)) return wxDefaultPosition;
+        return window->ClientToScreen(client) - corner;
+      };
+      places.control = place(form->FindChildByName("lblTitle")->GetAbsoluteRect());
+      places.other = place(form->FindChildByName("header")->GetAbsoluteRect());
     }
     Stop();
     return places;
@@ -252,20 +276,69 @@ class CancelledExitTest : public StudioProcessTest, public ::testing::WithParamI
     return false;
   }
 
+  // The title names the document shown.
+  static std::string TitleOf(const std::string& form) {
+    return "VyStudio - [" + wxFileName(form).GetFullName().utf8_string() + "]";
+  }
+
+  // Starts the studio on the forms and waits until the last one is shown: the tabs are in
+  // place then.
+  unsigned long Open(StudioProcess& studio, const std::vector<std::string>& forms) {
+    const unsigned long window = MainWindow(studio);
+    if (!window) return 0;
+    corner_ = windows.ScreenRect(window);
+    windows.Focus(window);
+    return PollUntil([&] { return windows.Title(window) == TitleOf(forms.back()); }) ? window : 0;
+  }
+  wxPoint OnScreen(const wxPoint& offset) const { return wxPoint(corner_.x + offset.x, corner_.y + offset.y); }
+
+  // Gives the documents asked for an edit: the title control deleted, the question answered
+  // Yes. The last goes first (a tab marked modified grows and moves the tabs after it); the
+  // first document is shown afterwards.
+  void EditDocuments(StudioProcess& studio, unsigned long window, const std::vector<std::string>& forms,
+                     const Places& places, const std::vector<bool>& edit) {
+    for (size_t i = forms.size(); i-- > 0;) {
+      const std::string title = TitleOf(forms[i]);
+      if (windows.Title(window) != title) {
+        ASSERT_TRUE(Repeat([&] { input.Click(OnScreen(places.tabs[i])); },
+                           [&] { return windows.Title(window) == title; }))
+            << windows.Title(window);
+      }
+      if (!edit[i]) continue;
+      ASSERT_TRUE(Repeat(
+          [&] {
+            input.Click(OnScreen(places.control));
+            input.Key(keysym::kDelete);
+          },
+          [&] { return windows.DialogOf(studio.pid()) != 0; }))
+          << "no question to delete in " << forms[i] << "\n" << studio.err();
+      ASSERT_TRUE(Answer(studio, wxYES));
+      windows.Focus(window);
+    }
+  }
+
   static int32_t ControlsIn(const std::string& form) {
     xobject<CUIDoc> doc(new CUIDoc(StudioDefinitions()));
     doc->Load(form.c_str());
     return doc->GetForm() ? doc->GetForm()->GetChildCount() : -1;
   }
+  // Where the form's control lies in the saved file; left at -1 when it has none.
+  static VRect PlaceIn(const std::string& form, const char* name) {
+    xobject<CUIDoc> doc(new CUIDoc(StudioDefinitions()));
+    doc->Load(form.c_str());
+    const xobject<VControlBase> control = doc->GetForm() ? doc->GetForm()->FindChildByName(name) : nullptr;
+    return control ? control->GetPosition() : VRect{-1, -1, -1, -1};
+  }
+
+ private:
+  XWindows::Rect corner_;
 };
+
+class CancelledExitTest : public EditedDocumentsTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelledExitTest, KeepsEveryDocumentWithItsEdits) {
   const CancelCase& test = GetParam();
-  std::vector<std::string> forms;
-  for (int i = 1; i <= test.documents; ++i) {
-    forms.push_back(work / ("form" + std::to_string(i) + ".ui"));
-    std::filesystem::copy_file(SamplePath("studio/demo/forms/login.ui"), forms.back());
-  }
+  const std::vector<std::string> forms = CopyForms(test.documents);
   const int32_t controls = ControlsIn(forms[0]);
   const Places places = Measure(forms);
   ASSERT_EQ(places.tabs.size(), forms.size()) << "a document's tab is not shown";
@@ -273,33 +346,10 @@ TEST_P(CancelledExitTest, KeepsEveryDocumentWithItsEdits) {
 
   StudioProcess studio(ProgramFolder() + "vystudio", forms);
   ASSERT_GT(studio.pid(), 0);
-  const unsigned long window = MainWindow(studio);
+  const unsigned long window = Open(studio, forms);
   ASSERT_NE(window, 0u) << studio.err();
-  const XWindows::Rect corner = windows.ScreenRect(window);
-  auto onScreen = [&corner](const wxPoint& offset) { return wxPoint(corner.x + offset.x, corner.y + offset.y); };
-  // The title names the document shown.
-  auto titleOf = [](const std::string& form) { return "VyStudio - [" + wxFileName(form).GetFullName().utf8_string() + "]"; };
-  // The last form opened is shown once the window is laid out: the tabs are in place then.
-  windows.Focus(window);
-  ASSERT_TRUE(PollUntil([&] { return windows.Title(window) == titleOf(forms.back()); })) << windows.Title(window);
-  // Every document gets an edit: its title control deleted, the question answered Yes. The last
-  // goes first: a tab marked modified grows and moves the tabs after it.
-  for (size_t i = forms.size(); i-- > 0;) {
-    const std::string title = titleOf(forms[i]);
-    if (windows.Title(window) != title) {
-      ASSERT_TRUE(Repeat([&] { input.Click(onScreen(places.tabs[i])); }, [&] { return windows.Title(window) == title; }))
-          << windows.Title(window);
-    }
-    ASSERT_TRUE(Repeat(
-        [&] {
-          input.Click(onScreen(places.control));
-          input.Key(keysym::kDelete);
-        },
-        [&] { return windows.DialogOf(studio.pid()) != 0; }))
-        << "no question to delete in " << forms[i] << "\n" << studio.err();
-    ASSERT_TRUE(Answer(studio, wxYES));
-    windows.Focus(window);
-  }
+  EditDocuments(studio, window, forms, places, std::vector<bool>(forms.size(), true));
+  if (HasFatalFailure()) return;
 
   Leave(studio, window, test.exitBy);
   for (size_t i = 0; i < test.answers.size(); ++i) {
@@ -331,5 +381,106 @@ const CancelCase kCancelCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(ExitPaths, CancelledExitTest, ::testing::ValuesIn(kCancelCases),
                          [](const ::testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
+
+// A document closed, or the studio left, while the left button is held in the first document's
+// design view, moving a control or drawing a band (Shift held at the press): the gesture ends
+// unapplied before anything is asked or closed, and no later event (the release, the lost
+// mouse) reaches a window whose document is gone.
+enum class Gesture { kDrag, kBand };
+
+struct HeldCase {
+  const char* name;
+  Gesture gesture;
+  ExitBy closeBy;
+  // Whether the first document has an edit of its own (the second always has one).
+  bool editFirst;
+  // The answers to the questions the close asks, in order.
+  std::vector<int> answers;
+  bool studioEnds;
+  // The questions a later Ctrl+Q asks, each answered Yes.
+  int askedAtExit;
+  // Whether the first document's edit reaches its file.
+  bool firstSaved;
+};
+
+void PrintTo(const HeldCase& heldCase, std::ostream* out) { *out << heldCase.name; }
+
+class HeldButtonTest : public EditedDocumentsTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldButtonTest, EndsTheGestureAndKeepsTheOtherDocuments) {
+  const HeldCase& test = GetParam();
+  const std::vector<std::string> forms = CopyForms(2);
+  const int32_t controls = ControlsIn(forms[0]);
+  const VRect dragged = PlaceIn(forms[0], "header");
+  const Places places = Measure(forms);
+  ASSERT_EQ(places.tabs.size(), forms.size()) << "a document's tab is not shown";
+  ASSERT_NE(places.control, wxDefaultPosition);
+  ASSERT_NE(places.other, wxDefaultPosition);
+
+  StudioProcess studio(ProgramFolder() + "vystudio", forms);
+  ASSERT_GT(studio.pid(), 0);
+  const unsigned long window = Open(studio, forms);
+  ASSERT_NE(window, 0u) << studio.err();
+  EditDocuments(studio, window, forms, places, {test.editFirst, true});
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(PollUntil([&] { return windows.PointerFree(); }));
+
+  // Each step waits until the studio has drawn what the last one did: motions given faster
+  // than it draws may reach it only after the key that follows them, or not at all. A move
+  // that drew nothing is given again, a pixel aside.
+  const wxPoint press = OnScreen(places.other);
+  input.MoveTo(press);
+  const bool band = test.gesture == Gesture::kBand;
+  ASSERT_TRUE(windows.ActThenWaitForDrawing(window, [&] {
+    if (band) input.Hold(keysym::kShift, true);
+    input.Button(true);
+    if (band) input.Hold(keysym::kShift, false);
+  })) << "the press drew nothing";
+  for (int step = 1; step <= 3; ++step) {
+    bool drawn = false;
+    for (int nudge = 0; nudge < 60 && !drawn; ++nudge) {
+      const wxPoint to = press + wxPoint(16 * step + nudge % 2, 8 * step);
+      drawn = windows.ActThenWaitForDrawing(window, [&] { input.MoveTo(to); }, 1000);
+    }
+    ASSERT_TRUE(drawn) << "move " << step << " drew nothing";
+  }
+  Leave(studio, window, test.closeBy);
+  for (size_t i = 0; i < test.answers.size(); ++i) {
+    ASSERT_TRUE(Answer(studio, test.answers[i])) << "no question " << i + 1 << "\n" << studio.err();
+  }
+  if (test.closeBy == ExitBy::kCtrlW) {
+    ASSERT_TRUE(PollUntil([&] { return windows.Title(window) == TitleOf(forms[1]) || !studio.Running(); }))
+        << windows.Title(window) << "\n" << studio.err();
+  }
+  input.MoveTo(press + wxPoint(70, 40));
+  input.Button(false);
+
+  if (!test.studioEnds) {
+    ASSERT_TRUE(studio.Running()) << studio.err();
+    Leave(studio, window, ExitBy::kCtrlQ);
+    for (int i = 0; i < test.askedAtExit; ++i) {
+      ASSERT_TRUE(Answer(studio, wxYES)) << "the exit asked " << i << " of " << test.askedAtExit << " questions\n"
+                                         << studio.err();
+    }
+  }
+  const int status = studio.Wait();
+  const std::string err = studio.err();
+  EXPECT_EQ(status, 0) << err;
+  ExpectNoReport(err);
+  EXPECT_EQ(ControlsIn(forms[0]), test.firstSaved ? controls - 1 : controls);
+  EXPECT_EQ(ControlsIn(forms[1]), controls - 1);
+  const VRect kept = PlaceIn(forms[0], "header");
+  EXPECT_TRUE(kept.left == dragged.left && kept.top == dragged.top) << "the drag under way was applied";
+}
+
+const HeldCase kHeldCases[] = {
+    {"CtrlWDuringADragAsksNothing", Gesture::kDrag, ExitBy::kCtrlW, false, {}, false, 1, false},
+    {"CtrlWDuringABandAnsweredNo", Gesture::kBand, ExitBy::kCtrlW, true, {wxNO}, false, 1, false},
+    {"CloseButtonDuringADragAnsweredYes", Gesture::kDrag, ExitBy::kCloseButton, true, {wxYES, wxYES}, true, 0, true},
+    {"CtrlQDuringADragAnsweredNoThenCancel", Gesture::kDrag, ExitBy::kCtrlQ, true, {wxNO, wxCANCEL}, false, 2, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(ExitPaths, HeldButtonTest, ::testing::ValuesIn(kHeldCases),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -108,6 +108,7 @@ constexpr unsigned long kRight = 0xff53;
 constexpr unsigned long kUp = 0xff52;
 constexpr unsigned long kF10 = 0xffc7;
 constexpr unsigned long kControl = 0xffe3;
+constexpr unsigned long kShift = 0xffe1;
 constexpr unsigned long kAlt = 0xffe9;
 }  // namespace keysym
 
@@ -173,10 +174,13 @@ class XInput {
   }
   // A key pressed while a modifier (by its keysym) is held.
   void KeyWith(unsigned long modifier, unsigned long sym) {
-    const unsigned int held = keycode_(display_, modifier);
-    key_(display_, held, 1, 0);
+    Hold(modifier, true);
     Key(sym);
-    key_(display_, held, 0, 0);
+    Hold(modifier, false);
+  }
+  // A key (a modifier, say) pressed or let go alone.
+  void Hold(unsigned long sym, bool down) {
+    key_(display_, keycode_(display_, sym), down, 0);
     sync_(display_, 0);
   }
   // Lower-case letters, digits and the space: their keysyms are their ASCII codes.

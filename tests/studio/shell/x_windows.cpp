@@ -2,6 +2,8 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -54,11 +56,14 @@ XWindows::XWindows() {
 }
 
 XWindows::~XWindows() {
-  if (!display_) return;
-  XSync(AsDisplay(display_), False);
-  XSetErrorHandler(previousHandler);
-  ownDisplay = nullptr;
-  XCloseDisplay(AsDisplay(display_));
+  if (display_) {
+    XSync(AsDisplay(display_), False);
+    XSetErrorHandler(previousHandler);
+    ownDisplay = nullptr;
+    XCloseDisplay(AsDisplay(display_));
+  }
+  // After the display: closing it runs the extension's own clean-up.
+  if (damageLibrary_) dlclose(damageLibrary_);
 }
 
 std::vector<unsigned long> XWindows::ShownWindowsOf(pid_t pid) {
@@ -136,6 +141,45 @@ void XWindows::Focus(unsigned long window) {
   XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
   // Done before any key that another connection sends next.
   XSync(display, False);
+}
+
+bool XWindows::ActThenWaitForDrawing(unsigned long window, const std::function<void()>& act, int patienceMs) {
+  using QueryFunction = Bool (*)(Display*, int*, int*);
+  using VersionFunction = Status (*)(Display*, int*, int*);
+  using CreateFunction = XID (*)(Display*, Drawable, int);
+  using DestroyFunction = void (*)(Display*, XID);
+  using SubtractFunction = void (*)(Display*, XID, XID, XID);
+  constexpr int kReportNonEmpty = 3;
+  if (!damageLibrary_) damageLibrary_ = dlopen("libXdamage.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!damageLibrary_) return false;
+  const auto query = reinterpret_cast<QueryFunction>(dlsym(damageLibrary_, "XDamageQueryExtension"));
+  const auto version = reinterpret_cast<VersionFunction>(dlsym(damageLibrary_, "XDamageQueryVersion"));
+  const auto create = reinterpret_cast<CreateFunction>(dlsym(damageLibrary_, "XDamageCreate"));
+  const auto destroy = reinterpret_cast<DestroyFunction>(dlsym(damageLibrary_, "XDamageDestroy"));
+  const auto subtract = reinterpret_cast<SubtractFunction>(dlsym(damageLibrary_, "XDamageSubtract"));
+  Display* display = AsDisplay(display_);
+  int eventBase = 0, errorBase = 0, major = 1, minor = 1;
+  if (!query || !version || !create || !destroy || !subtract || !query(display, &eventBase, &errorBase)) return false;
+  // The server takes the extension's requests only after the client named its version.
+  if (!version(display, &major, &minor)) return false;
+  // Reported once, when the window's damage stops being empty; it starts as the whole window
+  // and is emptied, so the report is of the first drawing after now.
+  const XID damage = create(display, window, kReportNonEmpty);
+  subtract(display, damage, None, None);
+  XSync(display, False);
+  XEvent event;
+  while (XCheckTypedEvent(display, eventBase, &event)) {
+  }
+  act();
+  bool drawn = false;
+  for (int poll = 0; poll < patienceMs / 10 && !drawn; ++poll) {
+    XSync(display, False);
+    drawn = XCheckTypedEvent(display, eventBase, &event);
+    if (!drawn) usleep(10000);
+  }
+  destroy(display, damage);
+  XSync(display, False);
+  return drawn;
 }
 
 void XWindows::AskToClose(unsigned long window) {

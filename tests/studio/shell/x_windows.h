@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,13 @@ class XWindows {
   void Focus(unsigned long window);
   // What a window manager sends when the window's close button is clicked.
   void AskToClose(unsigned long window);
+  // Acts, then waits until the program draws into the window again (at most patienceMs): the
+  // sign that it took the input the act gave, as a hand waits for the screen. False when
+  // nothing was drawn or the display cannot report drawing.
+  bool ActThenWaitForDrawing(unsigned long window, const std::function<void()>& act, int patienceMs = 60000);
 
  private:
   void* display_ = nullptr;
+  // The damage extension, loaded at its first use: its header is not installed.
+  void* damageLibrary_ = nullptr;
 };
