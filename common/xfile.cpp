@@ -6,10 +6,13 @@
 
 bool XFile::Open(const char* name, uint32_t access, uint32_t, uint32_t disposition) {
   Close();
-  if (disposition != kCreateAlways && disposition != kOpenExisting) return false;
-  const platform::FileCreation creation = disposition == kCreateAlways
-                                              ? platform::FileCreation::kCreateAlways
-                                              : platform::FileCreation::kOpenExisting;
+  platform::FileCreation creation;
+  switch (disposition) {
+    case kCreateAlways: creation = platform::FileCreation::kCreateAlways; break;
+    case kOpenExisting: creation = platform::FileCreation::kOpenExisting; break;
+    case kOpenAlways: creation = platform::FileCreation::kOpenAlways; break;
+    default: return false;
+  }
   handle_ = platform::OpenFile(name, (access & kGenericRead) != 0, (access & kGenericWrite) != 0,
                                creation);
   return handle_ != -1;

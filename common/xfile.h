@@ -6,9 +6,10 @@
 class XFile {
  public:
   // Access, share mode and creation disposition, with the values the system's file creation
-  // takes. The two modes in use:
-  //   reading: Open(name, kGenericRead, kShareReadWrite, kOpenExisting)
-  //   writing: Open(name, kGenericRead | kGenericWrite, kShareReadWrite, kCreateAlways)
+  // takes. The modes in use:
+  //   reading:   Open(name, kGenericRead, kShareReadWrite, kOpenExisting)
+  //   writing:   Open(name, kGenericRead | kGenericWrite, kShareReadWrite, kCreateAlways)
+  //   appending: Open(name, kGenericRead | kGenericWrite, kShareReadWrite, kOpenAlways)
   static constexpr uint32_t kGenericRead = 0x80000000u;
   static constexpr uint32_t kGenericWrite = 0x40000000u;
   static constexpr uint32_t kShareRead = 0x1;
@@ -16,13 +17,14 @@ class XFile {
   static constexpr uint32_t kShareReadWrite = kShareRead | kShareWrite;
   static constexpr uint32_t kCreateAlways = 2;  // created, or truncated when it exists
   static constexpr uint32_t kOpenExisting = 3;  // the file must exist
+  static constexpr uint32_t kOpenAlways = 4;    // opened, or created when missing
 
   XFile() = default;
   virtual ~XFile() { Close(); }
   XFile(const XFile&) = delete;
   XFile& operator=(const XFile&) = delete;
 
-  // Closes a file still open first. A directory, or a disposition other than the two
+  // Closes a file still open first. A directory, or a disposition other than the three
   // above, fails. Every open file is shared: Linux has no share modes.
   bool Open(const char* name, uint32_t access, uint32_t share, uint32_t disposition);
   // The counts moved; 0 on failure or when no file is open.

@@ -23,8 +23,10 @@ constexpr int kSleepsPerFlush = 11;
 
 }  // namespace
 
-CLog::CLog(LogQueueLimit queueLimit, Clock clock)
-    : queueLimit_{std::max(queueLimit.lines, 1), std::max<int64_t>(queueLimit.bytes, 1)}, clock_(std::move(clock)) {}
+CLog::CLog(LogQueueLimit queueLimit, Clock clock, FileOpener opener)
+    : queueLimit_{std::max(queueLimit.lines, 1), std::max<int64_t>(queueLimit.bytes, 1)},
+      clock_(std::move(clock)),
+      opener_(std::move(opener)) {}
 
 CLog::~CLog() {
   Stop();
@@ -93,13 +95,14 @@ bool CLog::OpenFileOfToday() {
   if (file_.IsOpen() && name == fileName_) return true;
   file_.Close();
   fileName_ = name;
-  if (file_.Open(name.c_str(), XFile::kGenericRead | XFile::kGenericWrite, XFile::kShareReadWrite,
-                 XFile::kOpenExisting)) {
-    return true;
-  }
-  // A file that does not exist yet is created; a missing folder fails here.
-  return file_.Open(name.c_str(), XFile::kGenericRead | XFile::kGenericWrite, XFile::kShareReadWrite,
-                    XFile::kCreateAlways);
+  // One open that creates the file only when it is missing: an open that fails for any other
+  // reason (no descriptor left) must not be followed by one that empties the day's file.
+  // A missing folder fails here.
+  return opener_(file_, name.c_str(), XFile::kOpenAlways);
+}
+
+bool CLog::OpenForLog(XFile& file, const char* name, uint32_t disposition) {
+  return file.Open(name, XFile::kGenericRead | XFile::kGenericWrite, XFile::kShareReadWrite, disposition);
 }
 
 bool CLog::WriteEntry(const LogInfo& entry) {

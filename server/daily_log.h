@@ -29,8 +29,11 @@ class CLog {
  public:
   // The local time; tests pass their own to cross midnight.
   using Clock = std::function<platform::SystemTime()>;
+  // Opens the day's file as XFile::Open does with the disposition; tests pass their own to
+  // fail an open.
+  using FileOpener = std::function<bool(XFile& file, const char* name, uint32_t disposition)>;
 
-  explicit CLog(LogQueueLimit queueLimit = {}, Clock clock = platform::LocalNow);
+  explicit CLog(LogQueueLimit queueLimit = {}, Clock clock = platform::LocalNow, FileOpener opener = OpenForLog);
   // Stops the writer, which writes what is still queued when it can.
   ~CLog();
   CLog(const CLog&) = delete;
@@ -49,6 +52,7 @@ class CLog {
 
   // "VYAS%04d%02d%02d.log" for the date.
   static std::string FileNameFor(const platform::SystemTime& date);
+  static bool OpenForLog(XFile& file, const char* name, uint32_t disposition);
 
  private:
   struct LogInfo {
@@ -65,6 +69,7 @@ class CLog {
 
   const LogQueueLimit queueLimit_;
   const Clock clock_;
+  const FileOpener opener_;
   std::thread writer_;
   // 1 running, 0 stop requested, 2 writer ended.
   std::atomic<int32_t> runState_{1};

@@ -104,6 +104,22 @@ TEST(XFile, SeekToEndAppendsToAnExistingFile) {
   EXPECT_EQ(ReadFile(folder / "log"), "one,two");
 }
 
+// The daily log's mode: an existing file keeps its bytes, a missing one is made.
+TEST(XFile, OpenAlwaysKeepsAnExistingFileAndMakesAMissingOne) {
+  TempFolder folder;
+  WriteFile(folder / "kept", "one");
+  for (const char* name : {"kept", "made"}) {
+    XFile file;
+    ASSERT_TRUE(file.Open((folder / name).c_str(), XFile::kGenericRead | XFile::kGenericWrite,
+                          XFile::kShareReadWrite, XFile::kOpenAlways))
+        << name;
+    file.SeekToEnd();
+    EXPECT_EQ(file.Write(",two", 4), 4u);
+  }
+  EXPECT_EQ(ReadFile(folder / "kept"), "one,two");
+  EXPECT_EQ(ReadFile(folder / "made"), ",two");
+}
+
 TEST(XFile, DirectoriesAndUnknownDispositionsFail) {
   TempFolder folder;
   XFile file;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -139,6 +140,33 @@ TEST(DailyLog, AnUnwritableFileKeepsABoundedQueueAndCountsWhatItDrops) {
           << c.label;
     }
   }
+}
+
+// An open that fails for another reason than a missing file (here the first, as one fails
+// when no descriptor is left) leaves the day's file as it was and keeps the lines queued;
+// a later flush appends them after the earlier ones.
+TEST(DailyLog, AFailedOpenLeavesTheDaysFileAndKeepsTheLines) {
+  TempFolder folder;
+  const std::string name = folder / "VYAS20260305.log";
+  const std::string earlier = "\r\n[09:00:00.000] <error> earlier";
+  WriteWholeFile(name, earlier);
+  TestClock clock;
+  int opens = 0;  // counted under the queue's lock, whichever thread flushes
+  CLog log({.lines = 100}, clock.Reader(), [&](XFile& file, const char* path, uint32_t disposition) {
+    if (++opens == 1) {
+      errno = EMFILE;
+      return false;
+    }
+    return CLog::OpenForLog(file, path, disposition);
+  });
+  ASSERT_TRUE(log.Start(folder.path().c_str()));
+  log.Write("queued", 2);
+  log.Flush();
+  EXPECT_EQ(ReadAll(name).rfind(earlier, 0), 0u) << "the failed open emptied the file";
+  log.Write("next", 0);
+  log.Stop();
+  EXPECT_GE(opens, 2);
+  EXPECT_EQ(ReadAll(name), earlier + "\r\n[10:00:00.000] <error> queued\r\n[10:00:00.000] <infor> next");
 }
 
 class LogObject : public testing::Test {
