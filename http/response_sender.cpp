@@ -2,6 +2,7 @@
 
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -28,6 +29,17 @@ ssize_t SendFileBytes(int socket, CSocketRequest& response, int64_t from) {
   return sent;
 }
 
+// The bytes of a mapped body the file still holds, up to the answer's length. A file cut since
+// the head was made would lend the zeros of its mapping's last page, and fault past it.
+int64_t MappedBytesHeld(CSocketRequest& response) {
+  const int fd = response.BodyFile()->GetDescriptor();
+  // A body in memory cannot shrink.
+  if (fd < 0) return response.BodyFileLength();
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return 0;
+  return std::min<int64_t>(response.BodyFileLength(), info.st_size);
+}
+
 // A dropped request waits in its place only to close the connection when its turn comes.
 bool IsFinished(const CSocketConnection::Slot& slot) {
   return slot.state == CSocketConnection::State::kFinished && !slot.request->IsDropped();
@@ -45,6 +57,7 @@ ssize_t SendFront(CSocketConnection& connection) {
   iovec parts[kPartsPerSend];
   int count = 0;
   bool fileFollows = false;
+  bool fileCut = false;
   int64_t skip = connection.sentOfFirst;
   for (size_t i = 0; i < pending.size() && IsFinished(pending[i]) && count + 2 <= kPartsPerSend; ++i) {
     CSocketRequest& response = *pending[i].request;
@@ -60,13 +73,26 @@ ssize_t SendFront(CSocketConnection& connection) {
         fileFollows = true;
         break;
       }
-      // Handed to the kernel only: a mapping of a file cut short faults there (EFAULT), not here.
-      parts[count++] = {const_cast<char*>(response.BodyFile()->GetMapping()) + skip,
-                        static_cast<size_t>(response.BodyFileLength() - skip)};
+      // Only what the file still holds goes out, and nothing after it: the connection ends
+      // there, as when sendfile meets a file cut short. The mapping is handed to the kernel
+      // only, never read here.
+      const int64_t held = MappedBytesHeld(response);
+      if (skip < held) {
+        parts[count++] = {const_cast<char*>(response.BodyFile()->GetMapping()) + skip,
+                          static_cast<size_t>(held - skip)};
+      }
+      if (held < response.BodyFileLength()) {
+        fileCut = true;
+        break;
+      }
       skip = 0;
     }
     // Nothing after the connection's last answer goes out.
     if (response.ClosesAfter()) break;
+  }
+  if (count == 0 && fileCut) {
+    errno = 0;
+    return 0;
   }
   msghdr message{};
   message.msg_iov = parts;

@@ -61,6 +61,9 @@ bool SaysClose(const char* key, const char* value) {
   return (*value == 'c' || *value == 'C') && strcasecmp(value, "close") == 0 && strcasecmp(key, "Connection") == 0;
 }
 
+// Looks at the first letter first: most requests are GET or POST.
+bool IsHeadMethod(const char* method) { return (*method == 'H' || *method == 'h') && strcasecmp(method, "head") == 0; }
+
 // Bodies from this size on are sent from their own block rather than copied behind the head.
 constexpr int32_t kMovedBodyLength = 64 * 1024;
 // Cookies of this many bytes or more have their room in the head made at once.
@@ -86,6 +89,13 @@ void CSocketRequest::ReserveForLargeCookies() {
 
 void CSocketRequest::BuildResponse() {
   if (clientCloses_) responseHeaders_.Set("Connection", "close");
+  // A HEAD answer is its head alone, whoever filled in a body (a redirect's page, an error
+  // page): a client reads no body after it, so any byte would start the next answer.
+  const bool head = IsHeadMethod(GetMethod());
+  if (head) {
+    responseHeaders_.Set("Content-Length", "0");
+    SetBodyFile(nullptr, 0);
+  }
   ReserveForLargeCookies();
   ResponseText out(*response_);
   char status[16];
@@ -121,7 +131,7 @@ void CSocketRequest::BuildResponse() {
     out.Put("\r\n", 2);
   });
   out.Put("\r\n", 2);
-  const int32_t length = body_->GetLength();
+  const int32_t length = head ? 0 : body_->GetLength();
   if (length >= kMovedBodyLength && !body_->IsShared() && !bodyFile_) {
     out.Flush();
     // Sent from where it lies, after the head: a large page never has two copies.

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "common/value_conversions.h"
+
 namespace {
 
 // Numbers read base 10 after optional blanks and a sign; no digits give 0.
@@ -9,6 +11,14 @@ bool ReadNumber(const SConfig::SBody& body, const char* key, int32_t* value) {
   sstring text = body.GetAttr(key);
   if (text.get() == nullptr) return false;
   *value = text.ToInt();
+  return true;
+}
+
+// The same in 64 bits, for sizes of files: clamped to the 64-bit range, not the 32-bit one.
+bool ReadLargeNumber(const SConfig::SBody& body, const char* key, int64_t* value) {
+  sstring text = body.GetAttr(key);
+  if (text.get() == nullptr) return false;
+  *value = TextToInt64(text.c_str());
   return true;
 }
 
@@ -81,11 +91,9 @@ void LoadSettings(ServerSettings& settings, const SConfig::SBody& server) {
   if (ReadNumber(server, "pagetimeout", &pageTimeout)) settings.pageTimeout = pageTimeout > 0 ? pageTimeout : 0;
   int32_t pageMemory = 0;
   if (ReadNumber(server, "pagememory", &pageMemory)) settings.pageMemoryMiB = pageMemory > 0 ? pageMemory : 0;
-  int32_t maxFileSize = 0;
-  // The response body holds the whole file and its length must fit 31 bits.
-  if (ReadNumber(server, "maxfilesize", &maxFileSize) && maxFileSize > 0) {
-    settings.maxFileSize = maxFileSize < INT32_MAX - 65536 ? maxFileSize : INT32_MAX - 65536;
-  }
+  // Files go from the disk to the socket at 64-bit offsets: any size a file system holds.
+  int64_t maxFileSize = 0;
+  if (ReadLargeNumber(server, "maxfilesize", &maxFileSize) && maxFileSize > 0) settings.maxFileSize = maxFileSize;
 }
 
 void ResetSettings(ServerSettings& settings) {

@@ -16,7 +16,7 @@
 
 // Large enough for any site's images and downloads. Files go from the disk to the socket,
 // so the bound is the site's choice rather than a memory guard.
-constexpr int32_t kDefaultMaxFileSize = 256 * 1024 * 1024;
+constexpr int64_t kDefaultMaxFileSize = 256 * 1024 * 1024;
 
 constexpr int32_t kDefaultPageTimeout = 30;
 constexpr int32_t kDefaultFileIdleSeconds = 60;
@@ -53,7 +53,7 @@ struct ServerSettings {
   // Seconds a static file kept open may go unused before it is closed.
   int32_t fileIdleSeconds = kDefaultFileIdleSeconds;
   // Files above it get the error page.
-  int32_t maxFileSize = kDefaultMaxFileSize;
+  int64_t maxFileSize = kDefaultMaxFileSize;
   // Seconds a page may run before it ends with an error; 0 for no limit.
   int32_t pageTimeout = kDefaultPageTimeout;
   // Megabytes (MiB) a page's output and the values it makes may take before it ends with

@@ -1,5 +1,6 @@
 // Sending responses whose bodies come from files: gathered with plain responses in order,
-// and a connection given up when its file turns out shorter than announced.
+// and a connection given up, after the bytes the file still holds, when its file turns out
+// shorter than announced.
 #include "http/response_sender.h"
 
 #include <fcntl.h>
@@ -98,6 +99,8 @@ TEST(ResponseSender, FileBodiesLeaveInOrderAndAShortFileEndsTheConnection) {
       {"mapped", true, -1},
       {"sendfile", false, -1},
       {"mapped, cut short", true, 10000},
+      {"mapped, cut inside its last page", true, 39000},
+      {"mapped, emptied", true, 0},
       {"sendfile, cut short", false, 10000},
       {"sendfile, emptied", false, 0},
   };
@@ -126,9 +129,10 @@ TEST(ResponseSender, FileBodiesLeaveInOrderAndAShortFileEndsTheConnection) {
       EXPECT_TRUE(outcome.allSent);
       EXPECT_TRUE(outcome.received == whole);
     } else {
+      // The bytes the file still holds and nothing more, however they lie in the mapping.
       EXPECT_FALSE(outcome.allSent);
-      EXPECT_LT(outcome.received.size(), whole.size() - Head(5).size() - 5);
-      EXPECT_EQ(outcome.received.compare(0, outcome.received.size(), whole, 0, outcome.received.size()), 0);
+      const size_t held = Head(6).size() + 6 + Head(1 + bytes.size()).size() + 1 + static_cast<size_t>(c.cutTo);
+      EXPECT_TRUE(outcome.received == whole.substr(0, held)) << outcome.received.size() << " bytes of " << held;
     }
     close(pair[1]);
   }

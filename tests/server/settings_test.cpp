@@ -19,7 +19,7 @@ TEST(Settings, DefaultsAndOverrides) {
     bool logging;
     bool visits;
     int32_t ioWorkers;
-    int32_t maxFileSize;
+    int64_t maxFileSize;
     int32_t pageTimeout = kDefaultPageTimeout;
     int32_t pageMemoryMiB = kDefaultPageMemoryMiB;
     int32_t logQueueLines = kDefaultLogQueueLimit;
@@ -39,6 +39,9 @@ TEST(Settings, DefaultsAndOverrides) {
       {"numbers read as far as they go", Config("port:\" 82x\" enablelog:abc maxioworker:-3"), 82, false,
        false, -3, kDefaultMaxFileSize},
       {"no size limit of 0 or less", Config("maxfilesize:0"), 80, true, false, 2, kDefaultMaxFileSize},
+      {"a size limit past 4 GiB", Config("maxfilesize:6000000000"), 80, true, false, 2, 6000000000},
+      {"a size limit past 64 bits reads as the largest", Config("maxfilesize:99999999999999999999"), 80, true,
+       false, 2, INT64_MAX},
       {"no page time limit of 0 or less", Config("pagetimeout:-4"), 80, true, false, 2, kDefaultMaxFileSize, 0},
       {"no page memory bound of 0 or less", Config("pagememory:0"), 80, true, false, 2, kDefaultMaxFileSize,
        kDefaultPageTimeout, 0},
