@@ -33,10 +33,26 @@ std::string FolderOfModule(const void* anchor) {
   return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
-void* Open(const std::string& file) {
+// The loader's reason goes to problem when one is asked for and none is kept yet.
+void* Open(const std::string& file, std::string* problem) {
   void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) dlerror();  // a missing library is not an error worth keeping
+  if (library == nullptr) {
+    const char* reason = dlerror();
+    if (problem != nullptr && problem->empty() && reason != nullptr) *problem = reason;
+  }
   return library;
+}
+
+// Beside the module holding anchor first, then on the default search path. The reason kept
+// is the first attempt's: the library beside its caller, or the one it needs and lacks.
+void* OpenByName(const char* windowsName, const void* anchor, std::string* problem) {
+  const std::string file = SharedLibraryFileName(windowsName);
+  if (file.empty()) return nullptr;
+  const std::string folder = FolderOfModule(anchor);
+  if (!folder.empty()) {
+    if (void* library = Open(folder + file, problem)) return library;
+  }
+  return Open(file, problem);
 }
 
 }  // namespace
@@ -49,13 +65,17 @@ std::string SharedLibraryFileName(const char* windowsName) {
 }
 
 void* LoadLibraryByName(const char* windowsName, const void* anchor) {
-  const std::string file = SharedLibraryFileName(windowsName);
-  if (file.empty()) return nullptr;
-  const std::string folder = FolderOfModule(anchor);
-  if (!folder.empty()) {
-    if (void* library = Open(folder + file)) return library;
-  }
-  return Open(file);
+  // A missing library is not an error worth keeping here.
+  return OpenByName(windowsName, anchor, nullptr);
+}
+
+std::string LibraryLoadProblem(const char* windowsName, const char* exportName, const void* anchor) {
+  std::string problem;
+  void* library = OpenByName(windowsName, anchor, &problem);
+  if (library == nullptr) return problem.empty() ? SharedLibraryFileName(windowsName) + ": cannot be loaded" : problem;
+  const bool exported = dlsym(library, exportName) != nullptr;
+  dlclose(library);
+  return exported ? std::string() : SharedLibraryFileName(windowsName) + ": no " + exportName;
 }
 
 void* GetExport(void* library, const char* name) {

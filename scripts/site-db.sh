@@ -3,6 +3,7 @@
 #   site_db_user <database> <user>      # a user for the site with a fresh password
 #   site_root_write <folder> <port> <database> <user> <password> [site folder]
 #                                       # a vyas root serving samples/vyas/site (or that folder)
+#                                       # on 127.0.0.1 only: the site has a demo login
 # site_db_load sets site_demo_password (VYAS_DEMO_PASSWORD, else a fresh one); site_db_user
 # sets site_db_password. Fresh passwords are hex, so no quoting is needed anywhere.
 
@@ -53,6 +54,7 @@ site_root_write() {
 config {
   server {
     port:$port
+    bindaddress:"127.0.0.1"
     enablelog:1
   }
   vd {

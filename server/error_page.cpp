@@ -7,12 +7,15 @@
 #include "server/html_text.h"
 
 void SendErrorPage(vyhttp_request* request, const char* raw) {
-  const std::string text = EscapeErrorText(raw != nullptr ? raw : "");
+  vyhttp_buffer* body = request->GetBody();
+  // A second text (the compile error, then "compile module failed:") starts a line of its
+  // own rather than running on from the first.
+  std::string text = EscapeErrorText(raw != nullptr ? raw : "");
+  if (body->GetLength() > 0 && !text.empty()) text.insert(0, "<br/>");
   request->SetStatus(500);
   vyhttp_key_value* headers = request->GetResponseHeaders();
   headers->Set("Content-Type", "text/html; charset=gb2312");
   headers->Set("Server", kServerName);
-  vyhttp_buffer* body = request->GetBody();
   const size_t length = text.size();
   char count[24];
   std::snprintf(count, sizeof count, "%lld", static_cast<long long>(body->GetLength()) + static_cast<long long>(length));

@@ -3,6 +3,6 @@
 
 #include "common/contracts/vyhttp.h"
 
-// Appends to a body that may already hold an earlier error text; "Content-Length"
-// counts both.
+// Appends to a body that may already hold an earlier error text, on a line of its own;
+// "Content-Length" counts both.
 void SendErrorPage(vyhttp_request* request, const char* text);

@@ -85,8 +85,10 @@ void CVyApp::PreloadFolder(const sstring& folder) {
   std::error_code error;
   std::filesystem::directory_iterator entries(platform::FileSystemPath(prefix.c_str()), error);
   if (error) {
-    std::printf("\nLoad File Cache Failed");
-    std::fflush(stdout);
+    // Named with the reason on a line of its own: missing, a dangling link, a link loop.
+    std::fprintf(stderr, "%s: warning: cache folder %s cannot be read (%s): its files are not preloaded\n",
+                 program_invocation_short_name, platform::FileSystemPath(folder.c_str()).c_str(),
+                 error.message().c_str());
     return;
   }
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {

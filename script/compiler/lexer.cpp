@@ -109,8 +109,8 @@ bool TLex::Tokenize(const char* text) {
         ScanNumber() || ScanIdentifier()) {
       continue;
     }
-    // The byte is widened as a signed char, so bytes from 0x80 print as eight digits.
-    int value = static_cast<signed char>(*cursor_);
+    // Named as the byte it is: a lead byte of a GBK character is 0xD6, not 0xFFFFFFD6.
+    const unsigned value = static_cast<unsigned char>(*cursor_);
     ThrowCompileError(startLine_, startColumn_, sstring::FromFormat("Unknown char:0x%02X", value));
   }
   return true;

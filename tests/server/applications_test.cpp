@@ -1,6 +1,9 @@
 // Applications read from their "vd" bodies, found by name, with their caches.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -83,13 +86,28 @@ TEST(Applications, CacheFoldersArePreloadedUnderTheirExactPaths) {
   EXPECT_EQ(app.GetCachedFile((root / "site/other/skip.vyh").c_str()), nullptr);
 }
 
-TEST(Applications, AFolderThatCannotBeListedIsReportedAndTheRestLoaded) {
+// Each folder that cannot be listed is named on stderr with the reason, on a line of its
+// own; the other folders are still preloaded.
+TEST(Applications, AFolderThatCannotBeListedIsNamedAndTheRestLoaded) {
   TestRoot root;
   root.Write("site/there/x.vyh", "x");
-  root.WriteConfig("config { vd { path:\"" + root.path() + "/site\" cachefolders { a:/missing b:/there } } }");
+  root.Write("site/file", "");
+  std::filesystem::create_directory_symlink(root / "site/gone", root / "site/dangling");
+  std::filesystem::create_directory_symlink(root / "site/loop2", root / "site/loop1");
+  std::filesystem::create_directory_symlink(root / "site/loop1", root / "site/loop2");
+  root.WriteConfig("config { vd { path:\"" + root.path() +
+                   "/site\" cachefolders { a:/missing b:/there c:/dangling d:/loop1 e:/file } } }");
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(root.Load());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nLoad File Cache Failed");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  const std::string lead = std::string(program_invocation_short_name) + ": warning: cache folder " + root.path();
+  const std::string tail = "): its files are not preloaded\n";
+  EXPECT_EQ(err, lead + "/site/missing cannot be read (No such file or directory" + tail +
+                     lead + "/site/dangling cannot be read (No such file or directory" + tail +
+                     lead + "/site/loop1 cannot be read (Too many levels of symbolic links" + tail +
+                     lead + "/site/file cannot be read (Not a directory" + tail);
   ASSERT_EQ(root.settings().applications.size(), 1u);
   EXPECT_EQ(root.settings().applications[0]->GetCachedFileCount(), 1u);
 }

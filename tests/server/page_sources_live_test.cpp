@@ -92,13 +92,14 @@ TEST(PageSources, FilesThatAreNotRegularAreRefusedAtOnce) {
 
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
-  EXPECT_EQ(vyas.err(), "vyas: warning: " + (root / "www/cache/pipe.inc") +
-                            " in a cache folder is not a regular file: it is not preloaded\n");
+  EXPECT_EQ(vyas.err().substr(0, vyas.err().find("vyas: warning: listening on every interface")),
+            "vyas: warning: " + (root / "www/cache/pipe.inc") +
+                " in a cache folder is not a regular file: it is not preloaded\n");
   EXPECT_EQ(BodyOf(root.Get("/kept.vyh")), "\xEF\xBB\xBFkept") << "the rest of the folder is preloaded";
   for (const auto& c : cases) {
     const std::string page = root.Get("/" + c.page);
     EXPECT_EQ(StatusLine(page), "HTTP/1.1 500 Internal Server Error") << c.what;
-    EXPECT_EQ(BodyOf(page), c.body + "compile module failed:/" + c.page) << c.what;
+    EXPECT_EQ(BodyOf(page), c.body + "<br/>compile module failed:/" + c.page) << c.what;
   }
   const std::string only = root.Get("/only.vyh");
   EXPECT_EQ(BodyOf(only), "load module failed:/only.vyh") << "a FIFO as the compiled page of a page without source";

@@ -181,7 +181,7 @@ TEST_F(PagesOverSockets, ErrorPages) {
   EXPECT_EQ(HeaderOf(bad, "Content-Type"), "text/html; charset=gb2312");
   EXPECT_EQ(HeaderOf(bad, "Connection"), "close");
   const std::string body = BodyOf(bad);
-  const std::string tail = "compile module failed:/bad.vyh";
+  const std::string tail = "<br/>compile module failed:/bad.vyh";
   EXPECT_TRUE(std::regex_search(body, std::regex("^/bad\\.vyh\\[1,\\d+\\]."))) << body;
   ASSERT_GT(body.size(), tail.size());
   EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << "the compile error first, then the handler's text";
@@ -191,7 +191,7 @@ TEST_F(PagesOverSockets, ErrorPages) {
   root_.Write("www/missing.vyh", "#import<none.vyh>#");
   EXPECT_EQ(BodyOf(Get("/missing.vyh")), "\xCE\xC4\xBC\xFE\xCE\xDE\xB7\xA8\xB4\xF2\xBF\xAA\xA3\xBA"
                                          "/none.vyh"
-                                         "compile module failed:/missing.vyh");
+                                         "<br/>compile module failed:/missing.vyh");
 
   // A zero byte is refused where it stands, also in an included file, never cut at.
   root_.Write("www/zero.vyh", std::string("AB\0CD@{ echo(\"x\"); }", 20));
@@ -199,7 +199,7 @@ TEST_F(PagesOverSockets, ErrorPages) {
   for (const char* page : {"zero", "zero_inc"}) {
     const std::string zero = Get(std::string("/") + page + ".vyh");
     EXPECT_EQ(StatusLine(zero), "HTTP/1.1 500 Internal Server Error") << page;
-    EXPECT_EQ(BodyOf(zero), std::string("/zero.vyh[1,3]Unknown char:0x00compile module failed:/") + page + ".vyh");
+    EXPECT_EQ(BodyOf(zero), std::string("/zero.vyh[1,3]Unknown char:0x00<br/>compile module failed:/") + page + ".vyh");
     EXPECT_FALSE(root_.Exists(std::string("www/") + page + ".vyhc")) << page;
   }
 
@@ -208,8 +208,8 @@ TEST_F(PagesOverSockets, ErrorPages) {
   root_.Write("www/after.vyh", "<html>\n<body>\n#import</inc/eight.inc>#\n@{\n  echo(nosuch);\n}");
   root_.Write("www/inc/nav.inc", "<nav>\n@{ var here = 1; }\n@{ echo(nosuch); }\n</nav>");
   root_.Write("www/nav.vyh", "#import<inc/nav.inc>#\n<p>\n</p>");
-  EXPECT_EQ(BodyOf(Get("/after.vyh")), "/after.vyh[5,9]undefined var:nosuchcompile module failed:/after.vyh");
-  EXPECT_EQ(BodyOf(Get("/nav.vyh")), "/inc/nav.inc[3,10]undefined var:nosuchcompile module failed:/nav.vyh");
+  EXPECT_EQ(BodyOf(Get("/after.vyh")), "/after.vyh[5,9]undefined var:nosuch<br/>compile module failed:/after.vyh");
+  EXPECT_EQ(BodyOf(Get("/nav.vyh")), "/inc/nav.inc[3,10]undefined var:nosuch<br/>compile module failed:/nav.vyh");
 
   root_.Write("www/throws.vyh", "before @{ session.Broken(); }");
   const std::string thrown = Get("/throws.vyh");

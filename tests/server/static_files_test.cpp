@@ -174,7 +174,7 @@ TEST_F(StaticFiles, TheQuickPathAnswersAsTheWorkerDoes) {
   root_.settings().visitLogging = false;
 }
 
-TEST(ErrorPage, LengthCountsAnEarlierText) {
+TEST(ErrorPage, ASecondTextStartsItsOwnLineAndTheLengthCountsBoth) {
   CSocketRequest request;
   SendErrorPage(&request, "[3,4]syntax error near <b> & \"x\" 'y' \xD6\xD0<br/><br>");
   SendErrorPage(&request, "compile module failed:/a.vyh");
@@ -183,7 +183,7 @@ TEST(ErrorPage, LengthCountsAnEarlierText) {
   const std::string body(request.GetBody()->GetData(), static_cast<size_t>(request.GetBody()->GetLength()));
   EXPECT_EQ(body,
             "[3,4]syntax error near &lt;b&gt; &amp; &quot;x&quot; &#39;y&#39; \xD6\xD0<br/>&lt;br&gt;"
-            "compile module failed:/a.vyh")
+            "<br/>compile module failed:/a.vyh")
       << "the text is escaped for HTML; only the engine's line breaks stay markup";
   EXPECT_EQ(std::string(request.GetResponseHeaders()->Get("Content-Length")), std::to_string(body.size()));
   EXPECT_STREQ(request.GetResponseHeaders()->Get("Server"), "Quellmark VYAS 1.0");

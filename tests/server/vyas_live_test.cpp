@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -509,7 +510,9 @@ TEST(Vyas, AnApplicationWithoutItsFolderIsNamedAtTheStart) {
                         "vyas: warning: application \"file\": " + (root / "file") + " is not a folder\n"
                         "vyas: warning: application \"bare\" has no path: it serves nothing\n"
                         "vyas: warning: application \"utf8\": " + (root / utf8Read) +
-                        " is missing (VYAS.cfg is read as code page 936)\n");
+                        " is missing (VYAS.cfg is read as code page 936)\n"
+                        "vyas: warning: listening on every interface of this machine, reachable from other "
+                        "machines (bindaddress:127.0.0.1 in VYAS.cfg serves this machine only)\n");
 }
 
 // The redirect to an application named without its final "/" names it as the client did,
@@ -594,6 +597,72 @@ TEST(Vyas, TheSettingsOfANodeBehindAProxyReachTheServer) {
   EXPECT_EQ(HeaderOf(last, "Connection"), "close") << last;
   EXPECT_TRUE(kept.ClosedByServer());
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+}
+
+// The start says what pages will lack, and the server starts all the same: a library of the
+// server's that cannot be loaded (missing, or the MariaDB client library it needs unusable)
+// is named with the loader's reason; listening on every interface is said too, since the
+// line names 127.0.0.1 alone.
+TEST(Vyas, ItsStartNamesAMissingLibraryAndEveryInterface) {
+  const std::filesystem::path bin = std::filesystem::path(VYAS_PATH).parent_path();
+  const std::vector<std::string> libraries = {"libvyws.so", "libvyhttp.so", "libvyscript.so", "libvybase.so",
+                                              "libvydb.so"};
+  const std::string everyInterface =
+      "vyas: warning: listening on every interface of this machine, reachable from other machines "
+      "(bindaddress:127.0.0.1 in VYAS.cfg serves this machine only)\n";
+  const struct {
+    const char* what;
+    std::string serverKeys;
+    std::string left;           // a library not beside vyas
+    bool unusableClient;        // an empty libmariadb.so.3 found first
+    std::vector<std::string> said;  // on stderr, in order
+  } cases[] = {
+      {"everything there, one address", "bindaddress:127.0.0.1", "", false, {}},
+      {"every interface", "", "", false, {everyInterface}},
+      {"no libvydb.so", "bindaddress:127.0.0.1", "libvydb.so", false,
+       {"vyas: warning: cannot load libvydb.so (", "): pages cannot reach a database"}},
+      {"no libvybase.so", "bindaddress:127.0.0.1", "libvybase.so", false,
+       {"vyas: warning: cannot load libvybase.so (", "): pages have no string, array"}},
+      {"an unusable MariaDB client", "bindaddress:127.0.0.1", "", true,
+       {"vyas: warning: cannot load libvydb.so (", "/libmariadb.so.3: ", "): pages cannot reach a database"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder programs;
+    std::filesystem::copy_file(VYAS_PATH, programs / "vyas");
+    for (const std::string& library : libraries) {
+      if (library != c.left) std::filesystem::copy_file(bin / library, programs / library);
+    }
+    // Only the program started here sees the folder first on the library path.
+    const char* const searched = std::getenv("LD_LIBRARY_PATH");
+    const std::optional<std::string> kept = searched != nullptr ? std::optional<std::string>(searched) : std::nullopt;
+    if (c.unusableClient) {
+      WriteWholeFile(programs / "libmariadb.so.3", "");
+      setenv("LD_LIBRARY_PATH", (programs.path() + (kept ? ":" + *kept : "")).c_str(), 1);
+    }
+    LiveRoot root(c.serverKeys);
+    root.Write("shop/index.html", "shop");
+    ChildProcess vyas(programs / "vyas", {root.path()});
+    if (kept) {
+      setenv("LD_LIBRARY_PATH", kept->c_str(), 1);
+    } else {
+      unsetenv("LD_LIBRARY_PATH");
+    }
+    ASSERT_TRUE(vyas.WaitForOutput("at http://127.0.0.1:" + std::to_string(root.port()) + "/\n")) << vyas.err();
+    EXPECT_EQ(StatusLine(Fetch(root.port(), http_test::Get("/index.html"), vyas.WhileRunning())), "HTTP/1.1 200 OK");
+    vyas.Signal(SIGTERM);
+    EXPECT_EQ(vyas.WaitForEnd(), 0);
+    const std::string err = vyas.err();
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+    }
+    size_t at = 0;
+    for (const std::string& text : c.said) {
+      at = err.find(text, at);
+      ASSERT_NE(at, std::string::npos) << text << " in " << err;
+    }
+    EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
+  }
 }
 
 TEST(Vyas, ABusyPortIsNamed) {

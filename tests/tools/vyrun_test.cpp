@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "tests/support/self_making_classes.h"
@@ -173,6 +175,35 @@ TEST(Vyrun, LoadsTheEngineFromItsOwnFolder) {
   const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.err.find("cannot load libvyscript.so"), std::string::npos) << run.err;
+}
+
+// The engine loads its class libraries beside it and goes on without them. Without VyBase
+// hardly a page runs, so vyrun refuses as for a missing engine; without VyDB, or with a VyDB
+// whose MariaDB client cannot be loaded, it names what pages lack and runs the page.
+TEST(Vyrun, AClassLibraryThatCannotBeLoadedIsNamed) {
+  const fs::path bin = fs::path(VYRUN_PATH).parent_path();
+  const struct {
+    const char* what;
+    std::vector<std::string> copied;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {"no libvybase.so", {"libvyscript.so", "libvydb.so"}, 2, "", "vyrun: cannot load libvybase.so ("},
+      {"no libvydb.so", {"libvyscript.so", "libvybase.so"}, 0, "hello",
+       "vyrun: warning: cannot load libvydb.so ("},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    fs::copy_file(VYRUN_PATH, folder / "vyrun");
+    for (const std::string& library : c.copied) fs::copy_file(bin / library, folder / library);
+    WriteWholeFile(folder / "page.vyh", "hello");
+    const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.what;
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << c.what << ": " << run.err;
+    EXPECT_TRUE(!run.err.empty() && run.err.back() == '\n') << c.what;
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "common/xmodule.h"
 #include "platform/codepage.h"
 #include "server/start_trace.h"
+#include "tools/class_libraries.h"
 #include "tools/vyas/root_check.h"
 
 namespace {
@@ -26,9 +27,23 @@ int Fail(const std::string& message) {
 }
 
 // Hosts hold the root and never free it, so the library stays loaded to the end.
-vyws* LoadServer() {
+XModule& ServerLibrary() {
   static XModule* const library = new XModule;
-  return library->LoadRoot<vyws>("vyws.dll", "get_vyws", reinterpret_cast<const void*>(&LoadServer));
+  return *library;
+}
+
+vyws* LoadServer() {
+  return ServerLibrary().LoadRoot<vyws>("vyws.dll", "get_vyws", reinterpret_cast<const void*>(&LoadServer));
+}
+
+// The server and its engine go on without a library they cannot load, and pages then fail
+// with texts that do not name it: each is named here, found as the server finds it.
+void WarnOfMissingLibraries() {
+  const void* server = ServerLibrary().Export("get_vyws");
+  for (const ClassLibrary& library : {kScriptLibrary, kBaseLibrary, kDbLibrary}) {
+    const std::string problem = ClassLibraryProblem(library, server);
+    if (!problem.empty()) std::fprintf(stderr, "vyas: warning: %s\n", problem.c_str());
+  }
 }
 
 // A line on stdout that must really be written.
@@ -87,6 +102,7 @@ int main(int argc, char** argv) {
   RaiseDescriptorLimit();
   vyws* server = LoadServer();
   if (server == nullptr) return Fail("cannot load libvyws.so beside vyas");
+  WarnOfMissingLibraries();
   // The server's paths are code page 936 text.
   // A standing server answers on every interface (or its bindaddress), unlike the studio's preview.
   server->Init(platform::Utf8ToAnsi(root).c_str(), 0);
@@ -97,7 +113,14 @@ int main(int argc, char** argv) {
     return Fail(failure);
   }
   // The port really bound: the system picks one when the settings give 0 or no number.
-  const std::string host = check.address.empty() || check.address == "0.0.0.0" ? "127.0.0.1" : check.address;
+  const bool everyInterface = check.address.empty() || check.address == "0.0.0.0";
+  const std::string host = everyInterface ? "127.0.0.1" : check.address;
+  // The line below names this machine's address; other machines can reach the server too.
+  if (everyInterface) {
+    std::fprintf(stderr,
+                 "vyas: warning: listening on every interface of this machine, reachable from other machines "
+                 "(bindaddress:127.0.0.1 in VYAS.cfg serves this machine only)\n");
+  }
   if (!Say("VYAS server serving " + root + " at http://" + host + ":" + std::to_string(server->GetPort()) + "/")) {
     server->Stop();
     return Fail("cannot write to stdout");

@@ -14,6 +14,7 @@
 #include "common/script_string_impl.h"
 #include "common/xmodule.h"
 #include "platform/codepage.h"
+#include "tools/class_libraries.h"
 #include "tools/vyrun/options.h"
 #include "tools/vyrun/page_files.h"
 
@@ -48,9 +49,14 @@ StringHolder NewText(const char* text = "") {
 }
 
 // Hosts hold the root and never free it, so the library stays loaded to the end.
-vyscript* LoadEngine() {
+XModule& EngineLibrary() {
   static XModule* const library = new XModule;
-  return library->LoadRoot<vyscript>("vyscript.dll", "get_vyscript", reinterpret_cast<const void*>(&LoadEngine));
+  return *library;
+}
+
+vyscript* LoadEngine() {
+  return EngineLibrary().LoadRoot<vyscript>("vyscript.dll", "get_vyscript",
+                                            reinterpret_cast<const void*>(&LoadEngine));
 }
 
 int Fail(int status, const std::string& message) {
@@ -135,6 +141,15 @@ int main(int argc, char** argv) {
   if (options.plainTree) setenv("VY_PLAIN_TREE", "1", 1);
   vyscript* engine = LoadEngine();
   if (engine == nullptr) return Fail(kCannotRun, "cannot load libvyscript.so");
+  // The engine goes on without its class libraries: without VyBase hardly a page runs, so it
+  // counts as part of the engine; without VyDB only pages reaching a database fail.
+  const void* engineAnchor = EngineLibrary().Export("get_vyscript");
+  if (const std::string problem = ClassLibraryProblem(kBaseLibrary, engineAnchor); !problem.empty()) {
+    return Fail(kCannotRun, problem);
+  }
+  if (const std::string problem = ClassLibraryProblem(kDbLibrary, engineAnchor); !problem.empty()) {
+    std::fprintf(stderr, "vyrun: warning: %s\n", problem.c_str());
+  }
 
   int status = kSuccess;
   sobject<IScriptUnknown> module = PrepareModule(engine, options, &status);

@@ -126,7 +126,8 @@ TEST(Lexer, Errors) {
       {"open block comment", "@{/* x", 1, 7, "multi comment is not complete,near:"},
       {"lone backslash", "@{\\x}", 1, 3, "错误的标识符！可能前面的元素有错,near:\\x}"},
       {"control byte", "@{\x01}", 1, 3, "Unknown char:0x01"},
-      {"GBK lead byte starts a token", "@{中}", 1, 3, "Unknown char:0xFFFFFFD6"},
+      {"GBK lead byte starts a token", "@{中}", 1, 3, "Unknown char:0xD6"},
+      {"last byte of the range", "@{\xFF}", 1, 3, "Unknown char:0xFF"},
   };
   for (const ErrorCase& c : cases) {
     TLex lex;
