@@ -3,6 +3,7 @@
 // names appear; unloading the engine unloads them too.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,6 @@
 
 #include "tests/support/temp_folder.h"
 #include "tests/support/engine_host.h"
-#include "tests/support/vyrun_process.h"
 
 namespace {
 
@@ -42,26 +42,33 @@ bool IsMapped(const std::string& path) {
   return text.str().find(path) != std::string::npos;
 }
 
-// A process of its own: a library already loaded under its file name would be found by
-// that name, as on Windows.
+// A process of its own, started afresh: a library already loaded under its file name would
+// be found by that name, as on Windows. vyrun refuses to run without libvybase.so, so the
+// engine is hosted here.
 TEST(SiblingLibraries, AloneTheEngineHasOnlyItsNativesAndStringBuffer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   TempFolder folder;
-  CopyEngine(folder, false);
-  fs::copy_file(VYRUN_PATH, folder / "vyrun");
-  const std::string vyrun = folder / "vyrun";
-  auto run = [&](const std::string& page) {
-    WriteWholeFile(folder / "page.vyh", page);
-    return RunVyrun(folder, {folder / "page.vyh"}, vyrun);
-  };
-  for (const char* name : kNatives) {
-    EXPECT_EQ(run(std::string("@{ if (false) ") + name + "(); end }").status, 0) << name;
-  }
-  const std::string page = folder / "page.vyh";
-  EXPECT_EQ(run("@{ if (false) FixUrl(); end }").err, page + "[1,15]function undefined:FixUrl,near:FixUrl(); end }\n");
-  EXPECT_EQ(run("@{ echo(typeof(stringbuffer)); }").out, "StringBuffer");
-  for (const char* name : kVybaseNames) {
-    EXPECT_EQ(run(std::string("@{ echo(typeof(") + name + ")); }").err, page + "[1,16]undefined var:" + name + "\n");
-  }
+  const std::string engineCopy = CopyEngine(folder, false);
+  EXPECT_EXIT(
+      {
+        vyscript* engine = KeepLoaded(engineCopy);
+        std::string wrong;
+        auto expect = [&](const std::string& what, const std::string& got, const std::string& wanted) {
+          if (got != wanted) wrong += what + ": " + got + "\n";
+        };
+        for (const char* name : kNatives) {
+          const RunResult run = CompileAndRun(engine, std::string("@{ if (false) ") + name + "(); end }");
+          expect(name, std::to_string(run.result) + run.error, "0");
+        }
+        expect("FixUrl", CompileAndRun(engine, "@{ if (false) FixUrl(); end }").error,
+               "[1,15]function undefined:FixUrl,near:FixUrl(); end }");
+        expect("stringbuffer", TypeOf(engine, "stringbuffer"), "StringBuffer");
+        for (const char* name : kVybaseNames) expect(name, TypeOf(engine, name), std::string("[1,16]undefined var:") + name);
+        std::fputs(wrong.c_str(), stderr);
+        fs::remove_all(folder.path());  // the child's own copy: its destructor never runs
+        std::_Exit(wrong.empty() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SiblingLibraries, WithVybaseBesideItTheNineClassObjectsAppear) {
