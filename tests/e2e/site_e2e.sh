@@ -59,4 +59,10 @@ if [ "$vyas_status" -ne 0 ] || grep -q -E "runtime error:|Sanitizer" "$work/vyas
   echo "vyas ended with status $vyas_status" >&2
   status=1
 fi
+# The sample has a demo login: its root serves this machine only.
+if grep -q "listening on every interface" "$work/vyas.out"; then
+  cat "$work/vyas.out" >&2
+  echo "the sample site listens on every interface" >&2
+  status=1
+fi
 exit "$status"

@@ -66,8 +66,9 @@ bool NoReaderOn(const std::string& fifo) {
 // good (a FIFO in a cache folder, the whole start): each is answered with the error page at
 // once, many at a time, and the server goes on serving.
 TEST(PageSources, FilesThatAreNotRegularAreRefusedAtOnce) {
-  PageRoot root("cachefolders { 1:/cache }");
+  PageRoot root("cachefolders { 1:/cache 2:/gone }");
   root.Write("www/style.css", "p {}");
+  std::filesystem::create_directory_symlink(root / "www/nowhere", root / "www/gone");
   root.Write("www/cache/kept.inc", "kept");
   const std::vector<std::string> fifos = {"www/cache/pipe.inc", "www/pipe.inc", "www/pipe.vyh", "www/only.vyhc"};
   for (const std::string& fifo : fifos) ASSERT_EQ(mkfifo((root / fifo).c_str(), 0600), 0) << fifo;
@@ -94,7 +95,10 @@ TEST(PageSources, FilesThatAreNotRegularAreRefusedAtOnce) {
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
   EXPECT_EQ(vyas.err().substr(0, vyas.err().find("vyas: warning: listening on every interface")),
             "vyas: warning: " + (root / "www/cache/pipe.inc") +
-                " in a cache folder is not a regular file: it is not preloaded\n");
+                " in a cache folder is not a regular file: it is not preloaded\n"
+                "vyas: warning: cache folder " + (root / "www/gone") +
+                " cannot be read (No such file or directory): its files are not preloaded\n");
+  EXPECT_EQ(vyas.out().rfind("VYAS server serving ", 0), 0u) << "the start line on a line of its own: " << vyas.out();
   EXPECT_EQ(BodyOf(root.Get("/kept.vyh")), "\xEF\xBB\xBFkept") << "the rest of the folder is preloaded";
   for (const auto& c : cases) {
     const std::string page = root.Get("/" + c.page);

@@ -659,7 +659,8 @@ TEST(Vyas, ItsStartNamesAMissingLibraryAndEveryInterface) {
     size_t at = 0;
     for (const std::string& text : c.said) {
       at = err.find(text, at);
-      ASSERT_NE(at, std::string::npos) << text << " in " << err;
+      EXPECT_NE(at, std::string::npos) << text << " in " << err;
+      if (at == std::string::npos) break;
     }
     EXPECT_TRUE(err.empty() || err.back() == '\n') << err;
   }
