@@ -25,12 +25,17 @@ vyscriptImpl::vyscriptImpl(const void* anchor) {
   roots.encrypt = encryptLibrary_.LoadRoot<vyencrypt>("vyencrypt.dll", "get_vyencrypt", anchor);
   roots.db = dbLibrary_.LoadRoot<vydb>("vydb.dll", "get_vydb", anchor);
   base_ = roots.base;
+  // Native loops stop for a run as its own loops do, in the engine and in the library.
+  run_stop::Link(RunTimeLimit::StopLink());
+  if (base_) base_->LinkRunStop(RunTimeLimit::StopLink());
   RegisterBuiltins(registry_, roots);
 }
 
 vyscriptImpl::~vyscriptImpl() {
   // The class objects live in the sibling libraries: release them before unloading.
   registry_.ClearRegistry();
+  // The library may stay loaded for its host: it must not call into the engine gone.
+  if (base_) base_->LinkRunStop({});
   FreeModule(encryptLibrary_);
   FreeModule(dbLibrary_);
   FreeModule(baseLibrary_);

@@ -28,6 +28,7 @@ class vyscriptImpl final : public vyscript {
                          int32_t limitMs, int64_t memoryBytes) override;
   int32_t ExecuteMetered(IScriptUnknown* module, IScriptOutput* output, IScriptString* error, int32_t limitMs,
                          PageMemoryMeter* meter) override;
+  RunStopLink GetRunStopLink() override { return RunTimeLimit::StopLink(); }
 
  private:
   int32_t RunInContext(IScriptUnknown* module, IScriptString* output, IScriptOutput* pieces, IScriptString* error);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/member_table.h"
+#include "common/run_stop.h"
 #include "common/value_conversions.h"
 #include "platform/letter_case.h"
 #include "server/active_object.h"
@@ -34,13 +35,16 @@ IScriptObject& ObjectWithMembers(const _vm_data& value, const char* notObject) {
 std::vector<std::string> MemberNames(IScriptObject& object) {
   std::vector<std::string> names;
   const int32_t count = object.GetMemberVarCount();
-  for (int32_t i = 0; i < count; ++i)
+  for (int32_t i = 0; i < count; ++i) {
+    run_stop::Turn();
     names.emplace_back(ValueText(VmDataImpl(VmString(object.GetMemberVar(i)))).c_str());
+  }
   return names;
 }
 
 void PushMembers(IStatement& statement, IScriptObject& object, const std::vector<std::string>& names) {
   for (const std::string& name : names) {
+    run_stop::Turn();
     _vm_data value = VmNull();
     object.GetProp(&value, name.c_str());
     const VmDataImpl held(value);

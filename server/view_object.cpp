@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/run_stop.h"
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 #include "common/value_rules.h"
@@ -68,7 +69,11 @@ sstring Lowered(const _vm_data& value) {
 }
 
 void PutStore(Script_ActiveObject& record, vyhttp_key_value& store) {
-  for (int32_t i = 0; i < store.GetCount(); ++i) record.SetProp(store.GetKey(i), TextValue(store.GetValue(i)));
+  const int32_t count = store.GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    run_stop::Turn();
+    record.SetProp(store.GetKey(i), TextValue(store.GetValue(i)));
+  }
 }
 
 _vm_data* MakeRecord(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_data* argv) {
@@ -80,6 +85,7 @@ _vm_data* MakeRecord(_vm_data* out, vyhttp_request& request, int32_t argc, _vm_d
     PutStore(*record, *request.GetCookies());
   }
   for (int32_t i = 0; i < argc; ++i) {
+    run_stop::Turn();
     const sstring name = ValueText(argv[i]);
     record->SetProp(name.c_str(), TextValue(LookUp(request, name.c_str())));
   }
@@ -99,6 +105,7 @@ _vm_data* GridSelected(_vm_data* out, vyhttp_request& request, int32_t argc, _vm
   const sstring prefix = sstring::ConcatCStr("chk_", ValueText(argv[0]).c_str());
   vyhttp_key_value& form = *request.GetFormParams();
   for (int32_t i = 0; i < form.GetCount(); ++i) {
+    run_stop::Turn();
     if (StartsWithNoCase(form.GetKey(i), prefix)) values->Add(TextValue(form.GetValue(i)));
   }
   return ReturnNew(out, values);

@@ -14,6 +14,8 @@ CVyWS::CVyWS(const void* anchor) {
   roots.db = dbLibrary_.LoadRoot<vydb>("vydb.dll", "get_vydb", anchor);
   roots.script = scriptLibrary_.LoadRoot<vyscript>("vyscript.dll", "get_vyscript", anchor);
   roots.http = httpLibrary_.LoadRoot<vyhttp>("vyhttp.dll", "get_vyhttp", anchor);
+  // The server's objects stop in their long loops for the page they serve.
+  if (roots.script != nullptr) run_stop::Link(roots.script->GetRunStopLink());
 }
 
 CVyWS::~CVyWS() {
@@ -26,6 +28,7 @@ CVyWS::~CVyWS() {
   FreeSettings();
   ServerRoots& roots = Roots();
   UnregisterScriptObjects(roots.script);
+  run_stop::Link({});
   roots = ServerRoots();
   FreeModule(httpLibrary_);
   FreeModule(scriptLibrary_);

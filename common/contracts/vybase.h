@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/page_memory.h"
+#include "common/run_stop.h"
 #include "common/script_object.h"
 #include "common/visibility.h"
 
@@ -138,6 +139,8 @@ class VY_SHARED vybase {
   // The library counts what it makes on this thread against meter (null: nothing) until
   // bound again; gives back the meter it counted against before.
   virtual PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) = 0;
+  // The library's long loops stop for the engine's runs through link (common/run_stop.h).
+  virtual void LinkRunStop(const RunStopLink& link) = 0;
 
  protected:
   virtual ~vybase() = default;

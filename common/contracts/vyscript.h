@@ -9,6 +9,7 @@
 #include "common/contracts/script_engine.h"
 #include "common/contracts/script_output.h"
 #include "common/page_memory.h"
+#include "common/run_stop.h"
 
 // Operations are called by position; their order is fixed.
 class VY_SHARED vyscript {
@@ -38,6 +39,8 @@ class VY_SHARED vyscript {
   // the bound there, the run fails.
   virtual int32_t ExecuteMetered(IScriptUnknown* module, IScriptOutput* output, IScriptString* error,
                                  int32_t limitMs, PageMemoryMeter* meter) = 0;
+  // What a host's own native loops poll to stop for the engine's runs (common/run_stop.h).
+  virtual RunStopLink GetRunStopLink() = 0;
 
  protected:
   // The root is a static object of the library; hosts never free it.

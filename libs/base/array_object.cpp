@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/member_table.h"
+#include "common/run_stop.h"
 #include "common/script_exception.h"
 #include "libs/base/recursion_guard.h"
 #include "libs/base/release_queue.h"
@@ -33,7 +34,10 @@ struct IArrayImpl::Members {
            true},
           {"Add", MemberUse::kCreatedOnly,
            [](IArrayImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
-             for (int32_t i = 0; i < argc; ++i) self.Add(argv[i]);
+             for (int32_t i = 0; i < argc; ++i) {
+               run_stop::Turn();
+               self.Add(argv[i]);
+             }
              *out = VmObject(&self);
              return out;
            },
@@ -46,7 +50,11 @@ struct IArrayImpl::Members {
            }},
           {"Remove", MemberUse::kCreatedOnly,
            [](IArrayImpl& self, _vm_data* out, int32_t argc, _vm_data* argv) {
-             for (int32_t i = 0; i < argc; ++i) self.RemoveFirstEqual(argv[i]);
+             // Each argument walks the elements: many of both take long.
+             for (int32_t i = 0; i < argc; ++i) {
+               run_stop::Turn();
+               self.RemoveFirstEqual(argv[i]);
+             }
              *out = VmInt(1);
              return out;
            }},
@@ -103,6 +111,7 @@ IScriptString* IArrayImpl::ToString() {
       open.pop_back();
       continue;
     }
+    run_stop::Turn();
     const VmDataImpl element = top.elements[top.next++];
     auto* inner = element.type == VT_OBJECT ? OwnObjectOf<IArrayImpl>(element.o) : nullptr;
     if (!inner) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_stop.h"
 #include "common/script_exception.h"
 #include "common/value_conversions.h"
 #include "common/vm_data.h"
@@ -119,6 +120,8 @@ class ShortArray {
 };
 
 void JsonWriter::Write(const _vm_data& v, size_t level, ShortArray* parent) {
+  // Every element and member comes here: the walk of a large structure stops for the run.
+  run_stop::Turn();
   if (parent) parent->BeginElement();
   // A string is its own text form, read in place.
   if (v.type == VT_STRING) return AppendJsonString(out_, TextOf(v.s));

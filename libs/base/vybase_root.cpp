@@ -28,5 +28,6 @@ IMap* vybaseImpl::CreateMap() { return NewOrNull<IMapImpl>(false); }
 INode* vybaseImpl::CreateNode() { return NewOrNull<INodeImpl>(); }
 IString* vybaseImpl::CreateString() { return NewOrNull<IStringImpl>(); }
 PageMemoryMeter* vybaseImpl::BindPageMemory(PageMemoryMeter* meter) { return page_memory::Bind(meter); }
+void vybaseImpl::LinkRunStop(const RunStopLink& link) { run_stop::Link(link); }
 
 vybase* VybaseRoot() { return &g_root; }

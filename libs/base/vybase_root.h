@@ -17,6 +17,7 @@ class vybaseImpl final : public vybase {
   INode* CreateNode() override;
   IString* CreateString() override;
   PageMemoryMeter* BindPageMemory(PageMemoryMeter* meter) override;
+  void LinkRunStop(const RunStopLink& link) override;
 };
 
 // The static root that get_vybase hands out.

@@ -38,6 +38,7 @@ void GatherElements(const _vm_data& source, ArgumentArray& arguments) {
   sobject<IScriptCollection> held(items);
   const int32_t count = items->GetCount();
   for (int32_t i = 0; i < count; ++i) {
+    RunTimeLimit::Turn();
     _vm_data out = VmNull();
     arguments.Append(*items->GetArrayProp(&out, VmInt(i)));
   }

@@ -361,6 +361,7 @@ NodeValue CallEcho(const LoweredOp& op, CScriptContext& context) {
   }
   LibraryArguments arguments;
   arguments.Evaluate(op, context);
+  EnterNative();
   const _vm_data* values = arguments.Data();
   for (int32_t i = 0; i < op.Count(); ++i) {
     const _vm_data& value = values[i];
@@ -399,6 +400,7 @@ template <class Values>
 NodeValue NewWith(const LoweredOp& op, CScriptContext& context) {
   Values arguments;
   arguments.Evaluate(op, context);
+  EnterNative();
   const int32_t argc = arguments.Count(op) - 1;
   return NodeValue(VmObject(NewUserObject(context, op.Site().owner, argc, argc > 0 ? arguments.Data(op) + 1 : nullptr)));
 }
@@ -525,6 +527,7 @@ NodeValue CallLibraryWith(const LoweredOp& op, CScriptContext& context, IScriptO
                           const ScriptMethod* method) {
   Arguments arguments;
   arguments.Evaluate(op, context);
+  EnterNative();
   _vm_data out = VmNull();
   return NodeValue(*method->Invoke(object, &out, arguments.Count(op), arguments.Data(op)));
 }
@@ -636,10 +639,12 @@ VY_ALWAYS_INLINE inline NodeValue AddToTargetList(const LoweredOp& op, CScriptCo
   const LoweredOp& argument = *op.List()[0];
   _vm_data value;
   if (ListArgument<kFirst>(argument, context, value)) [[likely]] {
+    EnterNative();
     list.Add(value);
   } else {
     target.Hold();
     const NodeValue made = argument.eval(argument, context);
+    EnterNative();
     list.Add(made);
   }
   if constexpr (kDrops) {
@@ -746,6 +751,7 @@ VY_ALWAYS_INLINE inline const _vm_data* CallLentLibrary(const LoweredOp& op, CSc
   if (op.code != kPlainArguments || !method->lends) return nullptr;
   _vm_data values[kCount ? kCount : 1];
   if (!LendArguments<kCount>(op, context, values)) [[unlikely]] return nullptr;
+  EnterNative();
   out = VmNull();
   return method->Invoke(object, &out, kCount, kCount ? values : nullptr);
 }
@@ -771,6 +777,7 @@ NodeValue CallNamedLibrary(const LoweredOp& op, CScriptContext& context) {
       }
       FixedArguments<kCount ? kCount : 1> arguments;
       arguments.template Evaluate<kCount>(op, context);
+      EnterNative();
       out = VmNull();
       return NodeValue(*method->Invoke(library->object, &out, kCount, arguments.Data(op)));
     }

@@ -54,6 +54,7 @@ void CheckCallTarget(const _vm_data& target) {
 NodeValue CallObjectMethod(CScriptContext& context, IScriptObject* target, _UserObject* instance, int32_t name,
                            const char* text, int32_t argc, _vm_data* argv) {
   if (instance) return instance->CallMethodValue(context, name, text, argc, argv);
+  EnterNative();
   _vm_data out = VmNull();
   return NodeValue(*target->Call(&out, text, argc, argv));
 }
@@ -64,6 +65,7 @@ NativeFunction FindNativeFunction(const CScriptContext& context, const char* nam
 }
 
 NodeValue CallNativeFunction(CScriptContext& context, NativeFunction function, ArgumentArray& arguments) {
+  EnterNative();
   _vm_data out = VmNull();
   return NodeValue(*function(&out, &context, arguments.GetCount(), arguments.GetData()));
 }

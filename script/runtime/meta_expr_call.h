@@ -6,6 +6,7 @@
 #include "common/contracts/script_engine.h"
 #include "script/runtime/inline_list.h"
 #include "script/runtime/meta_object.h"
+#include "script/runtime/run_time_limit.h"
 
 class CMetaClass;
 class CMetaExprLocalVar;
@@ -137,4 +138,8 @@ NodeValue CallObjectMethod(CScriptContext& context, IScriptObject* target, _User
                            const char* text, int32_t argc, _vm_data* argv);
 // The registered native of that name, or null.
 NativeFunction FindNativeFunction(const CScriptContext& context, const char* name);
+// Before any native runs (a native function, a library object's method): a run past its time
+// limit or its memory bound ends here, as at a call of its own functions, even when nothing
+// else it does after a long native call would turn a loop or call a function of its own.
+inline void EnterNative() { RunTimeLimit::Turn(); }
 NodeValue CallNativeFunction(CScriptContext& context, NativeFunction function, ArgumentArray& arguments);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/run_stop.h"
+
 class RunTimeLimit {
  public:
   // Watches the run on this thread while the object lives; milliseconds <= 0 sets none.
@@ -28,6 +30,8 @@ class RunTimeLimit {
   [[gnu::cold, gnu::noinline]] static void EndIfOverdue();
   // What Turn polls: runs of the process that are to stop, for time or for memory.
   static std::atomic<int32_t>& StoppedRuns() { return overdueRuns_; }
+  // The same count and check for the native loops of other libraries.
+  static RunStopLink StopLink() { return {&overdueRuns_, &EndIfOverdue}; }
 
   // While it lives, word is the call gate of the script run on this thread: it holds open
   // as long as no limit the thread runs under has passed, and 0 once one has. The word

@@ -3,8 +3,10 @@
 // a memory bound ends with "out of memory" once its output and the values it holds pass it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "common/script_object_impl.h"
 #include "common/script_string_impl.h"
@@ -25,6 +27,18 @@ RunResult RunLimited(IScriptUnknown* module, int32_t limitMs, int64_t memoryByte
   run.result = Engine()->ExecuteLimited(module, output.get(), error.get(), limitMs, memoryBytes);
   run.output = output->c_str();
   run.error = error->c_str();
+  return run;
+}
+
+// Compiles the source and runs it under the limit, which must end it.
+RunResult RunToTheLimit(const char* source, int32_t limitMs) {
+  std::string error;
+  Module module = Compile(Engine(), source, &error);
+  EXPECT_TRUE(module) << error;
+  if (!module) return {};
+  RunResult run = RunLimited(module.get(), limitMs);
+  EXPECT_EQ(run.result, 2);
+  EXPECT_EQ(run.error.rfind(kLimitError, 0), 0u) << run.error;
   return run;
 }
 
@@ -53,12 +67,7 @@ TEST_P(RunTimeLimitTest, EndlessLoopsAndRecursionEndWithTheError) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string error;
-    Module module = Compile(Engine(), c.source, &error);
-    ASSERT_TRUE(module) << error;
-    RunResult run = RunLimited(module.get(), 100);
-    EXPECT_EQ(run.result, 2);
-    EXPECT_EQ(run.error.rfind(kLimitError, 0), 0u) << run.error;
+    RunToTheLimit(c.source, 100);
   }
   // The limit was the run's alone: the next runs, limited or not, go on as before.
   Module finite = Compile(Engine(), "@{ var n = 0; var i; for (i = 0; i < 100000; i++) n = n + 1; end echo(n); }");
@@ -68,6 +77,36 @@ TEST_P(RunTimeLimitTest, EndlessLoopsAndRecursionEndWithTheError) {
   EXPECT_EQ(limited.output, "100000");
   EXPECT_EQ(RunModule(Engine(), finite.get()).output, "100000");
   EXPECT_EQ(RunLimited(finite.get(), 0).output, "100000");
+}
+
+// A native that returns only once a run is past its limit, without asking the limit itself:
+// whatever the run calls next must end it.
+_vm_data* Overrun(_vm_data* result, IScriptEngine*, int32_t, _vm_data*) {
+  const RunStopLink link = Engine()->GetRunStopLink();
+  while (link.stops->load(std::memory_order_relaxed) == 0) std::this_thread::yield();
+  *result = VmNull();
+  return result;
+}
+
+TEST_P(RunTimeLimitTest, APageThatOverranInANativeCallEndsAtItsNextCallOfAnyKind) {
+  Engine()->RegisterFunction("Overrun", Overrun);
+  const struct {
+    const char* name;
+    const char* source;  // the call after Overrun() is the run's last
+  } cases[] = {
+      {"echo", "@{ Overrun(); echo(\"after\"); }"},
+      {"another native", "@{ var a = array.Create(); Overrun(); __call(a, \"Clear\"); }"},
+      {"a method of a library object in a variable", "@{ var a = array.Create(); Overrun(); a.Remove(1); }"},
+      {"an array's own Add", "@{ var a = array.Create(); Overrun(); a.Add(1); }"},
+      {"a library method as a condition", "@{ var m = map.Create(); var x = 0; Overrun(); if (m.Exists(1)) x = 1; end }"},
+      {"a method of a library object by its name", "@{ Overrun(); var n = string.Length(\"ab\"); }"},
+      {"new of a class without a method of its own", "@{ class C end Overrun(); var c = new(\"C\"); }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunToTheLimit(c.source, 50).output, "");
+  }
+  Engine()->RegisterFunction("Overrun", nullptr);
 }
 
 TEST_P(RunTimeLimitTest, RunawayMemoryEndsWithOutOfMemory) {

@@ -298,6 +298,28 @@ TEST(PageTimeLimit, ALoopingPageEndsAtTheLimitWhileOthersAreServed) {
   EXPECT_NE(log.find("<error> page time limit exceeded: /loop.vyh"), std::string::npos) << log;
 }
 
+// A native call that walks its arguments over a container stops at the limit as a loop
+// does: 100,000 arguments, each looked for in 100,000 elements, take far longer. The call
+// is the page's last, so nothing after it would end the page.
+TEST(PageTimeLimit, ALongNativeCallEndsAtTheLimit) {
+  PageRoot root;
+  root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " pagetimeout:1 logpath:" +
+                   (root / "logs") + " }\n vd { path:" + (root / "www") + " files { 1:vyh } }\n}\n");
+  root.Write("www/remove.vyh",
+             "@{ var a = array.Create(); var b = array.Create(); var i;\n"
+             "for (i = 0; i < 100000; i++) a.Add(i); b.Add(0 - 1); end\n"
+             "__call(a, \"Remove\", b); }");
+  Server()->Init(root.path().c_str(), 1);
+  ASSERT_EQ(Server()->Start(), 1);
+  const std::string ended = Fetch(root.port(), "GET /remove.vyh HTTP/1.1\r\nHost: t\r\n\r\n");
+  EXPECT_EQ(StatusLine(ended), "HTTP/1.1 200 OK");
+  EXPECT_EQ(BodyOf(ended).rfind(kMark + "Exception! code:[1] desc:[page time limit exceeded]", 0), 0u) << ended;
+  Server()->Stop();
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "logs")) log += ReadWholeFile(entry.path());
+  EXPECT_NE(log.find("<error> page time limit exceeded: /remove.vyh"), std::string::npos) << log;
+}
+
 TEST(PageMemoryBound, RunawayPagesEndWithOutOfMemoryAndTheNextIsServed) {
   PageRoot root;
   root.WriteConfig("config {\n server { port:" + std::to_string(root.port()) + " pagememory:16 logpath:" +
