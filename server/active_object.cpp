@@ -1,5 +1,7 @@
 #include "server/active_object.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "common/script_exception.h"
@@ -39,7 +41,15 @@ _vm_data* Script_ActiveObject::GetProp(_vm_data* out, const char* name) {
 
 void Script_ActiveObject::SetProp(const char* name, _vm_data value) {
   CheckCreated();
-  fields_[Lower(name)] = value;
+  Field(Lower(name)) = value;
+}
+
+VmDataImpl& Script_ActiveObject::Field(std::string name) {
+  const size_t count = fields_.size();
+  // Stores are copied in their own order, which is the record's: each name goes last.
+  const auto at = fields_.try_emplace(fields_.end(), std::move(name));
+  if (fields_.size() != count) cursorIndex_ = -1;
+  return at->second;
 }
 
 _vm_data* Script_ActiveObject::Call(_vm_data* out, const char* name, int32_t argc, _vm_data* argv) {
@@ -57,6 +67,7 @@ _vm_data* Script_ActiveObject::Call(_vm_data* out, const char* name, int32_t arg
     return out;
   }
   if (method == "Clear") {
+    cursorIndex_ = -1;
     fields_.clear();
     *out = VmInt(0);
     return out;
@@ -65,8 +76,16 @@ _vm_data* Script_ActiveObject::Call(_vm_data* out, const char* name, int32_t arg
 }
 
 IScriptString* Script_ActiveObject::GetMemberVar(int32_t index) {
-  if (index < 0 || index >= GetMemberVarCount()) return NewTextObject("");
-  return NewTextObject(std::next(fields_.begin(), index)->first.c_str());
+  const int32_t count = GetMemberVarCount();
+  if (index < 0 || index >= count) return NewTextObject("");
+  // From the nearest of the first field, the last read and the end.
+  if (cursorIndex_ < 0 || std::abs(index - cursorIndex_) > std::min(index, count - index)) {
+    cursor_ = index <= count - index ? std::next(fields_.begin(), index) : std::prev(fields_.end(), count - index);
+  } else {
+    std::advance(cursor_, index - cursorIndex_);
+  }
+  cursorIndex_ = index;
+  return NewTextObject(cursor_->first.c_str());
 }
 
 void Script_ActiveObject::FillFromStatement(IStatement& statement) {
@@ -77,6 +96,6 @@ void Script_ActiveObject::FillFromStatement(IStatement& statement) {
     const std::string key = Lower(ValueText(VmString(column)).c_str());
     _vm_data value = VmNull();
     statement.GetColumnByName(&value, key.c_str());
-    fields_[key] = value;
+    Field(key) = value;
   }
 }

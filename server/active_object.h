@@ -27,8 +27,15 @@ class Script_ActiveObject : public IScriptObjectImpl {
   struct NameOrder {
     bool operator()(const std::string& a, const std::string& b) const;
   };
+  using Fields = std::map<std::string, VmDataImpl, NameOrder>;
   void CheckCreated() const;
+  // The field of that name, added when new.
+  VmDataImpl& Field(std::string name);
 
   bool created_;
-  std::map<std::string, VmDataImpl, NameOrder> fields_;
+  Fields fields_;
+  // Where the last member-variable name was read: a walk over the names by index moves on
+  // from there instead of from the first field. Dropped when a field is added or removed.
+  int32_t cursorIndex_ = -1;
+  Fields::iterator cursor_;
 };

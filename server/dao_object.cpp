@@ -1,5 +1,6 @@
 #include "server/dao_object.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "common/member_table.h"
@@ -35,6 +36,7 @@ IScriptObject& ObjectWithMembers(const _vm_data& value, const char* notObject) {
 std::vector<std::string> MemberNames(IScriptObject& object) {
   std::vector<std::string> names;
   const int32_t count = object.GetMemberVarCount();
+  names.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int32_t i = 0; i < count; ++i) {
     run_stop::Turn();
     names.emplace_back(ValueText(VmDataImpl(VmString(object.GetMemberVar(i)))).c_str());

@@ -15,27 +15,25 @@
 
 namespace {
 
-// A form field (the last whose key matches ignoring ASCII case), else a query parameter
-// (the first such), else the cookie of exactly that name; trimmed when it starts or ends
-// with a blank. Empty when the request carries none.
+// The value of the store's key that equals lowered, or null. The parser lower-cases the keys
+// of the form and the query and keeps one entry per key, so the key that matches a name
+// ignoring ASCII case is the one equal to the name lower-cased: found by a search, not a walk.
+const char* ValueOfLowered(vyhttp_key_value& store, const sstring& lowered) {
+  if (!lowered.empty()) return store.Get(lowered.c_str());
+  // The empty key sorts first; Get takes no empty name.
+  const char* first = store.GetCount() > 0 ? store.GetKey(0) : nullptr;
+  return first != nullptr && *first == 0 ? store.GetValue(0) : nullptr;
+}
+
+// A form field whose key matches ignoring ASCII case, else such a query parameter, else the
+// cookie of exactly that name; trimmed when it starts or ends with a blank. Empty when the
+// request carries none.
 sstring LookUp(vyhttp_request& request, const char* name) {
-  sstring value;
-  bool found = false;
-  vyhttp_key_value& form = *request.GetFormParams();
-  for (int32_t i = 0; i < form.GetCount(); ++i) {
-    if (CompareTextNoCase(form.GetKey(i), name) == 0) {
-      value = form.GetValue(i);
-      found = true;
-    }
-  }
-  vyhttp_key_value& query = *request.GetQueryParams();
-  for (int32_t i = 0; !found && i < query.GetCount(); ++i) {
-    if (CompareTextNoCase(query.GetKey(i), name) == 0) {
-      value = query.GetValue(i);
-      found = true;
-    }
-  }
-  if (!found) value = request.GetCookies()->Get(name);
+  sstring lowered(name != nullptr ? name : "");
+  lowered.ToLower();
+  const char* found = ValueOfLowered(*request.GetFormParams(), lowered);
+  if (found == nullptr) found = ValueOfLowered(*request.GetQueryParams(), lowered);
+  sstring value(found != nullptr ? found : request.GetCookies()->Get(name));
   value.TrimLeftIfSpace().TrimRightIfSpace();
   return value;
 }
