@@ -18,6 +18,11 @@ bool XFile::Open(const char* name, uint32_t access, uint32_t, uint32_t dispositi
   return handle_ != -1;
 }
 
+void XFile::Adopt(int descriptor) {
+  Close();
+  handle_ = descriptor;
+}
+
 uint32_t XFile::Read(void* buffer, uint32_t n) {
   if (!IsOpen()) return 0;
   const int64_t count = platform::ReadFile(handle_, buffer, n);

@@ -27,6 +27,8 @@ class XFile {
   // Closes a file still open first. A directory, or a disposition other than the three
   // above, fails. Every open file is shared: Linux has no share modes.
   bool Open(const char* name, uint32_t access, uint32_t share, uint32_t disposition);
+  // Takes over a descriptor opened elsewhere (-1: none), closing a file still open first.
+  void Adopt(int descriptor);
   // The counts moved; 0 on failure or when no file is open.
   uint32_t Read(void* buffer, uint32_t n);
   uint32_t Write(const void* buffer, uint32_t n);

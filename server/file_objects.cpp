@@ -1,5 +1,6 @@
 #include "server/file_objects.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "common/page_memory.h"
 #include "common/script_exception.h"
 #include "common/value_rules.h"
+#include "platform/file.h"
+#include "server/regular_file.h"
 #include "server/request_context.h"
 
 namespace {
@@ -35,7 +38,9 @@ XFile& Script_File::File() {
 bool Script_File::Open(const char* path) {
   XFile& file = File();
   file.Close();
-  return file.Open(path, XFile::kGenericRead, XFile::kShareReadWrite, XFile::kOpenExisting);
+  // Only a regular file: a FIFO or a device could hold the page's worker in open() or read().
+  file.Adopt(OpenRegularFile(platform::FileSystemPath(path != nullptr ? path : ""), O_RDONLY, LastLink::kFollow));
+  return file.IsOpen();
 }
 
 _vm_data* Script_File::GetProp(_vm_data* out, const char* name) {

@@ -125,6 +125,36 @@ TEST(PageSources, FilesThatAreNotRegularAreRefusedAtOnce) {
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
+// A page that opens a FIFO, a folder or a device with "file", or walks a folder that holds
+// a FIFO, is told at once that it is no file, and holds no worker: a FIFO with no writer
+// would keep open() waiting for good.
+TEST(PageSources, FileOpenRefusesWhatIsNotARegularFileAtOnce) {
+  PageRoot root;
+  root.Write("www/box/a.txt", "text");
+  ASSERT_EQ(mkfifo((root / "www/box/pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", root / "www/zero");
+  root.Write("www/open.vyh", "@{ echo(file.Open(vo.p)); }");
+  root.Write("www/walk.vyh",
+             "@{ folder.Open(vo.p); var n = 0; var e; each (e, folder) if (e != null) n = n + 1; end end echo(n); }");
+  Running vyas(root);
+  const struct {
+    const char* what;
+    std::string target;
+    std::string body;
+  } cases[] = {
+      {"a FIFO", "/open.vyh?p=" + (root / "www/box/pipe"), "0"},
+      {"a folder", "/open.vyh?p=" + (root / "www/box"), "0"},
+      {"a link to a device", "/open.vyh?p=" + (root / "www/zero"), "0"},
+      {"a regular file", "/open.vyh?p=" + (root / "www/box/a.txt"), "1"},
+      {"a walk over a folder with a FIFO", "/walk.vyh?p=" + (root / "www/box"), "2"},
+  };
+  // More at once than there are workers.
+  for (int round = 0; round < 8; ++round) {
+    for (const auto& c : cases) EXPECT_EQ(BodyOf(root.Get(c.target)), kMark + c.body) << c.what;
+  }
+  EXPECT_TRUE(NoReaderOn(root / "www/box/pipe"));
+}
+
 // An include from a cache folder is the text the server read at its start: an edit is taken
 // up at the next start, also by a page compiled again meanwhile, whose compiled page records
 // the include as the server held it, not as the file had become.

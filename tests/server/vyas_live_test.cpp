@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -75,35 +77,41 @@ TEST(Vyas, SigintStopsToo) {
   EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
 }
 
-// A page that opens a FIFO for reading waits there until someone opens it for writing: this
-// does, once a reader waits, and gives false when none came within 10 s.
-bool LetReaderThrough(const std::string& fifo) {
-  for (int i = 0; i < 1000; ++i) {
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return true;
-    }
-    usleep(10000);
+// Tells when someone opens the file: a page that opens it has begun.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::string& path) : fd_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(fd_, path.c_str(), IN_OPEN);
   }
-  return false;
-}
+  ~OpenWatch() { close(fd_); }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+
+  // False when nobody opened the file within 10 s.
+  bool Opened() const {
+    pollfd ready{fd_, POLLIN, 0};
+    return poll(&ready, 1, 10000) == 1;
+  }
+
+ private:
+  int fd_;
+};
 
 // SIGTERM: nothing new is accepted, an idle connection closes, the page already running is
 // answered whole and ends its connection, and a request sent after the signal is not run.
 TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   PageRoot root;
   root.Write("www/style.css", "p {}");
-  const std::string started = root / "started.fifo";
-  const std::string release = root / "release.fifo";
-  ASSERT_EQ(mkfifo(started.c_str(), 0600), 0);
-  ASSERT_EQ(mkfifo(release.c_str(), 0600), 0);
-  root.Write("www/slow.vyh", "@{ file.Open(\"" + started + "\"); file.Open(\"" + release + "\"); echo(\"whole\"); }");
+  // The page runs until the file "release" exists.
+  root.Write("started", "");
+  const OpenWatch started(root / "started");
+  root.Write("www/slow.vyh", "@{ file.Open(\"" + (root / "started") + "\"); while (!file.Open(\"" + (root / "release") +
+                                 "\")) end echo(\"whole\"); }");
   VyasProcess vyas({root.path()});
   ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
   LoopbackClient running(root.port());
   ASSERT_TRUE(running.Send(http_test::Get("/slow.vyh")));
-  ASSERT_TRUE(LetReaderThrough(started)) << "the page runs";
+  ASSERT_TRUE(started.Opened()) << "the page runs";
   // Connections go to the network threads in turn, one thread per processor: with as many
   // idle ones, each thread has one, and once all are closed every thread has seen the stop.
   cpu_set_t processors;
@@ -119,7 +127,7 @@ TEST(Vyas, SigtermAnswersThePageRunningAndRunsNothingNew) {
   for (auto& client : idle) EXPECT_TRUE(client->ClosedByServer());
   EXPECT_FALSE(LoopbackClient(root.port()).connected());
   ASSERT_TRUE(running.Send(http_test::Get("/style.css")));
-  ASSERT_TRUE(LetReaderThrough(release));
+  root.Write("release", "");
   const std::string page = running.ReadResponse();
   EXPECT_EQ(StatusLine(page), "HTTP/1.1 200 OK");
   EXPECT_EQ(BodyOf(page), kMark + "whole");
