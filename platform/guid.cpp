@@ -1,21 +1,14 @@
 #include "platform/guid.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
+
+#include "platform/random_bytes.h"
 
 namespace platform {
 
 bool NewGuid(Guid* out) {
   uint8_t bytes[16];
-  size_t got = 0;
-  while (got < sizeof bytes) {
-    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    got += static_cast<size_t>(n);
-  }
+  if (!RandomBytes(bytes, sizeof bytes)) return false;
   out->data1 = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
   out->data2 = static_cast<uint16_t>(bytes[4] | bytes[5] << 8);

@@ -1,15 +1,39 @@
 // Map members, collection and enumeration operations.
 #include "libs/base/map_object.h"
 
+#include <time.h>
+
+#include <cstdint>
 #include <optional>
 
 #include "common/member_table.h"
 #include "common/script_exception.h"
 #include "common/script_string_impl.h"
 #include "libs/base/release_queue.h"
+#include "platform/random_bytes.h"
 #include "common/value_rules.h"
 
 namespace {
+
+MapHashKeys DrawHashKeys() {
+  MapHashKeys keys{};
+  if (platform::RandomBytes(keys.words, sizeof keys.words)) return keys;
+  // Without the system's random source: the clock and where the library and the stack lie,
+  // which a visitor sees none of.
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t mixed = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+  mixed ^= reinterpret_cast<uintptr_t>(&keys) ^ reinterpret_cast<uintptr_t>(&DrawHashKeys) << 17;
+  for (uint64_t& word : keys.words) {
+    // One step of splitmix64 per word.
+    mixed += 0x9E3779B97F4A7C15u;
+    uint64_t z = mixed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    word = z ^ (z >> 31);
+  }
+  return keys;
+}
 
 _mapIterator* AsIterator(const _vm_data& v) {
   return v.type == VT_OBJECT ? OwnObjectOf<_mapIterator>(v.o) : nullptr;
@@ -60,6 +84,8 @@ class KeyText {
 };
 
 }  // namespace
+
+const MapHashKeys g_mapHashKeys = DrawHashKeys();
 
 template <class MakeKey>
 void IMapImpl::Store(const KeyBytes& probe, _vm_data value, MakeKey&& makeKey) {

@@ -21,6 +21,13 @@
 
 class IMapImpl;
 
+// The keys of the map's hash, drawn once per process: without them a visitor cannot tell
+// which keys share a slot, so keys chosen to collide cost what any keys cost.
+struct MapHashKeys {
+  uint64_t words[4];
+};
+extern const MapHashKeys g_mapHashKeys;
+
 // The bytes of a key with its first eight bytes as one number that orders as the
 // common library's text order does: big-endian, each byte's top bit flipped so that
 // signed bytes compare as unsigned ones, and a short key padded with the flipped zero
@@ -37,18 +44,24 @@ class KeyBytes {
 
  public:
 
-  // The same for equal bytes: the head and the length, then the rest a word at a time.
+  // The same for equal bytes. Every step multiplies two words that each hold key bytes
+  // mixed with a secret word, so no relation between keys carries over to their hashes
+  // without the secret. Up to sixteen bytes the head and the last eight (which may overlap
+  // it) are the words; a longer key folds each sixteen bytes into the seed first.
   uint64_t Hash() const {
+    const uint64_t* key = g_mapHashKeys.words;
     const size_t size = bytes_.size();
-    uint64_t h = head_ ^ (size * 0x9E3779B97F4A7C15u);
-    if (size > 8) {
-      size_t at = 8;
-      for (; at + 8 <= size; at += 8) h = Mixed(h, WordAt(at));
-      if (at < size) h = Mixed(h, WordAt(size - 8));  // the tail as the last eight bytes
+    uint64_t seed = key[0];
+    uint64_t a = head_;
+    uint64_t b = head_;
+    if (size > 16) {
+      for (size_t at = 0; at + 16 < size; at += 16) seed = Folded(WordAt(at) ^ key[1], WordAt(at + 8) ^ seed);
+      a = WordAt(size - 16);
+      b = WordAt(size - 8);
+    } else if (size > 8) {
+      b = WordAt(size - 8);
     }
-    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9u;
-    h = (h ^ (h >> 27)) * 0x94D049BB133111EBu;
-    return h ^ (h >> 31);
+    return Folded(size ^ key[2], Folded(a ^ key[1], b ^ seed) ^ key[3]);
   }
 
   friend bool SameBytes(const KeyBytes& a, const KeyBytes& b) {
@@ -76,7 +89,11 @@ class KeyBytes {
     std::memcpy(&word, bytes_.data() + at, sizeof word);
     return word;
   }
-  static uint64_t Mixed(uint64_t h, uint64_t word) { return std::rotl((h ^ word) * 0x9E3779B97F4A7C15u, 29); }
+  // The two halves of the whole product, one over the other.
+  static uint64_t Folded(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+  }
 
   static uint64_t HeadOf(std::string_view bytes) {
     if (bytes.empty()) return 0;

@@ -1,6 +1,7 @@
 // Forms a visitor builds to cost vyas more than their size: many fields, listed through
-// vo, its record, JSON and a table's Add. The server's CPU time for them grows in step
-// with the fields; the figures themselves come from scripts/bench-forms.py.
+// vo, its record, JSON and a table's Add, and field names chosen to share the slots of a
+// Map. The server's CPU time for them grows with the fields as for any fields; the figures
+// themselves come from scripts/bench-forms.py.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,9 @@ class FormSite : public testing::Test {
     root_.Write("www/json_vo.vyh", "@{ echo(string.Length(tool.ConvertToJson(vo)) > 0); }");
     root_.Write("www/json_ao.vyh", "@{ var r = vo.ao(); echo(r.GetMemberVarCount(), string.Length(tool.ConvertToJson(r)) > 0); }");
     root_.Write("www/dao_add.vyh", "@{ try dao.notes.Add(vo.ao()); catch (var e) echo(\"refused\"); end }");
+    root_.Write("www/map.vyh",
+                "@{ var m = map.Create(); var n = vo.GetMemberVarCount(); var i;\n"
+                "for (i = 0; i < n; i++) m[vo.GetMemberVar(i)] = i; end echo(m.Count); }");
     vyas_ = std::make_unique<VyasProcess>(std::vector<std::string>{root_.path()});
     ASSERT_TRUE(vyas_->WaitForOutput("http://")) << vyas_->err();
   }
@@ -134,6 +140,57 @@ TEST_F(FormSite, ListingManyFieldsGrowsLinearly) {
     const Costs costs = InTurns(c.page, small, c.small, large, c.large);
     EXPECT_LT(costs.second, 8 * 20 * costs.first) << costs.first / 1000 << " us for 5,000 fields";
   }
+}
+
+// Undoes the finaliser of the hash that Map keys had before their hash was keyed, so that
+// 8-byte names can be chosen whose hashes share their top bits, the bits that pick a slot.
+uint64_t UndoShift(uint64_t x, int shift) {
+  uint64_t undone = x;
+  for (int i = 0; i <= 64 / shift; ++i) undone = x ^ (undone >> shift);
+  return undone;
+}
+
+uint64_t Inverse(uint64_t odd) {
+  uint64_t x = odd;  // right in 3 bits; each step doubles them
+  for (int i = 0; i < 6; ++i) x *= 2 - odd * x;
+  return x;
+}
+
+std::string KeyOfOldHash(uint64_t hash) {
+  uint64_t h = UndoShift(hash, 31) * Inverse(0x94D049BB133111EBu);
+  h = UndoShift(h, 27) * Inverse(0xBF58476D1CE4E5B9u);
+  h = UndoShift(h, 31);
+  const uint64_t head = h ^ (8 * 0x9E3779B97F4A7C15u) ^ 0x8080808080808080u;
+  std::string key(8, '\0');
+  for (int i = 0; i < 8; ++i) key[i] = static_cast<char>(head >> (56 - 8 * i));
+  return key;
+}
+
+// Names are kept as sent, lower-cased, and end at a zero byte, "&" or "=".
+bool Usable(const std::string& key) {
+  for (const unsigned char c : key) {
+    if (c == 0 || c == '&' || c == '=' || (c >= 'A' && c <= 'Z')) return false;
+  }
+  return true;
+}
+
+std::string Names(int count, bool chosen) {
+  std::mt19937_64 random(7);
+  std::set<std::string> seen;
+  std::string form;
+  for (uint64_t hash = 1; static_cast<int>(seen.size()) < count; ++hash) {
+    const std::string key = chosen ? KeyOfOldHash(hash) : KeyOfOldHash(random());
+    if (!Usable(key) || !seen.insert(key).second) continue;
+    form += (form.empty() ? "" : "&") + key + "=";
+  }
+  return form;
+}
+
+TEST_F(FormSite, NamesChosenToCollideInAMapCostWhatRandomNamesCost) {
+  constexpr int kNames = 50000;
+  const std::string count = std::to_string(kNames);
+  const Costs costs = InTurns("map.vyh", Names(kNames, false), count, Names(kNames, true), count);
+  EXPECT_LT(costs.second, 4 * costs.first) << costs.first / 1000 << " us for random names";
 }
 
 }  // namespace
