@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/page_memory.h"
 #include "common/sstring.h"
 #include "platform/letter_case.h"
 
@@ -44,16 +45,33 @@ const char* CHttpKeyValue::KeepWhole(std::string_view text) {
   return at;
 }
 
+void CHttpKeyValue::AddBlock(size_t size) {
+  // Each block begins with the one before it, so that keeping blocks needs no list of its own.
+  char* block = new char[sizeof(char*) + size];
+  std::memcpy(block, &lastBlock_, sizeof(char*));
+  lastBlock_ = block;
+  lastBlockSize_ = size;
+  blockFree_ = size;
+  blockBytes_ += size;
+}
+
+void CHttpKeyValue::Reserve(size_t entries, size_t textBytes) {
+  // Each text with its zero byte.
+  const size_t room = textBytes + entries;
+  const size_t moreEntries = entries_.size() + entries > entries_.capacity() ? entries_.size() + entries : 0;
+  page_memory::CheckRoom(moreEntries * sizeof(Entry) + (room > blockFree_ ? room : 0));
+  if (moreEntries > 0) entries_.reserve(moreEntries);
+  if (room > blockFree_) AddBlock(std::max(room, kFirstBlockBytes));
+}
+
+void CHttpKeyValue::GrowBlocks(size_t needed) {
+  AddBlock(std::max(needed, std::clamp(lastBlockSize_ * 2, kFirstBlockBytes, kLargestBlockBytes)));
+}
+
 char* CHttpKeyValue::KeepRoom(size_t length) {
   const size_t needed = length + 1;
-  if (needed > blockFree_) {
-    lastBlockSize_ = std::max(needed, std::clamp(lastBlockSize_ * 2, kFirstBlockBytes, kLargestBlockBytes));
-    // Each block begins with the one before it, so that keeping blocks needs no list of its own.
-    char* block = new char[sizeof(char*) + lastBlockSize_];
-    std::memcpy(block, &lastBlock_, sizeof(char*));
-    lastBlock_ = block;
-    blockFree_ = lastBlockSize_;
-  }
+  // Out of line: every header's texts come here, and a new block is rare.
+  if (needed > blockFree_) [[unlikely]] GrowBlocks(needed);
   char* at = lastBlock_ + sizeof(char*) + (lastBlockSize_ - blockFree_);
   at[length] = 0;
   blockFree_ -= needed;
@@ -194,8 +212,10 @@ void CHttpKeyValue::Clear() {
   if (kept == nullptr) {
     blockFree_ = 0;
     lastBlockSize_ = 0;
+    blockBytes_ = 0;
     return;
   }
+  blockBytes_ = lastBlockSize_;
   // Now the first block: none before it.
   char* const none = nullptr;
   std::memcpy(kept, &none, sizeof none);

@@ -32,6 +32,10 @@ class CHttpKeyValue : public vyhttp_key_value {
   // Set to a value of length bytes, none of them zero, that write(char*) writes in place:
   // a large value is made once, where it is kept.
   void SetWritten(const char* name, size_t length, const std::function<void(char*)>& write);
+  // Room for entries, and texts of about textBytes in all, asked of the page's bound first.
+  void Reserve(size_t entries, size_t textBytes);
+  // The memory the store holds for its entries and texts.
+  size_t HeldBytes() const { return entries_.capacity() * sizeof(Entry) + blockBytes_; }
   // Each key and value in order, without the bounds checks of reading them by index.
   template <class Visit>
   void ForEach(Visit visit) {
@@ -61,6 +65,10 @@ class CHttpKeyValue : public vyhttp_key_value {
   const char* KeepWhole(std::string_view text);
   // Room for a text of length bytes among the store's own, its zero byte written.
   char* KeepRoom(size_t length);
+  // A new block of size bytes for the texts to come.
+  void AddBlock(size_t size);
+  // A new block for a text of needed bytes and more.
+  [[gnu::noinline]] void GrowBlocks(size_t needed);
   // Puts an entry whose texts are the store's own.
   void Insert(const Entry& entry);
   void FreeBlocks();
@@ -76,5 +84,6 @@ class CHttpKeyValue : public vyhttp_key_value {
   char* lastBlock_ = nullptr;
   size_t blockFree_ = 0;
   size_t lastBlockSize_ = 0;
+  size_t blockBytes_ = 0;  // of every block
   bool ignoreCase_;
 };

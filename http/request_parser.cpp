@@ -69,10 +69,22 @@ void ReportError(const HttpHooks& hooks, vyhttp_request* request, const char* te
 }
 
 void ParseParams(const char* text, CHttpKeyValue& store) {
+  if (text == nullptr) text = "";
+  // Room for every piece that is not empty at once, asked of the page's bound before it is
+  // made: an entry each, and texts no longer than the pieces.
+  size_t pieces = 0;
+  size_t separators = 0;
+  const char* at = text;
+  for (const char* next; (next = std::strchr(at, '&')) != nullptr; at = next + 1) {
+    if (next > at) ++pieces;
+    ++separators;
+  }
+  if (*at != 0) ++pieces;
+  store.Reserve(pieces, static_cast<size_t>(at - text) + std::strlen(at) - separators);
   std::string key;
   std::string scratch;
   HttpBlock decoded;
-  ForEachPiece(text != nullptr ? text : "", "&", [&](std::string_view piece) {
+  ForEachPiece(text, "&", [&](std::string_view piece) {
     if (piece.empty()) return;
     const NameAndValue pair = CutAtEquals(piece);
     key.assign(pair.name);
@@ -188,8 +200,8 @@ ParseOutcome ParseRequest(CSocketRequest& request, const HttpHooks& hooks) {
   const char* type = request.Headers().Get("Content-Type");
   // A media type is written in any letter case.
   if (type != nullptr && platform::EqualNoCase(type, kFormType, sizeof kFormType - 1)) {
-    // The request data keeps a zero byte after its end, so the body reads as text.
-    ParseParams(data + request.GetBodyStart(), request.FormParams());
+    // Parsed when a page reads them: a static file or a page that reads none needs none.
+    request.SetFormBody();
   }
   ParseCookies(request);
   return ParseOutcome::kParsed;

@@ -5,6 +5,7 @@
 
 #include "common/page_memory.h"
 #include "http/cookie_text.h"
+#include "http/request_parser.h"
 
 CSocketRequest::CSocketRequest()
     : data_(new CSocketBuffer), body_(new CSocketBuffer), response_(new CSocketBuffer) {}
@@ -33,6 +34,13 @@ void CSocketRequest::AddRemovedName(const char* name) {
 void CSocketRequest::GiveBackHeadCopy(const char* name) {
   // Cookies are set only while a page runs, each counted then for its copy in the head.
   if (const char* value = responseCookies_.Get(name)) page_memory::GiveBack(std::strlen(value));
+}
+
+void CSocketRequest::ParseForm() {
+  formPending_ = false;
+  // The request data keeps a zero byte after its end, so the body reads as text.
+  ParseParams(data_->GetData() + bodyStart_, formParams_);
+  share_.Set(data_->GetLength() + static_cast<int64_t>(formParams_.HeldBytes()));
 }
 
 void CSocketRequest::SetClient(const char* address, int32_t port) {
@@ -72,6 +80,7 @@ bool CSocketRequest::Recycle() {
   secureCookies_ = false;
   parsed_ = false;
   hasBody_ = false;
+  formPending_ = false;
   share_.Set(0);
   next = nullptr;
   return true;

@@ -32,7 +32,7 @@ class CSocketRequest : public vyhttp_request {
   const char* GetFilePath() override { return TextOr(filePath_); }
   vyhttp_key_value* GetHeaders() override { return &headers_; }
   vyhttp_key_value* GetQueryParams() override { return &queryParams_; }
-  vyhttp_key_value* GetFormParams() override { return &formParams_; }
+  vyhttp_key_value* GetFormParams() override { return &FormParams(); }
   vyhttp_key_value* GetCookies() override { return &cookies_; }
   void* GetReserved() override { return nullptr; }
   vyhttp_key_value* GetResponseHeaders() override { return &responseHeaders_; }
@@ -58,7 +58,12 @@ class CSocketRequest : public vyhttp_request {
   CSocketBuffer& Response() { return *response_; }
   CHttpKeyValue& Headers() { return headers_; }
   CHttpKeyValue& QueryParams() { return queryParams_; }
-  CHttpKeyValue& FormParams() { return formParams_; }
+  // A form-encoded body's fields are parsed when first read, by the page that reads them.
+  CHttpKeyValue& FormParams() {
+    if (formPending_) [[unlikely]] ParseForm();
+    return formParams_;
+  }
+  void SetFormBody() { formPending_ = true; }
   CHttpKeyValue& Cookies() { return cookies_; }
   // The file bytes that follow the response bytes; null when there are none.
   vyhttp_file* BodyFile() const { return bodyFile_.get(); }
@@ -109,6 +114,9 @@ class CSocketRequest : public vyhttp_request {
 
  private:
   static const char* TextOr(const HttpBlock& block) { return block.empty() ? "" : block.get(); }
+  // Parses the body into the form fields, within the page's bound, and counts them with the
+  // request's bytes in the server's budget while the request lives.
+  void ParseForm();
   // Room in the response for the head at once when its cookies are large.
   void ReserveForLargeCookies();
   // What the page's bound counted for the head's copy of the cookie of that name, if one is
@@ -150,5 +158,6 @@ class CSocketRequest : public vyhttp_request {
   bool secureCookies_ = false;
   bool parsed_ = false;
   bool hasBody_ = false;
+  bool formPending_ = false;
   BudgetShare share_;
 };

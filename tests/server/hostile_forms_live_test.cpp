@@ -193,4 +193,33 @@ TEST_F(FormSite, NamesChosenToCollideInAMapCostWhatRandomNamesCost) {
   EXPECT_LT(costs.second, 4 * costs.first) << costs.first / 1000 << " us for random names";
 }
 
+// A form body's fields are parsed for the page that reads them, within its memory bound,
+// and for no one else: a page of 8 MiB cannot read a form of 500,000 fields, while a page
+// that reads no field and a static file answer as ever.
+TEST(FormBody, ParsedOnlyForThePageThatReadsItWithinItsBound) {
+  RootFolder root;
+  const int port = FreePort();
+  root.WriteConfig("config {\n server { port:" + std::to_string(port) + " pagememory:8 logpath:" + (root / "logs") +
+                   " }\n vd { path:" + (root / "www") + " files { 1:vyh 2:txt } }\n}\n");
+  root.Write("www/read.vyh", "@{ echo(vo.k1); }");
+  root.Write("www/plain.vyh", "@{ echo(\"plain\"); }");
+  root.Write("www/a.txt", "static");
+  const std::string form = Fields(500000);
+  const auto post = [&](const std::string& target, const std::string& body) {
+    return BodyOf(Fetch(port, "POST " + target + " HTTP/1.1\r\nHost: t\r\nContent-Type: application/x-www-form-urlencoded"
+                              "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+  };
+  {
+    VyasProcess vyas({root.path()});
+    ASSERT_TRUE(vyas.WaitForOutput("http://")) << vyas.err();
+    EXPECT_EQ(post("/read.vyh", "f1=a&k1=small").rfind(kMark + "small", 0), 0u) << "a small form is read";
+    EXPECT_EQ(post("/read.vyh", form).rfind(kMark + "Exception! code:[1] desc:[out of memory]", 0), 0u);
+    EXPECT_EQ(post("/plain.vyh", form), kMark + "plain");
+    EXPECT_EQ(post("/a.txt", form), "static");
+    vyas.Signal(SIGTERM);
+    EXPECT_EQ(vyas.Wait(), 0) << vyas.err();
+  }
+  EXPECT_NE(root.FilesText("logs").find("<error> page memory limit exceeded: /read.vyh"), std::string::npos);
+}
+
 }  // namespace
