@@ -28,11 +28,11 @@ std::vector<int> DesignCommands() {
   return ids;
 }
 
-// Copy, cut and paste belong to the code pane while its editor has the focus.
-bool CodePaneHasFocus(int id) {
-  if (id != cmd::kCopy && id != cmd::kCut && id != cmd::kPaste) return false;
-  CMainFrame* frame = StudioApp().GetMainFrame();
-  return frame && frame->GetCodeBar() && wxWindow::FindFocus() == frame->GetCodeBar()->GetEditor();
+// Copy, cut and paste act on controls only while the design view has the focus; a text
+// field that has it takes them itself (the main frame passes them on).
+bool TakesCommand(CDesignWindow* window, int id) {
+  if (id != cmd::kCopy && id != cmd::kCut && id != cmd::kPaste) return true;
+  return wxWindow::FindFocus() == window;
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ void CVyStudioView::BindDesignCommands() {
 
 void CVyStudioView::OnDesignCommand(wxCommandEvent& event) {
   const int id = CommandOf(event.GetId());
-  if (!window_ || !window_->HasDocument() || CodePaneHasFocus(id)) {
+  if (!window_ || !window_->HasDocument() || !TakesCommand(window_, id)) {
     event.Skip();
     return;
   }
@@ -56,7 +56,7 @@ void CVyStudioView::OnDesignCommand(wxCommandEvent& event) {
 
 void CVyStudioView::OnUpdateDesignCommand(wxUpdateUIEvent& event) {
   const int id = CommandOf(event.GetId());
-  if (!window_ || !window_->HasDocument() || CodePaneHasFocus(id)) {
+  if (!window_ || !window_->HasDocument() || !TakesCommand(window_, id)) {
     event.Skip();
     return;
   }

@@ -10,6 +10,7 @@
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/settings.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include <memory>
@@ -60,6 +61,10 @@ bool ProjectOpen() { return bool(ScriptHost::Program().project); }
 vyws* Server() { return ScriptHost::Program().GetServer(); }
 
 bool SameAsciiPath(const wxString& a, const wxString& b) { return a.IsSameAs(b, false); }
+
+// The text field being edited: a property cell's editor, the code pane, any text or combo box;
+// null when the focus is elsewhere.
+wxTextEntryBase* FocusedTextField() { return dynamic_cast<wxTextEntryBase*>(wxWindow::FindFocus()); }
 
 // A toolbar button's tooltip: its own text where it has one, else its menu text.
 wxString ToolTip(int id) {
@@ -327,9 +332,13 @@ bool CMainFrame::CommandEnabled(int id, bool& handled) {
     }
     case cmd::kCopy:
     case cmd::kCut:
-    case cmd::kPaste:
-      // The code pane takes them while its editor has the focus; the design view otherwise.
-      return code_ && FindFocus() == code_->GetEditor();
+    case cmd::kPaste: {
+      // A text field with the focus takes them; the design view takes them while it has the focus.
+      wxTextEntryBase* field = FocusedTextField();
+      if (!field) return false;
+      if (id == cmd::kCopy) return field->CanCopy();
+      return id == cmd::kCut ? field->CanCut() : field->CanPaste();
+    }
     default:
       if (id >= cmd::kThemeFirst && id <= cmd::kThemeLast) return true;
       handled = false;
@@ -395,7 +404,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     }
     case cmd::kCopy:
     case cmd::kCut:
-    case cmd::kPaste: ForwardToCodePane(id); break;
+    case cmd::kPaste: ForwardToTextField(id); break;
     case cmd::kViewStatusBar: GetStatusBar()->Show(!GetStatusBar()->IsShown()); SendSizeEvent(); break;
     case cmd::kViewToolbar:
       aui_.GetPane("Standard").Show(!aui_.GetPane("Standard").IsShown());
@@ -424,11 +433,12 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
   }
 }
 
-void CMainFrame::ForwardToCodePane(int id) {
-  wxStyledTextCtrl* editor = code_->GetEditor();
-  if (id == cmd::kCopy) editor->Copy();
-  if (id == cmd::kCut) editor->Cut();
-  if (id == cmd::kPaste) editor->Paste();
+void CMainFrame::ForwardToTextField(int id) {
+  wxTextEntryBase* field = FocusedTextField();
+  if (!field) return;
+  if (id == cmd::kCopy) field->Copy();
+  if (id == cmd::kCut) field->Cut();
+  if (id == cmd::kPaste) field->Paste();
 }
 
 void CMainFrame::SelectTheme(int id) {

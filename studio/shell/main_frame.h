@@ -86,7 +86,8 @@ class CMainFrame : public CMainFrameBase {
   void CompileActiveDocument();
   void SaveAll();
   void OnlineManual();
-  void ForwardToCodePane(int windowId);
+  // Copy, cut or paste in the text field that has the focus.
+  void ForwardToTextField(int id);
   void SelectTheme(int id);
 
   wxAuiManager aui_;

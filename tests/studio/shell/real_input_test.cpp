@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "real_input.h"
+#include "real_input_fixture.h"
 #include "shell_fixture.h"
 #include "studio/design/toolbox_model.h"
 #include "studio/shell/code_pane.h"
@@ -25,9 +25,6 @@
 
 namespace {
 
-// Rounds of the event loop (10 ms each at most) a real event is given to take effect.
-constexpr int kRounds = 1000;
-
 // The view's own drop target, counting the drag positions it answered: the source has its
 // answer to the first once the second arrives, and only then may the button be released.
 class CountingDropTarget : public CDesignDropTarget {
@@ -38,115 +35,6 @@ class CountingDropTarget : public CDesignDropTarget {
     return CDesignDropTarget::OnDragOver(x, y, suggested);
   }
   int positions = 0;
-};
-
-class RealInputTest : public ShellTest {
- protected:
-  void SetUp() override {
-    const StudioPrompts modal = Prompts();
-    ShellTest::SetUp();
-    // The questions come up as the real dialogs and are answered with the pointer.
-    Prompts().confirm = modal.confirm;
-    ASSERT_TRUE(input.Ready()) << "no XTEST on this display";
-  }
-  void TearDown() override {
-    steps.Stop();
-    ShellTest::TearDown();
-  }
-
-  // Starts the studio at a fixed size in the top-left corner, with the keyboard's focus.
-  void StartAt(const std::vector<std::string>& args, const wxSize& size = wxSize(1200, 860)) {
-    ASSERT_TRUE(Start(args));
-    Frame().Maximize(false);
-    Frame().SetSize(0, 0, size.x, size.y);
-    ASSERT_TRUE(PumpUntil([&] { return Frame().GetSize() == size && Frame().GetScreenPosition() == wxPoint(0, 0); }));
-    input.Focus(&Frame());
-  }
-
-  // Clicks the menu's title in the menu bar, then the command's item.
-  void ChooseMenu(const char8_t* title, int id) {
-    wxMenuBar* bar = Frame().GetMenuBar();
-    ASSERT_TRUE(bar);
-    const int index = bar->FindMenu(wxString::FromUTF8(Utf8(title)));
-    ASSERT_NE(index, wxNOT_FOUND) << Utf8(title);
-    wxMenu* menu = bar->GetMenu(index);
-    wxMenuItem* item = menu->FindItem(WindowIdOf(id));
-    ASSERT_TRUE(item) << id;
-    const GtkCalls& gtk = GtkCalls::Get();
-    // The menu of the last command may still be closing: a click then would only finish that.
-    ASSERT_TRUE(PumpUntil([&] { return !gtk.Grabbed() && !gtk.ScreenRect(menu->m_owner).IsEmpty(); }, kRounds));
-    bool open = false;
-    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
-      input.Click(Centre(gtk.ScreenRect(menu->m_owner)));
-      // A click that only closed a menu is followed by one that opens this one.
-      open = PumpUntil([&] { return !gtk.ScreenRect(item->GetMenuItem()).IsEmpty(); }, kRounds / 4);
-    }
-    ASSERT_TRUE(open) << id;
-    ASSERT_TRUE(item->IsEnabled()) << id;
-    // The command may replace the menu bar, item and all: the caller waits for what it does.
-    input.Click(Centre(gtk.ScreenRect(item->GetMenuItem())));
-  }
-
-  // Clicks a page's tab and waits until the page is shown.
-  void ClickTab(wxBookCtrlBase* book, wxWindow* page) {
-    const int index = book->FindPage(page);
-    ASSERT_NE(index, wxNOT_FOUND);
-    const wxPoint tab = TabPoint(book, index);
-    ASSERT_NE(tab, wxDefaultPosition) << "tab " << index << " is not shown";
-    input.Click(tab);
-    ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, kRounds)) << "tab " << index;
-  }
-
-  CVyStudioDoc* ActiveDoc() { return Frame().GetActiveStudioDoc(); }
-  CDesignWindow* ActiveWindow() {
-    CVyStudioDoc* doc = ActiveDoc();
-    auto* view = doc ? wxDynamicCast(doc->GetFirstView(), CVyStudioView) : nullptr;
-    return view ? view->GetDesignWindow() : nullptr;
-  }
-  // A document point of the active view on the screen.
-  wxPoint OnScreen(CDesignWindow* window, int x, int y) {
-    return window->ClientToScreen(window->CalcScrolledPosition(wxPoint(x, y)));
-  }
-  // Clicks the middle of a control in the active view; the grid follows.
-  void ClickControl(CDesignWindow* window, const xobject<VControlBase>& control) {
-    const VRect r = control->GetAbsoluteRect();
-    input.Click(OnScreen(window, r.left + r.width / 2, r.top + r.height / 2));
-    ASSERT_TRUE(PumpUntil([&] { return Frame().GetPropManager()->GetControl().get() == control.get(); }, kRounds))
-        << control->GetName().c_str();
-  }
-
-  // The value the grid shows for a property path of the shown control.
-  std::string GridValue(const char* path) {
-    wxPGProperty* item = Frame().GetPropertyGrid()->GetPropertyByName(path);
-    return item ? item->GetValueAsString().utf8_string() : std::string("(none)");
-  }
-
-  // Answers the next question with the button of that response; which buttons it offered
-  // are kept in `offered`, its text in `question`.
-  void AnswerQuestion(int response) {
-    const GtkCalls& gtk = GtkCalls::Get();
-    steps.Add([&gtk] { return gtk.ShownMessageDialog() != nullptr; },
-              [this, &gtk, response] {
-                void* dialog = gtk.ShownMessageDialog();
-                offered.clear();
-                for (int r : {GtkCalls::kResponseYes, GtkCalls::kResponseNo, GtkCalls::kResponseCancel}) {
-                  if (gtk.DialogButton(dialog, r)) offered.push_back(r);
-                }
-                void* button = gtk.DialogButton(dialog, response);
-                // Without the button the question is closed as a cancel, so the test goes on.
-                if (button) {
-                  input.Click(Centre(gtk.ScreenRect(button)));
-                } else {
-                  gtk.Respond(dialog, GtkCalls::kResponseCancel);
-                }
-              });
-  }
-
-  void Shot(const std::string& name) { Screenshot(&Frame(), "real-input-" + name); }
-
-  XInput input;
-  InputSteps steps;
-  std::vector<int> offered;
 };
 
 const std::vector<int> kYesNoCancel = {GtkCalls::kResponseYes, GtkCalls::kResponseNo, GtkCalls::kResponseCancel};
@@ -317,13 +205,7 @@ TEST_F(DesignerTest, NewProjectAndFormFromTheMenusThenAFormAndAButtonFromTheTool
 
   // The caption typed into the grid.
   ClickControl(window, button);
-  wxPropertyGrid* grid = Frame().GetPropertyGrid();
-  wxPGProperty* caption = grid->GetPropertyByName("Caption");
-  ASSERT_TRUE(caption);
-  grid->EnsureVisible(caption);
-  const wxPoint row = grid->CalcScrolledPosition(wxPoint(0, caption->GetY()));
-  input.Click(grid->ClientToScreen(wxPoint(grid->GetSplitterPosition() + 30, row.y + grid->GetRowHeight() / 2)));
-  ASSERT_TRUE(PumpUntil([&] { return grid->GetEditorControl() && grid->GetSelection() == caption; }, kRounds));
+  EditCell("Caption");
   input.Key('a', true);
   input.Type("place order");
   input.Key(keysym::kReturn);
