@@ -1,5 +1,7 @@
 // Pages that use "connection" and "statement", run through the engine's root and through
-// vyrun with libvydb.so beside the engine, against the test server.
+// vyrun with libvydb.so beside the engine, against the test server. Without libvybase.so
+// beside it vyrun refuses to start (vyrun_test), and a connection without VyBase answers
+// "vybase not loaded" (connection_test).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,24 +93,6 @@ TEST_F(EnginePagesOnServer, TheTimesPageStoresEachTimeAsWritten) {
   for (const auto& row : Query("SELECT CAST(t AS CHAR) FROM times ORDER BY id")) stored.push_back(row.at(0));
   EXPECT_EQ(stored, (std::vector<std::string>{"00:00:00", "23:00:00", "24:00:00", "255:00:00", "256:00:00",
                                               "300:00:00", "838:59:59", "-838:59:59", "-01:30:00"}));
-}
-
-// A fresh process whose engine has libvydb.so but no libvybase.so beside it: the
-// classes are there, and what needs VyBase fails with a message.
-TEST_F(EnginePagesOnServer, WithoutVybaseTheListsFailWithAMessage) {
-  TempFolder folder;
-  for (const char* path : {VYSCRIPT_LIBRARY_PATH, VYDB_LIBRARY_PATH, VYRUN_PATH}) {
-    fs::copy_file(path, folder / fs::path(path).filename().string());
-  }
-  const std::string page =
-      "@{ var c = connection.Create(); c.Server = \"{{HOST}}\"; c.Port = {{PORT}}; c.User = \"{{USER}}\";"
-      " c.Password = \"{{PASSWORD}}\"; c.Database = \"{{DATABASE}}\"; c.Open();"
-      " try c.ListTables(); catch (var e) echo(e.Desc); end }";
-  WriteWholeFile(folder / "page.vyh.in", page);
-  WriteWholeFile(folder / "page.vyh", PageFor(folder / "page.vyh.in", database_));
-  const VyrunOutcome run = RunVyrun(folder, {folder / "page.vyh"}, folder / "vyrun");
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, "vybase not loaded");
 }
 
 }  // namespace
