@@ -69,19 +69,6 @@ int32_t IScriptStringImpl::Measure() {
   return length;
 }
 
-bool IScriptStringImpl::AppendUnshared(std::string_view bytes) {
-  // Acquire: what other threads wrote before giving their references back is seen.
-  if (count_.load(std::memory_order_acquire) != 1 || !InRoom(buffer_)) return false;
-  const int32_t length = Length();
-  if (bytes.size() > static_cast<size_t>(room_ - length)) return false;
-  // An empty text may have no buffer at all.
-  if (!bytes.empty()) std::memcpy(buffer_ + length, bytes.data(), bytes.size());
-  const int32_t grown = length + static_cast<int32_t>(bytes.size());
-  buffer_[grown] = 0;
-  length_.store(grown, std::memory_order_relaxed);
-  return true;
-}
-
 std::atomic<const std::type_info*> g_systemStringTypes[8];
 
 IScriptStringImpl* LearnSystemString(IScriptString* s, const std::type_info* type) {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include <string_view>
 #include <typeinfo>
@@ -64,7 +65,25 @@ class VY_SHARED IScriptStringImpl : public IScriptString {
   // Appends bytes (no zero byte among them) to the text in place when the caller holds
   // the only reference and the room takes them; false, with nothing done, otherwise.
   // Nobody else can see the text change: no one else holds the object.
-  bool AppendUnshared(std::string_view bytes);
+  bool AppendUnshared(std::string_view bytes) {
+    return AppendUnshared(bytes.size(), 1, [bytes](char* to) { std::memcpy(to, bytes.data(), bytes.size()); });
+  }
+  // The same for more bytes that fill(char* to) writes after the text, when the object's
+  // references are exactly the holders the caller names (a holder that is about to take
+  // the text back counts as one of them).
+  template <class Fill>
+  bool AppendUnshared(size_t more, int32_t holders, Fill fill) {
+    // Acquire: what other threads wrote before giving their references back is seen.
+    if (count_.load(std::memory_order_acquire) != holders || !InRoom(buffer_)) return false;
+    const int32_t length = Length();
+    if (more > static_cast<size_t>(room_ - length)) return false;
+    // An empty text may have no buffer at all.
+    if (more) fill(buffer_ + length);
+    const int32_t grown = length + static_cast<int32_t>(more);
+    buffer_[grown] = 0;
+    length_.store(grown, std::memory_order_relaxed);
+    return true;
+  }
   // The text's length; measured once when the text was filled from outside.
   int32_t Length() {
     const int32_t length = length_.load(std::memory_order_relaxed);

@@ -140,11 +140,11 @@ void sstring::Take(IScriptString* fresh, int32_t length) {
   Hold(fresh, length);
 }
 
-sstring sstring::Sized(size_t n, char** data) {
+sstring sstring::Sized(size_t n, char** data, size_t room) {
   sstring result;
   *data = nullptr;
   if (n == 0) return result;
-  result.Take(NewBuffer(n, data), static_cast<int32_t>(n));
+  result.Take(NewBuffer(n, data, room), static_cast<int32_t>(n));
   (*data)[n] = 0;
   return result;
 }
@@ -205,18 +205,6 @@ sstring sstring::ConcatViews(std::string_view a, std::string_view b) {
   result.Take(NewBuffer(n, &data), static_cast<int32_t>(n));
   if (!a.empty()) std::memcpy(data, a.data(), a.size());
   if (!b.empty()) std::memcpy(data + a.size(), b.data(), b.size());
-  data[n] = 0;
-  return result;
-}
-
-sstring sstring::Appended(std::string_view text, std::string_view more) {
-  sstring result;
-  const size_t n = text.size() + more.size();
-  if (n == 0) return result;
-  char* data;
-  result.Take(NewBuffer(n, &data, 2 * n), static_cast<int32_t>(n));
-  if (!text.empty()) std::memcpy(data, text.data(), text.size());
-  if (!more.empty()) std::memcpy(data + text.size(), more.data(), more.size());
   data[n] = 0;
   return result;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,20 @@ class sstring {
   static sstring ConcatHolder(const char* a, const sstring& b);
   // ConcatViews for a text that is being built by appending: the new string has room to
   // take as much again, so that the next appends need no new string.
-  static sstring Appended(std::string_view text, std::string_view more);
+  static sstring Appended(std::string_view text, std::string_view more) {
+    return Grown(text, more.size(), [more](char* to) { std::memcpy(to, more.data(), more.size()); });
+  }
+  // The same for more bytes that fill(char* to) writes after the text (no zero byte).
+  template <class Fill>
+  static sstring Grown(std::string_view text, size_t more, Fill fill) {
+    char* data = nullptr;
+    const size_t n = text.size() + more;
+    sstring result = Sized(n, &data, 2 * n);
+    if (!data) return result;
+    if (!text.empty()) std::memcpy(data, text.data(), text.size());
+    if (more) fill(data + text.size());
+    return result;
+  }
   sstring& AppendText(const char* text);
   sstring& AppendString(const sstring& other) { return AppendView(other.View()); }
   sstring& AppendWide(const char16_t* text);
@@ -130,8 +144,9 @@ class sstring {
   static std::string_view ViewOf(const char* text) { return text ? std::string_view(text) : std::string_view(); }
   // A new string of bytes that hold no zero byte; null when there are none.
   static sstring Copied(std::string_view bytes);
-  // A new string of n bytes, terminated, for the caller to fill; null when n is 0.
-  static sstring Sized(size_t n, char** data);
+  // A new string of n bytes, terminated, for the caller to fill, with room for a text of
+  // room bytes when that is more; null when n is 0.
+  static sstring Sized(size_t n, char** data, size_t room = 0);
   sstring& AppendView(std::string_view text);
 
   // p_ = referenced (reference taken) with its length; the old object released.

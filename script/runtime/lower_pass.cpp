@@ -141,6 +141,9 @@ class Lowering {
       case MT_EXPR_OBJECT_CALL: return Shape::kSite;
       case MT_EXPR_GET_PROP:
       case MT_EXPR_SET_PROP: return Shape::kMember;
+      // An append keeps its chain's operands in its list.
+      case MT_EXPR_ASSIGN_LOCAL:
+        return static_cast<const CMetaExprAssignLocal*>(node)->AppendedCount() > 0 ? Shape::kWide : Shape::kPlain;
       case MT_EXPR_COMPARE: {
         const CMetaExpr* right = static_cast<const CMetaExprBinary*>(node)->GetRight();
         return right && right->GetMetaType() == MT_EXPR_STRING ? Shape::kSite : Shape::kPlain;
@@ -1015,6 +1018,7 @@ class Lowering {
         // The value runs first; its frames are gone again by the store.
         op.a = Expression(assign->GetValue());
         op.slot = Resolve(assign->GetName());
+        Appended(op, op.a, assign->AppendedCount());
         lowered::Assign(op);
         break;
       }
@@ -1064,7 +1068,7 @@ class Lowering {
       case MT_EXPR_OBJECT_CALL: {
         const auto* call = static_cast<const CMetaExprObjectCall*>(node);
         Name(op, call->GetName());
-        op.self = IsThis(call->GetTarget());
+        op.self = IsThisLiteral(call->GetTarget());
         op.a = Expression(call->GetTarget());
         op.Site().site = &code_.arena_.Make<MethodSite>();
         Items(op, call->GetArguments());
@@ -1074,7 +1078,7 @@ class Lowering {
       case MT_EXPR_GET_PROP: {
         const auto* access = static_cast<const CMetaExprGetProp*>(node);
         Name(op, access->GetName());
-        op.self = IsThis(access->GetObject());
+        op.self = IsThisLiteral(access->GetObject());
         op.a = Expression(access->GetObject());
         if (op.self) --objectUses_;
         OwnMember(op);
@@ -1084,11 +1088,12 @@ class Lowering {
       case MT_EXPR_SET_PROP: {
         const auto* access = static_cast<const CMetaExprSetProp*>(node);
         Name(op, access->GetName());
-        op.self = IsThis(access->GetObject());
+        op.self = IsThisLiteral(access->GetObject());
         op.a = Expression(access->GetObject());
         if (op.self) --objectUses_;
         OwnMember(op);
         if (access->GetValue()) op.b = Expression(access->GetValue());
+        Appended(op, op.b, access->AppendedCount());
         lowered::SetProp(op);
         break;
       }
@@ -1104,6 +1109,7 @@ class Lowering {
         if (access->GetCollection()) op.a = Expression(access->GetCollection());
         if (access->GetIndex()) op.b = Expression(access->GetIndex());
         if (access->GetValue()) op.Wide().c = Expression(access->GetValue());
+        Appended(op, op.C(), access->AppendedCount());
         lowered::ArraySet(op);
         break;
       }
@@ -1114,6 +1120,18 @@ class Lowering {
         break;
     }
     return Done(op);
+  }
+
+  // The operands of an append's chain (the tree's AppendedCount of them), found down the
+  // left side of its lowered operators, the innermost first: the append's list.
+  void Appended(LoweredOp& op, const LoweredOp* chain, int32_t count) {
+    if (count <= 0) return;
+    std::vector<const LoweredOp*> operands(static_cast<size_t>(count));
+    for (int32_t i = count; i-- > 0; chain = chain->a) {
+      if (!chain || !chain->b) return;
+      operands[static_cast<size_t>(i)] = chain->b;
+    }
+    SetList(op, operands);
   }
 
   // The cases by value when every one is an int constant and they lie close together,
@@ -1222,12 +1240,6 @@ class Lowering {
       if (value.type == VT_OBJECT && value.i != CMetaExprLiteral::kNull) return true;
     }
     return false;
-  }
-
-  static bool IsThis(const CMetaExpr* node) {
-    if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
-    const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
-    return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
   }
 
   LoweredCode& code_;

@@ -218,6 +218,14 @@ void SetUpdate(LoweredOp& op) {
   }
 }
 
+// The run of an append (Appends) whose store of the chain's value is run.
+LoweredOp::Run AppendingStoreOf(LoweredOp::Run run) {
+  if (run == StoreInt) return AppendOr<false, StoreInt>;
+  if (run == StorePlain<AnyPlain>) return AppendOr<false, StorePlain<AnyPlain>>;
+  if (run == StorePlain<IntPlain>) return AppendOr<false, StorePlain<IntPlain>>;
+  return AppendOr<false, Store>;
+}
+
 }  // namespace
 
 bool UpdatesItself(const LoweredOp& op) {
@@ -244,8 +252,11 @@ void Assign(LoweredOp& op) {
   if (op.a && op.a->plain == HeldElementPlain<VariableRecord, true>) op.run = StoreHeldElement<true>;
   const LoweredOp* value = op.a;
   if (UpdatesItself(op)) {
+    // An append of one operand takes its way from the update's general case.
     const bool known = WithIntOperator(value->code, [&]<int32_t kCode>() { SetUpdate<kCode>(op); });
     if (!known) SetUpdate<kAnyCode>(op);
+  } else if (Appends(op)) {
+    op.run = AppendingStoreOf(op.run);
   }
   op.eval = DropThenNull;
 }

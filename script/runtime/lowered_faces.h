@@ -82,6 +82,39 @@ inline NodeValue DropThenNull(const LoweredOp& op, CScriptContext& context) {
 
 inline void EvalDropped(const LoweredOp& op, CScriptContext& context) { op.eval(op, context); }
 
+// The value a passing call gives when a throw left its callee and is pending: the
+// statement that holds the call stops, as it would when the throw unwound it (PassThrows).
+VY_ALWAYS_INLINE inline bool Passed(const NodeValue& value, const CScriptContext& context) {
+  return value.type == VT_NONE && context.PendingFlow();
+}
+
+// ---- appends (lowered_appends.cpp)
+
+// True for a store to a variable, a member or an element whose value is a chain of "+" on
+// the holder's own text ("s = s + a + ...", the tree's AppendedCount): the chain's
+// operands, the innermost first, are its list.
+inline bool Appends(const LoweredOp& op) { return op.IsWide() && op.List(); }
+// The store of such a chain to a variable that holds a string, its text taking the
+// operands' texts; false, with nothing done, when the variable holds no string. kPasses:
+// an operand that hands a throw back stops it, with nothing stored.
+template <bool kPasses>
+bool AppendToVariable(const LoweredOp& op, CScriptContext& context);
+// The run of such a store to a variable: the append when the variable holds a string,
+// else kOther, the store the lowering chose for the chain's value.
+template <bool kPasses, LoweredOp::Run kOther>
+void AppendOr(const LoweredOp& op, CScriptContext& context) {
+  if (AppendToVariable<kPasses>(op, context)) return;
+  kOther(op, context);
+}
+// The value such a chain (op.a the object, op.b the chain) gives a member of instance, searched
+// from firstLevel on: its string with the operands' texts after it when it holds one, else
+// the chain's value.
+NodeValue AppendedMember(const LoweredOp& op, CScriptContext& context, const _UserObject& instance,
+                         int32_t firstLevel);
+// The same for the element of collection at index (op.C() the chain).
+NodeValue AppendedElement(const LoweredOp& op, CScriptContext& context, const _vm_data& collection,
+                          const _vm_data& index);
+
 inline bool TruthOfValue(const LoweredOp& op, CScriptContext& context) { return IsTrue(op.eval(op, context)); }
 
 inline _UserObject* RunningInstance(const CScriptContext& context) {

@@ -29,18 +29,21 @@ inline bool ReadWithoutEffect(const LoweredOp& right, CScriptContext& context, _
   return right.plain && right.plain(right, context, out);
 }
 
-// "s = s + x" on a string variable, x read without effect and not an object (whose text
-// form may run code): x's text goes onto the end of the variable's own string when the
-// variable holds its only reference and the room takes it; else the variable gets a new
-// string with room to grow, so that a text built by appending costs time linear in its
-// length. False, with nothing done, in any other case.
+// "s = s + x" on a string variable: with x read without effect and not an object (whose
+// text form may run code), x's text goes onto the end of the variable's own string when
+// the variable holds its only reference and the room takes it, else the variable gets a
+// new string with room to grow, so that a text built by appending costs time linear in
+// its length; any other x takes the general append (AppendToVariable). False, with
+// nothing done, when the update is no append.
 [[gnu::noinline]] inline bool AppendText(const LoweredOp& op, CScriptContext& context, int32_t slot) {
   const LoweredOp& value = *op.a;
   VariableStack& variables = context.Variables();
   const _vm_data current = variables.ValueAt(slot);
-  if (value.code != OP_ADD || current.type != VT_STRING || !current.s) return false;
+  if (value.code != OP_ADD || current.type != VT_STRING) return false;
   _vm_data operand;
-  if (!ReadWithoutEffect(*value.b, context, operand) || operand.type == VT_OBJECT) return false;
+  if (!current.s || !ReadWithoutEffect(*value.b, context, operand) || operand.type == VT_OBJECT) {
+    return Appends(op) && AppendToVariable<false>(op, context);
+  }
   NumberRoom room;
   const std::string_view text = operand.type == VT_STRING ? StringView(operand.s) : NumberTextView(operand, room);
   IScriptStringImpl* own = OwnString(current.s);

@@ -175,7 +175,7 @@ template <auto kFind>
 void WriteProp(const LoweredOp& op, CScriptContext& context) {
   if (op.self) {
     if (_UserObject* self = RunningInstance(context)) {
-      NodeValue value = Value(op.b, context);
+      NodeValue value = Appends(op) ? AppendedMember(op, context, *self, 0) : Value(op.b, context);
       // Found after the value, which may run code of any kind.
       if (VmDataImpl* member = OwnMember(op, context)) [[likely]] {
         *member = std::move(value);
@@ -187,7 +187,8 @@ void WriteProp(const LoweredOp& op, CScriptContext& context) {
   }
   NodeValue object = op.a->eval(*op.a, context);
   CheckPropertyObject(object);
-  NodeValue value = Value(op.b, context);
+  const _UserObject* instance = Appends(op) ? AsInstance(object.o) : nullptr;
+  NodeValue value = instance ? AppendedMember(op, context, *instance, instance->GetLevel()) : Value(op.b, context);
   WriteProperty(context, object, op.name, op.Site().text, value);
 }
 
@@ -446,7 +447,7 @@ void WriteElement(const LoweredOp& op, CScriptContext& context) {
   NodeValue collection = Value(op.a, context);
   NodeValue index = Value(op.b, context);
   IScriptCollection* items = CollectionForSet(collection);
-  NodeValue value = Value(op.C(), context);
+  NodeValue value = Appends(op) ? AppendedElement(op, context, collection, index) : Value(op.C(), context);
   items->SetArrayProp(index, value);
 }
 

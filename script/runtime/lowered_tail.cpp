@@ -106,12 +106,6 @@ NodeValue TailRunValue(const LoweredOp& op, CScriptContext& context) {
 
 // ---- throws handed back by calls (PassThrows)
 
-// The value a passing call gives when a throw left its callee and is pending: the
-// statement that holds the call stops, as it would when the throw unwound it.
-VY_ALWAYS_INLINE inline bool Passed(const NodeValue& value, const CScriptContext& context) {
-  return value.type == VT_NONE && context.PendingFlow();
-}
-
 // An operator's error comes back pending as a throw that left a call does.
 [[gnu::cold, gnu::noinline]] NodeValue RaiseOperatorError(CScriptContext& context, const char* fault) {
   context.RaiseOperatorError(fault);
@@ -216,6 +210,14 @@ void PassingStore(const LoweredOp& op, CScriptContext& context) {
   if (slot >= 0) StoreMade(context.Variables(), slot, value);
 }
 
+// The run of an append (Appends) whose store of the chain's value is run.
+LoweredOp::Run PassingAppendOf(LoweredOp::Run run) {
+  if (run == PassingStore) return AppendOr<true, PassingStore>;
+  if (run == PassingUpdate<OP_ADD, false>) return AppendOr<true, PassingUpdate<OP_ADD, false>>;
+  if (run == PassingUpdate<OP_ADD, true>) return AppendOr<true, PassingUpdate<OP_ADD, true>>;
+  return run;
+}
+
 void PassingJump(const LoweredOp& op, CScriptContext& context) {
   NodeValue value = op.a->eval(*op.a, context);
   if (Passed(value, context)) [[unlikely]] return;
@@ -288,7 +290,10 @@ void PassThrows(LoweredOp& op) {
   } else if (op.node && op.node->GetMetaType() == MT_EXPR_ASSIGN_LOCAL) {
     // A value with an int face has no call under it: its store keeps the form chosen for
     // it, and a division's error there unwinds.
-    if (op.a && !op.a->integer && PassingValue(op.a)) op.run = UpdatesItself(op) ? PassingUpdateOf(op) : PassingStore;
+    if (op.a && !op.a->integer && PassingValue(op.a)) {
+      op.run = UpdatesItself(op) ? PassingUpdateOf(op) : PassingStore;
+      if (Appends(op)) op.run = PassingAppendOf(op.run);
+    }
   }
 }
 

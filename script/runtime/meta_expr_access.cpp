@@ -7,6 +7,7 @@
 #include "script/runtime/mo_stream.h"
 #include "script/runtime/operators.h"
 #include "script/runtime/script_context.h"
+#include "script/runtime/text_append.h"
 #include "script/runtime/user_object.h"
 
 namespace {
@@ -60,15 +61,30 @@ NodeValue CMetaExprSetProp::Execute(CScriptContext& context) const {
   const char* text = context.NameText(name_);
   const int32_t name = context.NameId(name_);
   if (_UserObject* self = ThisInstance(object_.get(), context)) {
-    NodeValue value = Evaluate(value_.get(), context);
+    NodeValue value = appended_ ? Appended(context, *self, 0) : Evaluate(value_.get(), context);
     WriteOwnMember(context, *self, name, text, value);
     return NullValue();
   }
   NodeValue object = Evaluate(object_.get(), context);
   CheckPropertyObject(object);
-  NodeValue value = Evaluate(value_.get(), context);
+  const _UserObject* instance = appended_ ? AsInstance(object.o) : nullptr;
+  NodeValue value = instance ? Appended(context, *instance, instance->GetLevel()) : Evaluate(value_.get(), context);
   WriteProperty(context, object, name, text, value);
   return NullValue();
+}
+
+NodeValue CMetaExprSetProp::Appended(CScriptContext& context, const _UserObject& instance, int32_t firstLevel) const {
+  return AppendedOnTree(context, value_.get(), appended_, [&]() -> const _vm_data* {
+    return instance.MemberRecord(context.GetModule(), context.NameId(name_), context.NameText(name_), firstLevel);
+  });
+}
+
+void CMetaExprSetProp::NoteAppend() {
+  const CMetaExpr* leaf = nullptr;
+  appended_ = CountAppended(value_.get(), leaf);
+  const bool member = leaf && leaf->GetMetaType() == MT_EXPR_GET_PROP &&
+                      static_cast<const CMetaExprGetProp*>(leaf)->GetName() == name_;
+  if (!member || !ReadsSame(object_.get(), static_cast<const CMetaExprGetProp*>(leaf)->GetObject())) appended_ = 0;
 }
 
 NodeValue GetElement(const _vm_data& collection, const _vm_data& index) {
@@ -95,9 +111,22 @@ NodeValue CMetaExprArraySet::Execute(CScriptContext& context) const {
   NodeValue index = Evaluate(index_.get(), context);
   IScriptCollection* items = CollectionForSet(collection);
   // Not evaluated for a value that is no collection.
-  NodeValue value = Evaluate(value_.get(), context);
+  NodeValue value = appended_ ? AppendedOnTree(context, value_.get(), appended_,
+                                               [&] { return collection.o->PeekElement(index); })
+                              : Evaluate(value_.get(), context);
   items->SetArrayProp(index, value);
   return NullValue();
+}
+
+void CMetaExprArraySet::NoteAppend() {
+  const CMetaExpr* leaf = nullptr;
+  appended_ = CountAppended(value_.get(), leaf);
+  const auto* element = leaf && leaf->GetMetaType() == MT_EXPR_ARRAY_GET ? static_cast<const CMetaExprArrayGet*>(leaf)
+                                                                         : nullptr;
+  if (!element || !ReadsSame(collection_.get(), element->GetCollection()) ||
+      !ReadsSame(index_.get(), element->GetIndex())) {
+    appended_ = 0;
+  }
 }
 
 void CMetaExprGetProp::Unserialize(mo_stream& stream) {
@@ -114,6 +143,7 @@ void CMetaExprSetProp::Unserialize(mo_stream& stream) {
   object_ = stream.ReadRequired<CMetaExpr>();
   name_ = stream.ReadName();
   value_ = stream.ReadRequired<CMetaExpr>();
+  NoteAppend();
 }
 
 void CMetaExprSetProp::Serialize(mo_stream& stream) const {
@@ -136,6 +166,7 @@ void CMetaExprArraySet::Unserialize(mo_stream& stream) {
   collection_ = stream.ReadRequired<CMetaExpr>();
   index_ = stream.ReadRequired<CMetaExpr>();
   value_ = stream.ReadRequired<CMetaExpr>();
+  NoteAppend();
 }
 
 void CMetaExprArraySet::Serialize(mo_stream& stream) const {

@@ -47,16 +47,34 @@ class CMetaExprSetProp final : public CMetaExpr {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetObject() const { return object_.get(); }
-  void SetObject(std::unique_ptr<CMetaExpr> object) { object_ = std::move(object); }
+  void SetObject(std::unique_ptr<CMetaExpr> object) {
+    object_ = std::move(object);
+    NoteAppend();
+  }
   int32_t GetName() const { return name_; }
-  void SetName(int32_t name) { name_ = name; }
+  void SetName(int32_t name) {
+    name_ = name;
+    NoteAppend();
+  }
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    NoteAppend();
+  }
+  // The count of operands appended when the value is "o.m + a + b ..." on the member
+  // itself (of `this`, or of the object a variable holds), else 0.
+  int32_t AppendedCount() const { return appended_; }
 
  private:
+  void NoteAppend();
+  // The value to store in the member of instance (from firstLevel on): its string with the
+  // operands' texts after it when it holds one (TextAppend), else the value worked out.
+  NodeValue Appended(CScriptContext& context, const _UserObject& instance, int32_t firstLevel) const;
+
   std::unique_ptr<CMetaExpr> object_;
   int32_t name_ = -1;
   std::unique_ptr<CMetaExpr> value_;
+  int32_t appended_ = 0;
 };
 
 class CMetaExprArrayGet final : public CMetaExpr {
@@ -85,16 +103,31 @@ class CMetaExprArraySet final : public CMetaExpr {
   NodeValue Execute(CScriptContext& context) const override;
 
   const CMetaExpr* GetCollection() const { return collection_.get(); }
-  void SetCollection(std::unique_ptr<CMetaExpr> collection) { collection_ = std::move(collection); }
+  void SetCollection(std::unique_ptr<CMetaExpr> collection) {
+    collection_ = std::move(collection);
+    NoteAppend();
+  }
   const CMetaExpr* GetIndex() const { return index_.get(); }
-  void SetIndex(std::unique_ptr<CMetaExpr> index) { index_ = std::move(index); }
+  void SetIndex(std::unique_ptr<CMetaExpr> index) {
+    index_ = std::move(index);
+    NoteAppend();
+  }
   const CMetaExpr* GetValue() const { return value_.get(); }
-  void SetValue(std::unique_ptr<CMetaExpr> value) { value_ = std::move(value); }
+  void SetValue(std::unique_ptr<CMetaExpr> value) {
+    value_ = std::move(value);
+    NoteAppend();
+  }
+  // The count of operands appended when the value is "c[i] + a + b ..." on the element
+  // itself, c and i read without any effect, else 0.
+  int32_t AppendedCount() const { return appended_; }
 
  private:
+  void NoteAppend();
+
   std::unique_ptr<CMetaExpr> collection_;
   std::unique_ptr<CMetaExpr> index_;
   std::unique_ptr<CMetaExpr> value_;
+  int32_t appended_ = 0;
 };
 
 // The collection a value is, or null.

@@ -9,6 +9,7 @@
 #include "script/runtime/registry.h"
 #include "script/runtime/script_context.h"
 #include "script/runtime/script_frame.h"
+#include "script/runtime/text_append.h"
 #include "script/runtime/user_object.h"
 
 namespace {
@@ -73,6 +74,10 @@ CMetaExprAssignLocal::~CMetaExprAssignLocal() = default;
 
 NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
   if (update_) return Update(context);
+  if (appended_) {
+    const int32_t slot = context.FindVariable(name_);
+    if (slot >= 0) return Append(context, slot);
+  }
   NodeValue value = Evaluate(value_.get(), context);
   // The innermost variable of the name is the first frame's that has it.
   const int32_t slot = context.FindVariable(name_);
@@ -82,6 +87,11 @@ NodeValue CMetaExprAssignLocal::Execute(CScriptContext& context) const {
 
 void CMetaExprAssignLocal::NoteUpdate() {
   update_ = nullptr;
+  const CMetaExpr* leaf = nullptr;
+  appended_ = CountAppended(value_.get(), leaf);
+  if (!leaf || leaf->GetReach() != Reach::kVariable || static_cast<const CMetaExprLocalVar*>(leaf)->GetName() != name_) {
+    appended_ = 0;
+  }
   if (!value_ || value_->GetMetaType() != MT_EXPR_COMPUTE) return;
   const auto* compute = static_cast<const CMetaExprCompute*>(value_.get());
   // "&&" and "||" decide for themselves whether their right operand runs.
@@ -99,10 +109,19 @@ NodeValue CMetaExprAssignLocal::Update(CScriptContext& context) const {
     Evaluate(value_.get(), context);
     return NullValue();
   }
+  if (appended_ && variables.ValueAt(slot).type == VT_STRING) [[unlikely]] return Append(context, slot);
   NodeValue left = variables.ValueAt(slot);
   NodeValue right = Evaluate(update_->GetRight(), context);
   // The right operand's frames are gone again, so the variable is still at slot.
   variables.Store(slot, EvaluateOperator(left, right, update_->GetOperator()));
+  return NullValue();
+}
+
+NodeValue CMetaExprAssignLocal::Append(CScriptContext& context, int32_t slot) const {
+  VariableStack& variables = context.Variables();
+  NodeValue value = AppendedOnTree(context, value_.get(), appended_, [&] { return &variables.ValueAt(slot); });
+  // The operands' frames are gone again, so the variable is still at slot.
+  variables.Store(slot, value);
   return NullValue();
 }
 

@@ -34,6 +34,13 @@ class CMetaExprLiteral final : public CMetaExpr {
   _vm_data value_;
 };
 
+// True when node is the literal `this`.
+inline bool IsThisLiteral(const CMetaExpr* node) {
+  if (!node || node->GetMetaType() != MT_EXPR_LITERAL) return false;
+  const _vm_data& value = static_cast<const CMetaExprLiteral*>(node)->GetValue();
+  return value.type == VT_OBJECT && value.i == CMetaExprLiteral::kThis;
+}
+
 class _UserObject;
 class CMetaExprCompute;
 
@@ -102,14 +109,20 @@ class CMetaExprAssignLocal final : public CMetaExpr {
     value_ = std::move(value);
     NoteUpdate();
   }
+  // The count of operands appended when the value is "x + a + b ..." on the variable
+  // itself, else 0.
+  int32_t AppendedCount() const { return appended_; }
 
  private:
   // "x = x op y", as "x += y" and "x++" are written, finds x once for its read and
   // its store; update_ is the computation when the value has that form.
   void NoteUpdate();
   NodeValue Update(CScriptContext& context) const;
+  // "x = x + a + ...": the variable's string takes the operands' texts (TextAppend).
+  NodeValue Append(CScriptContext& context, int32_t slot) const;
 
   int32_t name_ = 0;
   std::unique_ptr<CMetaExpr> value_;
   const CMetaExprCompute* update_ = nullptr;
+  int32_t appended_ = 0;
 };

@@ -179,6 +179,13 @@ class _UserObject final : public IScriptObjectImpl {
     if (const VmDataImpl* value = MemberAtLevel(module, name, firstLevel)) return *value;
     return Read({module, name, text}, firstLevel);
   }
+  // The record ReadMember reads and WriteMember writes, found without any effect; null
+  // when no level has the member.
+  VmDataImpl* MemberRecord(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel) const {
+    if (VmDataImpl* value = firstLevel == 0 ? LinkedMember(module, name) : nullptr) return value;
+    if (VmDataImpl* value = MemberAtLevel(module, name, firstLevel)) return value;
+    return FindMember({module, name, text}, firstLevel);
+  }
   void WriteMember(const CMetaModule* module, int32_t name, const char* text, int32_t firstLevel,
                    const _vm_data& value) {
     VmDataImpl* member = firstLevel == 0 ? LinkedMember(module, name) : nullptr;

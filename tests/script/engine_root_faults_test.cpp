@@ -66,7 +66,7 @@ bool WithFailureAfter(long allowed, Call call) {
 constexpr const char* kPage =
     "@{ class Item public var n = 1; public function Twice() return n * 2; end end\n"
     "var m = map.Create(); m[\"a\"] = new(\"Item\"); var s = \"\"; var i = 0;\n"
-    "for (i = 0; i < 5; i++) s = s + m[\"a\"].Twice(); m[\"b\" + i] = new(\"Item\"); end echo(s); }";
+    "for (i = 0; i < 8; i++) s = s + m[\"a\"].Twice(); m[\"b\" + i] = new(\"Item\"); end echo(s); }";
 
 sobject<IScriptString> Text(const char* text = "") {
   sobject<IScriptString> s(new IScriptStringImplEx);
@@ -101,7 +101,7 @@ TEST(EngineRootFaults, CompileAndExecuteReportFailedAllocations) {
         WithFailureAfter(allowed, [&] { result = engine->Execute(module.get(), output.get(), error.get()); });
     if (!fired) {
       EXPECT_EQ(result, 0);
-      EXPECT_STREQ(output->c_str(), "22222");
+      EXPECT_STREQ(output->c_str(), "22222222");
       break;
     }
     // A failure the page's own code met may still end in a complete page; otherwise it is reported.

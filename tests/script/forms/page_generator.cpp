@@ -146,6 +146,10 @@ class Generator {
   std::vector<std::string> MembersOf(int cls) const;
   bool HasMethod(int cls, const std::string& name) const;
   std::string Target(Ctx& c);
+  // An element the page filled (the collections keep their keys).
+  std::string Element();
+  // "holder = holder + a + b ..." or "holder += a".
+  std::string Appended(Ctx& c, const std::string& holder);
 
   void Block(Ctx c, int count, std::string& out);
   void Statement(Ctx& c, std::string& out);
@@ -324,6 +328,22 @@ std::string Generator::Target(Ctx& c) {
   if (kind <= 2 && c.cls >= 0) return "this";
   if (kind <= 5) return Pick(2) ? "o1" : "o2";
   return OneOf(kDataNames);
+}
+
+std::string Generator::Element() {
+  switch (Pick(4)) {
+    case 0: return "arr1[" + std::to_string(Pick(3)) + "]";
+    case 1: return std::string("arr1[") + OneOf(kDataNames) + "]";
+    default: return std::string("map1[\"") + (Pick(2) ? "k" : "j") + "\"]";
+  }
+}
+
+std::string Generator::Appended(Ctx& c, const std::string& holder) {
+  if (Chance(30)) return holder + " += " + Gen(c, 2, 1).text + ";";
+  std::string text = holder + " = " + holder;
+  const int count = 1 + static_cast<int>(Pick(3));
+  for (int i = 0; i < count; ++i) text += " + " + Gen(c, 2, 1).text;
+  return text + ";";
 }
 
 std::string Generator::Arguments(Ctx& c, int count, int depth) {
@@ -581,7 +601,7 @@ void Generator::Loop(Ctx& c, std::string& out) {
       return;
     }
     default: {
-      // The collections are never changed after the page fills them.
+      // The collections keep their keys after the page fills them: only values change.
       const std::string item = "i" + std::to_string(++names_);
       const char* collection = Pick(2) ? "arr1" : "map1";
       body.repeat = c.repeat * 3 > kRepeatLimit ? c.repeat : c.repeat * 3;
@@ -704,10 +724,12 @@ void Generator::Statement(Ctx& c, std::string& out) {
         targets.insert(targets.end(), members.begin(), members.end());
       }
       const std::string target = targets[Pick(static_cast<uint32_t>(targets.size()))];
-      switch (Pick(6)) {
+      switch (Pick(8)) {
         case 0: Line(c, target + " += " + Gen(c, 2, 0).text + ";", out); return;
         case 1: Line(c, target + (Pick(2) ? "++;" : "--;"), out); return;
         case 2: Line(c, target + (Pick(2) ? " -= " : " *= ") + Gen(c, 2, 1).text + ";", out); return;
+        case 3: Line(c, Appended(c, target), out); return;
+        case 4: Line(c, Appended(c, Element()), out); return;
         default: Line(c, target + " = " + Gen(c, 3, 1).text + ";", out); return;
       }
     }
@@ -740,7 +762,8 @@ void Generator::Statement(Ctx& c, std::string& out) {
         const std::vector<std::string> members = MembersOf(c.cls);
         if (!members.empty()) target = "this";
       }
-      Line(c, target + "." + OneOf(kMemberNames) + " = " + Gen(c, 3, 1).text + ";", out);
+      const std::string member = target + "." + OneOf(kMemberNames);
+      Line(c, Chance(25) ? Appended(c, member) : member + " = " + Gen(c, 3, 1).text + ";", out);
       return;
     }
     case 6: {
