@@ -74,7 +74,11 @@ void CCodeBar::Configure() {
   });
 }
 
-void CCodeBar::SetText(const sstring& text) { editor_->SetText(ToWx(text)); }
+void CCodeBar::SetText(const sstring& text) {
+  settingText_ = true;
+  editor_->SetText(ToWx(text));
+  settingText_ = false;
+}
 
 sstring CCodeBar::GetText() const {
   if (editor_->GetLength() <= 0) return sstring("");

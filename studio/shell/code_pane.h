@@ -19,6 +19,8 @@ class CCodeBar : public wxPanel {
 
   void SetText(const sstring& text);
   sstring GetText() const;
+  // True while SetText fills the editor: its changes are no edit of the designer's.
+  bool IsSettingText() const { return settingText_; }
   wxStyledTextCtrl* GetEditor() const { return editor_; }
 
   // The property being edited; empty when none.
@@ -32,4 +34,5 @@ class CCodeBar : public wxPanel {
   void Configure();
 
   wxStyledTextCtrl* editor_;
+  bool settingText_ = false;
 };

@@ -170,8 +170,15 @@ void CDesignWindow::OpenCode(const xobject<VControlBase>& control, const sstring
 
 sstring CDesignWindow::ReadClipboard() {
   sstring text;
-  XClipboard().GetText(text);
-  return text;
+  wxString lost;
+  XClipboard().GetText(text, &lost);
+  if (lost.empty()) return text;
+  // Controls whose texts would come in changed are not pasted.
+  CMainFrame* frame = StudioApp().GetMainFrame();
+  if (frame && frame->GetOutputBar()) {
+    frame->GetOutputBar()->Warn(OutsideCodePageMessage(ToWx("剪贴板上的文字"), lost) + ToWx("，未粘贴"), true);
+  }
+  return sstring();
 }
 
 void CDesignWindow::WriteClipboard(const sstring& text) { XClipboard().SetText(text); }

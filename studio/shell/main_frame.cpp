@@ -283,7 +283,7 @@ void CMainFrame::CreatePanes() {
 
   properties_ = new wxPropertyGrid(this, kPropertyPaneId, wxDefaultPosition, wxDefaultSize,
                                    wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER | wxPG_DESCRIPTION);
-  props_ = new CUIPropMgr(properties_, code_);
+  props_ = new CUIPropMgr(properties_, code_, output_);
   aui_.AddPane(properties_,
                wxAuiPaneInfo().Name("Properties").Caption(ToWx("属性")).Right().BestSize(260, 300).MinSize(220, 150));
 }

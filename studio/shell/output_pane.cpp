@@ -1,5 +1,6 @@
 #include "studio/shell/output_pane.h"
 
+#include <wx/frame.h>
 #include <wx/sizer.h>
 
 #include "common/xdatetime.h"
@@ -25,20 +26,22 @@ COutputBar::COutputBar(wxWindow* parent, wxWindowID id)
 
 void COutputBar::Clear() { compileList_->Clear(); }
 
-void COutputBar::Append(wxListBox* list, const sstring& line) {
-  list->Append(ToWx(line));
+void COutputBar::Append(wxListBox* list, const wxString& line) {
+  list->Append(line);
   list->SetSelection(list->GetCount() - 1);
   list->Refresh();
 }
 
 void COutputBar::AddLines(const sstring& text) {
   if (text.empty()) return;
-  for (const sstring& piece : SplitText(text, "\n")) Append(compileList_, piece);
+  for (const sstring& piece : SplitText(text, "\n")) Append(compileList_, ToWx(piece));
   ShowCompileList();
 }
 
-void COutputBar::ShowCompileList() {
-  tabs_->SetSelection(tabs_->FindPage(compileList_));
+void COutputBar::ShowCompileList() { ShowList(compileList_); }
+
+void COutputBar::ShowList(wxListBox* list) {
+  tabs_->SetSelection(tabs_->FindPage(list));
   // The pane shares its place with the code pane: the designer must see what went wrong.
   if (auto* outer = wxDynamicCast(GetParent(), wxBookCtrlBase)) {
     const int page = outer->FindPage(this);
@@ -46,19 +49,40 @@ void COutputBar::ShowCompileList() {
   }
 }
 
+namespace {
+
+// The time in front of an output line; it keeps whole seconds: its millisecond field reads
+// 000 (-1 when unset).
+sstring TimePrefix() {
+  XDateTime now;
+  now.Now();
+  const int32_t hour = now.GetHour();
+  return sstring::FromFormat("[%02d:%02d:%02d.%03d]", hour, now.GetMinute(), now.GetSecond(), hour < 0 ? -1 : 0);
+}
+
+}  // namespace
+
 void COutputBar::DrainLog(Script_Log* log) {
   if (!log) return;
   for (const sstring& line : log->Drain()) {
     const std::vector<sstring> pieces = SplitText(line, "\n");
-    XDateTime now;
-    now.Now();
-    // The prefix keeps whole seconds: its millisecond field reads 000 (-1 when unset).
-    const int32_t hour = now.GetHour();
-    const sstring prefix = sstring::FromFormat("[%02d:%02d:%02d.%03d]", hour, now.GetMinute(), now.GetSecond(),
-                                               hour < 0 ? -1 : 0);
+    const sstring prefix = TimePrefix();
     for (size_t i = 0; i < pieces.size(); ++i) {
-      Append(outputList_, i == 0 ? sstring::Concat(prefix, pieces[i]) : pieces[i]);
+      Append(outputList_, ToWx(i == 0 ? sstring::Concat(prefix, pieces[i]) : pieces[i]));
     }
+  }
+}
+
+void COutputBar::Warn(const wxString& text, bool showPane) {
+  // The text may hold characters the code page lacks: it stays a wide string.
+  Append(outputList_, ToWx(TimePrefix()) + text);
+  if (showPane) {
+    ShowList(outputList_);
+  } else {
+    tabs_->SetSelection(tabs_->FindPage(outputList_));
+  }
+  if (auto* frame = wxDynamicCast(wxGetTopLevelParent(this), wxFrame); frame && frame->GetStatusBar()) {
+    frame->SetStatusText(text, 0);
   }
 }
 

@@ -26,12 +26,17 @@ class COutputBar : public wxPanel, public GenerationOutput {
 
   // Moves the log object's queued lines into the output list with their time.
   void DrainLog(Script_Log* log);
+  // A line of the studio's own into the output list, with its time, and into the status bar;
+  // the pane comes forward unless the designer is typing in the code pane beside it.
+  void Warn(const wxString& text, bool showPane);
   wxListBox* GetOutputList() const { return outputList_; }
   wxListBox* GetCompileList() const { return compileList_; }
 
  private:
   void OnTimer(wxTimerEvent& event);
-  static void Append(wxListBox* list, const sstring& line);
+  static void Append(wxListBox* list, const wxString& line);
+  // Brings a list's tab forward, and this pane's beside the code pane.
+  void ShowList(wxListBox* list);
 
   wxNotebook* tabs_;
   wxListBox* outputList_;

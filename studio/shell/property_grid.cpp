@@ -10,6 +10,7 @@
 #include "platform/trace.h"
 #include "studio/model/estring.h"
 #include "studio/shell/code_pane.h"
+#include "studio/shell/output_pane.h"
 #include "studio/shell/studio_app.h"
 #include "studio/shell/studio_doc.h"
 #include "studio/shell/wx_text.h"
@@ -52,8 +53,11 @@ bool IsSpanProp(const sstring& name) {
 
 }  // namespace
 
-CUIPropMgr::CUIPropMgr(wxPropertyGrid* grid, CCodeBar* code) : grid_(grid), code_(code) {
+CUIPropMgr::CUIPropMgr(wxPropertyGrid* grid, CCodeBar* code, COutputBar* output)
+    : grid_(grid), code_(code), output_(output) {
+  grid_->Bind(wxEVT_PG_CHANGING, &CUIPropMgr::OnPropertyChanging, this);
   grid_->Bind(wxEVT_PG_CHANGED, [this](wxPropertyGridEvent& event) { NotifyPropertyChanged(event.GetProperty()); });
+  if (code_) code_->GetEditor()->Bind(wxEVT_STC_MODIFIED, &CUIPropMgr::OnCodeModified, this);
   grid_->Bind(wxEVT_PG_DOUBLE_CLICK, [this](wxPropertyGridEvent& event) {
     if (dynamic_cast<CPropData*>(event.GetProperty())) EditText(event.GetProperty());
   });
@@ -164,6 +168,46 @@ void CUIPropMgr::NotifyPropertyChanged(wxPGProperty* item) {
   } catch (...) {
     platform::TraceText("Error on OnPropertyChanged.");
   }
+}
+
+void CUIPropMgr::OnPropertyChanging(wxPropertyGridEvent& event) {
+  PropBinding* binding = BindingOf(event.GetProperty());
+  if (!binding || binding->kind != VPropValue::kString || !binding->control) return;
+  const wxString lost = CharsOutsideCodePage(event.GetValue().GetString());
+  if (lost.empty()) return;
+  event.Veto();
+  // The designer sees the text kept in its cell and can mend it; Escape gives the old one back.
+  event.SetValidationFailureBehavior(wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL | wxPG_VFB_BEEP);
+  const wxString field = ToWx(binding->control->GetName()) + ToWx(" 的属性“") + event.GetProperty()->GetLabel() +
+                         ToWx("”(") + ToWx(binding->path) + ")";
+  Warn(OutsideCodePageMessage(field, lost) + ToWx("，未写入"), true);
+}
+
+void CUIPropMgr::OnCodeModified(wxStyledTextEvent& event) {
+  event.Skip();
+  if (!code_->control || code_->IsSettingText()) return;
+  const int type = event.GetModificationType();
+  if (type & wxSTC_MOD_INSERTCHECK) {
+    const wxString inserted = event.GetString();
+    const wxString lost = CharsOutsideCodePage(inserted);
+    if (lost.empty()) return;
+    wxString kept;
+    for (const wxUniChar c : inserted) {
+      if (lost.Find(c) == wxNOT_FOUND) kept += c;
+    }
+    code_->GetEditor()->ChangeInsertion(static_cast<int>(kept.utf8_str().length()), kept);
+    const wxString field = ToWx(code_->control->GetName()) + ToWx(" 的代码“") + ToWx(code_->path) + ToWx("”");
+    Warn(OutsideCodePageMessage(field, lost) + ToWx("，未插入"), false);
+    return;
+  }
+  if (!(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+  // The text reaches its property later; the document shows the edit now.
+  CVyStudioDoc* doc = DocumentOf(code_->control);
+  if (doc && !doc->IsModified()) doc->Modify(true);
+}
+
+void CUIPropMgr::Warn(const wxString& text, bool showPane) {
+  if (output_) output_->Warn(text, showPane);
 }
 
 void CUIPropMgr::RefreshValues() {

@@ -1,16 +1,19 @@
 // The property pane's bridge: fills the grid with the selected control's properties and
 // writes every change back into the control's property tree. Code properties are edited
 // in the code pane; their text goes back before the grid is refilled, a document is saved
-// or a page is generated.
+// or a page is generated, and an edit there marks the document modified at once. Text that
+// code page 936 cannot hold is refused in both, with a line in the output pane.
 #pragma once
 
 #include <wx/propgrid/propgrid.h>
+#include <wx/stc/stc.h>
 
 #include "common/counted.h"
 #include "common/sstring.h"
 #include "studio/model/control.h"
 
 class CCodeBar;
+class COutputBar;
 class CVyStudioDoc;
 
 class CUIPropMgr : public xobject_base {
@@ -19,7 +22,8 @@ class CUIPropMgr : public xobject_base {
   static constexpr const char* kTypeItem = "@type";
   static constexpr const char* kOrderItem = "@order";
 
-  CUIPropMgr(wxPropertyGrid* grid, CCodeBar* code);
+  // The output pane takes the warnings; none drops them.
+  CUIPropMgr(wxPropertyGrid* grid, CCodeBar* code, COutputBar* output);
 
   // Shows the control's properties; none empties the grid. The code pane's text goes back first.
   void ShowControl(const xobject<VControlBase>& control);
@@ -40,11 +44,18 @@ class CUIPropMgr : public xobject_base {
 
  private:
   void AddPropItem(wxPGProperty* parent, const xobject<VControlProp>& prop, const sstring& parentPath);
+  // A cell's new text that the code page cannot hold is refused; its editor stays open.
+  void OnPropertyChanging(wxPropertyGridEvent& event);
+  // Typing or pasting into the code pane: characters the code page lacks are left out, and
+  // the document of the edited control is marked modified.
+  void OnCodeModified(wxStyledTextEvent& event);
+  void Warn(const wxString& text, bool showPane);
   // The open document holding the control; null when none does.
   static CVyStudioDoc* DocumentOf(const xobject<VControlBase>& control);
   static void MarkChanged(const xobject<VControlBase>& control);
 
   wxPropertyGrid* grid_;
   CCodeBar* code_;
+  COutputBar* output_;
   xobject<VControlBase> control_;
 };

@@ -13,13 +13,14 @@ int XClipboard::SetText(const sstring& text) {
   return 1;
 }
 
-int XClipboard::GetText(sstring& text) {
+int XClipboard::GetText(sstring& text, wxString* lost) {
   if (!wxTheClipboard->Open()) return 0;
   int found = 0;
   if (wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT)) {
     wxTextDataObject data;
     if (wxTheClipboard->GetData(data)) {
       text = FromWx(data.GetText());
+      if (lost) *lost = CharsOutsideCodePage(data.GetText());
       found = 1;
     }
   }

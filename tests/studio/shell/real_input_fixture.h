@@ -123,9 +123,10 @@ class RealInputTest : public ShellTest {
   }
 
   // The system clipboard, as another program would fill and read it.
-  static void PutOnClipboard(const char8_t* text) {
+  static void PutOnClipboard(const char8_t* text) { PutOnClipboard(Utf8(text)); }
+  static void PutOnClipboard(const std::string& utf8) {
     ASSERT_TRUE(wxTheClipboard->Open());
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Utf8(text))));
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(utf8)));
     wxTheClipboard->Close();
   }
   static std::string ClipboardText() {
