@@ -13,6 +13,7 @@
 # Skipped (status 77) without a database server, nginx, curl or openssl.
 # With CLUSTER_MEASURE=1 (scripts/bench-restarts.sh) only the restarts run, and their figures
 # are printed, not checked, so that another build of vyas can be measured the same way.
+# With CLUSTER_KEEP_WORK=1 the run's folder (node logs, each POST's answer) stays for a look.
 #   cluster_e2e.sh <vyas program>
 set -euo pipefail
 vyas=$1
@@ -64,7 +65,7 @@ finish() {
 DROP DATABASE IF EXISTS \`$site\`;
 DROP USER IF EXISTS '$site'@'127.0.0.1';
 SQL
-  rm -rf "$work"
+  [ "${CLUSTER_KEEP_WORK:-0}" = 1 ] && echo "work kept in $work" >&2 || rm -rf "$work"
 }
 trap finish EXIT
 
@@ -339,8 +340,9 @@ curl -sS --max-time 30 --http2 "${tls[@]}" -D "$work/headers" -o /dev/null -X PO
 sid=$(sed -n 's/^Set-Cookie: __sid__=\([^;]*\).*/\1/Ip' "$work/headers" | tr -d '\r')
 [ -n "$sid" ] || fail "the second login set no session cookie"
 rm -f "$work/load.stop" "$work/started"
+mkdir -p "$work/bodies"
 python3 "$here/cluster_load.py" "$base" "$work/nginx/vyas-site.crt" "$sid" "$users" "$work/load.stop" \
-  "$work/posts" &
+  "$work/posts" "$work/bodies" &
 load_pid=$!
 for _ in $(seq 600); do
   [ -e "$work/started" ] && break
@@ -366,6 +368,13 @@ echo "cluster: $restart SIGTERM restarts under $users users posting through http
 [ "$measure" = 0 ] || exit 0
 [ -z "$(uniq -d "$work/stored")" ] || fail "notes added twice: $(uniq -d "$work/stored" | head)"
 awk '$2 == 200 { print $1 }' "$work/posts" | sort > "$work/posted"
+# A note added answers the way to the list; any other page (the login's way, the form again)
+# is a 200 that kept nothing.
+(cd "$work/bodies" && xargs grep -L -F 'content="0;url=notes.vyh"' -- < "$work/posted") > "$work/other_pages" || true
+if [ -s "$work/other_pages" ]; then
+  fail "$(wc -l < "$work/other_pages") POSTs answered 200 with a page other than the way to the list:" \
+    "$(head -3 "$work/other_pages" | while read -r title; do echo "$title: $(head -c 300 "$work/bodies/$title")"; done)"
+fi
 missing=$(comm -23 "$work/posted" "$work/stored")
 [ -z "$missing" ] || fail "POSTs answered 200 whose notes are missing: $(echo $missing | head -c 300)"
 awk '$2 != 200 { print $1 }' "$work/posts" | sort > "$work/refused"

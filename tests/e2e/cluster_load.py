@@ -2,11 +2,12 @@
 title of its own, until the stop file appears (or the time runs out). Each user is a run of
 curl processes, each sending a batch of posts one after another on one kept-alive connection
 (a connection that fails is opened again for the next post). Each request's title, status and
-HTTP version go to the output file, "error 0" when the connection failed without an answer.
+HTTP version go to the output file, "error 0" when the connection failed without an answer;
+each answer's body goes to a file named by its title in the folder BODIES.
 The file "started" beside the stop file appears once the first answers came, so that what the
 caller does next happens under load however slowly this client starts.
 
-  cluster_load.py BASE-URL CAFILE SESSION-ID USERS STOP-FILE OUTPUT
+  cluster_load.py BASE-URL CAFILE SESSION-ID USERS STOP-FILE OUTPUT BODIES
 """
 import os
 import subprocess
@@ -21,7 +22,7 @@ DEADLINE_SECONDS = 400
 BATCH = 10
 
 
-def curl_config(base, cafile, sid, titles):
+def curl_config(base, cafile, sid, titles, bodies):
     """A curl configuration of one post per title; every option is given again after "next",
     which clears them."""
     address = urllib.parse.urlsplit(base)
@@ -35,7 +36,7 @@ def curl_config(base, cafile, sid, titles):
             "http2",
             'header = "Cookie: __sid__=%s"' % sid,
             'data = "%s"' % urllib.parse.urlencode({"add": "1", "title": title}),
-            'output = "/dev/null"',
+            'output = "%s"' % os.path.join(bodies, title),
             'write-out = "%{http_code} %{http_version}\\n"',
             "max-time = 30",
             "silent",
@@ -43,7 +44,7 @@ def curl_config(base, cafile, sid, titles):
     return "\nnext\n".join(transfers) + "\n"
 
 
-def main(base, cafile, sid, users, stop, output):
+def main(base, cafile, sid, users, stop, output, bodies):
     started = os.path.join(os.path.dirname(stop), "started")
     lines, lock, deadline = [], threading.Lock(), time.time() + DEADLINE_SECONDS
 
@@ -53,7 +54,7 @@ def main(base, cafile, sid, users, stop, output):
             titles = ["load-%d-%d" % (number, count + i + 1) for i in range(BATCH)]
             count += BATCH
             try:
-                answers = subprocess.run(["curl", "--config", "-"], input=curl_config(base, cafile, sid, titles),
+                answers = subprocess.run(["curl", "--config", "-"], input=curl_config(base, cafile, sid, titles, bodies),
                                          capture_output=True, text=True, timeout=BATCH * 30 + 30).stdout.split("\n")
             except subprocess.TimeoutExpired:
                 answers = []

@@ -15,9 +15,9 @@
 
 #include "platform/clock.h"
 #include "tests/server/live_server.h"
-#include "tests/server/own_database_server.h"
 #include "tests/server/test_database.h"
 #include "tests/server/vyas_process.h"
+#include "tests/support/own_database_server.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ using http_test::BodyOf;
 using server_test::DatabaseServer;
 using server_test::Fetch;
 using server_test::FreePort;
-using server_test::OwnDatabaseServer;
+using test_support::OwnDatabaseServer;
 using server_test::RootFolder;
 using server_test::StatusLine;
 using server_test::TestDatabase;
@@ -56,6 +56,9 @@ class FrozenDatabase : public testing::Test {
     ASSERT_TRUE(server_->running()) << server_->log();
   }
 
+  static DatabaseServer Address() {
+    return {OwnDatabaseServer::kHost, server_->port(), OwnDatabaseServer::kUser, OwnDatabaseServer::kPassword};
+  }
   std::string Account(const DatabaseServer& server) {
     return "user:\"" + server.user + "\" password:\"" + server.password + "\"";
   }
@@ -67,7 +70,7 @@ OwnDatabaseServer* FrozenDatabase::server_ = nullptr;
 
 // A visit database that stalls once held every answer for the whole stall.
 TEST_F(FrozenDatabase, AnswersKeepTheirTimeAndEveryVisitIsStoredOrCounted) {
-  const DatabaseServer server = server_->address();
+  const DatabaseServer server = Address();
   TestDatabase db("visit_stall", server);
   db.RunFile(SAMPLES_FOLDER "/vyas/db/tvisit.sql");
   RootFolder root;
@@ -129,7 +132,7 @@ TEST_F(FrozenDatabase, AnswersKeepTheirTimeAndEveryVisitIsStoredOrCounted) {
 
 // Past its time limit a page once waited for the database to answer, however long.
 TEST_F(FrozenDatabase, APageWaitingOnTheFrozenServerEndsAtItsTimeLimit) {
-  const DatabaseServer server = server_->address();
+  const DatabaseServer server = Address();
   TestDatabase db("frozen_page", server);
   RootFolder root;
   const int port = FreePort();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/libs/db/db_test_support.h"
+#include "tests/support/own_database_server.h"
 
 using namespace db_test;
 
@@ -158,18 +159,34 @@ TEST_F(ConnectionOnServer, TheSessionSpeaksGbk) {
 
 // The server runs init_connect for users without the admin right; when it fails, the
 // connection is cut after the handshake, so the character-set statement is what fails.
-TEST_F(ConnectionOnServer, AFailedCharacterSetStatementLeavesTheConnectionOpen) {
-  const std::string user = "plain_" + database_;
-  Run("CREATE USER '" + user + "'@'localhost' IDENTIFIED BY 'pw'");
-  Run("CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY 'pw'");
-  Run("GRANT SELECT ON " + database_ + ".* TO '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'");
-  Run("SET GLOBAL init_connect = 'SELECT * FROM nowhere.nothing'");
-  sobject<IConnectionImpl> c = ConnectionToServer(database_);
-  c->SetUser(user.c_str());
-  c->SetPassword("pw");
+// init_connect is global: set on the server the other tests share, it would cut their
+// connections too, so this runs on a server of its own.
+TEST(ConnectionOnOwnServer, AFailedCharacterSetStatementLeavesTheConnectionOpen) {
+  if (!TestServer()) GTEST_SKIP() << "no test server: MariaDB is not set up here";
+  const test_support::OwnDatabaseServer server;
+  ASSERT_TRUE(server.running()) << server.log();
+  const auto connect = [&](const char* user, const char* password) {
+    sobject<IConnectionImpl> c = NewConnection();
+    c->SetServer(test_support::OwnDatabaseServer::kHost);
+    c->SetProp("Port", VmInt(server.port()));
+    c->SetUser(user);
+    c->SetPassword(password);
+    c->SetDatabase("mysql");
+    return c;
+  };
+  sobject<IConnectionImpl> admin = connect(test_support::OwnDatabaseServer::kUser,
+                                           test_support::OwnDatabaseServer::kPassword);
+  ASSERT_EQ(FailureOf([&] { admin->Open(); }).message, "");
+  for (const char* sql : {"CREATE USER 'plain'@'localhost' IDENTIFIED BY 'pw'",
+                          "CREATE USER 'plain'@'127.0.0.1' IDENTIFIED BY 'pw'",
+                          "GRANT SELECT ON mysql.* TO 'plain'@'localhost', 'plain'@'127.0.0.1'",
+                          "SET GLOBAL init_connect = 'SELECT * FROM nowhere.nothing'"}) {
+    sobject<IStatementImpl> statement = NewStatement();
+    statement->Prepare(admin.get(), sql);
+    statement->Exec();
+  }
+  sobject<IConnectionImpl> c = connect("plain", "pw");
   const Failure failure = FailureOf([&] { EXPECT_NE(c->Open(), 0); });
-  Run("SET GLOBAL init_connect = ''");
-  Run("DROP USER '" + user + "'@'localhost', '" + user + "'@'127.0.0.1'");
   EXPECT_EQ(failure.message, "");
   EXPECT_EQ(c->IsOpen(), 1);
 }

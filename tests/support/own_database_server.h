@@ -1,5 +1,6 @@
 // A MariaDB server of one test's own, made by scripts/db-server.sh in a folder of its own, so
-// that the test may freeze it (SIGSTOP) without holding up the server the other tests share.
+// that the test may freeze it (SIGSTOP) or change its global settings without touching the
+// server the other tests share.
 #pragma once
 
 #include <signal.h>
@@ -8,11 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/server/test_database.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_folder.h"
 
-namespace server_test {
+namespace test_support {
 
 class OwnDatabaseServer {
  public:
@@ -44,7 +44,11 @@ class OwnDatabaseServer {
 
   bool running() const { return pid_ > 0; }
   std::string log() const { return shell_.err() + shell_.out(); }
-  DatabaseServer address() const { return {"127.0.0.1", port_, "vytest", "vy-test-secret"}; }
+  // The account scripts/db-server.sh makes, with every right.
+  static constexpr const char* kHost = "127.0.0.1";
+  static constexpr const char* kUser = "vytest";
+  static constexpr const char* kPassword = "vy-test-secret";
+  int port() const { return port_; }
   void Freeze() const { kill(pid_, SIGSTOP); }
   void Thaw() const {
     if (pid_ > 0) kill(pid_, SIGCONT);
@@ -57,4 +61,4 @@ class OwnDatabaseServer {
   int port_ = 0;
 };
 
-}  // namespace server_test
+}  // namespace test_support
