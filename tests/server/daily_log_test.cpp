@@ -68,9 +68,13 @@ TEST(DailyLog, TheWriterAppendsAboutOnceASecond) {
   ASSERT_TRUE(log.Start(folder.path().c_str()));
   log.Write("first", 0);
   const std::string name = folder / CLog::FileNameFor(platform::LocalNow());
-  // Bounded wait: the writer flushes every 1.1 s.
-  for (int i = 0; i < 50 && !std::filesystem::exists(name); ++i) platform::SleepMs(100);
-  const std::string text = ReadAll(name);
+  // The writer flushes every 1.1 s; the file may be there before its line is, and a loaded
+  // machine may take much longer, so the wait is for the line, within a wide bound.
+  std::string text;
+  for (int i = 0; i < 300 && text.find("<infor> first") == std::string::npos; ++i) {
+    platform::SleepMs(100);
+    if (std::filesystem::exists(name)) text = ReadAll(name);
+  }
   EXPECT_NE(text.find("<infor> first"), std::string::npos) << "written without a stop";
   log.Write("second", 2);
   log.Stop();
