@@ -39,7 +39,8 @@ std::string TodaysLogName() {
 class LogRoot : public LiveRoot {
  public:
   explicit LogRoot(const std::string& serverKeys) {
-    WriteConfig("config {\n server { port:" + std::to_string(port()) + " " + serverKeys +
+    // Each page builds and logs 96 MiB: a loaded machine must not end it at the time limit.
+    WriteConfig("config {\n server { port:" + std::to_string(port()) + " pagetimeout:120 " + serverKeys +
                 " logpath:" + (*this / "logs") + " }\n vd { path:" + (*this / "www") + " files { 1:vyh } }\n}\n");
     std::filesystem::create_directories(*this / "logs");
     Write("www/quick.vyh", "@{ echo(\"quick\"); }");
